@@ -27,8 +27,10 @@ class AbortTester {
   virtual ~AbortTester() = default;
 };
 
-class NeverAbortTester final : public AbortTester {
+// For callers that cannot be cancelled.
+class DummyAbortTester final : public AbortTester {
  public:
   bool IsAborted() override { return false; }
   void ThrowIfAborted() override {}
 };
+using NeverAbortTester = DummyAbortTester;

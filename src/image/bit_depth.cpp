@@ -1,1 +1,138 @@
-// placeholder
+#include "image/bit_depth.h"
+
+#include <algorithm>
+#include <type_traits>
+
+#include "image/over_blend_table.h"
+
+namespace {
+
+// Both images hold pixels of the source's total channel count, stored without
+// gaps, so a row is one run of samples.
+void ConvertRows(const Image<unsigned short>& source, Image<unsigned char>& destination,
+                 const Rect& area) {
+  if (area.IsEmpty()) return;
+  const ptrdiff_t samples = ptrdiff_t(area.Width()) * source.format.totalChannels;
+  for (int y = area.top; y < area.bottom; ++y) {
+    const unsigned short* s = source.PixelAddress(area.left, y);
+    unsigned char* d = destination.PixelAddress(area.left, y);
+    for (ptrdiff_t i = 0; i < samples; ++i) d[i] = To8Bit(s[i]);
+  }
+}
+
+struct AlphaLayout {
+  int firstColor;
+  int alpha;  // -1: no alpha sample
+};
+
+AlphaLayout LayoutOf(const PixelFormat& f) {
+  return AlphaLayout{f.FirstColorIndex(), f.hasAlpha ? f.AlphaIndex() : -1};
+}
+
+// Steps of the straight-over formula in integer arithmetic, for any scale.
+// Alphas are clamped to the scale so out-of-range data cannot overflow.
+template <typename T, int kScale>
+void CompositeByFormula(const Rect& area, const Image<T>& top, const Image<T>& bottom,
+                        Image<T>& output) {
+  const AlphaLayout t = LayoutOf(top.format), b = LayoutOf(bottom.format),
+                    o = LayoutOf(output.format);
+  const int n = output.format.colorChannels;
+  for (int y = area.top; y < area.bottom; ++y) {
+    const T* tp = top.PixelAddress(area.left, y);
+    const T* bp = bottom.PixelAddress(area.left, y);
+    T* op = output.PixelAddress(area.left, y);
+    for (int x = area.left; x < area.right;
+         ++x, tp += top.pixelStride, bp += bottom.pixelStride, op += output.pixelStride) {
+      const uint32_t a1 = t.alpha < 0 ? kScale : std::min<uint32_t>(tp[t.alpha], kScale);
+      if (b.alpha >= 0) {
+        const uint32_t a2 = std::min<uint32_t>(bp[b.alpha], kScale);
+        const uint32_t j = a2 * (kScale - a1) / kScale;
+        const uint32_t i = a1 + j;
+        if (i != 0) {
+          for (int k = 0; k < n; ++k)
+            op[o.firstColor + k] =
+                static_cast<T>((j * bp[b.firstColor + k] + a1 * tp[t.firstColor + k]) / i);
+        }
+        op[o.alpha] = static_cast<T>(i);
+      } else {
+        for (int k = 0; k < n; ++k) {
+          const int bv = bp[b.firstColor + k];
+          const int delta = int(tp[t.firstColor + k]) - bv;
+          op[o.firstColor + k] = static_cast<T>(bv + delta * int(a1) / kScale);
+        }
+      }
+    }
+  }
+}
+
+// The same results as the formula, with the two alpha-only divisions taken
+// from the blend table and the fully opaque or transparent top copied.
+void Composite8Bit(const Rect& area, const Image<unsigned char>& top,
+                   const Image<unsigned char>& bottom, Image<unsigned char>& output) {
+  const OverBlendTable& table = OverBlendTable::Get();
+  const AlphaLayout t = LayoutOf(top.format), b = LayoutOf(bottom.format),
+                    o = LayoutOf(output.format);
+  const int n = output.format.colorChannels;
+  for (int y = area.top; y < area.bottom; ++y) {
+    const unsigned char* tp = top.PixelAddress(area.left, y);
+    const unsigned char* bp = bottom.PixelAddress(area.left, y);
+    unsigned char* op = output.PixelAddress(area.left, y);
+    for (int x = area.left; x < area.right;
+         ++x, tp += top.pixelStride, bp += bottom.pixelStride, op += output.pixelStride) {
+      const int a1 = t.alpha < 0 ? 255 : tp[t.alpha];
+      const unsigned char* tc = tp + t.firstColor;
+      const unsigned char* bc = bp + b.firstColor;
+      unsigned char* oc = op + o.firstColor;
+      if (a1 == 255) {
+        for (int k = 0; k < n; ++k) oc[k] = tc[k];
+        if (b.alpha >= 0) op[o.alpha] = 255;
+      } else if (b.alpha >= 0) {
+        const int a2 = bp[b.alpha];
+        if (a1 == 0) {
+          if (a2 != 0) {
+            for (int k = 0; k < n; ++k) oc[k] = bc[k];
+          }
+          op[o.alpha] = static_cast<unsigned char>(a2);
+        } else {
+          const OverBlendTable::Entry& e = table[a1][a2];
+          const int j = e.bottom, i = e.alpha;  // i >= a1 > 0
+          for (int k = 0; k < n; ++k)
+            oc[k] = static_cast<unsigned char>((j * bc[k] + a1 * tc[k]) / i);
+          op[o.alpha] = e.alpha;
+        }
+      } else if (a1 == 0) {
+        for (int k = 0; k < n; ++k) oc[k] = bc[k];
+      } else {
+        for (int k = 0; k < n; ++k) oc[k] = static_cast<unsigned char>(bc[k] + (tc[k] - bc[k]) * a1 / 255);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+template <>
+void Image<unsigned short>::CopyTo8Bit(Image<unsigned char>& destination) const {
+  ConvertRows(*this, destination, GetRect().Intersected(destination.GetRect()));
+}
+
+template <>
+void Image<unsigned short>::CopyRectTo8Bit(Image<unsigned char>& destination, const Rect& area) const {
+  ConvertRows(*this, destination, area);
+}
+
+template <typename T>
+void CompositeStraightOver(const Rect& area, const Image<T>& top, const Image<T>& bottom,
+                           Image<T>& output) {
+  if (area.IsEmpty()) return;
+  if constexpr (std::is_same_v<T, unsigned char>)
+    Composite8Bit(area, top, bottom, output);
+  else
+    CompositeByFormula<T, 32768>(area, top, bottom, output);
+}
+
+template void CompositeStraightOver<unsigned char>(const Rect&, const Image<unsigned char>&,
+                                                   const Image<unsigned char>&, Image<unsigned char>&);
+template void CompositeStraightOver<unsigned short>(const Rect&, const Image<unsigned short>&,
+                                                    const Image<unsigned short>&,
+                                                    Image<unsigned short>&);

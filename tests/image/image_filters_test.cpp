@@ -1,1 +1,355 @@
-// placeholder
+#include "image/image_filters.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace {
+
+using Image8 = Image<unsigned char>;
+
+const PixelFormat kGray(kColorModelGray, 1, false, 1, 1);
+
+struct RecordingSink : ProgressUpdateSink {
+  void SetProgress(double fraction) override { reports.push_back(fraction); }
+  std::vector<double> reports;
+};
+
+struct AlwaysAbort : AbortTester {
+  bool IsAborted() override { return true; }
+};
+
+// Aborts from the given call of ThrowIfAborted on (counting from 1).
+struct AbortAtCall : AbortTester {
+  explicit AbortAtCall(int call) : abortAt(call) {}
+  bool IsAborted() override { return false; }
+  void ThrowIfAborted() override {
+    if (++calls >= abortAt) throw RenderAbortException();
+  }
+  int abortAt;
+  int calls = 0;
+};
+
+void FillImage(Image8& image, const std::function<int(int x, int y, int c)>& value) {
+  const Rect& r = image.GetRect();
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x)
+      for (int c = 0; c < image.format.totalChannels; ++c)
+        image.PixelAddress(x, y)[c] = static_cast<unsigned char>(value(x, y, c));
+}
+
+int CountSamplesNotEqual(const Image8& image, int value) {
+  int count = 0;
+  const Rect& r = image.GetRect();
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x)
+      for (int c = 0; c < image.format.totalChannels; ++c) count += image.PixelAddress(x, y)[c] != value;
+  return count;
+}
+
+int Pattern(int x, int y, int c) { return (x * 37 + y * 11 + c * 71) % 256; }
+
+TEST(ScaleImageWithProgressTest, SameSizeIsAnExactCopyEndingAtTo) {
+  Image8 source(PixelFormat::RGBA(), Rect(0, 0, 7, 5));
+  FillImage(source, Pattern);
+  Image8 destination(PixelFormat::RGBA(), Rect(10, 20, 17, 25));
+  RecordingSink sink;
+  KWResult result = -1;
+
+  ScaleImageWithProgress(result, source, destination, nullptr, &sink, 0.2, 0.6);
+
+  EXPECT_EQ(result, KWResult::kDone);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 7; ++x)
+      for (int c = 0; c < 4; ++c)
+        ASSERT_EQ(destination.PixelAddress(x + 10, y + 20)[c], Pattern(x, y, c)) << x << "," << y;
+  ASSERT_EQ(sink.reports.size(), 5u);  // one per row
+  EXPECT_DOUBLE_EQ(sink.reports.back(), 0.6);
+}
+
+TEST(ScaleImageWithProgressTest, ShrinkAveragesTheGaussianTaps) {
+  // 100 long to 50 along one axis, 50 across; position 10 maps to
+  // c = 10 * 99 / 49 = 20.204 and takes taps 19, 20 and 21 with sigma = s / 4.
+  const double s = 99.0 / 49.0, c = 10 * s, sigma = s / 4;
+  for (bool horizontal : {true, false}) {
+    SCOPED_TRACE(horizontal ? "horizontal" : "vertical");
+    // along, across -> sample; the same values either way round.
+    auto value = [](int along, int across) { return Pattern(along, across, 0); };
+    Image8 source(kGray, horizontal ? Rect(0, 0, 100, 50) : Rect(0, 0, 50, 100));
+    FillImage(source, [&](int x, int y, int) { return horizontal ? value(x, y) : value(y, x); });
+    Image8 destination(kGray, Rect(0, 0, 50, 50));
+    RecordingSink sink;
+    KWResult result = -1;
+
+    ScaleImageWithProgress(result, source, destination, nullptr, &sink, 0.0, 1.0);
+
+    EXPECT_EQ(result, KWResult::kDone);
+    for (int across = 0; across < 50; ++across) {
+      double sum = 0, weights = 0;
+      for (int p = 19; p <= 21; ++p) {
+        const double w = std::exp(-0.5 * (p - c) * (p - c) / (sigma * sigma));
+        sum += w * value(p, across);
+        weights += w;
+      }
+      const unsigned char* out =
+          horizontal ? destination.PixelAddress(10, across) : destination.PixelAddress(across, 10);
+      EXPECT_EQ(out[0], int(sum / weights + 0.5)) << "across " << across;
+    }
+    // A shrinking pass reports before each of its 50 lines, never `to` itself.
+    ASSERT_EQ(sink.reports.size(), 50u);
+    EXPECT_DOUBLE_EQ(sink.reports.front(), 0.0);
+    EXPECT_DOUBLE_EQ(sink.reports.back(), 49.0 / 50.0);
+  }
+}
+
+TEST(ScaleImageWithProgressTest, ShrinkToOneColumnTakesTheFirstColumn) {
+  Image8 source(PixelFormat::RGB(), Rect(3, 0, 8, 4));
+  FillImage(source, Pattern);
+  Image8 destination(PixelFormat::RGB(), Rect(0, 0, 1, 4));
+  KWResult result = -1;
+
+  ScaleImageWithProgress(result, source, destination, nullptr, nullptr, 0.0, 1.0);
+
+  EXPECT_EQ(result, KWResult::kDone);
+  for (int y = 0; y < 4; ++y)
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(destination.PixelAddress(0, y)[c], Pattern(3, y, c)) << y;
+}
+
+TEST(ScaleImageWithProgressTest, EnlargeInterpolatesBetweenNeighbours) {
+  Image8 source(kGray, Rect(0, 0, 10, 10));
+  FillImage(source, [](int x, int y, int) { return x * 20 + y * 3; });
+  source.PixelAddress(0, 0)[0] = 10;
+  source.PixelAddress(1, 0)[0] = 11;
+  source.PixelAddress(0, 1)[0] = 12;
+  source.PixelAddress(1, 1)[0] = 14;
+  Image8 destination(kGray, Rect(0, 0, 19, 19));
+  KWResult result = -1;
+
+  ScaleImageWithProgress(result, source, destination, nullptr, nullptr, 0.0, 1.0);
+
+  EXPECT_EQ(result, KWResult::kDone);
+  struct Case {
+    int x, y, expected;
+  };
+  const Case cases[] = {
+      {0, 0, 10},                // corners land on corners
+      {1, 1, 11},                // (10 + 11 + 12 + 14) / 4 = 11.75, truncated
+      {2, 2, 14},                // source (1, 1)
+      {3, 2, 28},                // between (1, 1) = 14 and (2, 1) = 43
+      {4, 3, 44},                // between (2, 1) = 43 and (2, 2) = 46
+      {18, 18, 9 * 20 + 9 * 3},  // source (9, 9)
+  };
+  for (const Case& c : cases) EXPECT_EQ(destination.PixelAddress(c.x, c.y)[0], c.expected) << c.x << "," << c.y;
+}
+
+TEST(ScaleImageWithProgressTest, EnlargeWithAlphaKeepsTransparentColourOut) {
+  Image8 source(PixelFormat::RGBA(), Rect(0, 0, 2, 1));
+  const unsigned char opaqueRed[4] = {250, 0, 0, 255}, clearGreen[4] = {0, 250, 0, 0};
+  std::copy(opaqueRed, opaqueRed + 4, source.PixelAddress(0, 0));
+  std::copy(clearGreen, clearGreen + 4, source.PixelAddress(1, 0));
+  Image8 destination(PixelFormat::RGBA(), Rect(0, 0, 3, 1));
+  FillImage(destination, [](int, int, int) { return 9; });
+  KWResult result = -1;
+
+  ScaleImageWithProgress(result, source, destination, nullptr, nullptr, 0.0, 1.0);
+
+  EXPECT_EQ(result, KWResult::kDone);
+  const int expected[3][4] = {
+      {250, 0, 0, 255},
+      {250, 0, 0, 127},  // half coverage (127.5); colour from the covered side only
+      {9, 9, 9, 0},      // no coverage: alpha 0, colour not written
+  };
+  for (int x = 0; x < 3; ++x)
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(destination.PixelAddress(x, 0)[k], expected[x][k]) << x << "," << k;
+}
+
+// Progress of the two-pass cases: the first pass reports within from..mid,
+// the second from mid on; the report counts show which pass ran first.
+TEST(ScaleImageWithProgressTest, TwoAxisChangesRunTwoPassesOverHalves) {
+  struct Case {
+    int sw, sh, dw, dh;
+    size_t firstReports, secondReports;
+  };
+  const Case cases[] = {
+      // Narrower and taller: vertical growth into 300 x 200 (200 rows), then
+      // horizontal shrink (200 lines).
+      {300, 100, 150, 200, 200, 200},
+      // Wider and lower: bilinear into 200 x 300 (300 rows), then vertical
+      // shrink (200 columns).
+      {100, 300, 200, 150, 300, 200},
+      // Narrower and lower: vertical shrink into 300 x 50 (300 columns), then
+      // horizontal shrink (50 lines).
+      {300, 100, 150, 50, 300, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh);
+    Image8 source(PixelFormat::RGB(), Rect(0, 0, c.sw, c.sh));
+    FillImage(source, Pattern);
+    Image8 destination(PixelFormat::RGB(), Rect(0, 0, c.dw, c.dh));
+    RecordingSink sink;
+    KWResult result = -1;
+
+    ScaleImageWithProgress(result, source, destination, nullptr, &sink, 0.25, 0.75);
+
+    EXPECT_EQ(result, KWResult::kDone);
+    const double mid = 0.5;
+    ASSERT_EQ(sink.reports.size(), c.firstReports + c.secondReports);
+    for (size_t i = 0; i < c.firstReports; ++i) {
+      EXPECT_GE(sink.reports[i], 0.25);
+      EXPECT_LE(sink.reports[i], mid);
+    }
+    EXPECT_DOUBLE_EQ(sink.reports[c.firstReports], mid);
+    for (size_t i = c.firstReports; i < sink.reports.size(); ++i) {
+      EXPECT_GE(sink.reports[i], mid);
+      EXPECT_LT(sink.reports[i], 0.75);
+    }
+  }
+}
+
+TEST(ScaleImageWithProgressTest, AbortFromTheStartWritesNothingExceptInTheCopy) {
+  struct Case {
+    int sw, sh, dw, dh;
+    int expectedResult;
+    const char* work;
+  };
+  const Case cases[] = {
+      {8, 6, 8, 6, KWResult::kDone, "copy, which does not poll"},
+      {8, 6, 4, 6, KWResult::kAborted, "horizontal shrink"},
+      {8, 6, 8, 3, KWResult::kAborted, "vertical shrink"},
+      {8, 6, 12, 9, KWResult::kAborted, "bilinear growth"},
+      {8, 6, 4, 9, KWResult::kAborted, "two passes, vertical first"},
+      {8, 6, 12, 3, KWResult::kAborted, "two passes, bilinear first"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.work);
+    Image8 source(PixelFormat::RGB(), Rect(0, 0, c.sw, c.sh));
+    FillImage(source, [](int, int, int) { return 100; });
+    Image8 destination(PixelFormat::RGB(), Rect(0, 0, c.dw, c.dh));
+    FillImage(destination, [](int, int, int) { return 9; });
+    AlwaysAbort abort;
+    RecordingSink sink;
+    KWResult result = -1;
+
+    ScaleImageWithProgress(result, source, destination, &abort, &sink, 0.0, 1.0);
+
+    EXPECT_EQ(result, c.expectedResult);
+    if (c.expectedResult == KWResult::kDone) {
+      EXPECT_EQ(CountSamplesNotEqual(destination, 100), 0);
+    } else {
+      EXPECT_EQ(CountSamplesNotEqual(destination, 9), 0);
+      for (double p : sink.reports) EXPECT_LT(p, 0.5);  // the second pass never ran
+    }
+  }
+}
+
+template <typename T>
+SingleChannelImage<T> Field(int width, int height, T value) {
+  SingleChannelImage<T> field(Rect(0, 0, width, height));
+  field.Fill(value, field.GetRect());
+  return field;
+}
+
+template <typename T>
+void ExpectConstantFieldUnchangedAboveZeroThreshold(T value) {
+  SingleChannelImage<T> field = Field<T>(6, 5, value);
+  NeverAbortTester never;
+  RecordingSink sink;
+
+  field.SmoothAlongEdges(0.01, &never, &sink);
+
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(field.At(x, y), value) << x << "," << y;
+  ASSERT_EQ(sink.reports.size(), 5u);  // one per row, 0..1
+  EXPECT_DOUBLE_EQ(sink.reports.back(), 1.0);
+}
+
+TEST(SmoothAlongEdgesTest, ConstantFieldWithThresholdStaysAsItIs) {
+  ExpectConstantFieldUnchangedAboveZeroThreshold<unsigned char>(200);
+  ExpectConstantFieldUnchangedAboveZeroThreshold<unsigned short>(30000);
+}
+
+// With threshold 0 the first row is smoothed with the default direction, whose
+// first sample lies above the field and reads outsideValue 0.
+template <typename T>
+void ExpectFirstRowTwoThirds(T value, T expected) {
+  SingleChannelImage<T> field = Field<T>(6, 4, value);
+  NeverAbortTester never;
+
+  field.SmoothAlongEdges(0.0, &never, nullptr);
+
+  for (int x = 0; x < 6; ++x) EXPECT_EQ(field.At(x, 0), expected) << x;
+}
+
+TEST(SmoothAlongEdgesTest, ZeroThresholdSmoothsTheFirstRowAgainstOutside) {
+  ExpectFirstRowTwoThirds<unsigned char>(200, 133);        // trunc(400 / 3)
+  ExpectFirstRowTwoThirds<unsigned short>(30001, 20000);   // trunc(60002 / 3)
+}
+
+// A 3 x 3 field: only the centre is inside, so only it can change.
+SingleChannelImage<unsigned char> Field3x3(const int (&rows)[3][3]) {
+  SingleChannelImage<unsigned char> field(Rect(0, 0, 3, 3));
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 3; ++x) field.At(x, y) = static_cast<unsigned char>(rows[y][x]);
+  return field;
+}
+
+TEST(SmoothAlongEdgesTest, SamplesRunAlongTheEdge) {
+  struct Case {
+    const char* edge;
+    int rows[3][3];
+    int centre;
+  };
+  const Case cases[] = {
+      // Vertical edge (gradient along x): the pixels above and below.
+      {"vertical", {{0, 40, 200}, {0, 100, 200}, {0, 40, 200}}, (40 + 100 + 40) / 3},
+      // Horizontal edge (gradient along y): the pixels left and right.
+      {"horizontal", {{0, 0, 0}, {40, 100, 40}, {200, 200, 200}}, (40 + 100 + 40) / 3},
+      // Too weak an edge for the threshold: unchanged.
+      {"weak", {{0, 40, 2}, {0, 100, 2}, {0, 40, 2}}, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edge);
+    SingleChannelImage<unsigned char> field = Field3x3(c.rows);
+    NeverAbortTester never;
+
+    field.SmoothAlongEdges(0.01, &never, nullptr);
+
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 3; ++x)
+        EXPECT_EQ(field.At(x, y), x == 1 && y == 1 ? c.centre : c.rows[y][x]) << x << "," << y;
+  }
+}
+
+TEST(SmoothAlongEdgesTest, EdgeStrengthIsRelativeToTheSampleRange) {
+  // A step of 200 is strong in 8 bits (0.55) and weak in 16 bits (0.0043).
+  SingleChannelImage<unsigned short> field(Rect(0, 0, 3, 3));
+  const unsigned short rows[3][3] = {{0, 40, 200}, {0, 100, 200}, {0, 40, 200}};
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 3; ++x) field.At(x, y) = rows[y][x];
+  NeverAbortTester never;
+
+  field.SmoothAlongEdges(0.01, &never, nullptr);
+
+  EXPECT_EQ(field.At(1, 1), 100);
+  field.SmoothAlongEdges(0.004, &never, nullptr);
+  EXPECT_EQ(field.At(1, 1), 60);
+}
+
+TEST(SmoothAlongEdgesTest, AbortThrowsWithTheRowsAboveSmoothed) {
+  SingleChannelImage<unsigned char> field = Field<unsigned char>(5, 4, 90);
+  AbortAtCall abort(2);  // at the start of the second row
+  RecordingSink sink;
+
+  EXPECT_THROW(field.SmoothAlongEdges(0.0, &abort, &sink), RenderAbortException);
+
+  for (int x = 0; x < 5; ++x) {
+    EXPECT_EQ(field.At(x, 0), 60) << x;
+    for (int y = 1; y < 4; ++y) EXPECT_EQ(field.At(x, y), 90) << x << "," << y;
+  }
+  ASSERT_EQ(sink.reports.size(), 1u);
+  EXPECT_DOUBLE_EQ(sink.reports[0], 0.25);
+}
+
+}  // namespace

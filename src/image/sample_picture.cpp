@@ -1,5 +1,7 @@
 #include "image/sample_picture.h"
 
+#include "image/bit_depth.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -161,10 +163,6 @@ std::shared_ptr<Image<unsigned short>> MakeSamplePicture16(int width, int height
 std::shared_ptr<Image<unsigned char>> MakeSamplePicture8(int width, int height) {
   auto deep = MakeSamplePicture16(width, height);
   auto image = std::make_shared<Image<unsigned char>>(PixelFormat::RGB(), deep->GetRect());
-  for (int y = 0; y < height; ++y) {
-    const unsigned short* s = deep->PixelAddress(0, y);
-    unsigned char* d = image->PixelAddress(0, y);
-    for (int i = 0; i < width * 3; ++i) d[i] = (unsigned char)((uint32_t(s[i]) * 255 + 16384) >> 15);
-  }
+  deep->CopyTo8Bit(*image);
   return image;
 }

@@ -1,0 +1,89 @@
+// The boundary between render tasks and result codes, and the preview's
+// abort tester and progress sinks.
+//
+// ProcessTask is the map function of the map-reduce job over one stage's
+// tasks: it runs a task and turns whatever leaves it into a KWResult, so one
+// failing task never stops the others; the job reduces the codes with
+// ReduceResultByPriority (-108 over -1 over 1 over 0). ThrowForResult goes
+// the other way, for set-up tasks that run nested jobs. No Qt here.
+#pragma once
+
+#include <atomic>
+#include <new>
+
+#include "image/kw_result.h"
+#include "image/progress.h"
+#include "image/render_exception.h"
+
+// Any pointer-like task with Run() (shared_ptr<RenderStageTask<T>> in the
+// pipeline). Stateless; safe on any number of pool threads at once.
+struct ProcessTask {
+  using result_type = KWResult;  // QtConcurrent's map functors need it
+
+  template <class TaskPtr>
+  KWResult operator()(TaskPtr task) const {
+    KWResult result = KWResult::kDone;
+    // bad_alloc first, and the abort before the failures it derives from.
+    try {
+      task->Run();
+    } catch (const std::bad_alloc&) {
+      result = KWResult::kOutOfMemory;
+    } catch (const RenderAbortException&) {
+      result = KWResult::kAborted;
+    } catch (...) {
+      result = KWResult::kFailed;
+    }
+    return result;
+  }
+};
+
+// 0 returns; 1 throws RenderAbortException; -108 std::bad_alloc; anything
+// else RenderException.
+inline void ThrowForResult(const KWResult& result) {
+  switch (result.Code()) {
+    case KWResult::kDone: return;
+    case KWResult::kAborted: throw RenderAbortException();
+    case KWResult::kOutOfMemory: throw std::bad_alloc();
+    default: throw RenderException();
+  }
+}
+
+// A preview tile's tester: the tile raises the flag on the GUI thread when
+// it cancels, pool threads poll it.
+class PreviewRenderAbortTester : public AbortTester {
+ public:
+  bool IsAborted() override { return flag_.load(std::memory_order_acquire) != 0; }
+  void ThrowIfAborted() override {
+    if (IsAborted()) throw RenderAbortException();
+  }
+  void SetAborted(bool aborted) { flag_.store(aborted ? 1 : 0, std::memory_order_release); }
+
+ private:
+  std::atomic<int> flag_{0};
+};
+
+// The last fraction a stage task reported; one writer (the task's thread),
+// read by the owner on the GUI thread while the task runs.
+class RenderStageTaskProgress : public ProgressUpdateSink {
+ public:
+  void SetProgress(double fraction) override {
+    fraction_.store(fraction, std::memory_order_relaxed);
+  }
+  double Fraction() const { return fraction_.load(std::memory_order_relaxed); }
+
+ private:
+  std::atomic<double> fraction_{0.0};
+};
+
+// The same for a thumbnail worker's single task. Deliberately not derived
+// from RenderStageTaskProgress: the stage owners' progress sums skip it.
+class RenderStageTaskProgressSingle : public ProgressUpdateSink {
+ public:
+  void SetProgress(double fraction) override {
+    fraction_.store(fraction, std::memory_order_relaxed);
+  }
+  double Fraction() const { return fraction_.load(std::memory_order_relaxed); }
+
+ private:
+  std::atomic<double> fraction_{0.0};
+};

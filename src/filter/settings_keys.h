@@ -1,0 +1,181 @@
+// Shared settings: key and group names, their defaults, and the product
+// constants.
+//
+// Every part of the program names a shared preference through these
+// constants. They are constexpr Latin-1 texts, so they are usable from any
+// thread and even from other static initialisers. Reads follow one rule:
+// an absent key yields the default below, a present value that does not
+// convert yields the conversion's zero value (0, false, empty text).
+#pragma once
+
+#include <QLatin1String>
+#include <QMetaType>
+#include <QString>
+#include <QVariant>
+
+class QSettings;
+
+template <int N>
+constexpr QLatin1String Latin1Literal(const char (&text)[N]) {
+  return QLatin1String(text, N - 1);
+}
+
+namespace SettingsKeys {
+
+// Groups.
+constexpr QLatin1String kFilterDialogGroup = Latin1Literal("FilterDialog");
+constexpr QLatin1String kRSSFeedGroup = Latin1Literal("RSSFeed");
+constexpr QLatin1String kNotificationDismissGroup = Latin1Literal("NotificationDismiss");
+// The painting filter's own sub-group of "FilterDialog" (its Filter::GetName).
+constexpr QLatin1String kFilterSubGroup = Latin1Literal("Daubery");
+
+// Keys.
+constexpr QLatin1String kFavorSpeedFactor = Latin1Literal("Favor Speed Factor");
+constexpr QLatin1String kAllowNetworkConnection = Latin1Literal("Allow Network Connection");
+constexpr QLatin1String kUserSettingsImported = Latin1Literal("User Settings Imported");
+constexpr QLatin1String kCustomMatteColor = Latin1Literal("Custom Matte Color");
+constexpr QLatin1String kPreviewCheckerboardColor1 = Latin1Literal("Preview Checkerboard Color 1");
+constexpr QLatin1String kPreviewCheckerboardColor2 = Latin1Literal("Preview Checkerboard Color 2");
+constexpr QLatin1String kPreviewMatte = Latin1Literal("Preview Matte");
+constexpr QLatin1String kUseProgressivePreview = Latin1Literal("Use Progressive Preview");
+constexpr QLatin1String kPreviewCheckerboardSize = Latin1Literal("Preview Checkerboard Size");
+constexpr QLatin1String kOutputOnNewLayer = Latin1Literal("Output On New Layer");
+constexpr QLatin1String kExportFolder = Latin1Literal("Export Folder");
+constexpr QLatin1String kJpegCompressionLevel = Latin1Literal("JPEG Compression Level");
+constexpr QLatin1String kUserFolder = Latin1Literal("User Folder");
+constexpr QLatin1String kEnableHighDpi = Latin1Literal("Enable High DPI");
+constexpr QLatin1String kTooltipsEnabled = Latin1Literal("TooltipsEnabled");
+constexpr QLatin1String kAnalyticsEnabled = Latin1Literal("AnalyticsEnabled");
+// The key text is misspelt in every installed settings store; keep it.
+constexpr QLatin1String kUnsavedWarningEnabled = Latin1Literal("UnavedWarningEnabled");
+constexpr QLatin1String kForceSrgbDefaultColorSpace =
+    Latin1Literal("Force sRGB Default Color Space");
+constexpr QLatin1String kNotificationTip = Latin1Literal("NotificationTip");
+constexpr QLatin1String kNotificationWarning = Latin1Literal("NotificationWarning");
+constexpr QLatin1String kNotificationCritical = Latin1Literal("NotificationCritical");
+constexpr QLatin1String kNotificationUpdate = Latin1Literal("NotificationUpdate");
+constexpr QLatin1String kNotificationNone = Latin1Literal("NotificationNone");
+// Photo-sharing client identity: supplied by configuration, never built in,
+// never logged or shown.
+constexpr QLatin1String kFlickrApiKey = Latin1Literal("FlickrApiKey");
+constexpr QLatin1String kFlickrApiSecret = Latin1Literal("FlickrApiSecret");
+constexpr QLatin1String kFlickrGroupId = Latin1Literal("FlickrGroupId");
+
+// Not a settings key: the display name of the output-intensity parameter.
+constexpr QLatin1String kOutputIntensityName = Latin1Literal("Output Intensity");
+
+}  // namespace SettingsKeys
+
+// Where one shared setting lives, its type and what an absent key reads as.
+struct SharedSetting {
+  QLatin1String group;        // empty: top level
+  QLatin1String subGroup;     // empty: directly in group
+  QLatin1String key;
+  int type;                   // QMetaType::Int, Bool or QString
+  int intDefault;             // Int and Bool settings
+  QLatin1String textDefault;  // QString settings
+  bool hasDefault;            // false: the caller supplies one
+
+  static constexpr SharedSetting Int(QLatin1String group, QLatin1String subGroup,
+                                     QLatin1String key, int value) {
+    return {group, subGroup, key, QMetaType::Int, value, QLatin1String(), true};
+  }
+  static constexpr SharedSetting Bool(QLatin1String group, QLatin1String subGroup,
+                                      QLatin1String key, bool value) {
+    return {group, subGroup, key, QMetaType::Bool, value ? 1 : 0, QLatin1String(), true};
+  }
+  static constexpr SharedSetting Text(QLatin1String group, QLatin1String subGroup,
+                                      QLatin1String key, QLatin1String value = QLatin1String()) {
+    return {group, subGroup, key, QMetaType::QString, 0, value, true};
+  }
+  static constexpr SharedSetting WithoutDefault(QLatin1String group, QLatin1String subGroup,
+                                                QLatin1String key, int type) {
+    return {group, subGroup, key, type, 0, QLatin1String(), false};
+  }
+
+  // "group/subGroup/key", the path QSettings reads after beginGroup.
+  QString Path() const;
+  // Invalid when the setting has no fixed default.
+  QVariant DefaultValue() const;
+};
+
+namespace SharedSettings {
+
+namespace K = SettingsKeys;
+constexpr QLatin1String kTop;
+constexpr QLatin1String kDialog = K::kFilterDialogGroup;
+constexpr QLatin1String kDismiss = K::kNotificationDismissGroup;
+constexpr QLatin1String kOwn = K::kFilterSubGroup;
+using S = SharedSetting;
+
+constexpr S kFavorSpeedFactor = S::Int(kTop, kTop, K::kFavorSpeedFactor, 50);
+constexpr S kAllowNetworkConnection =
+    S::Bool(K::kRSSFeedGroup, kTop, K::kAllowNetworkConnection, true);
+constexpr S kUserSettingsImported = S::Bool(kDialog, kTop, K::kUserSettingsImported, false);
+constexpr S kCustomMatteColor =
+    S::Text(kDialog, kTop, K::kCustomMatteColor, Latin1Literal("RGB: 0 255 255 "));
+constexpr S kPreviewCheckerboardColor1 =
+    S::Text(kDialog, kTop, K::kPreviewCheckerboardColor1, Latin1Literal("RGB: 204 204 204 "));
+constexpr S kPreviewCheckerboardColor2 =
+    S::Text(kDialog, kTop, K::kPreviewCheckerboardColor2, Latin1Literal("RGB: 255 255 255 "));
+constexpr S kPreviewMatte = S::Int(kDialog, kTop, K::kPreviewMatte, 0);
+constexpr S kUseProgressivePreview = S::Bool(kDialog, kOwn, K::kUseProgressivePreview, true);
+constexpr S kPreviewCheckerboardSize = S::Int(kDialog, kTop, K::kPreviewCheckerboardSize, 8);
+constexpr S kOutputOnNewLayer = S::Int(kDialog, kTop, K::kOutputOnNewLayer, 1);
+constexpr S kExportFolder = S::Text(kDialog, kOwn, K::kExportFolder);
+constexpr S kJpegCompressionLevel = S::Int(kTop, kTop, K::kJpegCompressionLevel, 80);
+// Defaults to the roaming application-data folder, known only at run time.
+constexpr S kUserFolder = S::WithoutDefault(kTop, kTop, K::kUserFolder, QMetaType::QString);
+// Written, never read back.
+constexpr S kEnableHighDpi = S::WithoutDefault(kDialog, kTop, K::kEnableHighDpi, QMetaType::Bool);
+constexpr S kTooltipsEnabled = S::Bool(kDialog, kTop, K::kTooltipsEnabled, true);
+// Absence means the user was never asked: test ContainsSetting first.
+constexpr S kAnalyticsEnabled = S::Bool(kDialog, kTop, K::kAnalyticsEnabled, false);
+constexpr S kUnsavedWarningEnabled = S::Bool(kDialog, kTop, K::kUnsavedWarningEnabled, true);
+constexpr S kForceSrgbDefaultColorSpace =
+    S::Bool(kTop, kTop, K::kForceSrgbDefaultColorSpace, false);
+constexpr S kNotificationTip = S::Bool(kDismiss, kTop, K::kNotificationTip, false);
+constexpr S kNotificationWarning = S::Bool(kDismiss, kTop, K::kNotificationWarning, false);
+constexpr S kNotificationCritical = S::Bool(kDismiss, kTop, K::kNotificationCritical, false);
+constexpr S kNotificationUpdate = S::Bool(kDismiss, kTop, K::kNotificationUpdate, false);
+constexpr S kNotificationNone = S::Bool(kDismiss, kTop, K::kNotificationNone, false);
+constexpr S kFlickrApiKey = S::Text(kTop, kTop, K::kFlickrApiKey);
+constexpr S kFlickrApiSecret = S::Text(kTop, kTop, K::kFlickrApiSecret);
+constexpr S kFlickrGroupId = S::Text(kTop, kTop, K::kFlickrGroupId);
+
+}  // namespace SharedSettings
+
+// Typed reads with the setting's default; the fallback serves settings
+// without a fixed default.
+int ReadIntSetting(const QSettings& settings, const SharedSetting& setting, int fallback = 0);
+bool ReadBoolSetting(const QSettings& settings, const SharedSetting& setting,
+                     bool fallback = false);
+QString ReadTextSetting(const QSettings& settings, const SharedSetting& setting,
+                        const QString& fallback = QString());
+bool ContainsSetting(const QSettings& settings, const SharedSetting& setting);
+// Writes the value as the setting's type (bool as bool, int as int).
+void WriteSetting(QSettings& settings, const SharedSetting& setting, const QVariant& value);
+
+// Product names and identity. The translated ones follow the translators
+// installed at the time of the call.
+namespace ProductConstants {
+
+QString ProductName();        // "Daubery"
+QString ProductIdentifier();  // "Daubery"
+QString CompanyName();        // "Velquor"
+QString CompanyDomain();
+QString FullProductName();    // "Daubery 4"
+QString HelpUrl();
+QString FactoryDefaultText();  // tr("Factory Default")
+QString DefaultText();         // tr("Default")
+
+// Configuration, read from the settings store (empty when not configured).
+QString FlickrApiKey(const QSettings& settings);
+QString FlickrApiSecret(const QSettings& settings);
+QString FlickrGroupId(const QSettings& settings);
+// The same from the per-user store of the running application.
+QString FlickrApiKey();
+QString FlickrApiSecret();
+QString FlickrGroupId();
+
+}  // namespace ProductConstants

@@ -1,0 +1,149 @@
+#include "filter/factory_presets.h"
+
+#include "filter/daubery_filter.h"
+#include "filter/four_char_code.h"
+#include "filter/parameter_schema.h"
+#include "presets/preset_file.h"
+#include "presets/preset_file_name.h"
+
+using namespace Code;
+
+namespace {
+
+const QString kEnglish = QStringLiteral("en-us");
+
+FactoryPreset Look(int medium, const char* category, const char* name, const char* description,
+                   ParameterMap values) {
+  return {medium,
+          QString::fromLatin1(category),
+          QString::fromLatin1(name),
+          QString::fromLatin1(description),
+          std::move(values),
+          true};
+}
+
+}  // namespace
+
+QList<FactoryPreset> FactoryPresets() {
+  const QString cream = RgbColorText(245, 238, 220);
+  const QString tonedPaper = RgbColorText(214, 200, 176);
+  const QString agedPaper = RgbColorText(236, 226, 200);
+  const QString warmWhite = RgbColorText(250, 246, 236);
+
+  QList<FactoryPreset> presets;
+  presets << FactoryPreset{
+      FiOP,
+      QStringLiteral("Default"),
+      QStringLiteral("Factory Default"),
+      QStringLiteral("The neutral starting point: every parameter at its default."),
+      {},
+      false};
+
+  // Per medium: finer and more detailed, coarser and looser, a different paper.
+  presets << Look(FiOP, "Oil Paint", "Fine Detail", "Small, short strokes that keep the detail.",
+                  {{PTbs, 12}, {PTet, 60}, {PTth, 35}, {PTma, 35}})
+          << Look(FiOP, "Oil Paint", "Bold Strokes", "Large, long strokes of thick paint.",
+                  {{PTbs, 70}, {PTet, 10}, {PTth, 75}, {PTma, 80}, {COcv, 40}})
+          << Look(FiOP, "Oil Paint", "Heavy Canvas", "Thick paint on a coarse, cream canvas.",
+                  {{CVpa, 70}, {CVcs, 60}, {PTth, 65}, {CVct, cream}})
+
+          << Look(FiIM, "Impasto", "Fine Knife", "Small knife strokes with the detail kept.",
+                  {{PTbs, 15}, {PTth, 60}, {PTet, 55}})
+          << Look(FiIM, "Impasto", "Thick Paste", "Broad, curved strokes of heavy paste.",
+                  {{PTbs, 55}, {PTth, 95}, {PTco, 80}, {PTsc, 60}})
+          << Look(FiIM, "Impasto", "Soft Relief", "Thin, short strokes on a smooth ground.",
+                  {{PTth, 30}, {PTma, 30}, {CVpa, 10}, {COsb, 5}})
+
+          << Look(FiPA, "Pastel", "Fine Pastel", "Small sticks that follow the detail.",
+                  {{PTbs, 10}, {PTet, 65}})
+          << Look(FiPA, "Pastel", "Broad Chalk", "The side of the stick, in long varied strokes.",
+                  {{PTbs, 65}, {PTma, 75}, {PTth, 70}, {COcv, 45}})
+          << Look(FiPA, "Pastel", "Toned Paper", "Pastel on a textured, toned paper.",
+                  {{CVct, tonedPaper}, {CVpa, 55}, {CVcs, 40}})
+
+          << Look(FiPS, "Pencil Sketch", "Fine Lines", "A sharp pencil and dense, detailed lines.",
+                  {{PTbs, 8}, {PTet, 65}, {PTco, 65}})
+          << Look(FiPS, "Pencil Sketch", "Loose Hatching", "Long, curved hatching at a low angle.",
+                  {{PTbs, 45}, {PIsd, 30}, {PTsc, 55}, {PTma, 80}, {PTco, 35}})
+          << Look(FiPS, "Pencil Sketch", "Rough Paper", "Heavy pencil on a rough paper.",
+                  {{CVpa, 65}, {CVcs, 50}, {PTth, 70}})
+
+          << Look(FiIN, "Ink", "Fine Pen", "A fine nib and close detail.",
+                  {{PTbs, 8}, {PTet, 60}, {PTco, 60}})
+          << Look(FiIN, "Ink", "Bold Brush Pen", "Long, broad strokes of a brush pen.",
+                  {{PTbs, 55}, {PTma, 75}, {PTco, 40}, {PIsd, 135}})
+          << Look(FiIN, "Ink", "Aged Paper", "Ink on an old, yellowed paper.",
+                  {{CVct, agedPaper}, {CVpa, 50}})
+
+          << Look(FiCP, "Color Pencil", "Fine Detail", "Sharp pencils and dense strokes.",
+                  {{PTbs, 10}, {PTet, 60}, {PTco, 65}})
+          << Look(FiCP, "Color Pencil", "Loose Scribble", "Loose, curved strokes of varied color.",
+                  {{PTbs, 45}, {PTsc, 70}, {PTco, 35}, {COcv, 45}})
+          << Look(FiCP, "Color Pencil", "Textured Paper", "Pencils on a warm, textured paper.",
+                  {{CVpa, 60}, {CVcs, 45}, {CVct, warmWhite}})
+
+          << Look(FiCO, "Comics", "Clean Color", "Many colors and light shading.",
+                  {{STcl, 10}, {STtr, 15}, {PTbs, 15}})
+          << Look(FiCO, "Comics", "Bold Shading", "Few colors and heavy, large shading.",
+                  {{STtr, 60}, {COss, 45}, {STcl, 6}})
+          << Look(FiCO, "Comics", "Black and White", "Ink only, no color.",
+                  {{COsm, CObm}, {STtr, 35}})
+
+          << Look(FiWA, "Watercolor", "Fine Wash", "Small brushes that keep the detail.",
+                  {{PTbs, 15}, {PTet, 60}, {PTco, 60}})
+          << Look(FiWA, "Watercolor", "Loose Wash", "Big, wet strokes of varied color.",
+                  {{PTbs, 65}, {PTet, 10}, {PTma, 75}, {COcv, 40}})
+          << Look(FiWA, "Watercolor", "Cold-Press Paper", "A coarse watercolor paper.",
+                  {{CVpa, 60}, {CVcs, 45}})
+
+          << Look(FiPO, "Pointillism", "Fine Dots", "Small, dense dots.",
+                  {{PTbs, 8}, {PTco, 75}, {PTet, 60}})
+          << Look(FiPO, "Pointillism", "Large Dots", "Large, sparse dots of varied color.",
+                  {{PTbs, 60}, {PTco, 45}, {COcv, 50}})
+          << Look(FiPO, "Pointillism", "Canvas Dots", "Dots on a coarse canvas.",
+                  {{CVpa, 55}, {CVcs, 50}})
+
+          << Look(FiST, "Stylize", "Fine Lines", "Many thin lines and many colors.",
+                  {{STpw, 25}, {STnl, 85}, {STcl, 10}})
+          << Look(FiST, "Stylize", "Bold Lines", "Few wide, expressive lines.",
+                  {{STpw, 80}, {STnl, 45}, {STss, 70}})
+          << Look(FiST, "Stylize", "Line Art", "Flexible lines without color.",
+                  {{STsm, STla}, {STpa, 70}});
+  return presets;
+}
+
+ParameterMap FactoryPresetParameters(const FactoryPreset& preset) {
+  ParameterMap params = DefaultParameters();
+  for (auto it = preset.values.cbegin(); it != preset.values.cend(); ++it)
+    params.insert(it.key(), it.value());
+  params.insert(FiMO, preset.medium);
+  params.insert(SEls, QVariantMap{{kEnglish, preset.name}});
+  params.insert(SElc, QVariantMap{{kEnglish, preset.category}});
+  params.insert(SEld, QVariantMap{{kEnglish, preset.description}});
+  params.insert(SEna, preset.name);
+  params.insert(SEca, preset.category);
+  params.insert(SEde, preset.description);
+  return params;
+}
+
+QString FactoryPresetRelativePath(const FactoryPreset& preset) {
+  const Daubery filter;
+  QString path = filter.GetName() + QLatin1Char('/');
+  if (preset.inMediumFolder) path += filter.GetModeName(preset.medium) + QLatin1Char('/');
+  return path + MakePresetFileName(preset.category, preset.name);
+}
+
+bool WriteFactoryPresets(const QString& dataFolder, QStringList* written) {
+  const QString filterName = Daubery().GetName();
+  bool allWritten = true;
+  for (const FactoryPreset& preset : FactoryPresets()) {
+    const QString relative = FactoryPresetRelativePath(preset);
+    if (WritePresetFile(dataFolder + QLatin1Char('/') + relative, FactoryPresetParameters(preset),
+                        filterName)) {
+      if (written) written->append(relative);
+    } else {
+      allWritten = false;
+    }
+  }
+  return allWritten;
+}

@@ -1,0 +1,3 @@
+#include "host/host_adapter.h"
+
+IHostAdapter::~IHostAdapter() = default;

@@ -14,8 +14,10 @@
 #include "filter/four_char_code.h"
 #include "filter/settings_keys.h"
 #include "host/host_adapter.h"
+#include "masks/mask_layer_set.h"
 #include "presets/preset_file.h"
 #include "presets/preset_file_name.h"
+#include "presets/preset_ref.h"
 
 using namespace Code;
 
@@ -35,6 +37,17 @@ IHostAdapter* gConversionHost = nullptr;
 void SetConversionHost(IHostAdapter* host) {
   QWriteLocker lock(&ConversionHostLock());
   gConversionHost = host;
+}
+
+// Hooks for the preset references and the mask model, which sit below this
+// library and cannot call it directly.
+QString PresetFolderForReferences(bool userFolder) {
+  return userFolder ? UserDataFolder() : FactoryDataFolder();
+}
+
+bool HostHasSelection() {
+  QReadLocker lock(&ConversionHostLock());
+  return gConversionHost && gConversionHost->HasSelection();
 }
 
 // True when path lies inside folder once links are resolved.
@@ -198,6 +211,8 @@ IGeneralFilter* CreateGeneralFilter(IHostAdapter* hostAdapter, int kind) {
   gGeneralFilter = general.get();
   SetConversionHost(hostAdapter);
   ColorConversionFunction = &ForwardColorConversion;
+  PresetRefFolderFunction = &PresetFolderForReferences;
+  HostHasSelectionFunction = &HostHasSelection;
   return general.release();
 }
 

@@ -1,4 +1,6 @@
 #include "filter/general_filter.h"
+#include "masks/mask_layer_set.h"
+#include "presets/preset_ref.h"
 
 #include <gtest/gtest.h>
 
@@ -217,6 +219,17 @@ TEST_F(GeneralFilterTest, PresetParametersKeepTheStoredKeysOfTheMedium) {
   const FilterParameterTable& table = FilterParameterTable::Instance();
   for (auto it = Current().cbegin(); it != Current().cend(); ++it)
     EXPECT_EQ(any.contains(it.key()), table.IsPresetKey(it.key())) << it.key();
+}
+
+TEST_F(GeneralFilterTest, PresetReferencesAndMasksReachTheFoldersAndTheHost) {
+  EXPECT_EQ(PresetRefFolderFunction.load()(false), factory_);
+  EXPECT_EQ(PresetRefFolderFunction.load()(true), userData_);
+  EXPECT_FALSE(HostHasSelectionFunction.load()());
+  host_.selection = true;
+  EXPECT_TRUE(HostHasSelectionFunction.load()());
+  DestroyGeneralFilter(general_);
+  general_ = nullptr;
+  EXPECT_FALSE(HostHasSelectionFunction.load()()) << "the host is not asked once the filter is gone";
 }
 
 TEST_F(GeneralFilterTest, ColourConversionsStopAtTheHostOnceTheFilterIsGone) {

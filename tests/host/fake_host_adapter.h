@@ -11,6 +11,7 @@ class FakeHostAdapter : public IHostAdapter {
   Rect filterRect{0, 0, 640, 480};
   int hostKind = IHostAdapter::Standalone;
   int conversions = 0;
+  bool selection = false;
   QList<int> okCalls;
   QList<QPair<int, int>> finishedRenders;
 
@@ -66,7 +67,7 @@ class FakeHostAdapter : public IHostAdapter {
   bool IsInSmartLayer() override { return false; }
   bool IsPlayingBackAction() override { return false; }
   void PrepareOutputBuffer(Point) override {}
-  bool HasSelection() override { return false; }
+  bool HasSelection() override { return selection; }
   std::shared_ptr<KWImageBuffer> LoadThumbnailSource(int, PixelFormat&) override { return nullptr; }
   QList<int> GetImageIDs() override { return {0}; }
   void RemoveImages(QList<int>) override {}

@@ -1,1 +1,83 @@
-// placeholder
+#include "image/image_resize.h"
+
+#include <QException>
+#include <QtConcurrent/QtConcurrentMap>
+#include <algorithm>
+
+namespace ImageResize {
+
+namespace {
+
+// A non-owning typed view of a whole caller buffer.
+template <typename T>
+std::shared_ptr<Image<T>> WholeBufferView(const KWImageBuffer& buffer, const PixelFormat& format) {
+  return std::make_shared<Image<T>>(
+      PixelFormat(format), KWImageBuffer::Wrap(buffer.pixels, buffer.rect, int(sizeof(T)), buffer.channels,
+                                               buffer.rowBytes));
+}
+
+template <typename T>
+KWResult RunScaleJob(KWImageBuffer& destination, const KWImageBuffer& source, const PixelFormat& format,
+                     const Rect& sourceRect, const Rect& destRect, int filter, int pieces) {
+  ScaleTileList<T> tiles;
+  MakeScaleTiles<T>(tiles, WholeBufferView<T>(destination, format), WholeBufferView<T>(source, format),
+                    sourceRect, destRect, filter, pieces);
+  if (tiles.empty()) return KWResult();
+  // The calling thread waits and may run tiles itself.
+  try {
+    return QtConcurrent::blockingMappedReduced<KWResult>(
+        tiles, ScaleTile<T>(), ReduceResult,
+        QtConcurrent::ReduceOptions(QtConcurrent::UnorderedReduce | QtConcurrent::SequentialReduce));
+  } catch (const QException&) {
+    // The tiles catch their own failures; this is the job machinery failing.
+    return KWResult(KWResult::kFailed);
+  }
+}
+
+}  // namespace
+
+void ScaleBuffer(KWResult& result, KWImageBuffer& destination, const KWImageBuffer& source,
+                 int bytesPerSample, const PixelFormat& format, const Rect& sourceRect,
+                 const Rect& destRect, int filter, int pieces) {
+  switch (bytesPerSample) {
+    case 1:
+      result = RunScaleJob<unsigned char>(destination, source, format, sourceRect, destRect, filter, pieces);
+      return;
+    case 2:
+      result = RunScaleJob<unsigned short>(destination, source, format, sourceRect, destRect, filter, pieces);
+      return;
+    default:
+      result = KWResult(KWResult::kFailed);
+      return;
+  }
+}
+
+template <typename T>
+void MakeScaleTiles(ScaleTileList<T>& tiles, const std::shared_ptr<Image<T>>& destination,
+                    const std::shared_ptr<Image<T>>& source, const Rect& sourceRect, const Rect& destRect,
+                    int filter, int pieces) {
+  tiles.clear();
+  if (!destination) return;
+  const int wanted = std::max(pieces, 1);
+  const std::vector<Rect> cut = destination->GetRect().SplitIntoPieces(wanted);
+  const size_t kept = std::min(cut.size(), size_t(wanted));
+  tiles.reserve(kept);
+  for (size_t i = 0; i < kept; ++i) {
+    const Rect& piece = cut[i];
+    if (piece.Area() == 0) continue;
+    auto tile = std::make_shared<ScaleTileData<T>>();
+    tile->destination = Image<T>::ViewOf(*destination, piece);
+    tile->source = source;
+    tile->sourceRect = sourceRect;
+    tile->destRect = destRect;
+    tile->filter = filter;
+    tiles.push_back(std::move(tile));
+  }
+}
+
+template void MakeScaleTiles(ScaleTileList<unsigned char>&, const std::shared_ptr<Image<unsigned char>>&,
+                             const std::shared_ptr<Image<unsigned char>>&, const Rect&, const Rect&, int, int);
+template void MakeScaleTiles(ScaleTileList<unsigned short>&, const std::shared_ptr<Image<unsigned short>>&,
+                             const std::shared_ptr<Image<unsigned short>>&, const Rect&, const Rect&, int, int);
+
+}  // namespace ImageResize

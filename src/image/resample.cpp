@@ -1,1 +1,594 @@
-// placeholder
+#include "image/resample.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// Four lanes doing exactly the scalar arithmetic (no contraction, same order),
+// so a vectorised pass gives the same samples as a scalar one.
+typedef float Float4 __attribute__((vector_size(16)));
+typedef int32_t Int4 __attribute__((vector_size(16)));
+
+Float4 Load4(const float* p) {
+  Float4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+void Store4(float* p, Float4 v) { std::memcpy(p, &v, sizeof v); }
+
+// Slack after every float row, so four-lane loads and stores of the last
+// pixel stay inside the allocation.
+constexpr size_t kRowPad = 4;
+
+constexpr double kPi = 3.141592654;
+constexpr double kHalfPi = 1.570796327;
+constexpr double kPiSquared = 9.869604403666765;  // the square of the ten-digit pi
+
+// One axis of the centre-aligned mapping.
+struct AxisMapping {
+  float sourceCentre;
+  float destCentre;
+  float scale;
+
+  AxisMapping(int sourceStart, int sourceSize, int destStart, int destSize)
+      : sourceCentre(float(sourceSize - 1) * 0.5f + float(sourceStart)),
+        destCentre(float(destSize - 1) * 0.5f + float(destStart)),
+        scale(float(sourceSize) / float(destSize)) {}
+
+  float SourcePosition(int d) const { return (float(d) - destCentre) * scale + sourceCentre; }
+};
+
+AxisMapping HorizontalMapping(const Rect& sourceRect, const Rect& destRect) {
+  return AxisMapping(sourceRect.left, sourceRect.Width(), destRect.left, destRect.Width());
+}
+
+AxisMapping VerticalMapping(const Rect& sourceRect, const Rect& destRect) {
+  return AxisMapping(sourceRect.top, sourceRect.Height(), destRect.top, destRect.Height());
+}
+
+// floor(v + 0.5), halves upward; kept in int range for rectangles far off.
+int NearestIndex(float v) {
+  constexpr float kLimit = 1073741824.0f;
+  return int(std::clamp(std::floor(v + 0.5f), -kLimit, kLimit));
+}
+
+float KernelRange(int filter) { return filter <= kResampleCubic ? 2.0f : 4.0f; }
+
+// The central lobe of sin(pi t) / (pi t) times its half-frequency window.
+double Lobe(double t) {
+  if (t == 0.0) return 1.0;
+  return 2.0 * std::sin(kPi * t) * std::sin(kHalfPi * t) / (kPiSquared * t * t);
+}
+
+float KernelValue(int filter, float x, float widening) {
+  switch (filter) {
+    case kResampleLinear:
+      return (1.0f - std::min(x, widening) / widening) / widening;
+    case kResampleCubic:
+      if (x <= 1.0f) return 1.5f * x * x * x - 2.5f * x * x + 1.0f;
+      if (x <= 2.0f) return -0.5f * x * x * x + 2.5f * x * x - 4.0f * x + 2.0f;
+      return 0.0f;
+    case kResampleLobeWidened:
+    case kResampleLobe: {
+      // Clamped at f, not 2f: only the central lobe is used.
+      const float f = filter == kResampleLobeWidened ? widening : 1.0f;
+      const float t = std::min(x, f) / f;
+      return float(Lobe(t)) * (1.0f / f);
+    }
+    default:
+      return 0.0f;
+  }
+}
+
+// The sample at or below distance d, never interpolated.
+float TableWeight(const float* table, float lookupScale, float d) {
+  const int j = int(d * lookupScale);
+  return table[std::min(j, kKernelTableSize - 1)];
+}
+
+// trunc(clamp(double(v) + 0.5, 0, maxValue)) without leaving single precision:
+// v - trunc(v) is exact, so comparing it with 0.5 rounds as the double sum does.
+int RoundSample(float v, float maxValue) {
+  v = v > 0.0f ? v : 0.0f;
+  v = v < maxValue ? v : maxValue;
+  const int n = int(v);
+  return n + (v - float(n) >= 0.5f ? 1 : 0);
+}
+
+template <typename T>
+constexpr float MaxSample() {
+  return std::is_same<T, unsigned char>::value ? 255.0f : 32768.0f;
+}
+
+// Where the N taps of each output column (or row) read, and with what weight.
+template <int N>
+struct TapPlan {
+  static constexpr int kFirstTap = -(N / 2 - 1);  // -1 for four taps, -3 for eight
+
+  std::vector<int32_t> index;     // N per output: source column (row), 0-based in the source image
+  std::vector<float> weight;      // N per output, normalised to sum 1
+  std::vector<int32_t> firstTap;  // T + kFirstTap before mirroring: orders the row window
+
+  void Build(int from, int to, const AxisMapping& mapping, int sourceStart, int sourceSize,
+             const std::vector<float>& table, float range) {
+    const size_t count = size_t(to - from);
+    index.resize(count * N);
+    weight.resize(count * N);
+    firstTap.resize(count);
+    const float lookupScale = float(kKernelTableSize - 1) / range;
+    for (size_t i = 0; i < count; ++i) {
+      const float u = mapping.SourcePosition(from + int(i));
+      const int t = int(u);  // toward zero
+      const float phase = u - float(t);
+      float raw[N];
+      float sum = 0.0f;
+      for (int k = 0; k < N; ++k) {
+        raw[k] = TableWeight(table.data(), lookupScale, std::fabs(phase - float(kFirstTap + k)));
+        sum += raw[k];
+      }
+      // The tap nearest u is within half a pixel and always has weight.
+      const float norm = 1.0f / sum;
+      for (int k = 0; k < N; ++k) {
+        weight[i * N + k] = raw[k] * norm;
+        index[i * N + k] = MirrorIndex(t + kFirstTap + k - sourceStart, 0, sourceSize - 1);
+      }
+      firstTap[i] = t + kFirstTap;
+    }
+  }
+};
+
+template <typename T>
+void ToFloat(const T* __restrict in, int pixels, int pixelStride, int channels, float* __restrict out) {
+  if (pixelStride == channels) {
+    const size_t count = size_t(pixels) * size_t(channels);
+    for (size_t i = 0; i < count; ++i) out[i] = float(in[i]);
+    return;
+  }
+  for (int p = 0; p < pixels; ++p, in += pixelStride, out += channels)
+    for (int c = 0; c < channels; ++c) out[c] = float(in[c]);
+}
+
+Float4 Splat(float v) { return Float4{v, v, v, v}; }
+
+// The horizontal taps of one pass, laid out for FilterRow: float offsets into
+// the converted row and weights splatted to four lanes. Columns whose taps are
+// consecutive pixels (all but a few near the image edges) use one offset.
+template <int N>
+struct ColumnTaps {
+  std::vector<int32_t> offsets;  // N per output pixel
+  std::vector<Float4> weights;   // N per output pixel
+  int consecutiveFrom = 0;       // [consecutiveFrom, consecutiveTo): taps at offset + k * channels
+  int consecutiveTo = 0;
+};
+
+template <int N>
+void LayOutColumns(ColumnTaps<N>& out, const TapPlan<N>& plan, int firstColumn, int channels) {
+  const int width = int(plan.firstTap.size());
+  out.offsets.resize(plan.index.size());
+  out.weights.resize(plan.weight.size());
+  for (size_t i = 0; i < plan.index.size(); ++i) {
+    out.offsets[i] = (plan.index[i] - firstColumn) * channels;
+    out.weights[i] = Splat(plan.weight[i]);
+  }
+  auto consecutive = [&](int x) {
+    const int32_t* index = &plan.index[size_t(x) * N];
+    for (int k = 1; k < N; ++k)
+      if (index[k] != index[0] + k) return false;
+    return true;
+  };
+  int from = 0, to = width;
+  while (from < to && !consecutive(from)) ++from;
+  while (to > from && !consecutive(to - 1)) --to;
+  for (int x = from; x < to; ++x)
+    if (!consecutive(x)) from = to = 0;  // mirrored taps inside: no fast range
+  out.consecutiveFrom = from;
+  out.consecutiveTo = to;
+}
+
+// Output pixels [from, to) of one converted source row, with four lanes per
+// pixel: the surplus lanes land in the next pixel's slot (rewritten next) or
+// in the row's slack.
+template <int N, int C>
+void FilterPixels(const float* in, const ColumnTaps<N>& taps, int from, int to, bool consecutive, float* out) {
+  const int32_t* offsets = taps.offsets.data() + size_t(from) * N;
+  const Float4* weights = taps.weights.data() + size_t(from) * N;
+  out += size_t(from) * C;
+  for (int x = from; x < to; ++x, offsets += N, weights += N, out += C) {
+    Float4 acc;
+    if (consecutive) {
+      const float* p = in + offsets[0];
+      acc = weights[0] * Load4(p);
+      for (int k = 1; k < N; ++k) acc += weights[k] * Load4(p + k * C);
+    } else {
+      acc = weights[0] * Load4(in + offsets[0]);
+      for (int k = 1; k < N; ++k) acc += weights[k] * Load4(in + offsets[k]);
+    }
+    Store4(out, acc);
+  }
+}
+
+template <int N, int C>
+void FilterRowLanes(const float* in, const ColumnTaps<N>& taps, int width, float* out) {
+  FilterPixels<N, C>(in, taps, 0, taps.consecutiveFrom, false, out);
+  FilterPixels<N, C>(in, taps, taps.consecutiveFrom, taps.consecutiveTo, true, out);
+  FilterPixels<N, C>(in, taps, taps.consecutiveTo, width, false, out);
+}
+
+// Horizontal filtering of one converted source row into `width` pixels: for
+// each channel, the weighted taps summed in tap order.
+template <int N>
+void FilterRow(const float* in, const ColumnTaps<N>& taps, int width, int channels, float* out) {
+  switch (channels) {
+    case 2: FilterRowLanes<N, 2>(in, taps, width, out); return;
+    case 3: FilterRowLanes<N, 3>(in, taps, width, out); return;
+    case 4: FilterRowLanes<N, 4>(in, taps, width, out); return;
+    default: break;
+  }
+  const int32_t* offsets = taps.offsets.data();
+  const Float4* weights = taps.weights.data();
+  for (int x = 0; x < width; ++x, offsets += N, weights += N, out += channels) {
+    for (int c = 0; c < channels; ++c) {
+      float acc = weights[0][0] * in[offsets[0] + c];
+      for (int k = 1; k < N; ++k) acc += weights[k][0] * in[offsets[k] + c];
+      out[c] = acc;
+    }
+  }
+}
+
+// Rounds four sums to samples: clamp, then halves upward (see RoundSample).
+template <typename T>
+Int4 RoundLanes(Float4 acc) {
+  constexpr float kMax = MaxSample<T>();
+  acc = acc > Splat(0.0f) ? acc : Splat(0.0f);
+  acc = acc < Splat(kMax) ? acc : Splat(kMax);
+  Int4 n = __builtin_convertvector(acc, Int4);
+  n -= (acc - __builtin_convertvector(n, Float4)) >= Splat(0.5f);  // true is -1
+  return n;
+}
+
+// Stores sixteen rounded samples (already within the sample range).
+void StoreSamples(unsigned char* out, const Int4 (&q)[4]) {
+#if defined(__SSE2__)
+  const __m128i low = _mm_packs_epi32(__m128i(q[0]), __m128i(q[1]));
+  const __m128i high = _mm_packs_epi32(__m128i(q[2]), __m128i(q[3]));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(low, high));
+#else
+  for (int v = 0; v < 4; ++v)
+    for (int lane = 0; lane < 4; ++lane) out[4 * v + lane] = (unsigned char)(q[v][lane]);
+#endif
+}
+
+void StoreSamples(unsigned short* out, const Int4 (&q)[4]) {
+#if defined(__SSE2__)
+  // 0..32768 does not fit a signed 16-bit pack: shift by 32768, pack, flip back.
+  const __m128i bias = _mm_set1_epi32(32768);
+  const __m128i flip = _mm_set1_epi16(short(0x8000));
+  for (int v = 0; v < 4; v += 2) {
+    const __m128i packed = _mm_packs_epi32(_mm_sub_epi32(__m128i(q[v]), bias), _mm_sub_epi32(__m128i(q[v + 1]), bias));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * v), _mm_xor_si128(packed, flip));
+  }
+#else
+  for (int v = 0; v < 4; ++v)
+    for (int lane = 0; lane < 4; ++lane) out[4 * v + lane] = (unsigned short)(q[v][lane]);
+#endif
+}
+
+// Vertical combination of the window's N rows, rounded and clamped.
+template <int N, typename T>
+void CombineRows(float* const* window, const float* rowWeights, size_t count, T* __restrict out) {
+  const float* rows[N];
+  Float4 weights[N];
+  for (int k = 0; k < N; ++k) {
+    rows[k] = window[k];
+    weights[k] = Splat(rowWeights[k]);
+  }
+  size_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    Int4 q[4];
+    for (int v = 0; v < 4; ++v) {
+      Float4 acc = weights[0] * Load4(rows[0] + i + 4 * v);
+      for (int k = 1; k < N; ++k) acc += weights[k] * Load4(rows[k] + i + 4 * v);
+      q[v] = RoundLanes<T>(acc);
+    }
+    StoreSamples(out + i, q);
+  }
+  for (; i < count; ++i) {
+    float acc = rowWeights[0] * rows[0][i];
+    for (int k = 1; k < N; ++k) acc += rowWeights[k] * rows[k][i];
+    out[i] = T(RoundSample(acc, MaxSample<T>()));
+  }
+}
+
+template <typename T, int N>
+void ResamplePass(Image<T>& destination, const Image<T>& source, const Rect& sourceRect,
+                  const Rect& destRect, const std::vector<float>& table) {
+  const Rect& dr = destination.GetRect();
+  const Rect& sr = source.GetRect();
+  // The source's channels; a layout that claims more samples than its pixels
+  // hold is read (and written) only as far as the pixels reach.
+  const int channels = std::min(source.format.totalChannels, source.pixelStride);
+  if (dr.IsEmpty() || sr.IsEmpty() || sourceRect.IsEmpty() || destRect.IsEmpty() || channels <= 0 ||
+      table.size() != size_t(kKernelTableSize))
+    return;
+
+  const float range = N == 4 ? 2.0f : 4.0f;
+  TapPlan<N> columns, rows;
+  columns.Build(dr.left, dr.right, HorizontalMapping(sourceRect, destRect), sr.left, sr.Width(), table,
+                range);
+  rows.Build(dr.top, dr.bottom, VerticalMapping(sourceRect, destRect), sr.top, sr.Height(), table, range);
+
+  // Only the source columns that some tap reads are converted, once per row.
+  const auto span = std::minmax_element(columns.index.begin(), columns.index.end());
+  const int firstColumn = *span.first;
+  const int spanPixels = *span.second - firstColumn + 1;
+  ColumnTaps<N> taps;
+  LayOutColumns(taps, columns, firstColumn, channels);
+
+  const int width = dr.Width();
+  const size_t rowSamples = size_t(width) * size_t(channels);
+  const size_t ringStride = rowSamples + kRowPad;
+  std::vector<float> converted(size_t(spanPixels) * size_t(channels) + kRowPad, 0.0f);
+  std::vector<float> ring(N * ringStride, 0.0f);
+  float* window[N];
+  for (int k = 0; k < N; ++k) window[k] = ring.data() + k * ringStride;
+
+  const bool packed = destination.pixelStride == channels;
+  std::vector<T> unpacked(packed ? 0 : rowSamples);
+
+  auto filterSourceRow = [&](int row, float* out) {
+    ToFloat(source.PixelAddress(sr.left + firstColumn, sr.top + row), spanPixels, source.pixelStride,
+            channels, converted.data());
+    FilterRow<N>(converted.data(), taps, width, channels, out);
+  };
+
+  bool windowEmpty = true;
+  int windowFirst = 0;
+  for (int j = 0; j < dr.Height(); ++j) {
+    const int first = rows.firstTap[j];
+    const int32_t* tapRows = &rows.index[size_t(j) * N];
+    // Rows only move down, so a window that advanced by m keeps N - m rows.
+    if (windowEmpty || first > windowFirst) {
+      const int fresh = windowEmpty ? N : std::min(first - windowFirst, N);
+      std::rotate(window, window + fresh, window + N);
+      for (int k = N - fresh; k < N; ++k) filterSourceRow(tapRows[k], window[k]);
+      windowFirst = first;
+      windowEmpty = false;
+    }
+    T* out = destination.PixelAddress(dr.left, dr.top + j);
+    const float* rowWeights = &rows.weight[size_t(j) * N];
+    if (packed) {
+      CombineRows<N>(window, rowWeights, rowSamples, out);
+    } else {
+      CombineRows<N>(window, rowWeights, rowSamples, unpacked.data());
+      const int written = std::min(channels, destination.pixelStride);
+      for (int x = 0; x < width; ++x, out += destination.pixelStride)
+        std::copy_n(unpacked.data() + size_t(x) * channels, written, out);
+    }
+  }
+}
+
+// Copies whole pixels along one row from per-column source offsets.
+template <size_t kBytes>
+void CopyPixelsFixed(unsigned char* out, size_t outStep, const unsigned char* row, const ptrdiff_t* columns,
+                     int count, size_t) {
+  for (int x = 0; x < count; ++x, out += outStep) std::memcpy(out, row + columns[x], kBytes);
+}
+
+void CopyPixelsAny(unsigned char* out, size_t outStep, const unsigned char* row, const ptrdiff_t* columns,
+                   int count, size_t bytes) {
+  for (int x = 0; x < count; ++x, out += outStep) std::memcpy(out, row + columns[x], bytes);
+}
+
+using CopyPixelsFunction = void (*)(unsigned char*, size_t, const unsigned char*, const ptrdiff_t*, int,
+                                    size_t);
+
+CopyPixelsFunction CopyPixelsFor(size_t bytes) {
+  switch (bytes) {
+    case 1: return CopyPixelsFixed<1>;
+    case 3: return CopyPixelsFixed<3>;
+    case 4: return CopyPixelsFixed<4>;
+    case 6: return CopyPixelsFixed<6>;
+    case 8: return CopyPixelsFixed<8>;
+    default: return CopyPixelsAny;
+  }
+}
+
+// Both nearest paths: destination pixel (x, y) copies source pixel
+// (columns[x], rows[y]), given as byte offsets and row addresses.
+template <typename T>
+void CopyNearest(Image<T>& destination, const Image<T>& source, const std::vector<ptrdiff_t>& columns,
+                 const std::vector<const unsigned char*>& rows) {
+  const KWImageBuffer& out = destination.buffer;
+  const size_t bytes = size_t(std::min(out.pixelBytes, source.buffer.pixelBytes));
+  const CopyPixelsFunction copy = CopyPixelsFor(bytes);
+  const Rect& dr = out.rect;
+  for (int y = dr.top; y < dr.bottom; ++y)
+    copy(out.ByteAddress(dr.left, y), size_t(out.pixelBytes), rows[size_t(y - dr.top)], columns.data(),
+         dr.Width(), bytes);
+}
+
+template <typename T>
+void Dispatch(Image<T>& destination, const Image<T>& source, const Rect& sourceRect, const Rect& destRect,
+              int filter) {
+  if (sourceRect.Width() == destRect.Width() && sourceRect.Height() == destRect.Height()) {
+    // Same size: no resampling, whatever the offset between the rectangles.
+    destination.CopyFrom(source, source.GetRect());
+    return;
+  }
+  switch (filter) {
+    case kResampleNearest:
+      destination.ResampleNearest(source, sourceRect, destRect);
+      return;
+    case kResampleLinear:
+      if (source.Width() < 4 || source.Height() < 4) {
+        destination.ResampleNearest(source, sourceRect, destRect);
+        return;
+      }
+      ResamplePass4Tap(destination, source, sourceRect, destRect,
+                       MakeKernelTable(filter, WideningFactor(sourceRect, destRect)));
+      return;
+    case kResampleCubic:
+      ResamplePass4Tap(destination, source, sourceRect, destRect, MakeKernelTable(filter, 1.0f));
+      return;
+    case kResampleLobeWidened:
+      ResamplePass8Tap(destination, source, sourceRect, destRect,
+                       MakeKernelTable(filter, WideningFactor(sourceRect, destRect)));
+      return;
+    case kResampleLobe:
+      ResamplePass8Tap(destination, source, sourceRect, destRect, MakeKernelTable(filter, 1.0f));
+      return;
+    case kResampleNearestTable:
+      destination.ResampleNearestTable(source, sourceRect, destRect);
+      return;
+    default:
+      return;
+  }
+}
+
+}  // namespace
+
+int MirrorIndex(int i, int lo, int hi) {
+  if (i < lo) i = 2 * lo - i;
+  else if (i > hi) i = 2 * hi - i;
+  return i < lo ? lo : (i > hi ? hi : i);
+}
+
+int RoundToByte(double v) {
+  const double w = v + 0.5;
+  return w > 0.0 ? int(std::min(w, 255.0)) : 0;
+}
+
+int RoundTo15Bit(double v) {
+  const double w = v + 0.5;
+  return w > 0.0 ? int(std::min(w, 32768.0)) : 0;
+}
+
+float WideningFactor(const Rect& sourceRect, const Rect& destRect) {
+  const float rx = float(std::max(sourceRect.Width() - 1, 1)) / float(std::max(destRect.Width() - 1, 1));
+  const float ry = float(std::max(sourceRect.Height() - 1, 1)) / float(std::max(destRect.Height() - 1, 1));
+  const float b = 0.9f * std::max(rx, ry);
+  return b < 1.0f ? 1.0f : (b > 2.0f ? 2.0f : b);
+}
+
+std::vector<float> MakeKernelTable(int filter, float widening) {
+  std::vector<float> table(kKernelTableSize);
+  const float range = KernelRange(filter);
+  for (int j = 0; j < kKernelTableSize; ++j) {
+    const float x = float(j) * range / float(kKernelTableSize - 1);
+    table[size_t(j)] = KernelValue(filter, x, widening);
+  }
+  return table;
+}
+
+template <typename T>
+void ResamplePass4Tap(Image<T>& destination, const Image<T>& source, const Rect& sourceRect,
+                      const Rect& destRect, const std::vector<float>& table) {
+  ResamplePass<T, 4>(destination, source, sourceRect, destRect, table);
+}
+
+template <typename T>
+void ResamplePass8Tap(Image<T>& destination, const Image<T>& source, const Rect& sourceRect,
+                      const Rect& destRect, const std::vector<float>& table) {
+  ResamplePass<T, 8>(destination, source, sourceRect, destRect, table);
+}
+
+template <typename T>
+void Image<T>::Resample(const Image& source, const Rect& sourceRect, const Rect& destRect, int filter) {
+  Dispatch(*this, source, sourceRect, destRect, filter);
+}
+
+template <typename T>
+void Image<T>::ResampleNearest(const Image& source, const Rect& sourceRect, const Rect& destRect) {
+  const Rect& dr = GetRect();
+  const Rect& sr = source.GetRect();
+  if (dr.IsEmpty() || sr.IsEmpty() || sourceRect.IsEmpty() || destRect.IsEmpty()) return;
+  Rect bounds = sr.Intersected(sourceRect);
+  // A sourceRect off the image reads the image's nearest edge instead.
+  if (bounds.IsEmpty()) bounds = sr;
+
+  const AxisMapping horizontal = HorizontalMapping(sourceRect, destRect);
+  const AxisMapping vertical = VerticalMapping(sourceRect, destRect);
+  std::vector<ptrdiff_t> columns(size_t(dr.Width()));
+  for (int x = dr.left; x < dr.right; ++x) {
+    const int sx = std::clamp(NearestIndex(horizontal.SourcePosition(x)), bounds.left, bounds.right - 1);
+    columns[size_t(x - dr.left)] = ptrdiff_t(sx - sr.left) * source.buffer.pixelBytes;
+  }
+  std::vector<const unsigned char*> rows(size_t(dr.Height()));
+  for (int y = dr.top; y < dr.bottom; ++y) {
+    const int sy = std::clamp(NearestIndex(vertical.SourcePosition(y)), bounds.top, bounds.bottom - 1);
+    rows[size_t(y - dr.top)] = source.buffer.ByteAddress(sr.left, sy);
+  }
+  CopyNearest(*this, source, columns, rows);
+}
+
+template <typename T>
+void Image<T>::ResampleNearestTable(const Image& source, const Rect& sourceRect, const Rect& destRect) {
+  const Rect& dr = GetRect();
+  const Rect& sr = source.GetRect();
+  if (sr == dr) {
+    CopyFrom(source, dr);
+    return;
+  }
+  if (dr.IsEmpty() || sr.IsEmpty() || sourceRect.IsEmpty() || destRect.IsEmpty()) return;
+
+  // Clamped to the source image alone: sourceRect does not bound the choice.
+  const AxisMapping horizontal = HorizontalMapping(sourceRect, destRect);
+  const AxisMapping vertical = VerticalMapping(sourceRect, destRect);
+  std::vector<ptrdiff_t> columns(size_t(dr.Width()));
+  for (int x = dr.left; x < dr.right; ++x) {
+    const int sx = std::clamp(NearestIndex(horizontal.SourcePosition(x)) - sr.left, 0, sr.Width() - 1);
+    columns[size_t(x - dr.left)] = ptrdiff_t(sx) * source.buffer.pixelBytes;
+  }
+  std::vector<const unsigned char*> rows(size_t(dr.Height()));
+  for (int y = dr.top; y < dr.bottom; ++y) {
+    const int sy = std::clamp(NearestIndex(vertical.SourcePosition(y)) - sr.top, 0, sr.Height() - 1);
+    rows[size_t(y - dr.top)] = source.buffer.pixels + ptrdiff_t(sy) * source.buffer.rowBytes;
+  }
+  CopyNearest(*this, source, columns, rows);
+}
+
+namespace ImageResize {
+
+template <typename T>
+KWResult ScaleTile<T>::operator()(const std::shared_ptr<ScaleTileData<T>>& tile) const {
+  if (!tile || !tile->destination || !tile->source) return KWResult(KWResult::kFailed);
+  int status = KWResult::kDone;
+  try {
+    tile->destination->Resample(*tile->source, tile->sourceRect, tile->destRect, tile->filter);
+  } catch (const std::bad_alloc&) {
+    status = KWResult::kOutOfMemory;
+  } catch (...) {
+    status = KWResult::kFailed;
+  }
+  return KWResult(status);
+}
+
+template class ScaleTile<unsigned char>;
+template class ScaleTile<unsigned short>;
+
+}  // namespace ImageResize
+
+template void ResamplePass4Tap(Image<unsigned char>&, const Image<unsigned char>&, const Rect&, const Rect&,
+                               const std::vector<float>&);
+template void ResamplePass4Tap(Image<unsigned short>&, const Image<unsigned short>&, const Rect&,
+                               const Rect&, const std::vector<float>&);
+template void ResamplePass8Tap(Image<unsigned char>&, const Image<unsigned char>&, const Rect&, const Rect&,
+                               const std::vector<float>&);
+template void ResamplePass8Tap(Image<unsigned short>&, const Image<unsigned short>&, const Rect&,
+                               const Rect&, const std::vector<float>&);
+
+template void Image<unsigned char>::Resample(const Image&, const Rect&, const Rect&, int);
+template void Image<unsigned short>::Resample(const Image&, const Rect&, const Rect&, int);
+template void Image<unsigned char>::ResampleNearest(const Image&, const Rect&, const Rect&);
+template void Image<unsigned short>::ResampleNearest(const Image&, const Rect&, const Rect&);
+template void Image<unsigned char>::ResampleNearestTable(const Image&, const Rect&, const Rect&);
+template void Image<unsigned short>::ResampleNearestTable(const Image&, const Rect&, const Rect&);

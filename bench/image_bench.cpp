@@ -1,0 +1,227 @@
+// Resize and bit-depth conversion of a 4000 x 3000 RGB photograph, beside a
+// memcpy of the same pixels (what memory bandwidth allows) and, when built
+// with DAUBERY_BENCH_OPENCV, OpenCV on the same data. Ends with a summary of
+// the ratios; run with --benchmark_repetitions=5 on a busy machine.
+#include <benchmark/benchmark.h>
+
+#include <QThread>
+#include <QtConcurrent/QtConcurrentMap>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "image/image.h"
+#include "image/image_resize.h"
+#include "image/resample.h"
+
+#if DAUBERY_BENCH_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
+
+namespace {
+
+const Rect kPhotoRect(0, 0, 4000, 3000);
+const Rect kMegapixel(0, 0, 1155, 866);
+const Rect kHalf(0, 0, 2000, 1500);
+
+// Smooth gradients with some grain, filled once per sample type.
+template <typename T>
+const Image<T>& Photo() {
+  static const Image<T>* photo = [] {
+    auto* image = new Image<T>(PixelFormat::RGB(), kPhotoRect);
+    const int top = sizeof(T) == 1 ? 255 : 32768;
+    uint32_t grain = 1;
+    for (int y = kPhotoRect.top; y < kPhotoRect.bottom; ++y) {
+      T* p = image->PixelAddress(kPhotoRect.left, y);
+      for (int x = kPhotoRect.left; x < kPhotoRect.right; ++x, p += 3) {
+        grain = grain * 1664525u + 1013904223u;
+        const int noise = int(grain >> 28) - 8;
+        p[0] = T(std::clamp((x * top) / 4000 + noise * top / 256, 0, top));
+        p[1] = T(std::clamp((y * top) / 3000 + noise * top / 256, 0, top));
+        p[2] = T(std::clamp(((x + y) * top) / 7000 - noise * top / 256, 0, top));
+      }
+    }
+    return image;
+  }();
+  return *photo;
+}
+
+template <typename T>
+int64_t PhotoBytes() {
+  return int64_t(Photo<T>().buffer.rowBytes) * kPhotoRect.Height();
+}
+
+int Threads(bool all) { return all ? QThread::idealThreadCount() : 1; }
+
+template <typename T>
+void ResizeOurs(benchmark::State& state, Rect to, bool allThreads) {
+  const Image<T>& photo = Photo<T>();
+  Image<T> out(PixelFormat::RGB(), to);
+  for (auto _ : state) {
+    KWResult result;
+    ImageResize::ScaleBuffer(result, out.buffer, photo.buffer, int(sizeof(T)), photo.format, kPhotoRect, to,
+                             kResampleLinear, Threads(allThreads));
+    benchmark::DoNotOptimize(result);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * PhotoBytes<T>());
+}
+
+void ConvertOurs(benchmark::State& state) {
+  const Image<unsigned short>& photo = Photo<unsigned short>();
+  Image<unsigned char> out(PixelFormat::RGB(), kPhotoRect);
+  for (auto _ : state) {
+    photo.CopyTo8Bit(out);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * PhotoBytes<unsigned short>());
+}
+
+// Copies the photograph's block in one piece, or in one band per thread.
+template <typename T>
+void Memcpy(benchmark::State& state, bool allThreads) {
+  const Image<T>& photo = Photo<T>();
+  const size_t bytes = size_t(PhotoBytes<T>());
+  std::vector<unsigned char> out(bytes);
+  const int bands = Threads(allThreads);
+  std::vector<int> bandIndex;
+  for (int i = 0; i < bands; ++i) bandIndex.push_back(i);
+  for (auto _ : state) {
+    if (bands == 1) {
+      std::memcpy(out.data(), photo.buffer.pixels, bytes);
+    } else {
+      QtConcurrent::blockingMap(bandIndex, [&](int band) {
+        const size_t from = bytes * size_t(band) / size_t(bands), to = bytes * size_t(band + 1) / size_t(bands);
+        std::memcpy(out.data() + from, photo.buffer.pixels + from, to - from);
+      });
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * int64_t(bytes));
+}
+
+#if DAUBERY_BENCH_OPENCV
+template <typename T>
+cv::Mat PhotoMat() {
+  const Image<T>& photo = Photo<T>();
+  return cv::Mat(kPhotoRect.Height(), kPhotoRect.Width(), sizeof(T) == 1 ? CV_8UC3 : CV_16UC3,
+                 photo.buffer.pixels, size_t(photo.buffer.rowBytes));
+}
+
+template <typename T>
+void ResizeOpenCV(benchmark::State& state, Rect to, int interpolation, bool allThreads) {
+  cv::setNumThreads(allThreads ? cv::getNumberOfCPUs() : 1);
+  const cv::Mat photo = PhotoMat<T>();
+  cv::Mat out;
+  for (auto _ : state) {
+    cv::resize(photo, out, cv::Size(to.Width(), to.Height()), 0, 0, interpolation);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * PhotoBytes<T>());
+}
+
+void ConvertOpenCV(benchmark::State& state) {
+  cv::setNumThreads(cv::getNumberOfCPUs());
+  const cv::Mat photo = PhotoMat<unsigned short>();
+  cv::Mat out;
+  for (auto _ : state) {
+    photo.convertTo(out, CV_8U, 255.0 / 32768.0);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * PhotoBytes<unsigned short>());
+}
+#endif
+
+// Keeps each benchmark's best real time (ms) over its repetitions for the
+// summary: on a shared machine the best run is the least disturbed one.
+class SummaryReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+      const auto it = times.find(run.run_name.function_name);
+      const double ms = run.GetAdjustedRealTime();
+      if (it == times.end() || ms < it->second) times[run.run_name.function_name] = ms;
+    }
+  }
+
+  std::map<std::string, double> times;
+};
+
+struct Comparison {
+  std::string ours;
+  std::vector<std::string> others;
+};
+
+template <typename F>
+void Register(const std::string& name, F function) {
+  benchmark::RegisterBenchmark(name.c_str(), function)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  struct Target { const char* name; Rect rect; };
+  const Target targets[] = {{"1mp", kMegapixel}, {"half", kHalf}};
+  std::vector<Comparison> comparisons;
+
+  for (const bool all : {true, false}) {
+    const std::string threads = all ? "all_threads" : "one_thread";
+    for (const Target& target : targets) {
+      for (const int bits : {8, 16}) {
+        const std::string what = "resize_" + std::to_string(bits) + "bit_to_" + target.name + "/" + threads;
+        Comparison c{"daubery/" + what, {}};
+        const Rect to = target.rect;
+        if (bits == 8) Register(c.ours, [to, all](benchmark::State& s) { ResizeOurs<unsigned char>(s, to, all); });
+        else Register(c.ours, [to, all](benchmark::State& s) { ResizeOurs<unsigned short>(s, to, all); });
+#if DAUBERY_BENCH_OPENCV
+        for (const auto& method : {std::make_pair("area", int(cv::INTER_AREA)), std::make_pair("linear", int(cv::INTER_LINEAR))}) {
+          const std::string name = "opencv_" + std::string(method.first) + "/" + what;
+          const int interpolation = method.second;
+          if (bits == 8)
+            Register(name, [to, interpolation, all](benchmark::State& s) { ResizeOpenCV<unsigned char>(s, to, interpolation, all); });
+          else
+            Register(name, [to, interpolation, all](benchmark::State& s) { ResizeOpenCV<unsigned short>(s, to, interpolation, all); });
+          c.others.push_back(name);
+        }
+#endif
+        c.others.push_back("memcpy_" + std::to_string(bits) + "bit/" + threads);
+        comparisons.push_back(c);
+      }
+    }
+    Register("memcpy_8bit/" + threads, [all](benchmark::State& s) { Memcpy<unsigned char>(s, all); });
+    Register("memcpy_16bit/" + threads, [all](benchmark::State& s) { Memcpy<unsigned short>(s, all); });
+  }
+
+  Register("daubery/convert_16_to_8bit", ConvertOurs);
+  Comparison convert{"daubery/convert_16_to_8bit", {}};
+#if DAUBERY_BENCH_OPENCV
+  Register("opencv/convert_16_to_8bit", ConvertOpenCV);
+  convert.others.push_back("opencv/convert_16_to_8bit");
+#endif
+  convert.others.push_back("memcpy_16bit/one_thread");
+  comparisons.push_back(convert);
+
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  SummaryReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  std::printf("\nSummary (best real time; ratio > 1 means the other takes longer than ours):\n");
+  for (const Comparison& c : comparisons) {
+    const auto ours = reporter.times.find(c.ours);
+    if (ours == reporter.times.end()) continue;
+    std::printf("  %-46s %8.2f ms\n", c.ours.c_str(), ours->second);
+    for (const std::string& other : c.others) {
+      const auto it = reporter.times.find(other);
+      if (it == reporter.times.end()) continue;
+      std::printf("      %-42s %8.2f ms  ratio %.2f\n", other.c_str(), it->second, it->second / ours->second);
+    }
+  }
+  return 0;
+}

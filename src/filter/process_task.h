@@ -62,9 +62,11 @@ class PreviewRenderAbortTester : public AbortTester {
   std::atomic<int> flag_{0};
 };
 
-// The last fraction a stage task reported; one writer (the task's thread),
-// read by the owner on the GUI thread while the task runs.
-class RenderStageTaskProgress : public ProgressUpdateSink {
+// The last fraction a task reported; one writer (the task's thread), read by
+// the owner on the GUI thread while the task runs. The tag keeps the two
+// sinks below distinct types.
+template <int Tag>
+class LastFractionProgress : public ProgressUpdateSink {
  public:
   void SetProgress(double fraction) override {
     fraction_.store(fraction, std::memory_order_relaxed);
@@ -75,15 +77,9 @@ class RenderStageTaskProgress : public ProgressUpdateSink {
   std::atomic<double> fraction_{0.0};
 };
 
-// The same for a thumbnail worker's single task. Deliberately not derived
-// from RenderStageTaskProgress: the stage owners' progress sums skip it.
-class RenderStageTaskProgressSingle : public ProgressUpdateSink {
- public:
-  void SetProgress(double fraction) override {
-    fraction_.store(fraction, std::memory_order_relaxed);
-  }
-  double Fraction() const { return fraction_.load(std::memory_order_relaxed); }
+// A stage task's sink.
+class RenderStageTaskProgress : public LastFractionProgress<0> {};
 
- private:
-  std::atomic<double> fraction_{0.0};
-};
+// A thumbnail worker's single task. Deliberately not derived from
+// RenderStageTaskProgress: the stage owners' progress sums skip it.
+class RenderStageTaskProgressSingle : public LastFractionProgress<1> {};

@@ -9,19 +9,34 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <new>
+#include <utility>
 
 #include "image/kw_result.h"
 #include "image/progress.h"
 #include "image/render_exception.h"
 
-// Any pointer-like task with Run() (shared_ptr<RenderStageTask<T>> in the
-// pipeline). Stateless; safe on any number of pool threads at once.
+template <typename T>
+class RenderStageTask;
+
+// The map functor of a stage's map-reduce over the tasks of channel type T
+// (the preview's 8-bit one is ProcessTask<unsigned char>). Also takes any
+// pointer-like task with Run(). Stateless; safe on any number of pool
+// threads at once.
+template <typename T = unsigned char>
 struct ProcessTask {
   using result_type = KWResult;  // QtConcurrent's map functors need it
 
+  KWResult operator()(std::shared_ptr<RenderStageTask<T>> task) const { return RunTask(std::move(task)); }
   template <class TaskPtr>
   KWResult operator()(TaskPtr task) const {
+    return RunTask(std::move(task));
+  }
+
+ private:
+  template <class TaskPtr>
+  static KWResult RunTask(TaskPtr task) {
     KWResult result = KWResult::kDone;
     // bad_alloc first, and the abort before the failures it derives from.
     try {
@@ -33,6 +48,7 @@ struct ProcessTask {
     } catch (...) {
       result = KWResult::kFailed;
     }
+    task = TaskPtr();  // the task goes before the result is reduced
     return result;
   }
 };

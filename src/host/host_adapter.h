@@ -30,6 +30,17 @@
 #include "image/pixel_format.h"
 #include "image/rect.h"
 
+// The render-to-disk driver's link to the user: the full render polls it for
+// a cancel and shows it the progress, on the render's thread only.
+class ProgressAbortDelegate {
+ public:
+  virtual ~ProgressAbortDelegate() = default;
+  // The user asked to cancel.
+  virtual bool IsAborted() = 0;
+  // Progress of the current image, 0..1, with a text (empty from the render).
+  virtual void SetProgress(double fraction, QString text) = 0;
+};
+
 // One colour as four signed 16-bit components (R, G, B, A for RGB, each
 // 0..255); its colour model travels beside it (the KWColor space codes).
 struct HostColor {

@@ -305,6 +305,8 @@ class SingleChannelImage {
   }
   // Copies the overlap of the two fields.
   void CopyFrom(const SingleChannelImage& source) { buffer.CopyRect(source.GetRect(), source.buffer); }
+  // The same, row by row over the overlap; nothing when they do not meet.
+  void CopyOverlapFrom(const SingleChannelImage& source) { CopyFrom(source); }
 
   // In-place smoothing along edges (8- and 16-bit fields); see image_filters.h.
   void SmoothAlongEdges(double threshold, AbortTester* abort, ProgressUpdateSink* sink);

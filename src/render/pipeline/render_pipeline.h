@@ -1,24 +1,27 @@
-// Render pipelines as the filter sees them: one per channel depth, owning
-// its stage list and the pipeline data its stages share.
+// Render pipelines: one per channel depth, owning the stage list of the
+// medium named by FiMO and the one data object those stages share.
 //
-// Only what the filter needs so far; the stage machinery fills this in.
-// Header only, no Qt.
+// Sits between filter/ and render/stages/: it knows the stage and data bases
+// and the medium table (filled by an explicit registration call), never a
+// concrete medium. Filter is only pointed at, so this library does not link
+// the filter classes (they link it, to hold the pipelines by value).
+// Nothing here is locked: one thread drives a pipeline at a time, and only
+// while none of its tasks runs.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "filter/parameter_map.h"
+#include "image/rect.h"
+#include "render/pipeline/render_context.h"
+#include "render/pipeline/render_stage.h"
+
 class Filter;
 
-// Base of every stage; owns nothing itself.
-template <typename T>
-class RenderStage {
- public:
-  virtual ~RenderStage() = default;
-};
-
-// Root of the data a pipeline, its stages and their tasks share. Tasks hold
-// it by shared pointer, so it outlives a filter destroyed mid-render.
+// Root of the data a pipeline's stages and tasks share. Tasks may hold it by
+// shared pointer, so it can outlive the filter.
 template <typename T>
 class SharedPipelineData {
  public:
@@ -26,35 +29,49 @@ class SharedPipelineData {
 };
 
 template <typename T>
+using StageList = std::vector<std::shared_ptr<RenderStage<T>>>;
+
+template <typename T>
 class RenderPipeline {
  public:
-  using StageList = std::vector<std::shared_ptr<RenderStage<T>>>;
-
   explicit RenderPipeline(Filter* owner) : filter_(owner) {}
   virtual ~RenderPipeline() = default;
-
   // Each pipeline belongs to one filter and points back at it.
   RenderPipeline(const RenderPipeline&) = delete;
   RenderPipeline& operator=(const RenderPipeline&) = delete;
 
+  virtual void BuildStages(const ParameterMap& params) { (void)params; }
+  virtual void Reset(bool dropData) { (void)dropData; }
+  // Square tiles of side 1000, bottom row first; params is not read.
+  virtual std::vector<Rect> SplitIntoTiles(const Rect& area, const ParameterMap& params);
+  // Callers iterate over a copy: a rebuild must not pull stages from under them.
+  StageList<T> GetStages() const { return stages_; }
+
   Filter* GetFilter() const { return filter_; }
-  StageList& Stages() { return stages_; }
-  const StageList& Stages() const { return stages_; }
+  StageList<T>& Stages() { return stages_; }
+  const StageList<T>& Stages() const { return stages_; }
 
  protected:
-  StageList stages_;
+  StageList<T> stages_;
   Filter* filter_;  // not owned
 };
 
 template <typename T>
 class DauberyRenderPipeline : public RenderPipeline<T> {
  public:
-  // Members go before the base part: the data is released before the stages.
   explicit DauberyRenderPipeline(Filter* owner) : RenderPipeline<T>(owner) {}
+  ~DauberyRenderPipeline() override;
+
+  // Keeps stages and data while FiMO names the medium already built; reads
+  // "Disable Canvas" on every call.
+  void BuildStages(const ParameterMap& params) override;
+  void Reset(bool dropData) override;
+  // Tiles sized from physical memory and "Favor Speed Factor".
+  std::vector<Rect> SplitIntoTiles(const Rect& area, const ParameterMap& params) override;
 
   const std::shared_ptr<SharedPipelineData<T>>& PipelineData() const { return data_; }
   void SetPipelineData(std::shared_ptr<SharedPipelineData<T>> data) { data_ = std::move(data); }
-  // The medium the stage list was built for; 0 before the first build.
+  // The medium the stage list was built for; 0 when none.
   int BuiltMedium() const { return builtMedium_; }
   void SetBuiltMedium(int medium) { builtMedium_ = medium; }
 
@@ -62,3 +79,62 @@ class DauberyRenderPipeline : public RenderPipeline<T> {
   std::shared_ptr<SharedPipelineData<T>> data_;
   int builtMedium_ = 0;
 };
+
+// ---- Medium table ---------------------------------------------------------
+// One row per medium code: how to make its data object and its three stages
+// (set-up, masking, render). Rows come from explicit Register calls, never
+// static initialisers, which linking static libraries would drop.
+template <typename T>
+struct MediumRow {
+  int code = 0;
+  std::shared_ptr<SharedPipelineData<T>> (*createData)() = nullptr;
+  StageList<T> (*createStages)(DauberyRenderPipeline<T>* pipeline) = nullptr;
+};
+
+template <typename T>
+class MediumTable {
+ public:
+  // Replaces a row of the same code.
+  static void Register(const MediumRow<T>& row);
+  static void Unregister(int code);
+  // False when the code has no row.
+  static bool Find(int code, MediumRow<T>* row);
+};
+
+template <typename T, class Data, template <class> class Setup, template <class> class Masking,
+          template <class> class Render>
+MediumRow<T> MakeMediumRow(int code) {
+  MediumRow<T> row;
+  row.code = code;
+  row.createData = []() -> std::shared_ptr<SharedPipelineData<T>> { return std::make_shared<Data>(); };
+  row.createStages = [](DauberyRenderPipeline<T>* pipeline) {
+    StageList<T> stages;
+    stages.reserve(3);
+    stages.push_back(std::make_shared<Setup<T>>(pipeline));
+    stages.push_back(std::make_shared<Masking<T>>(pipeline));
+    stages.push_back(std::make_shared<Render<T>>(pipeline));
+    return stages;
+  };
+  return row;
+}
+
+// ---- Tile sizing ----------------------------------------------------------
+// Tile side for the final render: sqrt(memory x unit area x share), rounded up
+// to a multiple of 16, at least 512; single precision throughout.
+int ComputeTileSize(float speedFactor, int referenceSide, int referenceMegabytes,
+                    float memoryShareMin, float memoryShareMax);
+int ComputeTileSize(float speedFactor, int referenceSide, int referenceMegabytes,
+                    float memoryShareMin, float memoryShareMax, uint64_t physicalMemory);
+
+// Total physical memory in bytes; tests replace the query (nullptr restores
+// the system's).
+using PhysicalMemoryQuery = uint64_t (*)();
+void SetPhysicalMemoryQuery(PhysicalMemoryQuery query);
+uint64_t PhysicalMemoryBytes();
+
+extern template class RenderPipeline<unsigned char>;
+extern template class RenderPipeline<unsigned short>;
+extern template class DauberyRenderPipeline<unsigned char>;
+extern template class DauberyRenderPipeline<unsigned short>;
+extern template class MediumTable<unsigned char>;
+extern template class MediumTable<unsigned short>;

@@ -1,0 +1,74 @@
+#include "paint/toolkit/stroke_settings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "filter/four_char_code.h"
+
+namespace {
+
+int32_t TruncatedToInt(double v) {
+  if (!(v > double(std::numeric_limits<int32_t>::min()))) return std::numeric_limits<int32_t>::min();
+  if (!(v < double(std::numeric_limits<int32_t>::max()))) return std::numeric_limits<int32_t>::max();
+  return int32_t(v);
+}
+
+}  // namespace
+
+StrokeSettings::StrokeSettings() : parameters(NewParameterMap()) {}
+
+void StrokeSettings::Setup(StrokeSettings& s, const ParameterMap& params, double minFraction, double maxFraction,
+                           int workSize, const Rect& document, float minBrushSize, bool canvasEnabled,
+                           double scale) {
+  s.parameters = params;
+  s.seed = GetIntParameter(params, Code::RndS);
+  s.minBrushSize = minBrushSize;
+  s.canvasEnabled = canvasEnabled;
+  s.brushFraction = float(GetIntParameter(params, Code::PTbs)) * 0.01f;
+
+  // 64 bits: a hostile rectangle's sides need not fit int.
+  const int64_t W = int64_t(document.right) - document.left;
+  const int64_t H = int64_t(document.bottom) - document.top;
+  const int64_t L = std::max(W, H);
+  const int64_t S = std::min(W, H);
+  const int64_t M = (L + S) / 2;
+  int64_t c = workSize;
+  if (L / 5 >= workSize) c = std::min<int64_t>(2 * int64_t(workSize), L / 5);
+  s.documentRect = document;
+
+  const float lo = float(minFraction * double(M));
+  const float hi = float(maxFraction * double(M));
+  const float b = lo + s.brushFraction * (hi - lo);
+  s.brushSize = scale > 0.0 ? std::max(s.minBrushSize, b / float(scale)) : s.minBrushSize;
+
+  if (W <= 0 || H <= 0) {
+    s.workRect = document;
+    s.workBrushSize = 0.0f;
+    s.valid = true;
+    return;
+  }
+  const double E = double(H) / double(W);
+  double left = document.left, top = document.top, right, bottom;
+  if (W > H) {
+    right = left + double(c);
+    bottom = top + double(c) * E;
+  } else {
+    right = left + double(c) / E;
+    bottom = top + double(c);
+  }
+  if (right - left < 10.0) {
+    const double f = 10.0 / (right - left);
+    left *= f, top *= f, right *= f, bottom *= f;
+  }
+  if (bottom - top < 10.0) {
+    const double f = 10.0 / (bottom - top);
+    left *= f, top *= f, right *= f, bottom *= f;
+  }
+  s.workRect = Rect(TruncatedToInt(left), TruncatedToInt(top), TruncatedToInt(right), TruncatedToInt(bottom));
+  const int64_t workWidth = int64_t(s.workRect.right) - s.workRect.left;
+  const int64_t workHeight = int64_t(s.workRect.bottom) - s.workRect.top;
+  if (std::min(workWidth, workHeight) > S) s.workRect = document;
+  s.workBrushSize = float(int64_t(s.workRect.right) - s.workRect.left) / float(W) * b;
+  s.valid = true;
+}

@@ -1,0 +1,45 @@
+// StrokeSettings: a medium's stroke geometry for one render (brush size in
+// rendered and in working pixels, the working rectangle, the seed), computed
+// by the one routine StrokeSettings::Setup from the medium's constants.
+//
+// Every caller builds its own record on its stack; nothing is shared. Part
+// of the toolkit the media share; depends on parameter maps and rectangles
+// only (the render context overload just reads its filterRect).
+#pragma once
+
+#include <cstdint>
+
+#include "filter/parameter_map.h"
+#include "image/rect.h"
+#include "render/pipeline/render_context.h"
+
+struct StrokeSettings {
+  bool valid = false;
+  ParameterMap parameters;  // the caller's copy; getters read it
+  Rect documentRect;
+  Rect workRect;            // where strokes are placed; the document's origin
+  float brushSize = 10.0f;  // pixels of the rendered image
+  float workBrushSize = 0.0f;
+  float brushFraction = 0.0f;
+  int32_t seed = 0;
+  double smoothingFactor = 0.15;  // set per medium after Setup
+  float minBrushSize = 5.0f;
+  bool firstMediumFlag = false;
+  bool secondMediumFlag = false;
+  bool canvasEnabled = true;
+
+  StrokeSettings();
+
+  // documentRect is the render's filterRect; scale its full-resolution
+  // pixels per rendered pixel. An empty document or a scale <= 0 gives the
+  // document itself as working rectangle, never a NaN turned into int.
+  static void Setup(StrokeSettings& s, const ParameterMap& params, double minFraction, double maxFraction,
+                    int workSize, const Rect& documentRect, float minBrushSize, bool canvasEnabled,
+                    double scale);
+  template <typename T>
+  static void Setup(StrokeSettings& s, const ParameterMap& params, double minFraction, double maxFraction,
+                    int workSize, const RenderContext<T>& context, float minBrushSize, bool canvasEnabled,
+                    double scale) {
+    Setup(s, params, minFraction, maxFraction, workSize, context.filterRect, minBrushSize, canvasEnabled, scale);
+  }
+};

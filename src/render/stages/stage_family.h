@@ -1,0 +1,166 @@
+// The three stage kinds every medium is made of, written once: a medium's
+// stages derive from these and add only their stroke margin, their task
+// classes and (for Setup) their working rectangle.
+//
+// Setup: one task; prepares the painted-mask cache in every block and does
+// the medium's one-off work in block 0. Masking: paints the painted areas
+// into the cache over the block grown by the margin. Render: one tile task
+// per piece of the block, each writing only its piece of outputImage.
+// Single-threaded; the pipeline's runner runs the tasks.
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "image/image.h"
+#include "image/rect.h"
+#include "render/pipeline/pipeline_data.h"
+#include "render/pipeline/render_pipeline.h"
+#include "render/pipeline/render_stage.h"
+
+// The largest stroke reach, in pixels: far beyond any brush, small enough
+// that growing any rectangle by it stays inside int.
+constexpr int kMaximumMarginPixels = 1 << 20;
+
+// ceil(margin) in double, saturated into 0..2^20; NaN gives 0.
+int MarginPixels(double margin);
+
+// Text of a parameter: text unchanged, other values converted, else empty.
+QString TextParameter(const ParameterMap& params, int key);
+
+// The pieces of area for threadCount workers: disjoint, covering, non-empty.
+std::vector<Rect> StagePieces(const Rect& area, int threadCount);
+
+template <typename T>
+DauberyPipelineData<T>* StageData(const RenderStage<T>* stage) {
+  return stage->pipeline ? dynamic_cast<DauberyPipelineData<T>*>(stage->pipeline->PipelineData().get())
+                         : nullptr;
+}
+
+// What the stages of one medium have in common: its stroke reach.
+template <typename T>
+class MediumStage : public RenderStage<T> {
+ public:
+  using RenderStage<T>::RenderStage;
+  // The medium's stroke margin for this render, in pixels of its images.
+  virtual float StrokeMargin(const RenderContext<T>& context) const = 0;
+  int MarginPixelsFor(const RenderContext<T>& context) const { return MarginPixels(double(StrokeMargin(context))); }
+
+ protected:
+  bool CanvasEnabled() const {
+    const DauberyPipelineData<T>* data = StageData<T>(this);
+    return data && data->canvasEnabled;
+  }
+};
+
+// ---- Setup ----------------------------------------------------------------
+
+template <typename T>
+class SetupRenderStageTask : public RenderStageTask<T> {
+ public:
+  using RenderStageTask<T>::RenderStageTask;
+  // Refills the painted areas and prepares their masks over the block grown
+  // by the margin; then, in block 0 only, the medium's one-off work.
+  void Run() override;
+
+ protected:
+  // The medium's brushes, textures and strokes; nothing until the media land.
+  virtual void RunOneOff(DauberyPipelineData<T>& data) { (void)data; }
+};
+
+template <typename T>
+class SetupRenderStage : public MediumStage<T> {
+ public:
+  using MediumStage<T>::MediumStage;
+  TaskList<T> CreateTasks(int threadCount, RenderContext<T>& context) override;
+  void GetRequiredInputRect(const Rect&, const Rect&, const RenderContext<T>&, const Point&,
+                            Rect& result) override {
+    EmptyRequiredInputRect(result);
+  }
+  // Allocates the medium's working image when missing and returns its buffer.
+  KWImageBuffer* Prepare(const PixelFormat& format, RenderContext<T>& context) override;
+  double GetProgressWeight(const RenderContext<T>& context) const override {
+    return SetupStageWeight(context.filterRect);
+  }
+
+ protected:
+  virtual std::shared_ptr<RenderStageTask<T>> NewTask(RenderContext<T>& context) {
+    return std::make_shared<SetupRenderStageTask<T>>(this, &context);
+  }
+  // The working rectangle of the medium's stroke settings.
+  virtual Rect WorkingRect(const RenderContext<T>& context) const { return context.filterRect; }
+};
+
+// ---- Masking --------------------------------------------------------------
+
+template <typename T>
+class MaskingStageTask : public TileRenderStageTask<T> {
+ public:
+  MaskingStageTask(RenderStage<T>* stage, const RenderContext<T>* context, const Rect& tile,
+                   std::shared_ptr<const std::vector<QString>> recordedTexts)
+      : TileRenderStageTask<T>(stage, context), tileRect(tile), recordedTexts_(std::move(recordedTexts)) {}
+  void Run() override;
+
+  Rect tileRect;
+
+ private:
+  // The cache's texts as the stage found them, before it marked the entries.
+  std::shared_ptr<const std::vector<QString>> recordedTexts_;
+};
+
+template <typename T>
+class MaskingStage : public MediumStage<T> {
+ public:
+  using MediumStage<T>::MediumStage;
+  // Marks the pass's painted entries "0" until the Render stage records the
+  // new texts: a masking pass cut short by a cancel repaints in full next.
+  TaskList<T> CreateTasks(int threadCount, RenderContext<T>& context) override;
+  void GetRequiredInputRect(const Rect&, const Rect&, const RenderContext<T>&, const Point&,
+                            Rect& result) override {
+    EmptyRequiredInputRect(result);
+  }
+  double GetProgressWeight(const RenderContext<T>&) const override { return kMaskingStageWeight; }
+};
+
+// ---- Render ---------------------------------------------------------------
+
+template <typename T>
+class TileRenderStage : public MediumStage<T> {
+ public:
+  using MediumStage<T>::MediumStage;
+  // One task per piece of outputImage; records the three mask texts.
+  TaskList<T> CreateTasks(int threadCount, RenderContext<T>& context) override;
+  void GetRequiredInputRect(const Rect& outputRect, const Rect&, const RenderContext<T>& context,
+                            const Point&, Rect& result) override {
+    result = outputRect.Inflated(this->MarginPixelsFor(context));
+  }
+  double GetProgressWeight(const RenderContext<T>& context) const override {
+    return RenderStageWeight(context.filterRect);
+  }
+
+ protected:
+  virtual std::shared_ptr<TileRenderStageTask<T>> NewTask(RenderContext<T>& context) = 0;
+};
+
+// A tile task that copies the source over its piece: what every medium's
+// tile does before it paints.
+template <typename T>
+class CopyInputTileTask : public TileRenderStageTask<T> {
+ public:
+  using TileRenderStageTask<T>::TileRenderStageTask;
+  void Run() override;
+};
+
+extern template class SetupRenderStageTask<unsigned char>;
+extern template class SetupRenderStageTask<unsigned short>;
+extern template class SetupRenderStage<unsigned char>;
+extern template class SetupRenderStage<unsigned short>;
+extern template class MaskingStageTask<unsigned char>;
+extern template class MaskingStageTask<unsigned short>;
+extern template class MaskingStage<unsigned char>;
+extern template class MaskingStage<unsigned short>;
+extern template class TileRenderStage<unsigned char>;
+extern template class TileRenderStage<unsigned short>;
+extern template class CopyInputTileTask<unsigned char>;
+extern template class CopyInputTileTask<unsigned short>;

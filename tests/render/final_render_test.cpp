@@ -1,0 +1,394 @@
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <QThread>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "filter/daubery_filter.h"
+#include "filter/four_char_code.h"
+#include "host/fake_host_adapter.h"
+#include "render/pipeline/full_resolution_render.h"
+#include "render/render_test_support.h"
+#include "render/test_media.h"
+
+namespace {
+
+using render_test::MakeSource;
+using render_test::RecordingDelegate;
+
+// Blocks of side 512 (the minimum) on every machine.
+void SmallBlocks() { render_test::SetTileSizing(8ull << 30, -50); }
+void DefaultBlocks() { render_test::SetTileSizing(8ull << 30, QVariant()); }
+
+bool SameBytes(const KWImageBuffer& a, const KWImageBuffer& b, const Rect& area) {
+  for (int y = area.top; y < area.bottom; ++y)
+    if (std::memcmp(a.ByteAddress(area.left, y), b.ByteAddress(area.left, y),
+                    size_t(area.Width()) * size_t(a.pixelBytes)) != 0)
+      return false;
+  return true;
+}
+
+bool AllBytes(const KWImageBuffer& a, const Rect& area, unsigned char value) {
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int i = 0; i < area.Width() * a.pixelBytes; ++i)
+      if (a.ByteAddress(area.left, y)[i] != value) return false;
+  return true;
+}
+
+std::shared_ptr<KWImageBuffer> Sentinel(const Rect& rect, int bytes, int channels) {
+  auto buffer = std::make_shared<KWImageBuffer>(rect, bytes, channels);
+  for (int y = rect.top; y < rect.bottom; ++y) std::memset(buffer->ByteAddress(rect.left, y), 0xAB, size_t(buffer->rowBytes));
+  return buffer;
+}
+
+// A stand-alone job over a generated source at the origin.
+FinalRenderingJob MakeJob(int medium, const Rect& rect, int bytes = 1, PixelFormat format = PixelFormat::RGB()) {
+  FinalRenderingJob job;
+  job.filter = std::make_shared<Daubery>();
+  job.parameters.insert(Code::FiMO, medium);
+  job.pixelFormat = format;
+  job.filterRect = job.maskRect = job.imageRect = rect;
+  const Rect plane(0, 0, rect.Width(), rect.Height());
+  job.sourceBuffer = MakeSource(plane, bytes, format);
+  job.destinationBuffer = Sentinel(plane, bytes, format.totalChannels);
+  return job;
+}
+
+class FinalRenderTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    test_media::GetHooks().Clear();
+    render_test::ClearDebugLines();
+    DefaultBlocks();
+  }
+  void TearDown() override {
+    test_media::GetHooks().Clear();
+    DefaultBlocks();
+  }
+};
+
+// ---- Job ------------------------------------------------------------------
+
+TEST_F(FinalRenderTest, JobScalesEdgesByRounding) {
+  FinalRenderingJob job;
+  job.scale = 0.5;
+  job.filterRect = Rect(3, -3, 5, 7);
+  EXPECT_EQ(job.GetScaledFilterRect(), Rect(2, -1, 3, 4));
+  job.scaledFilterRect = Rect(1, 1, 9, 9);
+  EXPECT_EQ(job.GetScaledFilterRect(), Rect(1, 1, 9, 9));
+  job.scale = 1e300;
+  EXPECT_EQ(job.GetScaledMaskRect(), Rect());
+}
+
+TEST_F(FinalRenderTest, JobReadsSixteenBitSourcesIntoEightBits) {
+  FinalRenderingJob job;
+  job.pixelFormat = PixelFormat::OneChannel();
+  job.sourceBuffer = std::make_shared<KWImageBuffer>(Rect(0, 0, 2, 1), 2, 1);
+  reinterpret_cast<unsigned short*>(job.sourceBuffer->pixels)[0] = 32768;
+  reinterpret_cast<unsigned short*>(job.sourceBuffer->pixels)[1] = 16384;
+  KWImageBuffer target(Rect(0, 0, 2, 1), 1, 1);
+  ASSERT_EQ(job.ReadSource(target, Point{2, 1}).Code(), 0);
+  EXPECT_EQ(target.pixels[0], 255);
+  EXPECT_EQ(target.pixels[1], 128);
+}
+
+TEST_F(FinalRenderTest, JobCopiesAtItsOwnSizeAndResamplesOtherwise) {
+  FinalRenderingJob job = MakeJob(test_media::kPassThrough, Rect(0, 0, 200, 100));
+  KWImageBuffer same(Rect(0, 0, 200, 100), 1, 3);
+  ASSERT_EQ(job.ReadSource(same, Point{200, 100}).Code(), 0);
+  EXPECT_TRUE(SameBytes(same, *job.sourceBuffer, same.rect));
+
+  KWImageBuffer half(Rect(0, 0, 100, 50), 1, 3);
+  ASSERT_EQ(job.ReadSource(half, Point{100, 50}).Code(), 0);
+  Image<unsigned char> expected(PixelFormat::RGB(), Rect(0, 0, 100, 50));
+  const Image<unsigned char> source(PixelFormat::RGB(), job.sourceBuffer->View(job.sourceBuffer->rect));
+  expected.Resample(source, source.GetRect(), Rect(0, 0, 100, 50), 1);
+  EXPECT_TRUE(SameBytes(half, expected.buffer, half.rect));
+}
+
+TEST_F(FinalRenderTest, JobWithoutItsBuffersFails) {
+  FinalRenderingJob job = MakeJob(test_media::kPassThrough, Rect(0, 0, 20, 10));
+  KWImageBuffer block(Rect(0, 0, 20, 10), 1, 3);
+  std::memset(block.pixels, 7, size_t(block.rowBytes) * 10);
+  // A block outside the destination writes nothing and succeeds.
+  KWImageBuffer outside(Rect(100, 100, 120, 110), 1, 3);
+  EXPECT_EQ(job.WriteBlock(outside).Code(), 0);
+  EXPECT_TRUE(AllBytes(*job.destinationBuffer, job.destinationBuffer->rect, 0xAB));
+  EXPECT_EQ(job.ReadMask(Rect(0, 0, 20, 10), block).Code(), -1);
+  job.sourceBuffer.reset();
+  EXPECT_EQ(job.ReadSource(block, Point{20, 10}).Code(), -1);
+  job.destinationBuffer.reset();
+  EXPECT_EQ(job.WriteBlock(block).Code(), -1);
+}
+
+class CodeHost : public FakeHostAdapter {
+ public:
+  KWResult readResult = KWResult::kDone;
+  int bytesPerChannel = 1;
+  bool mask = false;
+  bool throwOnMask = false;
+  int writes = 0;
+  int GetBytesPerChannel() override { return bytesPerChannel; }
+  bool HasMask() override { return mask; }
+  KWResult ReadMaskPixels(Rect, KWImageBuffer&) override {
+    if (throwOnMask) throw std::bad_alloc();
+    return KWResult::kDone;
+  }
+  KWResult ReadScaledInputPixels(KWImageBuffer&, Point) override { return readResult; }
+  KWResult WriteOutputPixels(const KWImageBuffer&) override {
+    ++writes;
+    return KWResult::kDone;
+  }
+};
+
+TEST_F(FinalRenderTest, HostCodesPassThrough) {
+  for (int code : {1, 7, -108}) {
+    CodeHost host;
+    host.readResult = KWResult(code);
+    FinalRenderingJob job = MakeJob(test_media::kWorkingImage, Rect(0, 0, 64, 64));
+    job.host = &host;
+    std::atomic<int> tasks{0};
+    test_media::GetHooks().onTask = [&](int, int, AbortTester*) { ++tasks; };
+    EXPECT_EQ(RenderFullResolution(job).Code(), KWResult(code).Code()) << code;
+    EXPECT_EQ(tasks.load(), 0);  // Prepare's fill comes before any task
+    EXPECT_EQ(host.writes, 0);
+  }
+}
+
+// ---- Full render ------------------------------------------------------------
+
+TEST_F(FinalRenderTest, UnsupportedDepthFailsBeforeAnything) {
+  CodeHost host;
+  host.bytesPerChannel = 4;
+  RecordingDelegate delegate;
+  FinalRenderingJob job = MakeJob(test_media::kPassThrough, Rect(0, 0, 64, 64));
+  job.host = &host;
+  job.delegate = &delegate;
+  EXPECT_EQ(RenderFullResolution(job).Code(), -1);
+  EXPECT_EQ(delegate.polls + delegate.reports, 0);
+  EXPECT_EQ(host.writes, 0);
+  FinalRenderingJob sourceless = MakeJob(test_media::kPassThrough, Rect(0, 0, 64, 64));
+  sourceless.sourceBuffer.reset();
+  EXPECT_EQ(RenderFullResolution(sourceless).Code(), -1);
+}
+
+TEST_F(FinalRenderTest, EmptyAreaSucceedsWithoutBlocks) {
+  FinalRenderingJob job = MakeJob(test_media::kPassThrough, Rect(0, 0, 0, 100));
+  job.destinationBuffer.reset();  // a write would fail
+  job.parameters.insert(Code::PTbs, 77);
+  EXPECT_EQ(RenderFullResolution(job).Code(), 0);
+  EXPECT_EQ(job.filter->GetParameterMap(), job.parameters);
+  const QStringList lines = render_test::DebugLines();
+  ASSERT_EQ(lines.size(), 1);
+  EXPECT_TRUE(lines[0].contains(QStringLiteral("Total Time Taken")));
+}
+
+TEST_F(FinalRenderTest, FailuresBeforeTheFirstBlockWriteNothing) {
+  struct Case {
+    const char* name;
+    int code;
+    std::function<void(FinalRenderingJob&, CodeHost&)> arrange;
+  };
+  const Case cases[] = {
+      {"scaled mask without mask buffer", -1,
+       [](FinalRenderingJob& job, CodeHost&) {
+         job.scaledMaskBuffer = std::make_shared<KWImageBuffer>(Rect(0, 0, 64, 64), 1, 1);
+       }},
+      {"no stages", -1, [](FinalRenderingJob& job, CodeHost&) { job.parameters.insert(Code::FiMO, 0); }},
+      {"unknown medium", -1,
+       [](FinalRenderingJob& job, CodeHost&) { job.parameters.insert(Code::FiMO, QStringLiteral("abc")); }},
+      {"mask read out of memory", -108,
+       [](FinalRenderingJob& job, CodeHost& host) {
+         host.mask = true;
+         host.throwOnMask = true;
+         job.host = &host;
+       }},
+  };
+  for (const Case& c : cases) {
+    CodeHost host;
+    FinalRenderingJob job = MakeJob(test_media::kPassThrough, Rect(0, 0, 64, 64));
+    const ParameterMap before = job.filter->GetParameterMap();
+    c.arrange(job, host);
+    std::atomic<int> tasks{0};
+    test_media::GetHooks().onTask = [&](int, int, AbortTester*) { ++tasks; };
+    EXPECT_EQ(RenderFullResolution(job).Code(), c.code) << c.name;
+    EXPECT_EQ(tasks.load(), 0) << c.name;
+    EXPECT_EQ(host.writes, 0) << c.name;
+    EXPECT_TRUE(AllBytes(*job.destinationBuffer, job.destinationBuffer->rect, 0xAB)) << c.name;
+    EXPECT_EQ(job.filter->GetParameterMap(), before) << c.name;
+  }
+}
+
+TEST_F(FinalRenderTest, SmallDestinationGetsTheOverlapOnly) {
+  FinalRenderingJob job = MakeJob(test_media::kPassThrough, Rect(0, 0, 300, 200));
+  job.destinationBuffer = Sentinel(Rect(50, 40, 150, 120), 1, 3);
+  EXPECT_EQ(RenderFullResolution(job).Code(), 0);
+  const Rect written(50, 40, 100, 80);
+  EXPECT_TRUE(SameBytes(*job.destinationBuffer, *job.sourceBuffer, written));
+  EXPECT_TRUE(AllBytes(*job.destinationBuffer, Rect(100, 40, 150, 120), 0xAB));
+  EXPECT_TRUE(AllBytes(*job.destinationBuffer, Rect(50, 80, 100, 120), 0xAB));
+}
+
+TEST_F(FinalRenderTest, BlocksRunInOrderAndTheWorkingImageIsFilledOnce) {
+  SmallBlocks();
+  FinalRenderingJob job = MakeJob(test_media::kWorkingImage, Rect(0, 0, 1536, 512));
+  EXPECT_EQ(RenderFullResolution(job).Code(), 0);
+  EXPECT_EQ(test_media::GetHooks().setupBlocks, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(test_media::GetHooks().preparedBuffers.load(), 1);
+  EXPECT_TRUE(SameBytes(*job.destinationBuffer, *job.sourceBuffer, job.destinationBuffer->rect));
+
+  const QRegularExpression stageLine(QStringLiteral("^StageTime\\[\\d+\\]: TimeTaken\\[\\S+s\\], Block \\d+: \\d+ x \\d+$"));
+  const QRegularExpression totalLine(
+      QStringLiteral("^\\S+ ms - Total Time Taken using \\d+ threads \\(KW_DEBUG=0\\)$"));
+  const QStringList lines = render_test::DebugLines();
+  ASSERT_EQ(lines.size(), 3 * 3 + 1);
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_TRUE(stageLine.match(lines[i]).hasMatch()) << lines[i].toStdString();
+    EXPECT_TRUE(lines[i].startsWith(QStringLiteral("StageTime[%1]").arg(i % 3)));
+    EXPECT_TRUE(lines[i].endsWith(QStringLiteral("Block %1: 512 x 512").arg(i / 3)));
+  }
+  EXPECT_TRUE(totalLine.match(lines[9]).hasMatch()) << lines[9].toStdString();
+}
+
+// ---- Cancel -----------------------------------------------------------------
+
+// Waits, inside a task, until the render's flag is up, then leaves aborted.
+void WaitForAbort(AbortTester* abort) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!abort->IsAborted() && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  abort->ThrowIfAborted();
+}
+
+TEST_F(FinalRenderTest, CancelKeepsTheBlocksBefore) {
+  const struct { int stage; int block; } cases[] = {{test_media::kSetup, 1}, {test_media::kRender, 0}, {test_media::kRender, 2}};
+  for (const auto& c : cases) {
+    SmallBlocks();
+    test_media::GetHooks().Clear();
+    RecordingDelegate delegate;
+    FinalRenderingJob job = MakeJob(test_media::kPassThrough, Rect(0, 0, 1536, 512));
+    job.delegate = &delegate;
+    const ParameterMap before = job.filter->GetParameterMap();
+    job.parameters.insert(Code::PTbs, 61);
+    test_media::GetHooks().onTask = [&](int stage, int block, AbortTester* abort) {
+      if (stage != c.stage || block != c.block) return;
+      delegate.cancel = true;
+      WaitForAbort(abort);
+    };
+    EXPECT_EQ(RenderFullResolution(job).Code(), 1) << c.stage << " " << c.block;
+    // Blocks run left to right here (one row).
+    for (int b = 0; b < 3; ++b) {
+      const Rect block(512 * b, 0, 512 * (b + 1), 512);
+      if (b < c.block) EXPECT_TRUE(SameBytes(*job.destinationBuffer, *job.sourceBuffer, block)) << b;
+      else EXPECT_TRUE(AllBytes(*job.destinationBuffer, block, 0xAB)) << b;
+    }
+    EXPECT_EQ(job.filter->GetParameterMap(), before);
+  }
+}
+
+TEST_F(FinalRenderTest, CancelAfterTheLastPollsCompletes) {
+  RecordingDelegate delegate;
+  FinalRenderingJob job = MakeJob(test_media::kPassThrough, Rect(0, 0, 64, 64));
+  job.delegate = &delegate;
+  job.multiThreaded = false;
+  test_media::GetHooks().afterTile = [&](int) {
+    delegate.cancel = true;
+    const int polls = delegate.polls;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (delegate.polls == polls && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  EXPECT_EQ(RenderFullResolution(job).Code(), 0);
+  EXPECT_TRUE(SameBytes(*job.destinationBuffer, *job.sourceBuffer, job.destinationBuffer->rect));
+}
+
+TEST_F(FinalRenderTest, AThrowingDelegateCancels) {
+  RecordingDelegate delegate;
+  delegate.throwOnPoll = true;
+  FinalRenderingJob job = MakeJob(test_media::kPassThrough, Rect(0, 0, 64, 64));
+  job.delegate = &delegate;
+  test_media::GetHooks().onTask = [](int stage, int, AbortTester* abort) {
+    if (stage == test_media::kRender) WaitForAbort(abort);
+  };
+  EXPECT_EQ(RenderFullResolution(job).Code(), 1);
+}
+
+TEST_F(FinalRenderTest, OutOfMemoryBeatsAnAbortedSibling) {
+  if (QThread::idealThreadCount() < 2) GTEST_SKIP() << "needs two tiles";
+  FinalRenderingJob job = MakeJob(test_media::kPassThrough, Rect(0, 0, 64, 64));
+  std::atomic<int> seen{0};
+  test_media::GetHooks().onTask = [&](int stage, int, AbortTester*) {
+    if (stage != test_media::kRender) return;
+    if (seen++ == 0) throw std::bad_alloc();
+    throw RenderAbortException();
+  };
+  EXPECT_EQ(RenderFullResolution(job).Code(), -108);
+}
+
+TEST_F(FinalRenderTest, ARenderEnteredFromTheWaitReturnsAtOnce) {
+  RecordingDelegate delegate;
+  FinalRenderingJob job = MakeJob(test_media::kPassThrough, Rect(0, 0, 64, 64));
+  job.delegate = &delegate;
+  FinalRenderingJob second = MakeJob(test_media::kInvert, Rect(0, 0, 64, 64));
+  second.filter = job.filter;
+  std::vector<int> nested;
+  delegate.onPoll = [&] {
+    if (nested.empty()) nested.push_back(RenderFullResolution(second).Code());
+  };
+  test_media::GetHooks().onTask = [](int, int, AbortTester*) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let the timer tick
+  };
+  EXPECT_EQ(RenderFullResolution(job).Code(), 0);
+  EXPECT_EQ(nested, std::vector<int>{-1});
+  EXPECT_TRUE(AllBytes(*second.destinationBuffer, second.destinationBuffer->rect, 0xAB));
+  EXPECT_TRUE(SameBytes(*job.destinationBuffer, *job.sourceBuffer, job.destinationBuffer->rect));
+}
+
+// ---- End to end -------------------------------------------------------------
+
+template <typename T>
+bool IsInverse(const KWImageBuffer& result, const KWImageBuffer& source, const PixelFormat& format) {
+  const T full = sizeof(T) == 1 ? T(255) : T(32768);
+  const Rect& r = source.rect;
+  for (int y = r.top; y < r.bottom; ++y) {
+    const T* s = reinterpret_cast<const T*>(source.ByteAddress(r.left, y));
+    const T* d = reinterpret_cast<const T*>(result.ByteAddress(r.left, y));
+    for (int i = 0; i < r.Width() * format.totalChannels; ++i) {
+      const bool alpha = format.hasAlpha && i % format.totalChannels == format.AlphaIndex();
+      if (d[i] != (alpha ? s[i] : T(full - s[i]))) return false;
+    }
+  }
+  return true;
+}
+
+TEST_F(FinalRenderTest, EndToEndInNineBlocks) {
+  render_test::SetTileSizing(1ull << 30, 0);  // side 1024
+  const Rect picture(0, 0, 3000, 2500);
+  for (int bytes : {1, 2})
+    for (const PixelFormat& format : {PixelFormat::RGB(), PixelFormat::RGBA()}) {
+      SCOPED_TRACE(testing::Message() << bytes << " bytes, " << format.totalChannels << " channels");
+      FinalRenderingJob pass = MakeJob(test_media::kPassThrough, picture, bytes, format);
+      render_test::ClearDebugLines();
+      ASSERT_EQ(RenderFullResolution(pass).Code(), 0);
+      EXPECT_EQ(render_test::DebugLines().size(), 9 * 3 + 1);
+      EXPECT_TRUE(SameBytes(*pass.destinationBuffer, *pass.sourceBuffer, picture));
+
+      FinalRenderingJob invert = MakeJob(test_media::kInvert, picture, bytes, format);
+      ASSERT_EQ(RenderFullResolution(invert).Code(), 0);
+      EXPECT_TRUE(bytes == 1 ? IsInverse<unsigned char>(*invert.destinationBuffer, *invert.sourceBuffer, format)
+                             : IsInverse<unsigned short>(*invert.destinationBuffer, *invert.sourceBuffer, format));
+
+      FinalRenderingJob single = MakeJob(test_media::kInvert, picture, bytes, format);
+      single.multiThreaded = false;
+      ASSERT_EQ(RenderFullResolution(single).Code(), 0);
+      EXPECT_TRUE(SameBytes(*single.destinationBuffer, *invert.destinationBuffer, picture));
+      FinalRenderingJob again = MakeJob(test_media::kInvert, picture, bytes, format);
+      ASSERT_EQ(RenderFullResolution(again).Code(), 0);
+      EXPECT_TRUE(SameBytes(*again.destinationBuffer, *invert.destinationBuffer, picture));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <typeinfo>
+
+#include "filter/daubery_filter.h"
+#include "filter/four_char_code.h"
+#include "host/fake_host_adapter.h"
+#include "render/pipeline/full_resolution_render.h"
+#include "render/render_test_support.h"
+#include "render/stages/media_stages.h"
+
+namespace {
+
+using namespace Code;
+
+template <typename T>
+struct Row {
+  int code;
+  const std::type_info& setup;
+  const std::type_info& masking;
+  const std::type_info& render;
+  const std::type_info& data;
+};
+
+template <typename T>
+std::vector<Row<T>> Rows() {
+  return {
+      {FiOP, typeid(SetupPaintRenderStage<T>), typeid(PaintMaskingStage<T>), typeid(PaintRenderStage<T>), typeid(PaintPipelineData<T>)},
+      {FiIM, typeid(SetupImpastoRenderStage<T>), typeid(ImpastoMaskingStage<T>), typeid(ImpastoRenderStage<T>), typeid(ImpastoPipelineData<T>)},
+      {FiPA, typeid(SetupPastelRenderStage<T>), typeid(PastelMaskingStage<T>), typeid(PastelRenderStage<T>), typeid(PastelPipelineData<T>)},
+      {FiPS, typeid(SetupSketchRenderStage<T>), typeid(SketchMaskingStage<T>), typeid(SketchRenderStage<T>), typeid(PencilSketchPipelineData<T>)},
+      {FiIN, typeid(SetupInkRenderStage<T>), typeid(InkMaskingStage<T>), typeid(InkRenderStage<T>), typeid(InkPipelineData<T>)},
+      {FiCP, typeid(SetupColorPencilRenderStage<T>), typeid(ColorPencilMaskingStage<T>), typeid(ColorPencilRenderStage<T>), typeid(ColorPencilPipelineData<T>)},
+      {FiCO, typeid(SetupComicsRenderStage<T>), typeid(ComicsMaskingStage<T>), typeid(ComicsRenderStage<T>), typeid(ComicsPipelineData<T>)},
+      {FiWA, typeid(SetupWatercolorRenderStage<T>), typeid(WatercolorMaskingStage<T>), typeid(WatercolorRenderStage<T>), typeid(WatercolorPipelineData<T>)},
+      {FiPO, typeid(SetupPointillismRenderStage<T>), typeid(PointillismMaskingStage<T>), typeid(PointillismRenderStage<T>), typeid(PointillismPipelineData<T>)},
+      {FiST, typeid(SetupStylizeRenderStage<T>), typeid(StylizeMaskingStage<T>), typeid(StylizeRenderStage<T>), typeid(StylizePipelineData<T>)},
+  };
+}
+
+template <typename T>
+void ExpectRows(RenderPipeline<T>& base) {
+  auto& pipeline = static_cast<DauberyRenderPipeline<T>&>(base);
+  for (const Row<T>& row : Rows<T>()) {
+    ParameterMap params;
+    params.insert(FiMO, row.code);
+    pipeline.BuildStages(params);
+    const StageList<T> stages = pipeline.GetStages();
+    ASSERT_EQ(stages.size(), 3u);
+    EXPECT_EQ(typeid(*stages[0]), row.setup);
+    EXPECT_EQ(typeid(*stages[1]), row.masking);
+    EXPECT_EQ(typeid(*stages[2]), row.render);
+    EXPECT_EQ(typeid(*pipeline.PipelineData()), row.data);
+    for (const auto& stage : stages) EXPECT_EQ(stage->pipeline, &pipeline);
+  }
+}
+
+TEST(MediumTableTest, EachCodeBuildsItsRowInBothDepths) {
+  Daubery filter;
+  ExpectRows(filter.GetPipeline8());
+  ExpectRows(filter.GetPipeline16());
+}
+
+TEST(MediumTableTest, AnotherMediumReleasesThePaintData) {
+  Daubery filter;
+  auto& pipeline = static_cast<DauberyRenderPipeline<unsigned char>&>(filter.GetPipeline8());
+  ParameterMap params;
+  params.insert(FiMO, FiOP);
+  pipeline.BuildStages(params);
+  const std::weak_ptr<SharedPipelineData<unsigned char>> paint = pipeline.PipelineData();
+  params.insert(FiMO, FiWA);
+  pipeline.BuildStages(params);
+  EXPECT_TRUE(paint.expired());
+  EXPECT_TRUE(dynamic_cast<WatercolorPipelineData<unsigned char>*>(pipeline.PipelineData().get()));
+}
+
+template <typename T>
+RenderPipeline<T>& PipelineOf(Filter& filter) {
+  if constexpr (sizeof(T) == 1) return filter.GetPipeline8();
+  else return filter.GetPipeline16();
+}
+
+template <typename T>
+class SetupPrepareTest : public testing::Test {};
+using Depths = testing::Types<unsigned char, unsigned short>;
+TYPED_TEST_SUITE(SetupPrepareTest, Depths);
+
+TYPED_TEST(SetupPrepareTest, WorkingImageIsAllocatedOnceAtEightBits) {
+  using T = TypeParam;
+  const struct { int code; Rect filter; Rect working; } cases[] = {
+      {FiOP, {0, 0, 3000, 2000}, {0, 0, 600, 400}},   {FiOP, {0, 0, 2000, 3000}, {0, 0, 400, 600}},
+      {FiPA, {0, 0, 10000, 5000}, {0, 0, 1000, 500}}, {FiOP, {0, 0, 400, 300}, {0, 0, 400, 300}},
+      {FiIN, {100, 50, 2100, 1550}, {100, 50, 500, 350}}, {FiCO, {0, 0, 6000, 4000}, {0, 0, 800, 533}},
+  };
+  for (const auto& c : cases) {
+    Daubery filter;
+    RenderPipeline<T>& pipeline = PipelineOf<T>(filter);
+    ParameterMap params;
+    params.insert(FiMO, c.code);
+    params.insert(PTbs, 25);
+    pipeline.BuildStages(params);
+    RenderContext<T> context;
+    context.parameters = &params;
+    context.filterRect = c.filter;
+    context.scale = 1.0;
+    RenderStage<T>& setup = *pipeline.GetStages()[0];
+    KWImageBuffer* buffer = setup.Prepare(PixelFormat::RGB(), context);
+    ASSERT_TRUE(buffer);
+    EXPECT_EQ(buffer->rect, c.working);
+    EXPECT_EQ(buffer->bytesPerSample, 1);
+    context.filterRect = Rect(0, 0, 50, 50);
+    EXPECT_EQ(setup.Prepare(PixelFormat::RGBA(), context), nullptr);
+    auto* data = dynamic_cast<DauberyPipelineData<T>*>(static_cast<DauberyRenderPipeline<T>&>(pipeline).PipelineData().get());
+    EXPECT_EQ((*data->WorkingImageHolder())->GetRect(), c.working);
+    data->DropWorkingImage();
+    EXPECT_TRUE(setup.Prepare(PixelFormat::RGB(), context));
+  }
+}
+
+// A plug-in host: the effect covers F inside a larger image, with a
+// selection whose coverage varies with the source position.
+class PluginHost : public FakeHostAdapter {
+ public:
+  static constexpr Rect kFilter{500, 300, 1500, 1100};
+  KWResult failFill = KWResult::kDone;
+  std::shared_ptr<KWImageBuffer> written;
+
+  static unsigned char Selection(int x, int y) { return (unsigned char)((x * 3 + y * 5) % 251); }
+  Rect GetFilterRect() override { return kFilter; }
+  Rect GetMaskBounds() override { return kFilter; }
+  bool HasMask() override { return true; }
+  KWResult ReadMaskPixels(Rect area, KWImageBuffer& dst) override {
+    area.Intersect(dst.rect);
+    for (int y = area.top; y < area.bottom; ++y)
+      for (int x = area.left; x < area.right; ++x) *dst.ByteAddress(x, y) = Selection(x, y);
+    return KWResult::kDone;
+  }
+  KWResult ReadScaledInputPixels(KWImageBuffer& dst, Point) override {
+    // Only the working image (500 x 400 for Paint here) is narrower than F.
+    if (failFill != KWResult::kDone && dst.rect.Width() < 1000) return failFill;
+    for (int y = dst.rect.top; y < dst.rect.bottom; ++y) std::memset(dst.ByteAddress(dst.rect.left, y), y % 256, size_t(dst.rect.Width()) * size_t(dst.pixelBytes));
+    return KWResult::kDone;
+  }
+  KWResult WriteOutputPixels(const KWImageBuffer&) override { return KWResult::kDone; }
+};
+
+bool hostSelection = true;
+bool HostSelection() { return hostSelection; }
+
+FinalRenderingJob PluginJob(PluginHost& host, int medium) {
+  FinalRenderingJob job;
+  job.host = &host;
+  job.filter = std::make_shared<Daubery>();
+  job.parameters.insert(FiMO, medium);
+  job.pixelFormat = PixelFormat::RGB();
+  job.filterRect = job.maskRect = PluginHost::kFilter;
+  job.imageRect = Rect(0, 0, 2000, 1500);
+  return job;
+}
+
+TEST(PluginRenderTest, AreaZeroTakesTheSelectionAtTheSamePixels) {
+  PluginHost host;
+  FinalRenderingJob job = PluginJob(host, FiOP);
+  HostHasSelectionFunction = &HostSelection;
+  const KWResult result = RenderFullResolution(job);
+  HostHasSelectionFunction = nullptr;
+  ASSERT_EQ(result.Code(), 0);
+  auto& pipeline = static_cast<DauberyRenderPipeline<unsigned char>&>(job.filter->GetPipeline8());
+  auto* data = dynamic_cast<DauberyPipelineData<unsigned char>*>(pipeline.PipelineData().get());
+  const auto mask = data->GetLayerMask(0, 0);
+  ASSERT_TRUE(mask);
+  const Rect output(0, 0, 1000, 800);
+  ASSERT_TRUE(output.IsInside(mask->GetRect()));
+  for (int y = 0; y < 800; y += 7)
+    for (int x = 0; x < 1000; x += 7)
+      ASSERT_EQ(mask->At(x, y), PluginHost::Selection(x + 500, y + 300)) << x << "," << y;
+  EXPECT_EQ(mask->At(-1, -1), 0);  // outside the selection's rectangle
+
+  // The working image sits at F's corner and is filled as if it began at
+  // (0, 0): every row, the host's row k landing in the image's row k.
+  auto* paint = dynamic_cast<PaintPipelineData<unsigned char>*>(data);
+  ASSERT_TRUE(paint && paint->workingImage);
+  const Rect working = paint->workingImage->GetRect();
+  EXPECT_EQ(working, Rect(500, 300, 1000, 700));
+  for (int y = working.top; y < working.bottom; ++y)
+    for (int x = working.left; x < working.right; x += 37)
+      ASSERT_EQ(paint->workingImage->PixelAddress(x, y)[0], (y - working.top) % 256) << x << "," << y;
+}
+
+TEST(PluginRenderTest, AFailedFillDropsTheWorkingImage) {
+  PluginHost host;
+  host.failFill = KWResult::kOutOfMemory;
+  FinalRenderingJob job = PluginJob(host, FiOP);
+  EXPECT_EQ(RenderFullResolution(job).Code(), -108);
+  auto& pipeline = static_cast<DauberyRenderPipeline<unsigned char>&>(job.filter->GetPipeline8());
+  auto* data = dynamic_cast<PaintPipelineData<unsigned char>*>(pipeline.PipelineData().get());
+  ASSERT_TRUE(data);
+  EXPECT_FALSE(data->workingImage);
+}
+
+TEST(MediaEndToEndTest, StandInMediaLeaveThePictureAsItIs) {
+  render_test::SetTileSizing(1ull << 30, 0);  // side 1024: nine blocks
+  const Rect picture(0, 0, 3000, 2500);
+  const struct { int bytes; PixelFormat format; } formats[] = {{1, PixelFormat::RGB()}, {2, PixelFormat::RGBA()}};
+  for (const auto& f : formats) {
+    const Rect plane = picture;
+    const auto source = render_test::MakeSource(plane, f.bytes, f.format);
+    for (int code : Code::kMedia) {
+      FinalRenderingJob job;
+      job.filter = std::make_shared<Daubery>();
+      job.parameters.insert(FiMO, code);
+      job.pixelFormat = f.format;
+      job.filterRect = job.maskRect = job.imageRect = picture;
+      job.sourceBuffer = source;
+      job.destinationBuffer = std::make_shared<KWImageBuffer>(plane, f.bytes, f.format.totalChannels);
+      ASSERT_EQ(RenderFullResolution(job).Code(), 0) << code;
+      bool same = true;
+      for (int y = 0; y < plane.bottom && same; ++y)
+        same = std::memcmp(job.destinationBuffer->ByteAddress(0, y), source->ByteAddress(0, y),
+                           size_t(plane.Width()) * size_t(source->pixelBytes)) == 0;
+      EXPECT_TRUE(same) << code << " at " << f.bytes << " bytes";
+    }
+  }
+  render_test::SetTileSizing(8ull << 30, QVariant());
+}
+
+}  // namespace

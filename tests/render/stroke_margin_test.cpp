@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include "filter/four_char_code.h"
+#include "masks/mask_layer_set.h"
+#include "render/stages/stage_family.h"
+#include "render/stages/stroke_margin.h"
+
+namespace {
+
+using namespace Code;
+
+// The masked areas as texts: one per given (BEsi, BEbl), the other slots "-1".
+ParameterMap Params(int brushSize, int strokeLength, std::vector<std::pair<int, int>> areas) {
+  ParameterMap params;
+  params.insert(PTbs, brushSize);
+  params.insert(PTma, strokeLength);
+  MaskLayerSet set;
+  for (const auto& a : areas) set.AddLayer({{BEsi, a.first}, {BEbl, a.second}});
+  params.insert(PBco, set.ToText());
+  const int keys[3] = {PBm1, PBm2, PBm3};
+  for (int i = 0; i < 3; ++i)
+    params.insert(keys[i], i < int(areas.size()) ? QStringLiteral("0") : QStringLiteral("-1"));
+  return params;
+}
+
+float Margin(MediumIndex medium, const ParameterMap& params, Rect filter = Rect(0, 0, 4000, 3000), double scale = 1.0) {
+  return ComputeStrokeMargin(kMediumStrokeConstants[medium], params, filter, scale, true);
+}
+
+// The figures are the floats printed to the decimals shown.
+std::string Printed(float value, const std::string& figure) {
+  return QString::number(double(value), 'f', int(figure.size() - figure.find('.') - 1)).toStdString();
+}
+
+TEST(StrokeMarginTest, MediaAtTheirReferenceSettings) {
+  const struct { const char* name; MediumIndex medium; ParameterMap params; Rect filter; double scale; const char* margin; } cases[] = {
+      {"paint, one area", kPaint, Params(25, 50, {{-30, 0}}), {0, 0, 4000, 3000}, 1.0, "92.0390625"},
+      {"paint, long broad area", kPaint, Params(25, 50, {{100, 100}}), {0, 0, 4000, 3000}, 1.0, "334.6875"},
+      {"paint, broad area", kPaint, Params(25, 50, {{100, 0}}), {0, 0, 4000, 3000}, 1.0, "184.078125"},
+      {"paint, thinnest area", kPaint, Params(25, 50, {{-100, 0}}), {0, 0, 4000, 3000}, 1.0, "92.0390625"},
+      {"paint, no area", kPaint, Params(25, 50, {}), {0, 0, 4000, 3000}, 1.0, "92.0390625"},
+      {"paint, quarter preview", kPaint, Params(25, 50, {{-30, 0}}), {0, 0, 4000, 3000}, 4.0, "23.0097656"},
+      {"paint, small picture", kPaint, Params(25, 50, {}), {0, 0, 100, 100}, 1.0, "8.25"},
+      {"watercolor", kWatercolor, Params(25, 50, {}), {0, 0, 4000, 3000}, 1.0, "169.203125"},
+      {"watercolor, short strokes", kWatercolor, Params(25, 0, {}), {0, 0, 4000, 3000}, 1.0, "135.3625"},
+      {"comics, one area", kComics, Params(25, 50, {{-30, 0}}), {0, 0, 4000, 3000}, 1.0, "59.5"},
+      {"comics, broad area", kComics, Params(25, 50, {{100, 0}}), {0, 0, 4000, 3000}, 1.0, "119.0"},
+      {"comics, tiny brush", kComics, Params(0, 50, {{-100, 0}}), {0, 0, 100, 100}, 1.0, "2.0"},
+      {"color pencil", kColorPencil, Params(25, 50, {{-100, 0}}), {0, 0, 4000, 3000}, 1.0, "35.7"},
+      {"ink", kInk, Params(25, 50, {{100, 100}}), {0, 0, 4000, 3000}, 1.0, "53.55"},
+      {"color pencil 50", kColorPencil, Params(50, 50, {}), {0, 0, 4000, 3000}, 1.0, "53.55"},
+      {"color pencil 50, area", kColorPencil, Params(50, 50, {{50, 0}}), {0, 0, 4000, 3000}, 1.0, "80.325"},
+      {"comics 50", kComics, Params(50, 50, {}), {0, 0, 4000, 3000}, 1.0, "89.25"},
+      {"watercolor 50", kWatercolor, Params(50, 50, {}), {0, 0, 4000, 3000}, 1.0, "286.34375"},
+      {"pointillism 50", kPointillism, Params(50, 50, {}), {0, 0, 4000, 3000}, 1.0, "208.25"},
+      {"stylize 50", kStylize, Params(50, 50, {}), {0, 0, 4000, 3000}, 1.0, "96.6875"},
+      {"comics, reduced preview", kComics, Params(50, 50, {}), {0, 0, 4000, 3000}, 100.0, "1.0"},
+      {"comics, reduced preview, area", kComics, Params(50, 50, {{-30, 0}}), {0, 0, 4000, 3000}, 100.0, "2.0"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Printed(Margin(c.medium, c.params, c.filter, c.scale), c.margin), c.margin) << c.name;
+}
+
+TEST(StrokeMarginTest, WhichAreasCount) {
+  // Missing texts count all three areas (with BEsi 0); "-1" texts none.
+  ParameterMap missing;
+  missing.insert(PTbs, 25);
+  missing.insert(PTma, 50);
+  ParameterMap wide = Params(25, 50, {{100, 0}, {100, 0}, {100, 0}});
+  wide.insert(PBm1, QStringLiteral("-1"));
+  wide.insert(PBm2, QStringLiteral("-1"));
+  wide.insert(PBm3, QStringLiteral("-1"));
+  EXPECT_EQ(Margin(kPaint, wide), 92.0390625f);
+  ParameterMap missingBroad = missing;
+  MaskLayerSet set;
+  set.AddLayer({{BEsi, 100}});
+  missingBroad.insert(PBco, set.ToText());
+  EXPECT_EQ(Margin(kPaint, missingBroad), 184.078125f);  // area 0 counts through its missing text
+  EXPECT_EQ(Margin(kColorPencil, missing), Margin(kColorPencil, Params(25, 50, {})));
+}
+
+TEST(StrokeMarginTest, CanvasAndDepthChangeNothing) {
+  const ParameterMap params = Params(25, 50, {{-30, 0}});
+  RenderContext<unsigned char> c8;
+  RenderContext<unsigned short> c16;
+  c8.filterRect = c16.filterRect = Rect(0, 0, 4000, 3000);
+  c8.scale = c16.scale = 1.0;
+  EXPECT_EQ(PaintStrokeMargin(params, c8, true), 92.0390625f);
+  EXPECT_EQ(PaintStrokeMargin(params, c8, false), 92.0390625f);
+  EXPECT_EQ(PaintStrokeMargin(params, c16, false), 92.0390625f);
+  EXPECT_EQ(MarginPixels(PaintStrokeMargin(params, c16, false)), 93);
+}
+
+TEST(StrokeMarginTest, HostileValuesStayInRange) {
+  const struct { ParameterMap params; Rect filter; double scale; } cases[] = {
+      {Params(1000000000, 50, {{-30, 0}}), {0, 0, 4000, 3000}, 1.0},
+      {Params(25, 1000000000, {{1000000, 1000000}}), {0, 0, 4000, 3000}, 1.0},
+      {Params(25, -1000000000, {{-1000000, -1000000}}), {0, 0, 4000, 3000}, 1.0},
+      {Params(-1000000000, 50, {}), {0, 0, 4000, 3000}, 1.0},
+      {Params(25, 50, {}), {0, 0, 0, 3000}, 1.0},
+      {Params(25, 50, {}), {0, 0, 4000, 3000}, 0.0},
+      {Params(25, 50, {}), {-2000000000, 0, 2000000000, 3000}, 1.0},
+  };
+  for (MediumIndex m : {kPaint, kInk, kComics, kWatercolor})
+    for (const auto& c : cases) {
+      const int pixels = MarginPixels(double(Margin(m, c.params, c.filter, c.scale)));
+      EXPECT_GE(pixels, 0);
+      EXPECT_LE(pixels, kMaximumMarginPixels);
+    }
+  EXPECT_EQ(Margin(kPaint, Params(25, 50, {}), Rect(), 1.0), 0.0f);
+}
+
+}  // namespace

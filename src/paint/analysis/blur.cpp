@@ -1,1 +1,132 @@
-// placeholder
+#include "paint/analysis/blur.h"
+
+#include <memory>
+
+#include "image/bit_depth.h"
+#include "paint/analysis/blur_plan.h"
+
+namespace {
+
+bool BlurWanted(float sigma) { return sigma >= 0.01f; }
+
+// The whole range of the caller's sink, or none.
+class PartOf {
+ public:
+  PartOf(ProgressUpdateSink* parent, double from, double to) : range_(parent, from, to) {}
+  ProgressUpdateSink* Sink() { return range_.parent ? &range_ : nullptr; }
+
+ private:
+  ProgressRange range_;
+};
+
+}  // namespace
+
+template <typename T>
+void BlurImage(Image<T>& image, const Rect& bounds, float sigmaX, float sigmaY, int edgeMode,
+               AbortTester* abort, ProgressUpdateSink* progress, double from, double to) {
+  sigmaX = SanitizedBlurSigma(sigmaX);
+  sigmaY = SanitizedBlurSigma(sigmaY);
+  if (double(sigmaX) < 0.01 && double(sigmaY) < 0.01) return;
+  BlurPlan plan;
+  plan.Build(sigmaX, sigmaY, bounds, edgeMode);
+  // Each channel is blurred where it lies, as a strided one-channel view. It
+  // gives what a float plane copied out and rounded back (floor(v + 0.5))
+  // would, without the plane's memory traffic.
+  const Rect& rect = image.GetRect();
+  for (int c = 0; c < image.format.totalChannels; ++c) {
+    T* first = image.buffer.pixels ? reinterpret_cast<T*>(image.buffer.pixels) + c : nullptr;
+    SingleChannelImage<T> channel(KWImageBuffer::Wrap(first, rect, int(sizeof(T)),
+                                                      image.pixelStride,
+                                                      int(image.rowStride * sizeof(T))));
+    plan.ApplyRounded(channel, abort, progress, from, to, BlurRounding::kFloorHalfUp);
+  }
+}
+
+template <typename T>
+void BlurChannel(SingleChannelImage<T>& image, const Rect& bounds, float sigmaX, float sigmaY,
+                 int edgeMode, AbortTester* abort, ProgressUpdateSink* progress, double from,
+                 double to) {
+  sigmaX = SanitizedBlurSigma(sigmaX);
+  sigmaY = SanitizedBlurSigma(sigmaY);
+  if (double(sigmaX) < 0.01 && double(sigmaY) < 0.01) return;
+  BlurPlan plan;
+  plan.Build(sigmaX, sigmaY, bounds, edgeMode);
+  plan.Apply(image, abort, progress, from, to);
+}
+
+void BlurChannelCopy(double sigma, const SingleChannelImage<float>& source,
+                     SingleChannelImage<float>& target, AbortTester* abort,
+                     ProgressUpdateSink* progress) {
+  target.CopyFrom(source);
+  const float s = SanitizedBlurSigma(sigma);
+  if (!BlurWanted(s)) return;
+  BlurPlan plan;
+  plan.Build(s, s, target.GetRect(), 1);
+  plan.Apply(target, abort, progress, 0.0, 1.0);
+}
+
+template <typename T>
+void ExtractLineMask(SingleChannelImage<T>& target, const SingleChannelImage<unsigned short>& source,
+                     double sigma, double threshold, T value, AbortTester* abort,
+                     ProgressUpdateSink* progress) {
+  constexpr bool kSixteen = sizeof(T) == 2;
+  constexpr T kFull = kSixteen ? T(32768) : T(255);
+  const Rect& rect = target.GetRect();
+  PartOf blurPart(progress, 0.0, 0.5);
+  PartOf thresholdPart(progress, 0.5, 0.8);
+  PartOf smoothPart(progress, 0.8, 1.0);
+
+  for (int y = rect.top; y < rect.bottom; ++y) {
+    if (abort) abort->ThrowIfAborted();
+    const unsigned short* s = source.PixelAddress(rect.left, y);
+    T* t = target.PixelAddress(rect.left, y);
+    for (int x = 0; x < rect.Width(); ++x) {
+      if constexpr (kSixteen)
+        t[x * target.pixelStride] = s[x * source.pixelStride];
+      else
+        t[x * target.pixelStride] = To8Bit(s[x * source.pixelStride]);
+    }
+  }
+
+  const float s = SanitizedBlurSigma(sigma);
+  if (BlurWanted(s)) {
+    BlurPlan plan;
+    plan.Build(s, s, rect, 1);
+    plan.Apply(target, abort, blurPart.Sink(), 0.0, 1.0);
+  }
+
+  const T complement = T(kFull - value);
+  const double total = double(rect.Area());
+  ProgressUpdateSink* sink = thresholdPart.Sink();
+  for (int y = rect.top; y < rect.bottom; ++y) {
+    if (abort) abort->ThrowIfAborted();
+    const unsigned short* src = source.PixelAddress(rect.left, y);
+    T* t = target.PixelAddress(rect.left, y);
+    for (int x = 0; x < rect.Width(); ++x) {
+      const double field = src[x * source.pixelStride];
+      const double blurred = t[x * target.pixelStride];
+      const double d = kSixteen ? 1.0 + (field - blurred) / 32768.0
+                                : 1.0 + field / 32768.0 - blurred / 255.0;
+      t[x * target.pixelStride] = threshold > d ? value : complement;
+    }
+    if (sink) sink->SetProgress(double(int64_t(y - rect.top + 1) * rect.Width()) / total);
+  }
+
+  target.SmoothAlongEdges(0.001, abort, smoothPart.Sink());
+}
+
+template void BlurImage<unsigned char>(Image<unsigned char>&, const Rect&, float, float, int,
+                                       AbortTester*, ProgressUpdateSink*, double, double);
+template void BlurImage<unsigned short>(Image<unsigned short>&, const Rect&, float, float, int,
+                                        AbortTester*, ProgressUpdateSink*, double, double);
+template void BlurChannel<unsigned short>(SingleChannelImage<unsigned short>&, const Rect&, float,
+                                          float, int, AbortTester*, ProgressUpdateSink*, double,
+                                          double);
+template void ExtractLineMask<unsigned char>(SingleChannelImage<unsigned char>&,
+                                             const SingleChannelImage<unsigned short>&, double,
+                                             double, unsigned char, AbortTester*,
+                                             ProgressUpdateSink*);
+template void ExtractLineMask<unsigned short>(SingleChannelImage<unsigned short>&,
+                                              const SingleChannelImage<unsigned short>&, double,
+                                              double, unsigned short, AbortTester*,
+                                              ProgressUpdateSink*);

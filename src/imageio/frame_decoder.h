@@ -1,0 +1,59 @@
+// The codec side of reading: one decoder per file format, opened on a path,
+// asked for the first frame's facts, then for its pixels.
+//
+// Pixels arrive red first, 3 or 4 interleaved channels, 8-bit as in the file
+// and 16-bit on the 0..32768 scale with straight alpha. Every size a file
+// declares is checked in 64 bits before anything is allocated for it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "image/image_buffer.h"
+#include "imageio/file_pixel_format.h"
+
+struct FrameDescription {
+  int64_t width = 0;
+  int64_t height = 0;
+  double resolutionX = 72.0;
+  double resolutionY = 72.0;
+  FilePixelFormat pixelFormat;
+  int32_t compression = 0;  // TIFF tag 259; 0 for JPEG
+  bool hasProfile = false;
+  std::vector<unsigned char> profile;
+};
+
+class FrameDecoder {
+ public:
+  virtual ~FrameDecoder() = default;
+  // Opens the file and reads its header; false when either fails, with the
+  // reason in LastError(). Callers may retry with a fresh Open.
+  virtual bool Open(const std::string& path) = 0;
+  // Throws ImageIOException for frames the program cannot take.
+  virtual FrameDescription Describe() = 0;
+  // Fills `buffer` (the frame's size, 1 or 2 bytes a sample and its channel
+  // count); throws ImageIOException(CorruptImage) on damaged pixel data.
+  virtual void Decode(KWImageBuffer& buffer) = 0;
+  virtual std::string LastError() const = 0;
+};
+
+std::unique_ptr<FrameDecoder> MakeJpegDecoder();
+std::unique_ptr<FrameDecoder> MakeTiffDecoder();
+
+// Largest decoded image accepted, in bytes; larger declared sizes throw
+// std::bad_alloc before allocating.
+constexpr int64_t kMaxDecodedImageBytes = int64_t(1) << 31;
+// Throws unless width x height x channels x bytesPerSample fits the limit.
+void CheckDecodedSize(int64_t width, int64_t height, int channels, int bytesPerSample);
+
+// File 16-bit 0..65535 to the program's 0..32768, rounding halves up.
+inline unsigned short FileToProgram16(uint32_t v) {
+  return static_cast<unsigned short>((v * 32768u + 32768u) / 65535u);
+}
+// Program 0..32768 to file 0..65535.
+inline unsigned short ProgramToFile16(uint32_t v) {
+  if (v > 32768u) v = 32768u;
+  return static_cast<unsigned short>((v * 65535u + 16384u) >> 15);
+}

@@ -1,0 +1,59 @@
+// libFuzzer target of the JPEG and TIFF readers and the XMP read: the input
+// is an image file (JPEG when it starts with FF D8, else TIFF). Seed it with
+// the test fixtures:
+//   DAUBERY_IMAGE_FUZZ_SEEDS=<dir> imageio_tests --gtest_filter='ImageReaderSeeds.*'
+#include <unistd.h>
+
+#include <QString>
+#include <cstdio>
+#include <new>
+#include <string>
+
+#include "imageio/frame_decoder.h"
+#include "imageio/image_io_error.h"
+#include "imageio/orientation.h"
+#include "imageio/xmp_metadata.h"
+
+namespace {
+
+// Keeps a run inside libFuzzer's memory limit; the reader's own limit is
+// checked before this one.
+constexpr int64_t kFuzzMaxImageBytes = int64_t(64) << 20;
+
+bool WriteInput(const std::string& path, const uint8_t* data, size_t size) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  const bool ok = std::fwrite(data, 1, size, file) == size;
+  return std::fclose(file) == 0 && ok;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const bool jpeg = size >= 2 && data[0] == 0xFF && data[1] == 0xD8;
+  const std::string path =
+      "/tmp/daubery_image_fuzz_" + std::to_string(::getpid()) + (jpeg ? ".jpg" : ".tif");
+  if (!WriteInput(path, data, size)) return 0;
+  std::unique_ptr<FrameDecoder> decoder = jpeg ? MakeJpegDecoder() : MakeTiffDecoder();
+  if (decoder->Open(path)) {
+    try {
+      const FrameDescription d = decoder->Describe();
+      const int bytesPerSample = d.pixelFormat.bitsPerSample / 8;
+      CheckDecodedSize(d.width, d.height, d.pixelFormat.channels, bytesPerSample);
+      if (d.width * d.height * d.pixelFormat.channels * bytesPerSample <= kFuzzMaxImageBytes) {
+        KWImageBuffer buffer(Rect(0, 0, int32_t(d.width), int32_t(d.height)), bytesPerSample,
+                             d.pixelFormat.channels);
+        decoder->Decode(buffer);
+        TurnUpright(buffer, 6);
+      }
+    } catch (const ImageIOException&) {
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  decoder.reset();
+  XmpPacket packet;
+  int32_t orientation = 1;
+  ReadXmp(QString::fromStdString(path), packet, orientation);
+  std::remove(path.c_str());
+  return 0;
+}

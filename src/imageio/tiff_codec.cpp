@@ -1,0 +1,344 @@
+#include "imageio/tiff_codec.h"
+
+#include <tiffio.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "imageio/frame_decoder.h"
+#include "imageio/image_io_error.h"
+#include "imageio/imageio_log.h"
+
+namespace {
+
+// libtiff's own allocations for one strip, tile or directory stay below this.
+constexpr tmsize_t kMaxTiffAllocation = tmsize_t(1) << 28;
+
+std::string Format(const char* module, const char* fmt, va_list ap) {
+  char text[512];
+  std::vsnprintf(text, sizeof text, fmt, ap);
+  return module ? std::string(module) + ": " + text : std::string(text);
+}
+
+// Per-handle handlers keep the codec's last message for the error texts.
+int KeepError(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
+  auto* last = static_cast<std::string*>(user);
+  // Reported once by whoever gives up, not at every retry.
+  *last = Format(module, fmt, ap);
+  return 1;
+}
+
+int LogWarning(TIFF*, void*, const char* module, const char* fmt, va_list ap) {
+  qCDebug(lcImageIO, "TIFF warning: %s", Format(module, fmt, ap).c_str());
+  return 1;
+}
+
+struct OpenOptions {
+  explicit OpenOptions(std::string* lastError) : options(TIFFOpenOptionsAlloc()) {
+    if (!options) throw std::bad_alloc();
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxTiffAllocation);
+    TIFFOpenOptionsSetErrorHandlerExtR(options, KeepError, lastError);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, LogWarning, nullptr);
+  }
+  ~OpenOptions() { TIFFOpenOptionsFree(options); }
+  OpenOptions(const OpenOptions&) = delete;
+  OpenOptions& operator=(const OpenOptions&) = delete;
+  TIFFOpenOptions* options;
+};
+
+class TiffDecoder final : public FrameDecoder {
+ public:
+  ~TiffDecoder() override { Close(); }
+
+  bool Open(const std::string& path) override {
+    Close();
+    OpenOptions options(&lastError_);
+    // "m": no memory mapping, so a file truncated meanwhile reads short
+    // instead of faulting.
+    tif_ = TIFFOpenExt(path.c_str(), "rm", options.options);
+    if (!tif_ && lastError_.empty()) lastError_ = "not a TIFF file";
+    return tif_ != nullptr;
+  }
+
+  FrameDescription Describe() override {
+    FrameDescription d;
+    uint32_t width = 0, height = 0;
+    uint16_t spp = 0, bits = 0, format = SAMPLEFORMAT_UINT, photometric = 0, planar = 0,
+             compression = 0;
+    TIFFGetField(tif_, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif_, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetFieldDefaulted(tif_, TIFFTAG_SAMPLESPERPIXEL, &spp);
+    TIFFGetFieldDefaulted(tif_, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif_, TIFFTAG_SAMPLEFORMAT, &format);
+    TIFFGetFieldDefaulted(tif_, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tif_, TIFFTAG_COMPRESSION, &compression);
+    if (!TIFFGetField(tif_, TIFFTAG_PHOTOMETRIC, &photometric))
+      throw ImageIOException(CorruptImage, QString());
+    if (photometric != PHOTOMETRIC_RGB || (spp != 3 && spp != 4))
+      throw ImageIOException(UnsupportedChannels, QString());
+    if ((bits != 8 && bits != 16) || format != SAMPLEFORMAT_UINT)
+      throw ImageIOException(UnsupportedBitDepth, QString());
+    // libtiff's builds may leave codecs out; the TIFF then cannot be read.
+    if (!TIFFIsCODECConfigured(compression))
+      throw ImageIOException(CompressionNotSupported, QString());
+    d.compression = compression;
+    d.width = width;
+    d.height = height;
+    CheckDecodedSize(d.width, d.height, spp, bits / 8);
+
+    FileAlphaKind alpha = FileAlphaKind::None;
+    if (spp == 4) {
+      uint16_t count = 0;
+      uint16_t* kinds = nullptr;
+      alpha = FileAlphaKind::Straight;
+      if (TIFFGetField(tif_, TIFFTAG_EXTRASAMPLES, &count, &kinds) && count >= 1 &&
+          kinds[0] == EXTRASAMPLE_ASSOCALPHA)
+        alpha = FileAlphaKind::Associated;
+    }
+    d.pixelFormat = FilePixelFormat{bits, spp, alpha, planar == PLANARCONFIG_SEPARATE};
+
+    float xres = 0, yres = 0;
+    uint16_t unit = RESUNIT_INCH;
+    TIFFGetFieldDefaulted(tif_, TIFFTAG_RESOLUTIONUNIT, &unit);
+    if (TIFFGetField(tif_, TIFFTAG_XRESOLUTION, &xres) &&
+        TIFFGetField(tif_, TIFFTAG_YRESOLUTION, &yres) && xres > 0 && yres > 0) {
+      const double scale = unit == RESUNIT_CENTIMETER ? 2.54 : 1.0;
+      d.resolutionX = xres * scale;
+      d.resolutionY = yres * scale;
+    }
+
+    uint32_t profileSize = 0;
+    void* profile = nullptr;
+    if (TIFFGetField(tif_, TIFFTAG_ICCPROFILE, &profileSize, &profile) && profile &&
+        profileSize > 0) {
+      d.hasProfile = true;
+      const auto* bytes = static_cast<const unsigned char*>(profile);
+      d.profile.assign(bytes, bytes + profileSize);
+    }
+    description_ = d;
+    return d;
+  }
+
+  void Decode(KWImageBuffer& buffer) override {
+    const FilePixelFormat& f = description_.pixelFormat;
+    const int bytesPerSample = f.bitsPerSample / 8;
+    if (buffer.bytesPerSample != bytesPerSample || buffer.channels != f.channels ||
+        buffer.rect.Width() != description_.width || buffer.rect.Height() != description_.height)
+      throw ImageIOException(CorruptImage, QString());
+    if (TIFFIsTiled(tif_))
+      DecodeTiles(buffer);
+    else
+      DecodeStrips(buffer);
+    Finish(buffer);
+  }
+
+  std::string LastError() const override { return lastError_; }
+
+ private:
+  [[noreturn]] void Corrupt() {
+    qCDebug(lcImageIO, "TIFF decoding failed: %s", lastError_.c_str());
+    throw ImageIOException(CorruptImage, QString());
+  }
+
+  // Copies `rows` x `cols` pixels of a decoded strip or tile whose rows are
+  // `srcRowBytes` apart to (x0, y0); plane < 0 copies whole pixels.
+  void Place(KWImageBuffer& buffer, const unsigned char* src, int64_t srcRowBytes, int64_t x0,
+             int64_t y0, int64_t cols, int64_t rows, int plane) {
+    const int bps = buffer.bytesPerSample;
+    const int channels = buffer.channels;
+    for (int64_t r = 0; r < rows; ++r) {
+      const unsigned char* s = src + r * srcRowBytes;
+      unsigned char* d =
+          buffer.ByteAddress(buffer.rect.left + int(x0), buffer.rect.top + int(y0 + r));
+      if (plane < 0) {
+        std::copy(s, s + cols * channels * bps, d);
+        continue;
+      }
+      d += plane * bps;
+      for (int64_t c = 0; c < cols; ++c, s += bps, d += channels * bps) std::copy(s, s + bps, d);
+    }
+  }
+
+  void DecodeStrips(KWImageBuffer& buffer) {
+    const FilePixelFormat& f = description_.pixelFormat;
+    const int64_t width = description_.width, height = description_.height;
+    uint32_t rowsPerStrip = 0;
+    TIFFGetFieldDefaulted(tif_, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    const int64_t rps = std::min<int64_t>(rowsPerStrip ? rowsPerStrip : height, height);
+    const int planes = f.planar ? f.channels : 1;
+    const int64_t rowBytes = width * (f.planar ? 1 : f.channels) * (f.bitsPerSample / 8);
+    if (rowBytes * rps > kMaxTiffAllocation) throw std::bad_alloc();
+    std::vector<unsigned char> strip(size_t(rowBytes * rps));
+    for (int plane = 0; plane < planes; ++plane) {
+      for (int64_t y = 0; y < height; y += rps) {
+        const int64_t rows = std::min(rps, height - y);
+        const tmsize_t want = tmsize_t(rows * rowBytes);
+        const uint32_t index = TIFFComputeStrip(tif_, uint32_t(y), uint16_t(plane));
+        if (index >= TIFFNumberOfStrips(tif_)) Corrupt();
+        if (TIFFReadEncodedStrip(tif_, index, strip.data(), want) < want) Corrupt();
+        Place(buffer, strip.data(), rowBytes, 0, y, width, rows, f.planar ? plane : -1);
+      }
+    }
+  }
+
+  void DecodeTiles(KWImageBuffer& buffer) {
+    const FilePixelFormat& f = description_.pixelFormat;
+    const int64_t width = description_.width, height = description_.height;
+    uint32_t tileWidth = 0, tileHeight = 0;
+    if (!TIFFGetField(tif_, TIFFTAG_TILEWIDTH, &tileWidth) ||
+        !TIFFGetField(tif_, TIFFTAG_TILELENGTH, &tileHeight) || tileWidth == 0 || tileHeight == 0)
+      Corrupt();
+    const int planes = f.planar ? f.channels : 1;
+    const int64_t tileRowBytes =
+        int64_t(tileWidth) * (f.planar ? 1 : f.channels) * (f.bitsPerSample / 8);
+    const int64_t tileBytes = tileRowBytes * tileHeight;
+    if (tileBytes > kMaxTiffAllocation || TIFFTileSize64(tif_) != uint64_t(tileBytes))
+      throw std::bad_alloc();
+    std::vector<unsigned char> tile(static_cast<size_t>(tileBytes));
+    for (int plane = 0; plane < planes; ++plane) {
+      for (int64_t y = 0; y < height; y += tileHeight) {
+        for (int64_t x = 0; x < width; x += tileWidth) {
+          const uint32_t index =
+              TIFFComputeTile(tif_, uint32_t(x), uint32_t(y), 0, uint16_t(plane));
+          if (index >= TIFFNumberOfTiles(tif_)) Corrupt();
+          if (TIFFReadEncodedTile(tif_, index, tile.data(), tmsize_t(tileBytes)) < tileBytes)
+            Corrupt();
+          Place(buffer, tile.data(), tileRowBytes, x, y, std::min<int64_t>(tileWidth, width - x),
+                std::min<int64_t>(tileHeight, height - y), f.planar ? plane : -1);
+        }
+      }
+    }
+  }
+
+  // Straight alpha and the program's 16-bit scale.
+  void Finish(KWImageBuffer& buffer) {
+    const bool associated = description_.pixelFormat.alpha == FileAlphaKind::Associated;
+    const int channels = buffer.channels;
+    const int width = buffer.rect.Width();
+    for (int y = buffer.rect.top; y < buffer.rect.bottom; ++y) {
+      if (buffer.bytesPerSample == 1) {
+        unsigned char* p = buffer.ByteAddress(buffer.rect.left, y);
+        if (!associated) continue;
+        for (int x = 0; x < width; ++x, p += channels) {
+          const uint32_t a = p[3];
+          for (int c = 0; c < 3; ++c)
+            p[c] =
+                a ? static_cast<unsigned char>(std::min<uint32_t>(255, (p[c] * 255u + a / 2) / a))
+                  : 0;
+        }
+      } else {
+        auto* p = reinterpret_cast<unsigned short*>(buffer.ByteAddress(buffer.rect.left, y));
+        for (int x = 0; x < width; ++x, p += channels) {
+          if (associated) {
+            const uint32_t a = p[3];
+            for (int c = 0; c < 3; ++c)
+              p[c] = a ? static_cast<unsigned short>(
+                             std::min<uint32_t>(65535, (p[c] * 65535u + a / 2) / a))
+                       : 0;
+          }
+          for (int c = 0; c < channels; ++c) p[c] = FileToProgram16(p[c]);
+        }
+      }
+    }
+  }
+
+  void Close() {
+    if (tif_) TIFFClose(tif_);
+    tif_ = nullptr;
+  }
+
+  TIFF* tif_ = nullptr;
+  std::string lastError_;
+  FrameDescription description_;
+};
+
+}  // namespace
+
+std::unique_ptr<FrameDecoder> MakeTiffDecoder() { return std::make_unique<TiffDecoder>(); }
+
+void WriteTiff(int fd, const std::string& path, const KWImageBuffer& image,
+               const TiffWriteOptions& options) {
+  auto tr = [](const char* text) { return QCoreApplication::translate("ImageIO", text); };
+  const int width = image.rect.Width();
+  const int height = image.rect.Height();
+  const int channels = image.channels;
+  const int bps = image.bytesPerSample;
+  if (bps != 1 && bps != 2) {
+    ::close(fd);
+    throw ImageIOException(tr("Unsupported Bit Depth."));
+  }
+  std::string lastError;
+  OpenOptions openOptions(&lastError);
+  TIFF* tif = TIFFFdOpenExt(fd, path.c_str(), "w", openOptions.options);
+  if (!tif) {
+    ::close(fd);
+    throw ImageIOException(
+        WriteFailed,
+        tr("Cannot initialize encoder. Error code: %1.").arg(QString::fromStdString(lastError)));
+  }
+  auto fail = [&](const char* text) {
+    TIFFClose(tif);
+    QString detail = tr(text).arg(QString::fromStdString(lastError));
+    // The size and resolution texts show their two numbers in %d places.
+    const double numbers[2] = {std::strstr(text, "size") ? double(width) : options.resolutionX,
+                               std::strstr(text, "size") ? double(height) : options.resolutionY};
+    for (double n : numbers) {
+      const int at = detail.indexOf(QLatin1String("%d"));
+      if (at >= 0) detail.replace(at, 2, QString::number(n));
+    }
+    throw ImageIOException(WriteFailed, detail);
+  };
+  uint16_t compression = COMPRESSION_NONE;
+  if (options.compression == COMPRESSION_LZW) compression = COMPRESSION_LZW;
+  if (options.compression == COMPRESSION_ADOBE_DEFLATE) compression = COMPRESSION_ADOBE_DEFLATE;
+  bool ok = TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width)) &&
+            TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(height)) &&
+            TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(channels)) &&
+            TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(bps * 8)) &&
+            TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, uint16_t(SAMPLEFORMAT_UINT)) &&
+            TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_RGB)) &&
+            TIFFSetField(tif, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+  if (!ok) fail("Cannot set size:%d x %d. Error code: %1.");
+  if (!TIFFSetField(tif, TIFFTAG_COMPRESSION, compression))
+    fail("Cannot write property bag for TIFF. Error code: %1.");
+  if (channels == 4) {
+    const uint16_t kind = EXTRASAMPLE_UNASSALPHA;
+    if (!TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, uint16_t(1), &kind))
+      fail("Cannot pixel format. Error code: %1.");
+  }
+  if (!TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(options.resolutionX)) ||
+      !TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(options.resolutionY)) ||
+      !TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, uint16_t(RESUNIT_INCH)))
+    fail("Cannot set resolution: %d x %d. Error code: %1.");
+  if (!options.profile.empty() &&
+      !TIFFSetField(tif, TIFFTAG_ICCPROFILE, uint32_t(options.profile.size()),
+                    options.profile.data()))
+    fail("Cannot commit frame. Error code: %1.");
+  if (!options.xmp.empty() &&
+      !TIFFSetField(tif, TIFFTAG_XMLPACKET, uint32_t(options.xmp.size()), options.xmp.data()))
+    fail("Cannot commit frame. Error code: %1.");
+  const uint32_t rowsPerStrip = TIFFDefaultStripSize(tif, 0);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+
+  const size_t rowSamples = size_t(width) * channels;
+  std::vector<unsigned char> row(rowSamples * bps);
+  for (int y = 0; y < height; ++y) {
+    const unsigned char* src = image.ByteAddress(image.rect.left, image.rect.top + y);
+    if (bps == 1) {
+      std::copy(src, src + rowSamples, row.data());
+    } else {
+      const auto* s = reinterpret_cast<const unsigned short*>(src);
+      auto* d = reinterpret_cast<unsigned short*>(row.data());
+      for (size_t i = 0; i < rowSamples; ++i) d[i] = ProgramToFile16(s[i]);
+    }
+    if (TIFFWriteScanline(tif, row.data(), uint32_t(y), 0) < 0)
+      fail("Cannot write pixels. Error code: %1.");
+  }
+  if (!TIFFFlush(tif)) fail("Cannot commit encoder. Error code: %1.");
+  TIFFClose(tif);
+}

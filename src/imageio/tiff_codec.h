@@ -1,0 +1,23 @@
+// TIFF through libtiff: the frame decoder (stripped or tiled, contiguous or
+// planar) and the encoder (stripped, contiguous, unassociated alpha).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "image/image_buffer.h"
+
+struct TiffWriteOptions {
+  int32_t compression = 1;  // tag 259 value: 1, 5 (LZW) or 8 (Deflate)
+  double resolutionX = 72.0;
+  double resolutionY = 72.0;
+  std::vector<unsigned char> profile;  // written as tag 34675 when not empty
+  std::string xmp;                     // written as tag 700 when not empty
+};
+
+// Writes `image` (8 or 16 bits, 3 or 4 channels, 16-bit on the 0..32768
+// scale) to the open descriptor, which is closed on return. Throws
+// ImageIOException(WriteFailed) with the codec's message.
+void WriteTiff(int fd, const std::string& path, const KWImageBuffer& image,
+               const TiffWriteOptions& options);

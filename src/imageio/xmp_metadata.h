@@ -1,0 +1,58 @@
+// The XMP packet of an image file, read and updated through Exempi. The
+// toolkit is initialised once per process; its failures are logged and
+// never fail a load or a save.
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <string>
+
+// One XMP packet; an empty packet has no properties (and maybe no object).
+class XmpPacket {
+ public:
+  XmpPacket() = default;
+  XmpPacket(XmpPacket&&) noexcept = default;
+  XmpPacket& operator=(XmpPacket&&) noexcept = default;
+
+  bool IsEmpty() const;
+  void Clear() { packet_.reset(); }
+  // The packet serialised as RDF/XML; empty text for an empty packet.
+  std::string Serialized() const;
+
+  bool GetInt(const char* schema, const char* name, int32_t& value) const;
+  // These create the packet object when there is none; false when the
+  // toolkit is unusable.
+  bool SetInt(const char* schema, const char* name, int32_t value);
+  bool SetText(const char* schema, const char* name, const char* value);
+
+  void* Handle() const { return packet_.get(); }
+  void Adopt(void* handle);
+
+ private:
+  struct Free {
+    void operator()(void* p) const;
+  };
+  std::unique_ptr<void, Free> packet_;
+};
+
+// Initialises Exempi the first time; false (logged once) when it cannot be.
+bool XmpToolkitReady();
+// Makes XmpToolkitReady report a failed initialisation. Not for production use.
+void SimulateXmpToolkitFailureForTesting(bool fail);
+
+// Empties `packet`, then fills it with the file's own packet (found by
+// packet scanning, so the smart handler's import of EXIF and IPTC stays
+// out of it). `orientation` becomes tiff:Orientation as the smart handler
+// reconciles it with the EXIF/TIFF tag, else 1.
+void ReadXmp(const QString& path, XmpPacket& packet, int32_t& orientation);
+
+// Sets the creator tool, tiff:Orientation and, with setResolution, the tiff
+// resolution properties (pixels per inch) in `packet`. The encoders embed
+// the result: exporting it through the smart handler would also rewrite the
+// copied EXIF and IPTC from it.
+void UpdateXmp(XmpPacket& packet, const QString& creatorTool, int32_t orientation,
+               bool setResolution, double resolutionPpi);
+
+// The packet with its wrapper and padding, ready to embed; empty when the
+// packet has no object. Compact (no padding or formatting) when asked.
+std::string SerializedForFile(const XmpPacket& packet, bool compact);

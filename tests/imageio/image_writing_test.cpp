@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cmath>
+
+#include "filter/four_char_code.h"
+#include "image/sample_picture.h"
+#include "image_fixtures.h"
+#include "imageio/image_io.h"
+#include "imageio/xmp_metadata.h"
+
+namespace {
+
+QString SaveError(ImageIO& io, const QString& source, const QString& target,
+                  std::shared_ptr<KWImageBuffer> image, float quality = 0.8f,
+                  const ParameterMap& params = ParameterMap()) {
+  try {
+    io.Save(source, target, params, std::move(image), quality);
+  } catch (const ImageIOException& e) {
+    return e.message;
+  }
+  return QString();
+}
+
+int64_t Mismatches(const KWImageBuffer& a, const KWImageBuffer& b) {
+  if (!(a.rect == b.rect) || a.channels != b.channels || a.bytesPerSample != b.bytesPerSample)
+    return -1;
+  int64_t wrong = 0;
+  for (int y = 0; y < a.rect.Height(); ++y)
+    for (int x = 0; x < a.rect.Width(); ++x)
+      for (int c = 0; c < a.channels; ++c) wrong += SampleAt(a, x, y, c) != SampleAt(b, x, y, c);
+  return wrong;
+}
+
+uint16_t TiffTag16(const QString& path, uint32_t tag) {
+  TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
+  uint16_t value = 0;
+  if (tif) {
+    TIFFGetFieldDefaulted(tif, tag, &value);
+    TIFFClose(tif);
+  }
+  return value;
+}
+
+std::shared_ptr<KWImageBuffer> SamplePictureBuffer(int w, int h) {
+  auto picture = MakeSamplePicture8(w, h);
+  auto b = std::make_shared<KWImageBuffer>(Rect(0, 0, w, h), 1, 3);
+  for (int y = 0; y < h; ++y)
+    std::memcpy(b->ByteAddress(0, y), picture->PixelAddress(0, y), size_t(w) * 3);
+  return b;
+}
+
+class ImageWritingTest : public ::testing::Test {
+ protected:
+  QString Path(const QString& name) const { return dir.filePath(name); }
+  QStringList Entries() const {
+    return QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden);
+  }
+  QTemporaryDir dir;
+};
+
+TEST_F(ImageWritingTest, TiffRoundTripsExactly) {
+  struct Case {
+    int bytes, channels;
+  } cases[] = {{1, 3}, {1, 4}, {2, 3}, {2, 4}};
+  for (const Case& c : cases) {
+    const QString target = Path(QStringLiteral("round%1%2.tif").arg(c.bytes).arg(c.channels));
+    auto image = PatternBuffer(29, 13, c.bytes, c.channels);
+    ImageIO writer;
+    ASSERT_EQ(SaveError(writer, QString(), target, image), QString()) << c.bytes << c.channels;
+    EXPECT_EQ(writer.pixelFormat.bitsPerSample, c.bytes * 8);
+    EXPECT_EQ(writer.pixelFormat.channels, c.channels);
+    ImageIO reader;
+    reader.Load(target);
+    EXPECT_EQ(Mismatches(*reader.image, *image), 0) << c.bytes << c.channels;
+    if (c.bytes != 2) continue;
+    // The file holds the full 16-bit range.
+    TIFF* tif = TIFFOpen(QFile::encodeName(target).constData(), "r");
+    ASSERT_NE(tif, nullptr);
+    std::vector<uint16_t> row(size_t(29) * c.channels);
+    int farOff = 0;
+    for (uint32_t y = 0; y < 13; ++y) {
+      ASSERT_GE(TIFFReadScanline(tif, row.data(), y, 0), 0);
+      for (int i = 0; i < 29 * c.channels; ++i) {
+        const double exact =
+            SampleAt(*image, i / c.channels, int(y), i % c.channels) * 65535.0 / 32768.0;
+        farOff += std::abs(row[size_t(i)] - exact) > 1.0;
+      }
+    }
+    TIFFClose(tif);
+    EXPECT_EQ(farOff, 0);
+  }
+}
+
+TEST_F(ImageWritingTest, TiffKeepsOnlyLzwAndDeflate) {
+  struct Case {
+    int source, written;
+  } cases[] = {{COMPRESSION_NONE, COMPRESSION_NONE},
+               {COMPRESSION_LZW, COMPRESSION_LZW},
+               {COMPRESSION_ADOBE_DEFLATE, COMPRESSION_ADOBE_DEFLATE},
+               {COMPRESSION_PACKBITS, COMPRESSION_NONE}};
+  for (const Case& c : cases) {
+    TiffFixture f;
+    f.compression = c.source;
+    const QString source = Path(QStringLiteral("src%1.tif").arg(c.source));
+    const QString target = Path(QStringLiteral("out%1.tif").arg(c.source));
+    ASSERT_TRUE(WriteTiffFixture(source, f, PatternSamples(f)));
+    ImageIO io;
+    io.Load(source);
+    ASSERT_EQ(SaveError(io, source, target, io.image), QString());
+    EXPECT_EQ(TiffTag16(target, TIFFTAG_COMPRESSION), c.written) << c.source;
+  }
+  ASSERT_TRUE(WriteSamplePictureJpeg(Path("photo.jpg"), 16, 16));
+  ImageIO io;
+  io.Load(Path("photo.jpg"));
+  ASSERT_EQ(SaveError(io, Path("photo.jpg"), Path("fromjpeg.tif"), io.image), QString());
+  EXPECT_EQ(TiffTag16(Path("fromjpeg.tif"), TIFFTAG_COMPRESSION), COMPRESSION_NONE);
+}
+
+TEST_F(ImageWritingTest, JpegKeepsThePicture) {
+  auto picture = SamplePictureBuffer(1200, 800);
+  ImageIO io;
+  ASSERT_EQ(SaveError(io, QString(), Path("picture.jpg"), picture, 0.8f), QString());
+  ImageIO reader;
+  reader.Load(Path("picture.jpg"));
+  double squares = 0;
+  for (int y = 0; y < 800; ++y)
+    for (int x = 0; x < 1200; ++x)
+      for (int c = 0; c < 3; ++c) {
+        const double d = double(SampleAt(*reader.image, x, y, c)) - SampleAt(*picture, x, y, c);
+        squares += d * d;
+      }
+  const double psnr = 10 * std::log10(255.0 * 255.0 / (squares / (1200.0 * 800 * 3)));
+  EXPECT_GE(psnr, 30.0);
+
+  auto red = std::make_shared<KWImageBuffer>(Rect(0, 0, 16, 16), 1, 3);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      unsigned char* p = red->ByteAddress(x, y);
+      p[0] = 255, p[1] = 0, p[2] = 0;
+    }
+  ASSERT_EQ(SaveError(io, QString(), Path("red.jpg"), red), QString());
+  reader.Load(Path("red.jpg"));
+  EXPECT_GE(SampleAt(*reader.image, 8, 8, 0), 250u);
+  EXPECT_LE(SampleAt(*reader.image, 8, 8, 1), 5u);
+  EXPECT_LE(SampleAt(*reader.image, 8, 8, 2), 5u);
+}
+
+TEST_F(ImageWritingTest, DeepRgbaBecomesEightBitRgbOnlyAsJpeg) {
+  auto deep = PatternBuffer(24, 16, 2, 4);
+  ImageIO io;
+  ASSERT_EQ(SaveError(io, QString(), Path("deep.jpg"), deep), QString());
+  ASSERT_EQ(SaveError(io, QString(), Path("deep.tif"), deep), QString());
+  struct Case {
+    const char* name;
+    int bytes, channels;
+  } cases[] = {{"deep.jpg", 1, 3}, {"deep.tif", 2, 4}};
+  for (const Case& c : cases) {
+    ImageIO reader;
+    reader.Load(Path(c.name));
+    EXPECT_EQ(reader.image->bytesPerSample, c.bytes) << c.name;
+    EXPECT_EQ(reader.image->channels, c.channels) << c.name;
+  }
+}
+
+TEST_F(ImageWritingTest, TargetSuffixChoosesTheFormat) {
+  auto image = PatternBuffer(8, 8, 1, 3);
+  ImageIO io;
+  EXPECT_EQ(SaveError(io, QString(), Path("result.PNG"), image), "Unsupported image format.");
+  EXPECT_TRUE(Entries().isEmpty()) << Entries().join(' ').toStdString();
+  ASSERT_EQ(SaveError(io, QString(), Path("result.JPEG"), image), QString());
+  EXPECT_EQ(Entries(), QStringList{"result.JPEG"});
+  EXPECT_TRUE(FileBytes(Path("result.JPEG")).startsWith("\xFF\xD8"));
+}
+
+TEST_F(ImageWritingTest, ResolutionIsKeptAndTinyOnesBecome72) {
+  struct Case {
+    double source, written;
+    const char* name;
+  } cases[] = {{300, 300, "a.tif"}, {0.5, 72, "b.tif"}, {300, 300, "c.jpg"}, {0.5, 72, "d.jpg"}};
+  for (const Case& c : cases) {
+    ImageIO io;
+    io.resolutionX = io.resolutionY = c.source;
+    ASSERT_EQ(SaveError(io, QString(), Path(c.name), PatternBuffer(8, 8, 1, 3)), QString())
+        << c.name;
+    ImageIO reader;
+    reader.Load(Path(c.name));
+    EXPECT_NEAR(reader.resolutionX, c.written, 1e-3) << c.name;
+    EXPECT_NEAR(reader.resolutionY, c.written, 1e-3) << c.name;
+  }
+}
+
+TEST_F(ImageWritingTest, OutputResolutionParameterGoesIntoTheXmp) {
+  ImageIO io;
+  ParameterMap params;
+  params.insert(FourCC("SSrr"), 300);
+  ASSERT_EQ(SaveError(io, QString(), Path("dpi.jpg"), PatternBuffer(8, 8, 1, 3), 0.8f, params),
+            QString());
+  ImageIO reader;
+  reader.Load(Path("dpi.jpg"));
+  const std::string xmp = reader.metadata.Serialized();
+  EXPECT_NE(xmp.find("3000000/10000"), std::string::npos) << xmp;
+  EXPECT_NE(xmp.find("<tiff:ResolutionUnit>2</tiff:ResolutionUnit>"), std::string::npos) << xmp;
+  EXPECT_NE(xmp.find("Velquor Daubery 4"), std::string::npos) << xmp;
+}
+
+TEST_F(ImageWritingTest, BatchImageWithoutXmpGetsNoneOfThePreviousImages) {
+  ASSERT_TRUE(WriteSamplePictureJpeg(Path("tagged.jpg"), 16, 16));
+  ASSERT_TRUE(WriteSamplePictureJpeg(Path("bare.jpg"), 16, 16));
+  bool ok = false;
+  RunExiftool({"-q", "-overwrite_original", "-XMP-dc:Title=Harbour at dawn", Path("tagged.jpg")},
+              &ok);
+  ASSERT_TRUE(ok);
+  ImageIO batch;
+  for (const char* name : {"tagged", "bare"}) {
+    const QString source = Path(QStringLiteral("%1.jpg").arg(name));
+    batch.Load(source);
+    ASSERT_EQ(SaveError(batch, source, Path(QStringLiteral("%1_art.jpg").arg(name)), batch.image),
+              QString());
+  }
+  const QString tagged = RunExiftool({"-s3", "-XMP-dc:Title", Path("tagged_art.jpg")});
+  const QString bare = RunExiftool({"-s3", "-XMP-dc:Title", Path("bare_art.jpg")});
+  EXPECT_EQ(tagged.trimmed(), "Harbour at dawn");
+  EXPECT_EQ(bare.trimmed(), "");
+}
+
+TEST_F(ImageWritingTest, MetadataToolkitFailureNeitherFailsLoadNorSave) {
+  ASSERT_TRUE(WriteSamplePictureJpeg(Path("photo.jpg"), 16, 16));
+  bool ok = false;
+  RunExiftool({"-q", "-n", "-overwrite_original", "-XMP-dc:Title=Harbour", Path("photo.jpg")}, &ok);
+  ASSERT_TRUE(ok);
+  SimulateXmpToolkitFailureForTesting(true);
+  ImageIO io;
+  QString loadError = "loaded";
+  try {
+    io.Load(Path("photo.jpg"));
+  } catch (const ImageIOException& e) {
+    loadError = e.message;
+  }
+  const QString saveError = SaveError(io, Path("photo.jpg"), Path("photo.jpg"), io.image);
+  SimulateXmpToolkitFailureForTesting(false);
+  EXPECT_EQ(loadError, "loaded");
+  EXPECT_EQ(io.orientation, 1);
+  EXPECT_TRUE(io.metadata.IsEmpty());
+  EXPECT_EQ(saveError, QString());
+  ImageIO reader;
+  EXPECT_NO_THROW(reader.Load(Path("photo.jpg")));
+  // The file's own packet survives a save that could not update it.
+  EXPECT_EQ(RunExiftool({"-s3", "-XMP-dc:Title", Path("photo.jpg")}).trimmed(), "Harbour");
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+#include "paint/toolkit/brush_dab_renderer.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "paint/toolkit/paint_composite.h"
+#include "paint/toolkit/scan_conversion.h"
+
+namespace {
+
+// floor(v + 0.5) in single precision; NaN and far-off values become a vertex
+// the scan converter refuses.
+int32_t RoundCoordinate(float v) {
+  const float r = std::floor(v + 0.5f);
+  if (!(std::fabs(r) <= float(scan_detail::kMaxVertexCoordinate))) return INT32_MIN;
+  return int32_t(r);
+}
+
+}  // namespace
+
+template <typename T>
+BrushDabRasterizer<T>::BrushDabRasterizer(Image<T>& colorTile, Image<unsigned short>& reliefLayer)
+    : clip(colorTile.GetRect().Intersected(reliefLayer.GetRect())), tile_(colorTile), relief_(reliefLayer) {
+  corners.reserve(10);
+  cornerTexture.reserve(10);
+}
+
+template <typename T>
+void BrushDabRasterizer<T>::FillTriangleEven(const ColorOperation<T>& op, const StrokePolygon& polygon,
+                                             Point* texturePoints) {
+  scan_detail::ScanConvertPolygon(polygon.first, texturePoints, polygon.count, clip, false,
+                                  [&](int32_t y, int32_t x0, int32_t x1, int64_t u, int64_t v, int64_t su,
+                                      int64_t sv) { DrawSpan(op, y, x0, x1, u, v, su, sv); });
+}
+
+template <typename T>
+void BrushDabRasterizer<T>::FillTriangleOdd(const ColorOperation<T>& op, const StrokePolygon& polygon,
+                                            Point* texturePoints) {
+  scan_detail::ScanConvertPolygon(polygon.first, texturePoints, polygon.count, clip, true,
+                                  [&](int32_t y, int32_t x0, int32_t x1, int64_t u, int64_t v, int64_t su,
+                                      int64_t sv) { DrawSpan(op, y, x0, x1, u, v, su, sv); });
+}
+
+template <typename T>
+void BrushDabRasterizer<T>::DrawSpan(const ColorOperation<T>& op, int32_t y, int32_t xBegin, int32_t xEnd,
+                                     int64_t u, int64_t v, int64_t su, int64_t sv) {
+  const Image<unsigned short>& texture = *op.texture;
+  const Rect& tr = texture.GetRect();
+  // Dab positions stay within the second-last column and row; the clamp only
+  // guards the neighbour reads should a caller break that.
+  const int64_t uLow = int64_t(tr.left) * 65536, uHigh = int64_t(tr.right - 1) * 65536 - 1;
+  const int64_t vLow = int64_t(tr.top) * 65536, vHigh = int64_t(tr.bottom - 1) * 65536 - 1;
+  const int paintIndex = 0, heightIndex = 1, coverageIndex = 2;
+  T* d = tile_.PixelAddress(xBegin, y);
+  unsigned short* e = relief_.PixelAddress(xBegin, y);
+  for (int32_t x = xBegin; x < xEnd; ++x, u += su, v += sv, d += tile_.pixelStride, e += relief_.pixelStride) {
+    const int64_t cu = std::clamp(u, uLow, uHigh), cv = std::clamp(v, vLow, vHigh);
+    const int64_t fu = cu & 0xFFFF, fv = cv & 0xFFFF;
+    const unsigned short* p00 = texture.PixelAddress(int(cu >> 16), int(cv >> 16));
+    const unsigned short* p10 = p00 + texture.pixelStride;
+    const unsigned short* p01 = p00 + texture.rowStride;
+    const unsigned short* p11 = p01 + texture.pixelStride;
+    const int64_t hi = (fu * fv) >> 16;
+    const int64_t w11 = hi, w10 = fu - hi, w01 = fv - hi, w00 = 65536 - fu - fv + hi;
+    auto sample = [&](int c) { return (w00 * p00[c] + w01 * p01[c] + w10 * p10[c] + w11 * p11[c]) >> 16; };
+    const int64_t coverage = sample(coverageIndex);
+    if (coverage == 0) continue;
+    paint_detail::CompositePaint(d, tile_.format, op.color, sample(paintIndex), sample(heightIndex), coverage, e,
+                                 relief_.format);
+  }
+}
+
+template <typename T>
+void RenderBrushDabs(const std::vector<BrushDab>& dabs, Image<T>& colorTile, Image<unsigned short>& reliefLayer,
+                     const Rect& bounds, const RasterOperationList& ops, const WorkToImageTransformF& t,
+                     AbortTester& abort, ProgressUpdateSink& progress) {
+  if (ops.size() < 2) throw RenderException("brush dabs need at least one pair of operations");
+  const std::vector<ColorOperation<T>*> colorOps = ColorOperationsOf<T>(ops);
+  for (const ColorOperation<T>* op : colorOps)
+    if (op->texture->Width() < 2 || op->texture->Height() < 2 || op->texture->format.totalChannels < 3)
+      throw RenderException("brush dab texture too small");
+
+  BrushDabRasterizer<T> r(colorTile, reliefLayer);
+  const size_t pairs = colorOps.size() / 2;
+  const size_t total = dabs.size();
+  const float s = (t.scaleX + t.scaleY) * 0.5f;
+  size_t drawn = 0;
+  r.corners.resize(4);
+  r.cornerTexture.resize(4);
+  for (size_t n = 0; n < total; ++n) {
+    const BrushDab& dab = dabs[n];
+    const float w = std::max(2.0f, s * dab.width);
+    const float dx = dab.dx * t.scaleX, dy = dab.dy * t.scaleY;
+    const PointF c = t.Map(PointF{dab.x, dab.y});
+    if (!(c.x >= float(bounds.left) && c.x < float(bounds.right) && c.y >= float(bounds.top) &&
+          c.y < float(bounds.bottom)))
+      continue;
+    if (drawn % 50 == 0) {
+      progress.SetProgress(double(n) / double(total));
+      abort.ThrowIfAborted();
+    }
+
+    const float h = 0.5f * w;
+    const float length = std::sqrt(dx * dx + dy * dy);
+    const float reach = std::max(h, length);
+    const bool elongated = double(reach) / (0.5 * double(w)) >= 1.5;
+    ColorOperation<T>& op = *colorOps[2 * (n % pairs) + (elongated ? 1 : 0)];
+    op.SetColor(StrokeColorFor<T>(dab.color));
+
+    const float unitLength = float(std::sqrt(double(dx) * dx + double(dy) * dy));
+    const PointF u = unitLength >= 1e-10f ? PointF{dx / unitLength, dy / unitLength} : PointF{1.0f, 0.0f};
+    const PointF p{-u.y, u.x};
+    const int32_t tw = op.texture->Width() - 2, th = op.texture->Height() - 2;
+    auto corner = [&](float along, float side) {
+      return Point{RoundCoordinate(c.x + along * u.x + side * p.x), RoundCoordinate(c.y + along * u.y + side * p.y)};
+    };
+    r.corners[0] = corner(-h, h);
+    r.corners[1] = corner(-h, -h);
+    r.corners[2] = corner(reach, h);
+    r.corners[3] = corner(reach, -h);
+    r.cornerTexture[0] = Point{0, th};
+    r.cornerTexture[1] = Point{0, 0};
+    r.cornerTexture[2] = Point{tw, th};
+    r.cornerTexture[3] = Point{tw, 0};
+    r.FillTriangleEven(op, StrokePolygon{3, &r.corners[0]}, &r.cornerTexture[0]);
+    r.FillTriangleOdd(op, StrokePolygon{3, &r.corners[1]}, &r.cornerTexture[1]);
+    ++drawn;
+  }
+}
+
+template class BrushDabRasterizer<unsigned char>;
+template class BrushDabRasterizer<unsigned short>;
+template void RenderBrushDabs<unsigned char>(const std::vector<BrushDab>&, Image<unsigned char>&,
+                                             Image<unsigned short>&, const Rect&, const RasterOperationList&,
+                                             const WorkToImageTransformF&, AbortTester&, ProgressUpdateSink&);
+template void RenderBrushDabs<unsigned short>(const std::vector<BrushDab>&, Image<unsigned short>&,
+                                              Image<unsigned short>&, const Rect&, const RasterOperationList&,
+                                              const WorkToImageTransformF&, AbortTester&, ProgressUpdateSink&);

@@ -1,0 +1,173 @@
+#include "paint/toolkit/raster_operations.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "image/resample.h"
+#include "paint/toolkit/paint_composite.h"
+
+namespace {
+
+// Truncation of a double into 0..limit; NaN gives 0.
+int32_t TruncClamped(double v, int32_t limit) {
+  if (!(v > 0.0)) return 0;
+  if (v >= double(limit)) return limit;
+  return int32_t(v);
+}
+
+}  // namespace
+
+PixelFormat PaintTextureFormat() { return PixelFormat(kColorModelGray, 2, true, 0, 1); }
+
+template <typename T>
+void ColorOperation<T>::SetColor(const Pixel<T>& source) {
+  const PixelFormat& in = source.format;
+  color.format = PixelFormat(in.colorModel, in.colorChannels, true, in.straightAlpha, in.alphaLast);
+  color.data = color.components;
+  const int channels = std::min(color.format.totalChannels, 6);
+  const int alphaIndex = color.format.AlphaIndex();
+  if (in.hasAlpha) {
+    for (int c = 0; c < channels; ++c) color.components[c] = source.data[c];
+    if (in.straightAlpha) {
+      const int64_t a = color.components[alphaIndex];
+      const int64_t full = paint_detail::kFull<T>;
+      for (int c = 0; c < channels; ++c) {
+        if (c == alphaIndex) continue;
+        color.components[c] = static_cast<T>((color.components[c] * a + full / 2) / full);
+      }
+    }
+  } else {
+    const int first = color.format.FirstColorIndex();
+    for (int c = 0; c < in.colorChannels && first + c < 6; ++c) color.components[first + c] = source.data[c];
+    color.components[alphaIndex] = static_cast<T>(paint_detail::kFull<T>);
+  }
+  color.format.straightAlpha = 0;
+  scaledColor = color;
+}
+
+template <typename T>
+PaintOperation<T>::PaintOperation(Image<T>& tile, Image<unsigned short>& relief)
+    : colorTile(&tile), reliefLayer(&relief) {}
+
+template <typename T>
+void PaintOperation<T>::DrawPixel(const Point& texturePosition, const Point& pixel) {
+  const int32_t position[2] = {texturePosition.x, texturePosition.y};
+  this->texture->SampleBilinearFixed(position, this->sample);
+  const int64_t coverage = this->sample.data[2];
+  if (coverage == 0) return;
+  const int64_t paint = this->sample.data[0];
+  const int64_t height = this->sample.data[1];
+
+  paint_detail::CompositePaint(colorTile->PixelAddress(pixel.x, pixel.y), colorTile->format, this->color, paint,
+                               height, coverage, reliefLayer->PixelAddress(pixel.x, pixel.y), reliefLayer->format);
+}
+
+template <typename T>
+void RenderPaintBrushTexture(const Image<unsigned char>& brush, Image<unsigned short>& texture, uint16_t base,
+                             uint16_t pressure, double thickness, double streak) {
+  const Rect& rect = texture.GetRect();
+  for (int y = rect.top; y < rect.bottom; ++y) {
+    unsigned short* row = texture.PixelAddress(rect.left, y);
+    std::fill(row, row + ptrdiff_t(rect.Width()) * texture.pixelStride, static_cast<unsigned short>(0));
+  }
+  const Rect inner = rect.Inflated(-1);
+  if (inner.IsEmpty() || brush.GetRect().IsEmpty()) return;
+
+  Image<unsigned char> scaled(brush.format, inner);
+  scaled.Resample(brush, brush.GetRect(), inner, kResampleCubic);
+
+  const int greyIndex = brush.format.FirstColorIndex();
+  const bool hasAlpha = brush.format.hasAlpha;
+  const int alphaIndex = brush.format.AlphaIndex();
+  const int paintIndex = 0, heightIndex = 1, coverageIndex = 2;
+  for (int y = inner.top; y < inner.bottom; ++y) {
+    const unsigned char* s = scaled.PixelAddress(inner.left, y);
+    unsigned short* t = texture.PixelAddress(inner.left, y);
+    for (int x = inner.left; x < inner.right; ++x, s += scaled.pixelStride, t += texture.pixelStride) {
+      const double g = s[greyIndex];
+      const double alpha = hasAlpha ? s[alphaIndex] : 255.0;
+      const double cover = std::clamp(alpha / 255.0 * thickness, 0.0, 1.0);
+      const int32_t a = TruncClamped(32768.0 * (std::isnan(cover) ? 0.0 : cover), 32768);
+      const int32_t p = TruncClamped((streak * g / 255.0 + 1.0 - streak) * a, a);
+      const double lifted = std::min(double(TruncClamped(g / 255.0 * pressure, 32768)) + base, 32768.0);
+      const int32_t h = TruncClamped(alpha / 255.0 * thickness * lifted, a);
+      t[paintIndex] = static_cast<unsigned short>(p);
+      t[heightIndex] = static_cast<unsigned short>(h);
+      t[coverageIndex] = static_cast<unsigned short>(a);
+    }
+  }
+}
+
+template <typename T>
+void BuildPaintOperations(Image<T>& colorTile, Image<unsigned short>& reliefLayer, RasterOperationList& out,
+                          int count, float size, double thickness, double relief, int seed, float streakJitter,
+                          const BrushImageList& brushes) {
+  if (brushes.empty()) throw RenderException("no brush images for the paint operations");
+  for (const auto& brush : brushes)
+    if (!brush) throw RenderException("missing brush image");
+  // At least one texel, so sampling never meets an empty texture; at most what
+  // 16.16 texture positions can address.
+  const double side = std::ceil(double(size));
+  const int h = side >= 1.0 ? (side <= 32767.0 ? int(side) : 32767) : 1;
+  const Rect textureRect(0, 0, h, h);
+
+  out.clear();
+  RandomGenerator random(seed);
+  const double p = 0.5 * thickness;
+  const uint16_t baseValue = static_cast<uint16_t>(TruncClamped(32768.0 * std::clamp(1.0 - relief, 0.0, 1.0), 32768));
+  for (int i = 0; i < count; ++i) {
+    const Image<unsigned char>& brush = *brushes[size_t(i) % brushes.size()];
+    auto op = std::make_shared<PaintOperation<T>>(colorTile, reliefLayer);
+    op->texture = std::make_shared<Image<unsigned short>>(PaintTextureFormat(), textureRect);
+    op->sample = Pixel<unsigned short>(op->texture->format);
+    const double streak = random.NextDouble(streakJitter * 0.5);
+    const double pressure = p + double(i + 1) / count * (1.0 - p);
+    const uint16_t pressureValue =
+        static_cast<uint16_t>(TruncClamped(32768.0 * std::clamp(pressure, 0.0, 1.0), 32768));
+    RenderPaintBrushTexture<T>(brush, *op->texture, baseValue, pressureValue, thickness, streak);
+    out.push_back(std::move(op));
+  }
+}
+
+template <typename T>
+std::vector<ColorOperation<T>*> ColorOperationsOf(const RasterOperationList& ops) {
+  std::vector<ColorOperation<T>*> result;
+  result.reserve(ops.size());
+  for (const auto& op : ops) {
+    auto* colorOp = dynamic_cast<ColorOperation<T>*>(op.get());
+    if (!colorOp || !colorOp->texture) throw RenderException("stroke operation without colour or texture");
+    result.push_back(colorOp);
+  }
+  return result;
+}
+
+Pixel<unsigned short> ColorTo16Bit(const Pixel<unsigned char>& color) {
+  Pixel<unsigned short> result(color.format);
+  for (int c = 0; c < color.format.totalChannels && c < 6; ++c)
+    result.components[c] = static_cast<unsigned short>((uint32_t(color.data[c]) * 32768 + 128) / 255);
+  return result;
+}
+
+template <>
+Pixel<unsigned char> StrokeColorFor<unsigned char>(const Pixel<unsigned char>& color) {
+  return color;
+}
+template <>
+Pixel<unsigned short> StrokeColorFor<unsigned short>(const Pixel<unsigned char>& color) {
+  return ColorTo16Bit(color);
+}
+
+template class ColorOperation<unsigned char>;
+template class ColorOperation<unsigned short>;
+template class PaintOperation<unsigned char>;
+template class PaintOperation<unsigned short>;
+
+#define DAUBERY_INSTANTIATE(T)                                                                               \
+  template void RenderPaintBrushTexture<T>(const Image<unsigned char>&, Image<unsigned short>&, uint16_t,    \
+                                           uint16_t, double, double);                                       \
+  template void BuildPaintOperations<T>(Image<T>&, Image<unsigned short>&, RasterOperationList&, int, float, \
+                                        double, double, int, float, const BrushImageList&);                 \
+  template std::vector<ColorOperation<T>*> ColorOperationsOf<T>(const RasterOperationList&);
+DAUBERY_INSTANTIATE(unsigned char)
+DAUBERY_INSTANTIATE(unsigned short)
+#undef DAUBERY_INSTANTIATE

@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "image/over_blend_table.h"
+#include "paint/toolkit/raster_operations.h"
+#include "stroke_test_support.h"
+
+namespace {
+
+using stroke_test::FillImage;
+using stroke_test::Rgba8;
+using stroke_test::UniformBrush;
+
+TEST(ColorOperationTest, SetColorKeepsAlphaAndPremultiplies) {
+  const struct { const char* name; PixelFormat format; std::vector<int> in; std::vector<int> out; } cases[] = {
+      {"straight RGBA", PixelFormat::RGBA(), {200, 100, 50, 128}, {100, 50, 25, 128}},
+      {"straight, alpha 0", PixelFormat::RGBA(), {200, 100, 50, 0}, {0, 0, 0, 0}},
+      {"premultiplied copied", PixelFormat(kColorModelRGB, 3, true, 0, 1), {90, 60, 30, 128}, {90, 60, 30, 128}},
+      {"alpha first", PixelFormat(kColorModelRGB, 3, true, 1, 0), {128, 200, 100, 50}, {128, 100, 50, 25}},
+      {"no alpha gains opaque", PixelFormat::RGB(), {10, 20, 30}, {10, 20, 30, 255}},
+  };
+  for (const auto& c : cases) {
+    Pixel<unsigned char> source(c.format);
+    for (size_t i = 0; i < c.in.size(); ++i) source.components[i] = static_cast<unsigned char>(c.in[i]);
+    stroke_test::RecordingColorOperation<unsigned char> op;
+    op.SetColor(source);
+    EXPECT_TRUE(op.color.format.hasAlpha) << c.name;
+    EXPECT_EQ(op.color.format.straightAlpha, 0) << c.name;
+    EXPECT_EQ(op.color.format.alphaLast, c.format.alphaLast) << c.name;
+    for (size_t i = 0; i < c.out.size(); ++i) EXPECT_EQ(op.color.data[i], c.out[i]) << c.name << " " << i;
+    EXPECT_EQ(op.scaledColor.format.totalChannels, 4) << c.name;
+  }
+  // 16-bit rounding: 32768 x 16384 / 32768 exactly, 1 x 16384 rounds up.
+  Pixel<unsigned short> wide(PixelFormat::RGBA());
+  wide.components[0] = 32768;
+  wide.components[1] = 1;
+  wide.components[2] = 0;
+  wide.components[3] = 16384;
+  stroke_test::RecordingColorOperation<unsigned short> op16;
+  op16.SetColor(wide);
+  EXPECT_EQ(op16.color.data[0], 16384);
+  EXPECT_EQ(op16.color.data[1], 1);
+  EXPECT_EQ(op16.color.data[3], 16384);
+}
+
+TEST(ColorOperationTest, EightBitColoursWidenToSixteenBits) {
+  const struct { int in; int out; } cases[] = {{255, 32768}, {128, 16448}, {1, 129}, {0, 0}};
+  for (const auto& c : cases) {
+    const Pixel<unsigned short> p = ColorTo16Bit(Rgba8(c.in, c.in, c.in, c.in));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(p.data[i], c.out) << c.in;
+    EXPECT_EQ(p.format.totalChannels, 4);
+  }
+}
+
+// One texel value everywhere, for exact composites.
+std::shared_ptr<Image<unsigned short>> FlatTexture(int paint, int height, int coverage) {
+  auto t = std::make_shared<Image<unsigned short>>(PaintTextureFormat(), Rect(0, 0, 4, 4));
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) {
+      unsigned short* p = t->PixelAddress(x, y);
+      p[0] = static_cast<unsigned short>(paint);
+      p[1] = static_cast<unsigned short>(height);
+      p[2] = static_cast<unsigned short>(coverage);
+    }
+  return t;
+}
+
+TEST(PaintOperationTest, CompositesPremultipliedOver) {
+  const struct {
+    const char* name;
+    int paint, height, coverage;   // texture sample
+    std::vector<int> color;        // premultiplied RGBA
+    std::vector<int> tile;         // before
+    std::vector<int> tileAfter;
+    std::vector<int> reliefAfter;  // relief starts at (1000, 16384)
+  } cases[] = {
+      {"coverage 0 untouched", 30000, 30000, 0, {255, 255, 255, 255}, {10, 20, 30, 40}, {10, 20, 30, 40}, {1000, 16384}},
+      {"opaque replaces", 32768, 8192, 32768, {200, 100, 50, 255}, {10, 20, 30, 40}, {200, 100, 50, 255}, {8192, 32768}},
+      {"transparent colour adds nothing", 32768, 0, 32768, {0, 0, 0, 0}, {10, 20, 30, 40}, {10, 20, 30, 40}, {0, 32768}},
+      {"half paint half cover", 16384, 4096, 16384, {200, 100, 50, 255}, {100, 100, 100, 100},
+       {100 + 100 - 100 * 127 / 255, 100 + 50 - 100 * 127 / 255, 100 + 25 - 100 * 127 / 255, 127 + 100 - 127 * 100 / 255},
+       {1000 + 4096 - 500, 16384 + 16384 - 8192}},
+  };
+  for (const auto& c : cases) {
+    Image<unsigned char> tile(PixelFormat(kColorModelRGB, 3, true, 0, 1), Rect(5, 5, 7, 7));
+    Image<unsigned short> relief(PixelFormat(kColorModelGray, 1, true, 0, 1), Rect(5, 5, 7, 7));
+    for (int y = 5; y < 7; ++y)
+      for (int x = 5; x < 7; ++x) {
+        for (int k = 0; k < 4; ++k) tile.PixelAddress(x, y)[k] = static_cast<unsigned char>(c.tile[k]);
+        relief.PixelAddress(x, y)[0] = 1000;
+        relief.PixelAddress(x, y)[1] = 16384;
+      }
+    PaintOperation<unsigned char> op(tile, relief);
+    op.texture = FlatTexture(c.paint, c.height, c.coverage);
+    op.sample = Pixel<unsigned short>(op.texture->format);
+    op.SetColor(Rgba8(c.color[0], c.color[1], c.color[2], c.color[3]));
+    // SetColor premultiplied the straight input; tests give premultiplied values.
+    for (int k = 0; k < 4; ++k) op.color.data[k] = static_cast<unsigned char>(c.color[k]);
+    op.DrawPixel(Point{65536, 65536}, Point{6, 5});
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(tile.PixelAddress(6, 5)[k], c.tileAfter[k]) << c.name << " channel " << k;
+      EXPECT_EQ(tile.PixelAddress(5, 5)[k], c.tile[k]) << c.name << " neighbour";
+    }
+    EXPECT_EQ(relief.PixelAddress(6, 5)[0], c.reliefAfter[0]) << c.name;
+    EXPECT_EQ(relief.PixelAddress(6, 5)[1], c.reliefAfter[1]) << c.name;
+  }
+}
+
+TEST(PaintOperationTest, SixteenBitTileUsesFullScale32768) {
+  Image<unsigned short> tile(PixelFormat(kColorModelRGB, 3, true, 0, 1), Rect(0, 0, 1, 1));
+  Image<unsigned short> relief(PixelFormat(kColorModelGray, 1, true, 0, 1), Rect(0, 0, 1, 1));
+  FillImage<unsigned short>(tile, 16384);
+  FillImage<unsigned short>(relief, 0);
+  PaintOperation<unsigned short> op(tile, relief);
+  op.texture = FlatTexture(32768, 32768, 32768);
+  op.sample = Pixel<unsigned short>(op.texture->format);
+  op.SetColor(ColorTo16Bit(Rgba8(255, 0, 128, 255)));
+  op.DrawPixel(Point{0, 0}, Point{0, 0});
+  const int expected[4] = {32768, 0, 16448, 32768};
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(tile.PixelAddress(0, 0)[k], expected[k]) << k;
+}
+
+struct BuiltVariants {
+  Image<unsigned char> tile{PixelFormat(kColorModelRGB, 3, true, 0, 1), Rect(0, 0, 4, 4)};
+  Image<unsigned short> relief{PixelFormat(kColorModelGray, 1, true, 0, 1), Rect(0, 0, 4, 4)};
+  RasterOperationList ops;
+
+  BuiltVariants(double thickness, double relief_, float jitter, const BrushImageList& brushes, float size = 12.0f) {
+    BuildPaintOperations<unsigned char>(tile, relief, ops, 20, size, thickness, relief_, 7, jitter, brushes);
+  }
+  const Image<unsigned short>& Texture(int i) const {
+    return *static_cast<PaintOperation<unsigned char>&>(*ops[size_t(i)]).texture;
+  }
+};
+
+TEST(BuildPaintOperationsTest, PressureReliefAndStreakShapeTheVariants) {
+  const auto white = UniformBrush(255, 255);
+  {
+    // relief 1: base 0, height = grey x pressure, rising from 0.525 to 1.
+    const BuiltVariants v(1.0, 1.0, 0.0f, {white});
+    ASSERT_EQ(v.ops.size(), 20u);
+    const struct { int variant; int height; } cases[] = {{0, 17203}, {1, 18022}, {19, 32768}};
+    for (const auto& c : cases) {
+      const unsigned short* p = v.Texture(c.variant).PixelAddress(6, 6);
+      EXPECT_EQ(p[1], c.height) << c.variant;
+      EXPECT_EQ(p[2], 32768) << c.variant;
+      EXPECT_EQ(p[0], 32768) << "streak 0 gives P = A";
+    }
+  }
+  {
+    // relief 0: base 32768, every height equals the coverage.
+    const BuiltVariants v(0.5, 0.0, 0.0f, {UniformBrush(40, 255)});
+    for (int i : {0, 10, 19}) {
+      const unsigned short* p = v.Texture(i).PixelAddress(5, 7);
+      EXPECT_EQ(p[2], 16384);
+      EXPECT_EQ(p[1], p[2]);
+    }
+  }
+  {
+    // A streak darkens the paint amount where the brush is grey, never above A.
+    const BuiltVariants v(1.0, 0.0, 1.5f, {UniformBrush(0, 255)});
+    bool someStreak = false;
+    for (int i = 0; i < 20; ++i) {
+      const unsigned short* p = v.Texture(i).PixelAddress(6, 6);
+      EXPECT_LE(p[0], p[2]);
+      EXPECT_GE(p[0], int(32768 * (1 - 0.75)) - 1);
+      someStreak |= p[0] < p[2];
+    }
+    EXPECT_TRUE(someStreak);
+  }
+}
+
+TEST(BuildPaintOperationsTest, TexturesHaveAZeroRingAndCycleTheBrushes) {
+  const BuiltVariants v(1.0, 0.0, 0.0f, {UniformBrush(255, 255), UniformBrush(255, 128)}, 11.2f);
+  for (int i = 0; i < 20; ++i) {
+    const Image<unsigned short>& t = v.Texture(i);
+    ASSERT_EQ(t.GetRect(), Rect(0, 0, 12, 12));
+    for (int k = 0; k < 12; ++k)
+      for (const Point p : {Point{k, 0}, Point{k, 11}, Point{0, k}, Point{11, k}})
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(t.PixelAddress(p.x, p.y)[c], 0);
+    EXPECT_EQ(t.PixelAddress(5, 5)[2], i % 2 == 0 ? 32768 : 16448) << i;
+  }
+}
+
+TEST(BuildPaintOperationsTest, RefusesAnEmptyBrushListAndTinySizes) {
+  Image<unsigned char> tile(PixelFormat::RGBA(), Rect(0, 0, 2, 2));
+  Image<unsigned short> relief(PixelFormat(kColorModelGray, 1, true, 0, 1), Rect(0, 0, 2, 2));
+  RasterOperationList ops;
+  EXPECT_THROW(BuildPaintOperations<unsigned char>(tile, relief, ops, 20, 8.0f, 1.0, 0.0, 1, 0.0f, {}),
+               RenderException);
+  // Sizes below a texel still give a texture the sampler can read (all zero).
+  for (float size : {0.0f, -4.0f, std::nanf("")}) {
+    BuildPaintOperations<unsigned char>(tile, relief, ops, 2, size, 1.0, 0.0, 1, 0.0f, {UniformBrush(255, 255)});
+    ASSERT_EQ(ops.size(), 2u);
+    const auto& t = *static_cast<PaintOperation<unsigned char>&>(*ops[0]).texture;
+    EXPECT_EQ(t.GetRect(), Rect(0, 0, 1, 1));
+    EXPECT_EQ(t.PixelAddress(0, 0)[2], 0);
+  }
+}
+
+TEST(OverBlendTableTest, FilledOnceUnderConcurrentFirstUse) {
+  std::atomic<int> wrong{0};
+  std::atomic<bool> go{false};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 16; ++i)
+    threads.emplace_back([&] {
+      while (!go.load()) std::this_thread::yield();
+      const OverBlendTable& table = OverBlendTable::Get();
+      for (int a = 0; a < 256; ++a)
+        for (int d = 0; d < 256; ++d) {
+          const int t = d * (255 - a) / 255;
+          if (table.At(a, d).bottom != t || table.At(a, d).alpha != t + a) ++wrong;
+        }
+    });
+  go = true;
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(&OverBlendTable::Get(), &OverBlendTable::Get());
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <new>
 
 #include "color/kw_color.h"
@@ -18,6 +19,7 @@
 #include "presets/preset_file.h"
 #include "presets/preset_file_name.h"
 #include "presets/preset_ref.h"
+#include "render/stages/medium_table.h"
 
 using namespace Code;
 
@@ -222,6 +224,10 @@ void DestroyGeneralFilter(IGeneralFilter* generalFilter) {
 
 std::shared_ptr<Filter> CreateFilter(int kind) {
   if (kind != 0) return nullptr;
+  // The medium table is filled by an explicit call; every filter made here
+  // must find its media, whichever thread makes the first.
+  static std::once_flag mediaRegistered;
+  std::call_once(mediaRegistered, &RegisterDauberyMedia);
   std::shared_ptr<Filter> filter = std::make_shared<Daubery>();
   filter->SetKind(kind);
   filter->RegisterParameters();

@@ -16,6 +16,17 @@ QString BrushMask::ToText() const {
   return parts.join(QLatin1Char(' '));
 }
 
+void BrushMask::FromText(const QString& text) {
+  if (text == QLatin1String("-1")) {
+    strokes.clear();
+    absent = true;
+    return;
+  }
+  mask_text::TextTokens tokens(text);
+  ReadStrokes(tokens, strokes);
+  absent = false;
+}
+
 void BrushMask::ParseStrokes(QStringList& tokens) {
   mask_text::ListTokens source(tokens);
   ReadStrokes(source, strokes);

@@ -15,10 +15,13 @@ class BrushMask {
 
   QString ToText() const;
 
+  // Replaces the whole content by a stroke text: "-1" leaves no strokes and
+  // sets `absent`, any other text is read (brush_mask_reader.h) and clears it.
+  void FromText(const QString& text);
+
   // Replaces the strokes by those read from the front of `tokens`: a count,
-  // then per stroke size, feather, amount, point count and the points. A
-  // stroke needs its four fixed fields and a point both coordinates; the
-  // counts never reach further than the tokens present. Leaves `absent`.
+  // then per stroke size, feather, amount, point count and the points, as
+  // FromText reads them. Leaves `absent`.
   void ParseStrokes(QStringList& tokens);
 
   // The first token, removed; an empty string when none is left.

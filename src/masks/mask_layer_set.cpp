@@ -5,7 +5,6 @@
 
 #include <QStringList>
 
-#include "masks/brush_mask_reader.h"
 #include "masks/mask_text.h"
 
 std::atomic<HostSelectionQuery> HostHasSelectionFunction{nullptr};
@@ -97,16 +96,8 @@ void MaskLayerSet::ParseLayerStrokes(int slot, const QString& text) {
   if (slot < 0 || slot >= kSlotCount) return;
   if (masks.size() != size_t(kSlotCount) || parameters.size() != size_t(kSlotCount)) Reset();
   BrushMask& mask = *masks[size_t(slot)];
-  if (text == QLatin1String("-1")) {
-    mask.strokes.clear();
-    mask.absent = true;
-    layerCount = std::min(layerCount, slot);
-  } else {
-    mask_text::TextTokens tokens(text);
-    ReadStrokes(tokens, mask.strokes);
-    mask.absent = false;
-    layerCount = std::max(layerCount, slot + 1);
-  }
+  mask.FromText(text);
+  layerCount = mask.absent ? std::min(layerCount, slot) : std::max(layerCount, slot + 1);
   currentLayer = std::min(layerCount - 1, currentLayer);
 }
 

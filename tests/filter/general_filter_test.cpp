@@ -19,6 +19,7 @@
 #include "host/fake_host_adapter.h"
 #include "presets/preset_file.h"
 #include "qt_printers.h"
+#include "render/pipeline/render_pipeline.h"
 #include "test_folders.h"
 
 namespace {
@@ -273,6 +274,24 @@ TEST(CreateFilterTest, LaterFiltersLeaveTheRegistryUntouchedWhileThreadsReadIt) 
   EXPECT_TRUE(keysByGroup.isSharedWith(table.KeysByGroup()));
   EXPECT_TRUE(notStored.isSharedWith(table.NotStoredByGroup()));
   EXPECT_EQ(CreateFilter(1), nullptr);
+}
+
+TEST(CreateFilterTest, FiltersMadeOnSeveralThreadsAllFindTheMedia) {
+  std::vector<std::shared_ptr<Filter>> filters(4);
+  std::vector<std::thread> makers;
+  for (size_t i = 0; i < filters.size(); ++i) makers.emplace_back([&filters, i] { filters[i] = CreateFilter(0); });
+  for (auto& maker : makers) maker.join();
+  for (int32_t medium : Code::kMedia) {
+    ParameterMap params;
+    params.insert(FiMO, medium);
+    for (const auto& filter : filters) {
+      ASSERT_NE(filter, nullptr);
+      auto& deep = static_cast<DauberyRenderPipeline<unsigned short>&>(filter->GetPipeline16());
+      deep.BuildStages(params);
+      EXPECT_EQ(deep.GetStages().size(), 3u) << medium;
+    }
+    EXPECT_TRUE(MediumTable<unsigned char>::Find(medium, nullptr)) << medium;
+  }
 }
 
 }  // namespace

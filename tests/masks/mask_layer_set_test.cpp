@@ -163,18 +163,20 @@ TEST(MaskLayerSetTest, StrokeReading) {
   EXPECT_EQ(s.points, (std::vector<QPointF>{{0.5, 0.5}}));
 
   // Declared counts reach no further than the tokens: a point needs both
-  // coordinates and a stroke its four fixed fields.
+  // coordinates, and once the tokens run out one stroke (missing fields 0)
+  // stands for all the strokes still owed. Point counts truncate.
   const struct { const char* text; std::vector<size_t> pointsPerStroke; } cases[] = {
       {"1 0.5 0.5 1 3 0.1 0.2", {1}},
       {"1 0.5 0.5 1 3 0.1 0.2 0.3", {1}},
-      {"2 0.5 0.5 1 1 0.1 0.2 0.5 0.5", {1}},
+      {"2 0.5 0.5 1 1 0.1 0.2 0.5 0.5", {1, 0}},
       {"2 0.5 0.5 1 0 0.5 0.5 1 0", {0, 0}},
       {"0 0.5 0.5 1 1 0.1 0.2", {}},
       {"-7", {}},
-      {"2000000000", {}},
-      {"3 0.5 0.5 1 1e30 0.1 0.2", {1}},
+      {"2000000000", {0}},
+      {"3 0.5 0.5 1 1e30 0.1 0.2", {1, 0}},
       {"1 0.5 0.5 1 nan 0.1 0.2", {0}},
-      {"1 0.5 0.5 1 2.5 0 0 1 1 2 2 3 3", {3}},
+      {"1 0.5 0.5 1 2.5 0 0 1 1 2 2 3 3", {2}},
+      {"2 0.5 0.5 1 2.9 0 0 1 1 2 2 0.5 0.5 1 0", {2, 0}},
   };
   for (const auto& c : cases) {
     set.ParseLayerStrokes(1, QString::fromLatin1(c.text));
@@ -223,7 +225,9 @@ TEST(MaskLayerSetTest, HostileTextsStayBounded) {
 
   MaskLayerSet set;
   set.ParseLayerStrokes(0, "2000000000");
-  EXPECT_TRUE(set.masks[0]->strokes.empty());
+  ASSERT_EQ(set.masks[0]->strokes.size(), 1u);
+  EXPECT_EQ(set.masks[0]->strokes[0]->size, 0.0f);
+  EXPECT_TRUE(set.masks[0]->strokes[0]->points.empty());
   EXPECT_EQ(set.layerCount, 1);
 }
 

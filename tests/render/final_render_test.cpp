@@ -10,6 +10,8 @@
 #include "filter/daubery_filter.h"
 #include "filter/four_char_code.h"
 #include "host/fake_host_adapter.h"
+#include "masks/mask_layer_set.h"
+#include "render/pipeline/pipeline_data.h"
 #include "render/pipeline/full_resolution_render.h"
 #include "render/render_test_support.h"
 #include "render/test_media.h"
@@ -55,6 +57,12 @@ FinalRenderingJob MakeJob(int medium, const Rect& rect, int bytes = 1, PixelForm
   job.sourceBuffer = MakeSource(plane, bytes, format);
   job.destinationBuffer = Sentinel(plane, bytes, format.totalChannels);
   return job;
+}
+
+void SixteenBits(FinalRenderingJob& job) {
+  const Rect plane = job.sourceBuffer->rect;
+  job.sourceBuffer = MakeSource(plane, 2, job.pixelFormat);
+  job.destinationBuffer = Sentinel(plane, 2, job.pixelFormat.totalChannels);
 }
 
 class FinalRenderTest : public testing::Test {
@@ -200,6 +208,18 @@ TEST_F(FinalRenderTest, FailuresBeforeTheFirstBlockWriteNothing) {
       {"no stages", -1, [](FinalRenderingJob& job, CodeHost&) { job.parameters.insert(Code::FiMO, 0); }},
       {"unknown medium", -1,
        [](FinalRenderingJob& job, CodeHost&) { job.parameters.insert(Code::FiMO, QStringLiteral("abc")); }},
+      {"eight-bit mask in a sixteen-bit render", -1,
+       [](FinalRenderingJob& job, CodeHost&) {
+         SixteenBits(job);
+         job.maskBuffer = std::make_shared<KWImageBuffer>(Rect(0, 0, 64, 64), 1, 1);
+         job.scaledMaskBuffer = std::make_shared<KWImageBuffer>(Rect(0, 0, 64, 64), 2, 1);
+       }},
+      {"eight-bit scaled mask in a sixteen-bit render", -1,
+       [](FinalRenderingJob& job, CodeHost&) {
+         SixteenBits(job);
+         job.maskBuffer = std::make_shared<KWImageBuffer>(Rect(0, 0, 64, 64), 2, 1);
+         job.scaledMaskBuffer = std::make_shared<KWImageBuffer>(Rect(0, 0, 64, 64), 1, 1);
+       }},
       {"mask read out of memory", -108,
        [](FinalRenderingJob& job, CodeHost& host) {
          host.mask = true;
@@ -251,6 +271,90 @@ TEST_F(FinalRenderTest, BlocksRunInOrderAndTheWorkingImageIsFilledOnce) {
     EXPECT_TRUE(lines[i].endsWith(QStringLiteral("Block %1: 512 x 512").arg(i / 3)));
   }
   EXPECT_TRUE(totalLine.match(lines[9]).hasMatch()) << lines[9].toStdString();
+}
+
+bool selected = false;
+bool Selected() { return selected; }
+
+int MaskValue(int x, int y, int bytes) { return (x * 3 + y * 5) % 251 * (bytes == 1 ? 1 : 128); }
+
+std::shared_ptr<KWImageBuffer> MaskBuffer(const Rect& rect, int bytes, int constant = -1) {
+  auto buffer = std::make_shared<KWImageBuffer>(rect, bytes, 1);
+  for (int y = rect.top; y < rect.bottom; ++y)
+    for (int x = rect.left; x < rect.right; ++x) {
+      const int v = constant >= 0 ? constant : MaskValue(x, y, bytes);
+      if (bytes == 1) *buffer->ByteAddress(x, y) = (unsigned char)v;
+      else *reinterpret_cast<unsigned short*>(buffer->ByteAddress(x, y)) = (unsigned short)v;
+    }
+  return buffer;
+}
+
+template <typename T>
+void ExpectAreaZeroMask(Filter& filter, const Rect& selection, Point corner, int bytes) {
+  RenderPipeline<T>* base = nullptr;
+  if constexpr (sizeof(T) == 1) base = &filter.GetPipeline8();
+  else base = &filter.GetPipeline16();
+  auto* data = dynamic_cast<DauberyPipelineData<T>*>(static_cast<DauberyRenderPipeline<T>*>(base)->PipelineData().get());
+  ASSERT_TRUE(data);
+  const auto mask = data->GetLayerMask(0, 0);
+  ASSERT_TRUE(mask);
+  const Rect& r = mask->GetRect();
+  int wrong = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) {
+      const bool inside = x >= selection.left && x < selection.right && y >= selection.top && y < selection.bottom;
+      int expected = inside ? MaskValue(x + corner.x, y + corner.y, bytes) : 0;
+      // 16-bit coverage passes through the stroke painter's 256 levels.
+      if (bytes == 2) expected = ((255 * expected >> 15) * 32768 + 128) / 255;
+      if (int(mask->At(x, y)) != expected && wrong++ < 3) ADD_FAILURE() << x << "," << y << ": " << int(mask->At(x, y));
+    }
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(FinalRenderTest, AScaledMaskBufferStartsAreaZeroAtTheSameOutputPixels) {
+  // F off the origin; the mask buffer holds another value, so only the
+  // scaled one can give area 0 its coverage. The scaled buffer misses part
+  // of the mask rectangle: unselected there.
+  const Rect filter(100, 50, 400, 250);
+  const Rect scaled(150, 70, 330, 240);
+  selected = true;
+  HostHasSelectionFunction = &Selected;
+  for (int bytes : {1, 2}) {
+    SCOPED_TRACE(bytes);
+    FinalRenderingJob job = MakeJob(test_media::kPassThrough, filter, bytes);
+    job.imageRect = Rect(0, 0, 500, 300);
+    job.maskRect = Rect(120, 60, 380, 245);
+    job.maskBuffer = MaskBuffer(job.maskRect, bytes, 7);
+    job.scaledMaskBuffer = MaskBuffer(scaled, bytes);
+    ASSERT_EQ(RenderFullResolution(job).Code(), 0);
+    EXPECT_TRUE(SameBytes(*job.destinationBuffer, *job.sourceBuffer, job.sourceBuffer->rect));
+    const Rect selection(scaled.left - 100, scaled.top - 50, scaled.right - 100, scaled.bottom - 50);
+    if (bytes == 1) ExpectAreaZeroMask<unsigned char>(*job.filter, selection, Point{100, 50}, bytes);
+    else ExpectAreaZeroMask<unsigned short>(*job.filter, selection, Point{100, 50}, bytes);
+  }
+  HostHasSelectionFunction = nullptr;
+  selected = false;
+}
+
+TEST_F(FinalRenderTest, ReusedBlockMemoryNeverShows) {
+  // One filter renders an inverse, then a smaller picture into a larger
+  // destination: what no input reaches must not show the first render.
+  SmallBlocks();
+  const auto filter = std::make_shared<Daubery>();
+  FinalRenderingJob first = MakeJob(test_media::kInvert, Rect(0, 0, 1100, 600));
+  first.filter = filter;
+  ASSERT_EQ(RenderFullResolution(first).Code(), 0);
+  const Rect output(0, 0, 1000, 600);
+  FinalRenderingJob second = MakeJob(test_media::kPassThrough, Rect(0, 0, 700, 500));
+  second.filter = filter;
+  second.destinationBuffer = Sentinel(output, 1, 3);
+  FinalRenderingJob fresh = MakeJob(test_media::kPassThrough, Rect(0, 0, 700, 500));
+  fresh.destinationBuffer = Sentinel(output, 1, 3);
+  ASSERT_EQ(RenderFullResolution(second).Code(), 0);
+  ASSERT_EQ(RenderFullResolution(fresh).Code(), 0);
+  EXPECT_TRUE(SameBytes(*second.destinationBuffer, *second.sourceBuffer, second.sourceBuffer->rect));
+  EXPECT_TRUE(SameBytes(*second.destinationBuffer, *fresh.destinationBuffer, output));
+  EXPECT_TRUE(AllBytes(*second.destinationBuffer, Rect(700, 0, 1000, 600), 0));
 }
 
 // ---- Cancel -----------------------------------------------------------------

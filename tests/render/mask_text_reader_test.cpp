@@ -33,11 +33,15 @@ TEST(MaskTextReaderTest, ReadsStrokesAsTheTokensGo) {
       {"1 0.5 0.25 1 -1 10 20", false, {{0.5f, 0.25f, 1.0f, {}}}},
       {"1  0.5 0.5 0.5 0", false, {{0.0f, 0.5f, 0.5f, {}}}},
       {"1 2 -3 -5 1 7 8", false, {{1.0f, 0.0f, -1.0f, {{7, 8}}}}},
+      {"2 0.5 0.5 0.5 1 1 1", false, {{0.5f, 0.5f, 0.5f, {{1, 1}}}, {0.0f, 0.0f, 0.0f, {}}}},
+      {"1 0.5 0.25 1 2.9 10 20 30 40 50 60", false, {{0.5f, 0.25f, 1.0f, {{10, 20}, {30, 40}}}}},
   };
   for (const auto& c : cases) {
     const QString text = QString::fromLatin1(c.text);
     BrushMask mask;
-    BrushMaskFromText(mask, text);
+    mask.strokes.push_back(std::make_shared<MaskBrushStroke>(1.0f, 1.0f, 1.0f));  // replaced
+    mask.absent = !c.absent;
+    mask.FromText(text);
     EXPECT_EQ(mask.absent, c.absent) << c.text;
     EXPECT_TRUE(Read(mask.strokes) == c.strokes) << c.text;
     if (c.absent) continue;
@@ -48,11 +52,26 @@ TEST(MaskTextReaderTest, ReadsStrokesAsTheTokensGo) {
 }
 
 TEST(MaskTextReaderTest, DeclaredCountsNeverOutrunTheText) {
-  for (const char* text : {"2000000000", "1 0 0 0 1e9", "1 0 0 0 1e30", "1e30 1 1 1 1e30 0.5"}) {
+  const struct { const char* text; size_t strokes; size_t points; } cases[] = {
+      {"2000000000", 1, 0},
+      {"1 0 0 0 1e9", 1, 0},
+      {"1 0 0 0 1e30", 1, 0},
+      {"1 0 0 0 -1e30", 1, 0},
+      {"1e30 1 1 1 1e30 0.5", 0, 0},
+      {"2000000000 0 0 0 1e9 0.5 0.5", 2, 1},
+  };
+  for (const auto& c : cases) {
+    const QString text = QString::fromLatin1(c.text);
     BrushMask mask;
-    BrushMaskFromText(mask, QString::fromLatin1(text));
-    EXPECT_LE(mask.strokes.size(), 1u) << text;
-    for (const auto& s : mask.strokes) EXPECT_LE(s->points.size(), 1u) << text;
+    mask.FromText(text);
+    MaskLayerSet set;
+    set.ParseLayerStrokes(2, text);
+    for (const BrushMask* m : {&mask, set.masks[2].get()}) {
+      ASSERT_EQ(m->strokes.size(), c.strokes) << c.text;
+      size_t points = 0;
+      for (const auto& s : m->strokes) points += s->points.size();
+      EXPECT_EQ(points, c.points) << c.text;
+    }
   }
 }
 

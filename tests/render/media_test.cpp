@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <typeinfo>
 
 #include "filter/daubery_filter.h"
@@ -9,6 +12,7 @@
 #include "render/pipeline/full_resolution_render.h"
 #include "render/render_test_support.h"
 #include "render/stages/media_stages.h"
+#include "render/test_media.h"
 
 namespace {
 
@@ -197,6 +201,88 @@ TEST(PluginRenderTest, AFailedFillDropsTheWorkingImage) {
   auto* data = dynamic_cast<PaintPipelineData<unsigned char>*>(pipeline.PipelineData().get());
   ASSERT_TRUE(data);
   EXPECT_FALSE(data->workingImage);
+}
+
+// The same over a 3000 x 2500 sample in nine blocks: F off the origin and
+// a selection inside it. Every block's area 0 mask must equal the selection
+// at the same output pixels, and the picture comes back unchanged.
+class SamplePluginHost : public FakeHostAdapter {
+ public:
+  static constexpr Rect kFilter{500, 300, 3500, 2800};
+  static constexpr Rect kMask{800, 600, 3200, 2600};
+  std::shared_ptr<KWImageBuffer> sample = render_test::MakeSource(Rect(0, 0, 3000, 2500), 1, PixelFormat::RGB());
+  std::shared_ptr<KWImageBuffer> written = std::make_shared<KWImageBuffer>(Rect(0, 0, 3000, 2500), 1, 3);
+
+  bool HasMask() override { return true; }
+  KWResult ReadMaskPixels(Rect area, KWImageBuffer& dst) override {
+    area.Intersect(dst.rect);
+    area.Intersect(kMask);
+    for (int y = area.top; y < area.bottom; ++y)
+      for (int x = area.left; x < area.right; ++x) *dst.ByteAddress(x, y) = PluginHost::Selection(x, y);
+    return KWResult::kDone;
+  }
+  KWResult ReadScaledInputPixels(KWImageBuffer& dst, Point) override {
+    dst.CopyRect(dst.rect, *sample);
+    return KWResult::kDone;
+  }
+  KWResult WriteOutputPixels(const KWImageBuffer& block) override {
+    written->CopyRect(block.rect, block);
+    return KWResult::kDone;
+  }
+};
+
+TEST(PluginRenderTest, NineBlocksTakeTheSelectionAtTheSamePixels) {
+  render_test::SetTileSizing(1ull << 30, 0);  // side 1024
+  SamplePluginHost host;
+  FinalRenderingJob job;
+  job.host = &host;
+  job.filter = std::make_shared<Daubery>();
+  job.parameters.insert(FiMO, test_media::kPassThrough);
+  job.pixelFormat = PixelFormat::RGB();
+  job.filterRect = SamplePluginHost::kFilter;
+  job.maskRect = SamplePluginHost::kMask;
+  job.imageRect = Rect(0, 0, 4000, 3200);
+  auto& pipeline = static_cast<DauberyRenderPipeline<unsigned char>&>(job.filter->GetPipeline8());
+
+  std::mutex lock;
+  std::set<int> checked;
+  std::atomic<int> wrong{0};
+  test_media::GetHooks().onTask = [&](int stage, int block, AbortTester*) {
+    if (stage != test_media::kRender) return;
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      if (!checked.insert(block).second) return;
+    }
+    // The masking stage is done; the render stage's tasks only read the mask.
+    auto* data = dynamic_cast<DauberyPipelineData<unsigned char>*>(pipeline.PipelineData().get());
+    const auto mask = data ? data->GetLayerMask(0, 0) : nullptr;
+    if (!mask) {
+      ++wrong;
+      return;
+    }
+    const Rect& r = mask->GetRect();
+    for (int y = r.top; y < r.bottom; y += 3)
+      for (int x = r.left; x < r.right; x += 3) {
+        const int sx = x + SamplePluginHost::kFilter.left;
+        const int sy = y + SamplePluginHost::kFilter.top;
+        const Rect& m = SamplePluginHost::kMask;
+        const bool inside = sx >= m.left && sx < m.right && sy >= m.top && sy < m.bottom;
+        if (mask->At(x, y) != (inside ? PluginHost::Selection(sx, sy) : 0)) ++wrong;
+      }
+  };
+  HostHasSelectionFunction = &HostSelection;
+  const KWResult result = RenderFullResolution(job);
+  HostHasSelectionFunction = nullptr;
+  test_media::GetHooks().Clear();
+  render_test::SetTileSizing(8ull << 30, QVariant());
+  ASSERT_EQ(result.Code(), 0);
+  EXPECT_EQ(checked.size(), 9u);
+  EXPECT_EQ(wrong.load(), 0);
+  const Rect& picture = host.sample->rect;
+  bool same = true;
+  for (int y = 0; y < picture.bottom && same; ++y)
+    same = std::memcmp(host.written->ByteAddress(0, y), host.sample->ByteAddress(0, y), size_t(picture.Width()) * 3) == 0;
+  EXPECT_TRUE(same);
 }
 
 TEST(MediaEndToEndTest, StandInMediaLeaveThePictureAsItIs) {

@@ -99,6 +99,15 @@ TYPED_TEST(StageTest, SetupMakesOneTaskWhateverTheThreads) {
   }
 }
 
+TYPED_TEST(StageTest, StagesWeighSetupMaskingRender) {
+  const struct { Rect region; double weights[3]; } cases[] = {
+      {{0, 0, 500, 500}, {0.30, 0.0, 0.70}}, {{0, 0, 1000, 1000}, {0.1125, 0.0, 0.8875}}};
+  for (const auto& c : cases) {
+    this->context_.filterRect = c.region;
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(this->stage(i).GetProgressWeight(this->context_), c.weights[i], 1e-12) << i;
+  }
+}
+
 TYPED_TEST(StageTest, RenderTilesAreViewsOfTheOutput) {
   this->SetOutput(Rect(0, 0, 1000, 1000));
   const TaskList<TypeParam> tasks = this->stage(2).CreateTasks(8, this->context_);

@@ -49,7 +49,8 @@ struct FinalRenderingJob {
   // The source resampled onto (0, 0, size), the part inside destination's
   // rectangle, in destination's depth (8 or 16 bits).
   KWResult ReadSource(KWImageBuffer& destination, Point size) const;
-  // The source-scale mask over area.
+  // The source-scale mask over area. Without a host the rows are copied as
+  // they are: a mask buffer of another depth than destination's fails (-1).
   KWResult ReadMask(const Rect& area, KWImageBuffer& destination) const;
   // A finished block at its rectangle; clipped to the destination.
   KWResult WriteBlock(const KWImageBuffer& block) const;

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QtConcurrent>
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <set>
@@ -17,6 +18,7 @@
 #include "render/pipeline/final_rendering_progress.h"
 #include "render/pipeline/parallel_rows.h"
 #include "render/pipeline/pipeline_data.h"
+#include "render/pipeline/render_scratch.h"
 
 namespace {
 
@@ -72,6 +74,16 @@ KWResult FillPreparedBuffer(const FinalRenderingJob& job, KWImageBuffer& buffer)
   KWImageBuffer atOrigin = KWImageBuffer::Wrap(buffer.pixels, Rect(0, 0, r.Width(), r.Height()),
                                                buffer.bytesPerSample, buffer.channels, buffer.rowBytes);
   return job.ReadSource(atOrigin, Point{r.Width(), r.Height()});
+}
+
+// The job's own source when reading it would be a plain copy in this depth:
+// input images are then views of it, which the tasks only read.
+template <typename T>
+const KWImageBuffer* DirectSource(const FinalRenderingJob& job, Point size) {
+  if (job.host || !job.sourceBuffer) return nullptr;
+  const KWImageBuffer& source = *job.sourceBuffer;
+  if (source.bytesPerSample != int(sizeof(T)) || source.channels != job.pixelFormat.totalChannels) return nullptr;
+  return source.rect == Rect(0, 0, size.x, size.y) ? &source : nullptr;
 }
 
 template <typename T>
@@ -152,19 +164,24 @@ KWResult RenderBlocksUnguarded(FinalRenderingJob& job, RenderPipeline<T>& pipeli
   std::shared_ptr<SingleChannelImage<T>> scaledMaskImage;
   if (job.HasMask()) {
     fullMask = std::make_shared<SingleChannelImage<T>>(job.maskRect);
+    // The job's own buffers may be smaller than the mask rectangle: what
+    // they miss is unselected, the same on every run.
+    if (!job.host) fullMask->Fill(T(0), job.maskRect);
     const KWResult read = job.ReadMask(job.maskRect, fullMask->buffer);
     if (read != KWResult::kDone) return read;
     if (job.scaledMaskBuffer) {
-      scaledMaskImage = std::make_shared<SingleChannelImage<T>>(outputMask);
       const KWImageBuffer& scaled = *job.scaledMaskBuffer;
-      if (scaled.pixelBytes == scaledMaskImage->buffer.pixelBytes) {
-        // The buffer is in scaled source coordinates, the image in output ones.
-        Rect moved = scaled.rect;
-        moved.Offset(Point{-corner.x, -corner.y});
-        const KWImageBuffer shifted =
-            KWImageBuffer::Wrap(scaled.pixels, moved, scaled.bytesPerSample, scaled.channels, scaled.rowBytes);
-        scaledMaskImage->buffer.CopyRect(outputMask, shifted);
-      }
+      // Masks are copied byte for byte, so only the render's depth will do
+      // (as for the mask buffer itself).
+      if (scaled.bytesPerSample != int(sizeof(T)) || scaled.channels != 1) return KWResult::kFailed;
+      scaledMaskImage = std::make_shared<SingleChannelImage<T>>(outputMask);
+      scaledMaskImage->Fill(T(0), outputMask);
+      // The buffer is in scaled source coordinates, the image in output ones.
+      Rect moved = scaled.rect;
+      moved.Offset(Point{-corner.x, -corner.y});
+      const KWImageBuffer shifted =
+          KWImageBuffer::Wrap(scaled.pixels, moved, scaled.bytesPerSample, scaled.channels, scaled.rowBytes);
+      scaledMaskImage->buffer.CopyRect(outputMask, shifted);
     } else {
       Rect moved = fullMask->GetRect();
       moved.Offset(Point{-corner.x, -corner.y});
@@ -197,11 +214,23 @@ KWResult RenderBlocksUnguarded(FinalRenderingJob& job, RenderPipeline<T>& pipeli
 
   const int threadCount = job.multiThreaded ? QThread::idealThreadCount() : 1;
   const Rect sourcePlane(0, 0, size.x, size.y);
+  const KWImageBuffer* directSource = DirectSource<T>(job, size);
+  RenderScratch& scratch = pipeline.Scratch();
+  const int channels = format.totalChannels;
 
   try {
     for (size_t b = 0; b < blocks.size(); ++b) {
       context.blockIndex = int32_t(b);
-      auto blockImage = std::make_shared<Image<T>>(format, blocks[b]);
+      auto blockImage = std::make_shared<Image<T>>(
+          format, scratch.Buffer(RenderScratch::kBlock, blocks[b], int(sizeof(T)), channels));
+      // Pixels no input reaches would show the reused memory's last block.
+      if (!blocks[b].IsInside(sourcePlane)) {
+        ForEachRowBand(blocks[b], [&](const Rect& band) {
+          for (int y = band.top; y < band.bottom; ++y)
+            std::memset(blockImage->buffer.ByteAddress(band.left, y), 0,
+                        size_t(band.Width()) * size_t(blockImage->buffer.pixelBytes));
+        });
+      }
       double totalWeight = 0.0;
       for (const auto& stage : pipeline.GetStages()) totalWeight += stage->GetProgressWeight(context);
       blockWatch.Start();
@@ -216,9 +245,15 @@ KWResult RenderBlocksUnguarded(FinalRenderingJob& job, RenderPipeline<T>& pipeli
         stage->GetRequiredInputRect(blocks[b], outputMask, context, size, input);
         input.Intersect(sourcePlane);
         if (!input.IsEmpty()) {
-          auto inputImage = std::make_shared<Image<T>>(format, input);
-          const KWResult read = job.ReadSource(inputImage->buffer, size);
-          if (read != KWResult::kDone) return read;
+          std::shared_ptr<Image<T>> inputImage;
+          if (directSource) {
+            inputImage = std::make_shared<Image<T>>(format, directSource->View(input));
+          } else {
+            inputImage = std::make_shared<Image<T>>(
+                format, scratch.Buffer(RenderScratch::kInput, input, int(sizeof(T)), channels));
+            const KWResult read = job.ReadSource(inputImage->buffer, size);
+            if (read != KWResult::kDone) return read;
+          }
           context.inputImage = inputImage;
           ForEachRowBand(input.Intersected(blocks[b]),
                          [&](const Rect& band) { blockImage->CopyFrom(*inputImage, band); });

@@ -1,6 +1,5 @@
 #include "render/pipeline/pipeline_data.h"
 
-#include "masks/brush_mask_reader.h"
 #include "masks/mask_text.h"
 #include "masks/paint_strokes_into_mask.h"
 
@@ -36,17 +35,6 @@ struct MaskDepth<unsigned short> {
 QString StripFirstToken(const QString& text) {
   const int blank = text.indexOf(QLatin1Char(' '));
   return blank < 0 ? QString() : text.mid(blank + 1);
-}
-
-void BrushMaskFromText(BrushMask& mask, const QString& text) {
-  mask.strokes.clear();
-  if (text == QLatin1String("-1")) {
-    mask.absent = true;
-    return;
-  }
-  mask_text::TextTokens tokens(text);
-  ReadStrokes(tokens, mask.strokes);
-  mask.absent = false;
 }
 
 int MaskStrokeCount(const QString& text) {
@@ -94,10 +82,10 @@ void DauberyPipelineData<T>::PaintLayerMask(int layer, int pass, const QString& 
     tileMask.CopyOverlapFrom(*image);
     const QString appended = QStringLiteral("%1 %2").arg(newCount - recordedCount)
                                  .arg(newStrokes.right(newStrokes.size() - recordedStrokes.size()).simplified());
-    BrushMaskFromText(strokes, appended);
+    strokes.FromText(appended);
   } else {
     tileMask.Fill(T(0), tile);
-    BrushMaskFromText(strokes, maskText);
+    strokes.FromText(maskText);
     if (hostLayer) {
       if (context.hostMask) tileMask.CopyOverlapFrom(*context.hostMask);
       else tileMask.Fill(MaskDepth<T>::kFull, tile);

@@ -28,10 +28,6 @@ int MaskStrokeCount(const QString& text);
 // The text without its first blank-separated part.
 QString StripFirstToken(const QString& text);
 
-// Replaces the mask's strokes by those of a stroke text; "-1" marks it absent.
-// Loops are bounded by the tokens present, whatever counts the text declares.
-void BrushMaskFromText(BrushMask& mask, const QString& text);
-
 // Cache entry of area `layer` (0..2) for pass code `pass`.
 inline int LayerMaskIndex(int layer, int pass) { return 2 * layer + (pass == kPassPreviewReduced ? 0 : 1); }
 

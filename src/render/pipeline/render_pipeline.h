@@ -16,6 +16,7 @@
 #include "filter/parameter_map.h"
 #include "image/rect.h"
 #include "render/pipeline/render_context.h"
+#include "render/pipeline/render_scratch.h"
 #include "render/pipeline/render_stage.h"
 
 class Filter;
@@ -50,10 +51,13 @@ class RenderPipeline {
   Filter* GetFilter() const { return filter_; }
   StageList<T>& Stages() { return stages_; }
   const StageList<T>& Stages() const { return stages_; }
+  // Block and input memory of the full render; kept until the pipeline goes.
+  RenderScratch& Scratch() { return scratch_; }
 
  protected:
   StageList<T> stages_;
   Filter* filter_;  // not owned
+  RenderScratch scratch_;
 };
 
 template <typename T>

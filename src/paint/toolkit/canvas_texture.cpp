@@ -1,0 +1,123 @@
+#include "paint/toolkit/canvas_texture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "image/resample.h"
+
+namespace {
+
+// floor(side x factor + 0.5), at least 1; NaN or infinite factors never
+// reach an int conversion.
+int CanvasSide(int side, double factor) {
+  const double s = std::floor(side * factor + 0.5);
+  if (!(s >= 1.0)) return 1;
+  if (s > kMaxCanvasSide) throw std::bad_alloc();
+  return int(s);
+}
+
+template <typename T>
+constexpr int FullScale() {
+  return sizeof(T) == 1 ? 255 : 32768;
+}
+
+}  // namespace
+
+template <typename T>
+double PrepareCanvasTexture(const std::shared_ptr<Image<unsigned char>>& paper,
+                            std::shared_ptr<Image<unsigned char>>& canvas, double zoom,
+                            const RenderContext<T>& context) {
+  if (!paper || paper->GetRect().IsEmpty()) {
+    canvas.reset();
+    return 0.0;
+  }
+  const Rect& document = context.filterRect;
+  // In 64 bits: Rect::Width overflows for rectangles wider than 2^31.
+  const int64_t longSide = std::max<int64_t>(
+      0, std::max(int64_t(document.right) - document.left, int64_t(document.bottom) - document.top));
+  const int64_t d = int64_t(std::floor(double(float(longSide)))) / 4;
+  const int paperWidth = paper->Width(), paperHeight = paper->Height();
+  const int64_t p = std::max(paperWidth, paperHeight);
+  const double f = std::clamp(double(std::min(d, p)) / 400.0, 0.05, 5.0);
+  const double factor = (2.0 * zoom + 1.0) * f / context.scale;
+
+  const int width = CanvasSide(paperWidth, factor);
+  const int height = CanvasSide(paperHeight, factor);
+
+  Image<unsigned char> firstChannel(PixelFormat::OneChannel(), paper->GetRect());
+  const int channels = paper->format.totalChannels;
+  for (int y = paper->GetRect().top; y < paper->GetRect().bottom; ++y) {
+    const unsigned char* in = paper->PixelAddress(paper->GetRect().left, y);
+    unsigned char* out = firstChannel.PixelAddress(paper->GetRect().left, y);
+    for (int x = 0; x < paperWidth; ++x) out[x] = in[ptrdiff_t(x) * channels];
+  }
+  auto scaled = std::make_shared<Image<unsigned char>>(PixelFormat::OneChannel(), Rect(0, 0, width, height));
+  scaled->Resample(firstChannel, firstChannel.GetRect(), scaled->GetRect(), kResampleCubic);
+  canvas = std::move(scaled);
+  return factor;
+}
+
+template <typename T>
+void FillCanvasTile(const std::shared_ptr<Image<unsigned char>>& canvas, SingleChannelImage<T>& tile,
+                    double, const RenderContext<T>&, AbortTester* abort, ProgressUpdateSink* progress) {
+  const Rect area = tile.GetRect();
+  if (area.IsEmpty()) return;
+  const double rows = area.Height();
+
+  if (!canvas || canvas->GetRect().IsEmpty()) {
+    for (int y = area.top; y < area.bottom; ++y) {
+      if (abort) abort->ThrowIfAborted();
+      tile.Fill(T(0), Rect(area.left, y, area.right, y + 1));
+      if (progress) progress->SetProgress((y - area.top + 1) / rows);
+    }
+    return;
+  }
+
+  const Rect c = canvas->GetRect();
+  const int w = c.Width(), h = c.Height();
+  int lowest = FullScale<T>(), highest = 0;
+  for (int y = area.top; y < area.bottom; ++y) {
+    if (abort) abort->ThrowIfAborted();
+    const unsigned char* canvasRow = canvas->PixelAddress(c.left, c.top + PositiveModulo(y - c.top, h));
+    T* out = tile.PixelAddress(area.left, y);
+    int column = PositiveModulo(area.left - c.left, w);
+    for (int x = area.left; x < area.right; ++x) {
+      const int v = canvasRow[ptrdiff_t(column) * canvas->pixelStride];
+      out[ptrdiff_t(x - area.left) * tile.pixelStride] = T(v);
+      lowest = std::min(lowest, v);
+      highest = std::max(highest, v);
+      if (++column == w) column = 0;
+    }
+    if (progress) progress->SetProgress(0.5 * (y - area.top + 1) / rows);
+  }
+  if (highest == 0) highest = 1;
+
+  const int64_t full = FullScale<T>();
+  const int64_t cut = full == 255 ? 64 : 8192;
+  for (int y = area.top; y < area.bottom; ++y) {
+    if (abort) abort->ThrowIfAborted();
+    T* out = tile.PixelAddress(area.left, y);
+    for (int x = 0; x < area.Width(); ++x) {
+      T& sample = out[ptrdiff_t(x) * tile.pixelStride];
+      const int64_t v = full * (int64_t(sample) - lowest) / highest;
+      sample = T(v < cut ? 0 : v);
+    }
+    if (progress) progress->SetProgress(0.5 + 0.5 * (y - area.top + 1) / rows);
+  }
+}
+
+template double PrepareCanvasTexture<unsigned char>(const std::shared_ptr<Image<unsigned char>>&,
+                                                    std::shared_ptr<Image<unsigned char>>&, double,
+                                                    const RenderContext<unsigned char>&);
+template double PrepareCanvasTexture<unsigned short>(const std::shared_ptr<Image<unsigned char>>&,
+                                                     std::shared_ptr<Image<unsigned char>>&, double,
+                                                     const RenderContext<unsigned short>&);
+template void FillCanvasTile<unsigned char>(const std::shared_ptr<Image<unsigned char>>&,
+                                            SingleChannelImage<unsigned char>&, double,
+                                            const RenderContext<unsigned char>&, AbortTester*,
+                                            ProgressUpdateSink*);
+template void FillCanvasTile<unsigned short>(const std::shared_ptr<Image<unsigned char>>&,
+                                             SingleChannelImage<unsigned short>&, double,
+                                             const RenderContext<unsigned short>&, AbortTester*,
+                                             ProgressUpdateSink*);

@@ -1,0 +1,478 @@
+#include "brushes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+
+#include "image/random_generator.h"
+#include "texture_canvas.h"
+
+namespace texturegen {
+namespace {
+
+// A mark drawn on a W x H picture, s along the stroke (0..1), c across it
+// (-1 at the left-hand edge .. 1).
+struct Mark {
+  int width = 256, height = 128;
+  double start = 0.08, end = 0.92;  // where the mark begins and ends along s
+  double head = 0.10;               // fade-in length at the start
+  double tail = 0.18;               // spread of the bristle ends (dry end)
+  double halfWidth = 0.72;          // across, as a share of the half height
+  double taper = 0.0;               // 1: width goes to 0 at both ends (lines)
+  double edgeSoft = 0.18;           // soft side edge, across units
+  double edgeRagged = 0.06;         // side wobble
+  double streaks = 0.35;            // grey bristle streak contrast
+  double streakRows = 3.0;          // rows per bristle streak
+  double ridges = 0.0;              // impasto: sharp ridges with dark grooves
+  double grain = 0.0;               // alpha broken by paper tooth
+  double grainCell = 2.5;
+  double greyGrain = 0.0;           // granulation in grey
+  double breakup = 0.0;             // dry brush: streaks where no paint lands
+  double fill = 1.0;                // peak alpha
+  double greyBase = 0.78;
+  double rim = 0.0;                 // watercolour: darker pooled rim in grey
+  double blob = 0.0;                // watercolour: irregular outline
+  double bristleEnds = 1.0;         // 0: the end is one soft edge, not single bristles
+  double endSoft = 0.0;             // length of the fade at the end
+  int lines = 1;                    // parallel strokes across (pencil, hatches)
+  double lineWidth = 0.0;           // share of the half height per line (0: solid)
+  double wobble = 0.0;              // line wander across, in half heights
+  int seed = 1;
+};
+
+NoiseField<double> Noise(int seed, double cx, double cy) {
+  return NoiseField<double>(PointD{cx, cy}, 1.0, seed, 1.0, false, 0, 0, true);
+}
+
+// Alpha 0 on the outer ring and nearly so in the outer few percent.
+double Window(double s, double t) {
+  return Smoothstep(0.035, 0.13, std::min(s, 1 - s)) * Smoothstep(0.035, 0.13, std::min(t, 1 - t));
+}
+
+QImage DrawMark(const Mark& m) {
+  const int W = m.width, H = m.height;
+  Plane grey(W, H), alpha(W, H);
+  const double rowScale = H / 2.0;
+  const auto bristle = Noise(m.seed, 90.0, m.streakRows);       // along x long, across short
+  const auto bristleFine = Noise(m.seed + 1, 30.0, 1.3);
+  const auto ends = Noise(m.seed + 2, 1e6, 1.2);  // per-row end offsets: bristles end apart
+  const auto endsCoarse = Noise(m.seed + 9, 1e6, H * 0.3);
+  const auto side = Noise(m.seed + 3, 14.0, 14.0);
+  const auto grainField = Noise(m.seed + 4, m.grainCell, m.grainCell);
+  const auto grainCoarse = Noise(m.seed + 5, m.grainCell * 3, m.grainCell * 3);
+  const auto outline = Noise(m.seed + 6, W * 0.35, H * 0.35);
+  const auto pool = Noise(m.seed + 7, W * 0.2, H * 0.2);
+  const auto wander = Noise(m.seed + 8, W * 0.4, 1e6);
+  RandomGenerator random(m.seed);
+  std::vector<double> lineOffset(size_t(std::max(1, m.lines)));
+  for (size_t i = 0; i < lineOffset.size(); ++i)
+    lineOffset[i] = m.lines == 1 ? 0.0 : -0.7 + 1.4 * (double(i) + 0.5 + random.NextDouble(-0.2, 0.2)) / m.lines;
+
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const double s = x / double(W - 1), t = y / double(H - 1), c = 2 * t - 1;
+      const double len = m.end - m.start;
+      const double along = (s - m.start) / len;  // 0..1 inside the mark
+      // Width profile: tapered lines narrow to a point at both ends.
+      const double taper = m.taper > 0 ? std::pow(std::max(0.0, std::sin(kPi * std::clamp(along, 0.0, 1.0))), 0.6) : 1.0;
+      double w = m.halfWidth * Mix(1.0, taper, m.taper);
+      double cc = std::fabs(c + m.wobble * wander.ValueAt(PointD{double(x), 0.0}));
+      // Irregular outline for washes: the edge moves in and out.
+      const double shape = m.blob * outline.ValueAt(PointD{double(x), double(y)});
+      double across;
+      if (m.lineWidth > 0) {
+        across = 0;
+        for (double o : lineOffset) {
+          const double d = std::fabs(c + m.wobble * wander.ValueAt(PointD{double(x), o * 50}) - o * m.halfWidth);
+          const double lw = m.lineWidth * Mix(1.0, taper, m.taper);
+          across = std::max(across, 1.0 - Smoothstep(lw - 1.0 / rowScale, lw + 1.0 / rowScale, d));
+        }
+        across *= 1.0 - Smoothstep(w, w + m.edgeSoft, cc);
+      } else {
+        const double edge = w + m.edgeRagged * side.ValueAt(PointD{double(x), double(y)}) + shape;
+        across = 1.0 - Smoothstep(edge - m.edgeSoft, edge, cc);
+      }
+      // Start fades in; bristles end at their own points (ragged dry end).
+      const double rowEnd = m.end - m.tail * (0.5 + 0.35 * m.bristleEnds * ends.ValueAt(PointD{0.0, double(y)}) +
+                                             0.25 * endsCoarse.ValueAt(PointD{0.0, double(y)})) - 0.02 +
+                            m.blob * 0.3 * shape;
+      const double headIn = Smoothstep(m.start, m.start + m.head + m.blob * 0.1 * shape, s);
+      const double tailOut = 1.0 - Smoothstep(rowEnd - std::max({0.03, m.tail * 0.25, m.endSoft}), rowEnd, s);
+      double a = m.fill * across * headIn * tailOut;
+
+      const double streak = bristle.ValueAt(PointD{double(x), double(y)}) + 0.5 * bristleFine.ValueAt(PointD{double(x), double(y)});
+      if (m.breakup > 0) a *= Smoothstep(-0.25, 0.15, streak + 0.6 - m.breakup);
+      if (m.grain > 0) {
+        const double g = grainField.ValueAt(PointD{double(x), double(y)}) + 0.5 * grainCoarse.ValueAt(PointD{double(x), double(y)});
+        a *= Mix(1.0, Smoothstep(-0.35, 0.25, g + 0.9 - 1.6 * m.grain), std::min(1.0, m.grain * 1.5));
+      }
+      a *= Window(s, t);
+
+      double g = m.greyBase + m.streaks * streak;
+      if (m.ridges > 0) {
+        // Ridges: thin sharp crests, dark grooves between them.
+        const double r = std::fabs(bristle.ValueAt(PointD{double(x) * 0.7, double(y) * 0.6}));
+        g = Mix(g, 0.25 + 1.4 * Smoothstep(0.0, 0.5, r), m.ridges);
+      }
+      if (m.greyGrain > 0) g += m.greyGrain * grainField.ValueAt(PointD{double(x) + 333, double(y)});
+      if (m.rim > 0) {
+        // Pigment pools where the wash dries: darker just inside the edge.
+        const double rimZone = Smoothstep(0.05, 0.35, across * headIn * tailOut) *
+                               (1.0 - Smoothstep(0.55, 0.95, across * headIn * tailOut));
+        g = g - m.rim * rimZone * (0.7 + 0.3 * pool.ValueAt(PointD{double(x), double(y)}));
+      }
+      grey.at(x, y) = float(std::clamp(g, 0.0, 1.0));
+      alpha.at(x, y) = float(std::clamp(a, 0.0, 1.0));
+    }
+  return ToBrush(grey, alpha);
+}
+
+// Stipple: soft ink dots scattered in a round cluster.
+QImage DrawDots(int size, int count, double dotRadius, int seed) {
+  Plane grey(size, size, 0.1f), alpha(size, size);
+  RandomGenerator random(seed);
+  const auto dry = Noise(seed + 1, 2.0, 2.0);
+  const double centre = (size - 1) / 2.0, spread = size * 0.34;
+  for (int i = 0; i < count; ++i) {
+    const double angle = random.NextDouble(2 * kPi), radius = spread * std::sqrt(random.NextDouble(1.0));
+    const double cx = centre + radius * std::cos(angle), cy = centre + radius * std::sin(angle);
+    const double r = dotRadius * random.NextDouble(0.6, 1.3);
+    for (int y = std::max(0, int(cy - r - 2)); y <= std::min(size - 1, int(cy + r + 2)); ++y)
+      for (int x = std::max(0, int(cx - r - 2)); x <= std::min(size - 1, int(cx + r + 2)); ++x) {
+        const double d = std::hypot(x - cx, y - cy);
+        const double cover = 1.0 - Smoothstep(r - 1.0, r + 0.6, d);
+        alpha.at(x, y) = std::max(alpha.at(x, y), float(cover * (0.85 + 0.15 * dry.ValueAt(PointD{double(x), double(y)}))));
+      }
+  }
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) alpha.at(x, y) *= float(Window(x / double(size - 1), y / double(size - 1)));
+  return ToBrush(grey, alpha);
+}
+
+// Round to oval dab with a soft edge and bristle variation in grey.
+QImage DrawPoint(double aspect, double irregular, int seed) {
+  const int S = 256;
+  Plane grey(S, S), alpha(S, S);
+  const auto bristle = Noise(seed, 30.0, 3.0), outline = Noise(seed + 1, 60.0, 60.0);
+  const double c = (S - 1) / 2.0;
+  for (int y = 0; y < S; ++y)
+    for (int x = 0; x < S; ++x) {
+      const double dx = (x - c) / (S * 0.36), dy = (y - c) / (S * 0.36 * aspect);
+      const double d = std::hypot(dx, dy) + irregular * outline.ValueAt(PointD{double(x), double(y)});
+      const double a = (1.0 - Smoothstep(0.55, 1.0, d)) * Window(x / double(S - 1), y / double(S - 1));
+      alpha.at(x, y) = float(a);
+      grey.at(x, y) = float(std::clamp(0.75 + 0.3 * bristle.ValueAt(PointD{double(x), double(y)}) - 0.1 * d, 0.0, 1.0));
+    }
+  return ToBrush(grey, alpha);
+}
+
+// Comics tone cells: opaque, grey only. Every image of one slot shares the
+// size and the line lattice, so cells join whichever variants meet; variants
+// differ only inside, where a bump that vanishes at the edges thickens the
+// lines.
+enum class Tone { Hatch, Diagonal, CrossHatch, Weave };
+
+QImage DrawTone(Tone tone, int size, int period, double lineWidth, int variant) {
+  QImage image(size, size, QImage::Format_ARGB32);
+  const double inside = variant == 0 ? 0.0 : 0.35 * (variant == 1 ? 1.0 : -0.6);
+  auto lineInk = [&](double d, double w) { return Smoothstep(w + 0.7, w - 0.7, d); };
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      const double bump = std::pow(std::sin(kPi * x / size) * std::sin(kPi * y / size), 2.0);
+      const double w = lineWidth * (1.0 + inside * bump);
+      auto distance = [&](double v) {  // to the nearest line v = k period
+        const double f = std::fmod(v, double(period));
+        const double r = f < 0 ? f + period : f;
+        return std::min(r, period - r);
+      };
+      double ink = 0;
+      switch (tone) {
+        case Tone::Hatch:
+          ink = lineInk(distance(double(y)), w);
+          break;
+        case Tone::Diagonal:
+          ink = lineInk(distance(double(x + y)) / std::sqrt(2.0), w);
+          break;
+        case Tone::CrossHatch:
+          ink = std::max(lineInk(distance(double(x + y)) / std::sqrt(2.0), w),
+                         lineInk(distance(double(x - y + size)) / std::sqrt(2.0), w));
+          break;
+        case Tone::Weave: {
+          // Over-under bands: horizontal bands in even squares, vertical in odd.
+          // Squares start half a square in, so the edges cut bands, not gaps.
+          const int cell = period * 2, sx = x + period, sy = y + period;
+          const bool horizontal = ((sx / cell) + (sy / cell)) % 2 == 0;
+          const double across = horizontal ? distance(double(y)) : distance(double(x));
+          const double along = horizontal ? std::fmod(double(sx), cell) : std::fmod(double(sy), cell);
+          const double gap = std::min(along, cell - along);
+          ink = std::max(lineInk(across, w), lineInk(gap, w * 0.8));
+          break;
+        }
+      }
+      const int g = int(std::lround(255.0 * (1.0 - std::clamp(ink, 0.0, 1.0))));
+      reinterpret_cast<QRgb*>(image.scanLine(y))[x] = qRgba(g, g, g, 255);
+    }
+  return image;
+}
+
+// Media and their groups. A group's slot 0 images are short dabs and the
+// later slots long marks spanning the whole stroke.
+Mark LongMark(Mark m) {
+  m.start = 0.05;
+  m.end = 0.95;
+  m.head = 0.05;
+  m.tail = std::min(m.tail, 0.08);
+  return m;
+}
+
+Mark Variant(Mark m, int variant) {
+  m.seed += 101 * variant;
+  m.halfWidth *= 1.0 - 0.06 * (variant % 3);
+  m.tail *= 1.0 + 0.25 * (variant % 2);
+  return m;
+}
+
+void Add(std::vector<Brush>& out, const QString& medium, const QString& file, const QImage& image) {
+  out.push_back({file + QStringLiteral(".png"), medium, image});
+}
+
+// Slot files of one group: "-<slot><variant>".
+void AddMarks(std::vector<Brush>& out, const QString& medium, const QString& prefix,
+              const std::vector<QString>& suffixes, const Mark& dab, const std::function<Mark(Mark)>& longer) {
+  for (const QString& suffix : suffixes) {
+    const int slot = suffix[0].digitValue(), variant = suffix[1].digitValue();
+    Mark m = slot == 0 ? dab : longer(dab);
+    m.seed += 1000 * slot;
+    Add(out, medium, prefix + QLatin1Char('-') + suffix, DrawMark(Variant(m, variant)));
+  }
+}
+
+Mark Oil(int group) {
+  Mark m;
+  m.seed = 100 + group;
+  switch (group) {
+    case 1: break;  // default flat brush
+    case 2: m.streaks = 0.15; m.edgeSoft = 0.35; m.tail = 0.10; m.edgeRagged = 0.03; break;       // soft
+    case 3: m.breakup = 0.45; m.tail = 0.30; m.edgeRagged = 0.12; m.streaks = 0.45; break;         // rough
+    case 4: m.streaks = 0.6; m.streakRows = 2.0; m.breakup = 0.1; m.tail = 0.25; break;            // bristle
+  }
+  return m;
+}
+
+Mark Impasto(int group) {
+  Mark m = Oil(group == 2 ? 4 : (group == 4 ? 3 : 1));
+  m.seed = 200 + group;
+  m.ridges = 0.7;
+  switch (group) {
+    case 2: m.streakRows = 4.5; m.ridges = 0.9; break;  // thick bristles
+    case 3: m.streakRows = 1.6; break;                   // fine bristles
+    case 4: m.greyGrain = 0.25; m.grain = 0.15; break;  // texture
+  }
+  return m;
+}
+
+Mark Pastel(int group) {
+  Mark m;
+  m.seed = 300 + group;
+  m.bristleEnds = 0.3;  // chalk crumbles at the end, it does not split into bristles
+  m.endSoft = 0.08;
+  m.streaks = 0.12;
+  m.tail = 0.12;
+  switch (group) {
+    case 1: m.grain = 0.55; break;                                   // soft pastel
+    case 2: m.grain = 0.62; m.halfWidth = 0.55; m.edgeSoft = 0.1; break;  // hard pastel
+    case 3: m.grain = 0.25; m.streaks = 0.25; break;                 // oil pastel
+    case 4: m.grain = 0.3; m.grainCell = 4; m.edgeSoft = 0.08; break;    // wax crayon
+  }
+  return m;
+}
+
+Mark Pencil(int group) {
+  Mark m;
+  m.seed = 400 + group;
+  m.bristleEnds = 0.2;
+  m.grain = 0.55;
+  m.grainCell = 1.8;
+  m.lines = 5;
+  m.lineWidth = 0.09;
+  m.halfWidth = 0.7;
+  m.edgeSoft = 0.15;
+  m.wobble = 0.04;
+  m.tail = 0.12;
+  m.head = 0.12;
+  switch (group) {
+    case 2: m.lines = 7; m.lineWidth = 0.05; m.fill = 0.75; m.grain = 0.4; break;  // hard pencil
+    case 3: m.lines = 1; m.lineWidth = 0; m.grain = 0.75; m.grainCell = 2.5; m.edgeSoft = 0.3; break;  // charcoal
+    case 4: m.lines = 4; m.lineWidth = 0.08; m.wobble = 0.12; break;  // sketch
+  }
+  return m;
+}
+
+Mark Outline(Mark m) {
+  m = LongMark(m);
+  m.lines = 1;
+  m.lineWidth = m.lineWidth > 0 ? 0.35 : 0;
+  m.halfWidth = 0.45;
+  m.taper = 1.0;
+  m.wobble = 0.05;
+  return m;
+}
+
+Mark Watercolour(int group) {
+  Mark m;
+  m.seed = 600 + group;
+  m.streaks = 0.05;
+  m.edgeSoft = 0.3;
+  m.blob = 0.18;
+  m.rim = 0.3;
+  m.greyGrain = 0.12;
+  m.grainCell = 2.0;
+  m.tail = 0.06;
+  m.head = 0.16;
+  m.halfWidth = 0.68;
+  m.fill = 0.9;
+  m.bristleEnds = 0.0;
+  m.endSoft = 0.14;
+  switch (group) {
+    case 2: m.breakup = 0.55; m.bristleEnds = 1.0; m.endSoft = 0.05; m.blob = 0.08; m.rim = 0.12; m.streaks = 0.2; m.tail = 0.2; break;  // dry brush
+    case 3: m.edgeSoft = 0.45; m.blob = 0.28; m.rim = 0.4; break;   // wet brush
+    case 4: m.edgeSoft = 0.5; m.blob = 0.12; m.rim = 0.2; m.halfWidth = 0.76; m.fill = 0.8; break;  // wash
+  }
+  return m;
+}
+
+}  // namespace
+
+std::vector<Brush> MakeBrushes() {
+  std::vector<Brush> out;
+  const QString paint = QStringLiteral("Oil paint");
+  AddMarks(out, paint, "PaintBrush1", {"00", "01", "02", "03", "10"}, Oil(1), LongMark);
+  AddMarks(out, paint, "PaintBrush2", {"00", "01", "10"}, Oil(2), LongMark);
+  AddMarks(out, paint, "PaintBrush3", {"00", "01", "10"}, Oil(3), LongMark);
+  AddMarks(out, paint, "PaintBrush4", {"00", "01", "02", "03"}, Oil(4), LongMark);
+
+  const QString pastel = QStringLiteral("Pastel");
+  AddMarks(out, pastel, "PastelBrush1", {"00", "01", "02", "03", "10"}, Pastel(1), LongMark);
+  AddMarks(out, pastel, "PastelBrush2", {"00", "01", "10"}, Pastel(2), LongMark);
+  AddMarks(out, pastel, "PastelBrush3", {"00", "01", "10"}, Pastel(3), LongMark);
+  AddMarks(out, pastel, "PastelBrush4", {"00", "01", "02", "03", "10"}, Pastel(4), LongMark);
+
+  const QString impasto = QStringLiteral("Impasto");
+  auto edge = [](Mark m) {  // slot 2: the thin edge stroke
+    m = LongMark(m);
+    m.halfWidth = 0.5;
+    m.taper = 0.6;
+    return m;
+  };
+  for (int g = 1; g <= 4; ++g) {
+    const QString prefix = QStringLiteral("ImpastoBrush%1").arg(g);
+    std::vector<QString> slotNames = {"00", "10", "11"};
+    if (g == 1) slotNames.push_back("12");
+    AddMarks(out, impasto, prefix, slotNames, Impasto(g), LongMark);
+    AddMarks(out, impasto, prefix, {"20"}, Impasto(g), edge);
+  }
+
+  const QString pencil = QStringLiteral("Pencil sketch");
+  for (int g = 1; g <= 4; ++g)
+    AddMarks(out, pencil, QStringLiteral("PencilBrush%1").arg(g), {"00", "01", "10"}, Pencil(g), Outline);
+
+  const QString ink = QStringLiteral("Pen and ink");
+  for (int g = 1; g <= 4; ++g) {
+    const QString prefix = QStringLiteral("InkBrush%1").arg(g);
+    for (int v = 0; v < 3; ++v) {
+      QImage image;
+      if (g <= 2) {
+        Mark m;
+        m.width = 128;
+        m.height = 40;
+        m.seed = 700 + 10 * g + v;
+        m.lines = g == 1 ? 1 : 2;
+        m.lineWidth = g == 1 ? 0.07 : 0.055;
+        m.halfWidth = 0.55;
+        m.taper = 0.85;
+        m.wobble = 0.04;
+        m.tail = 0.1;
+        m.head = 0.06;
+        m.grain = 0.2;
+        m.grainCell = 1.6;
+        m.streaks = 0.0;
+        m.greyBase = 0.1;
+        image = DrawMark(m);
+      } else {
+        image = DrawDots(96, g == 3 ? 70 + 10 * v : 22 + 4 * v, g == 3 ? 3.2 : 3.8, 750 + 10 * g + v);
+      }
+      Add(out, ink, prefix + QStringLiteral("-0%1").arg(v), image);
+    }
+    Mark contour;
+    contour.width = 128;
+    contour.height = 32;
+    contour.seed = 790 + g;
+    contour.lineWidth = 0.1;
+    contour.halfWidth = 0.6;
+    contour = LongMark(contour);
+    contour.taper = 1.0;
+    contour.wobble = 0.08;
+    contour.grain = 0.2;
+    contour.grainCell = 1.6;
+    contour.streaks = 0.0;
+    contour.greyBase = 0.1;
+    Add(out, ink, prefix + QStringLiteral("-10"), DrawMark(contour));
+  }
+
+  const QString colourPencil = QStringLiteral("Colour pencil");
+  {
+    Mark hatch;
+    hatch.seed = 800;
+    hatch.bristleEnds = 0.2;
+    hatch.lines = 6;
+    hatch.lineWidth = 0.08;
+    hatch.grain = 0.45;
+    hatch.grainCell = 2.2;
+    hatch.greyGrain = 0.3;
+    hatch.greyBase = 0.55;
+    hatch.streaks = 0.1;
+    hatch.wobble = 0.03;
+    Add(out, colourPencil, "ColorPencilBrush-00", DrawMark(hatch));
+    Add(out, colourPencil, "ColorPencilBrush-01", DrawMark(Variant(hatch, 1)));
+    Add(out, colourPencil, "ColorPencilBrush-10", DrawMark(Outline(hatch)));
+  }
+
+  const QString comics = QStringLiteral("Comics");
+  const struct { Tone dark, light; int darkPeriod, lightPeriod; } tones[] = {
+      {Tone::Hatch, Tone::Hatch, 4, 8},
+      {Tone::Diagonal, Tone::Diagonal, 4, 8},
+      {Tone::CrossHatch, Tone::CrossHatch, 8, 16},
+      {Tone::Weave, Tone::Weave, 4, 8},
+  };
+  for (int g = 1; g <= 4; ++g) {
+    const auto& t = tones[g - 1];
+    const QString prefix = QStringLiteral("Comics%1").arg(g);
+    Add(out, comics, prefix + "-00", DrawTone(t.dark, 64, t.darkPeriod, 0.9, 0));
+    Add(out, comics, prefix + "-01", DrawTone(t.dark, 64, t.darkPeriod, 0.9, 1));
+    Add(out, comics, prefix + "-10", DrawTone(t.dark, 64, t.darkPeriod, 0.9, 2));
+    Add(out, comics, prefix + "-11", DrawTone(t.light, 64, t.lightPeriod, 0.7, 0));
+  }
+
+  const QString watercolour = QStringLiteral("Watercolour");
+  auto thinEdge = [](Mark m) {
+    m = LongMark(m);
+    m.halfWidth = 0.35;
+    m.taper = 0.5;
+    m.edgeSoft = 0.2;
+    m.blob = 0.05;
+    return m;
+  };
+  AddMarks(out, watercolour, "WatercolorBrush1", {"00", "01", "02", "10"}, Watercolour(1), thinEdge);
+  AddMarks(out, watercolour, "WatercolorBrush2", {"00", "01", "02", "10"}, Watercolour(2), thinEdge);
+  AddMarks(out, watercolour, "WatercolorBrush3", {"00", "01", "10"}, Watercolour(3), thinEdge);
+  AddMarks(out, watercolour, "WatercolorBrush4", {"00", "01", "02", "10"}, Watercolour(4), thinEdge);
+
+  const QString pointillism = QStringLiteral("Pointillism");
+  Add(out, pointillism, "PointillismBrush-1", DrawPoint(1.0, 0.02, 900));
+  Add(out, pointillism, "PointillismBrush-2", DrawPoint(0.72, 0.04, 901));
+  Add(out, pointillism, "PointillismBrush-3", DrawPoint(0.85, 0.09, 902));
+  return out;
+}
+
+}  // namespace texturegen

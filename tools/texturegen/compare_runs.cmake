@@ -1,0 +1,22 @@
+# Draws the textures again into WORK and compares every file with REFERENCE.
+file(REMOVE_RECURSE ${WORK})
+execute_process(COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 ${GENERATOR} ${WORK}/data ${WORK}/sheets
+  RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "texturegen failed: ${result}")
+endif()
+foreach(folder BrushTextures PaperTextures)
+  file(GLOB made RELATIVE ${WORK}/data/${folder} ${WORK}/data/${folder}/*)
+  file(GLOB reference RELATIVE ${REFERENCE}/${folder} ${REFERENCE}/${folder}/*)
+  if(NOT made STREQUAL reference)
+    message(FATAL_ERROR "${folder}: the runs made different file sets")
+  endif()
+  foreach(name ${made})
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/data/${folder}/${name} ${REFERENCE}/${folder}/${name}
+      RESULT_VARIABLE differs)
+    if(differs)
+      message(FATAL_ERROR "${folder}/${name} differs between runs")
+    endif()
+  endforeach()
+endforeach()
+file(REMOVE_RECURSE ${WORK})

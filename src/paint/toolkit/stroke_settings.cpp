@@ -18,6 +18,28 @@ int32_t TruncatedToInt(double v) {
 
 StrokeSettings::StrokeSettings() : parameters(NewParameterMap()) {}
 
+namespace {
+float Percent(const ParameterMap& p, int key) { return float(GetIntParameter(p, key)) * 0.01f; }
+}  // namespace
+
+float StrokeSettings::Photorealism() const { return Percent(parameters, Code::PTet); }
+float StrokeSettings::Coverage() const { return Percent(parameters, Code::PTco); }
+float StrokeSettings::Brightness() const { return Percent(parameters, Code::CObb); }
+float StrokeSettings::Contrast() const { return Percent(parameters, Code::COcb); }
+bool StrokeSettings::AutomaticColorConversion() const { return GetBoolParameter(parameters, Code::PSau); }
+float StrokeSettings::BlueChannelStrength() const { return Percent(parameters, Code::PSbc); }
+float StrokeSettings::GreenChannelStrength() const { return Percent(parameters, Code::PSgc); }
+float StrokeSettings::RedChannelStrength() const { return Percent(parameters, Code::PSrc); }
+
+PointD StrokeSettings::StrokeDirection() const {
+  // The degrees-to-radians factor is the short one the stored directions use.
+  const double theta = (90.0 - double(GetIntParameter(parameters, Code::PIsd))) * 0.017453292;
+  PointD d{std::cos(theta), std::sin(theta)};
+  const double length = std::sqrt(d.x * d.x + d.y * d.y);
+  if (!(length >= 1e-10)) return PointD{1.0, 0.0};
+  return PointD{d.x / length, d.y / length};
+}
+
 void StrokeSettings::Setup(StrokeSettings& s, const ParameterMap& params, double minFraction, double maxFraction,
                            int workSize, const Rect& document, float minBrushSize, bool canvasEnabled,
                            double scale) {

@@ -11,6 +11,7 @@
 
 #include "filter/parameter_map.h"
 #include "image/rect.h"
+#include "paint/toolkit/work_to_image_transform.h"
 #include "render/pipeline/render_context.h"
 
 struct StrokeSettings {
@@ -30,6 +31,19 @@ struct StrokeSettings {
 
   StrokeSettings();
 
+  // Parameter getters over `parameters`; a missing or unconvertible key
+  // reads as 0 (false). Percentages come back as fractions.
+  float Photorealism() const;
+  float Coverage() const;
+  float Brightness() const;
+  float Contrast() const;
+  bool AutomaticColorConversion() const;
+  float BlueChannelStrength() const;
+  float GreenChannelStrength() const;
+  float RedChannelStrength() const;
+  // Unit vector of PIsd, degrees clockwise from the +y axis toward +x.
+  PointD StrokeDirection() const;
+
   // documentRect is the render's filterRect; scale its full-resolution
   // pixels per rendered pixel. An empty document or a scale <= 0 gives the
   // document itself as working rectangle, never a NaN turned into int.
@@ -42,4 +56,9 @@ struct StrokeSettings {
                     double scale) {
     Setup(s, params, minFraction, maxFraction, workSize, context.filterRect, minBrushSize, canvasEnabled, scale);
   }
+
+  // Places working-area strokes on the document divided outward by scale
+  // (the render's document pixels per rendered pixel).
+  struct WorkToImageTransform WorkToImageTransform(double scale) const;
+  struct WorkToImageTransformF WorkToImageTransformF(double scale) const;
 };

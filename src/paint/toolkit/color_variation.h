@@ -1,0 +1,19 @@
+// Per-stroke colour variation, so neighbouring strokes taken from one source
+// colour do not look flat. Both forms work in place on an RGB pixel and draw
+// exactly three numbers from the generator whenever the pixel is RGB, in a
+// fixed order and whatever the strength, so a seed reproduces its colours.
+// Other colour models are left alone without drawing.
+//
+// A premultiplied pixel is varied straight and leaves premultiplied again,
+// with its alpha unchanged. Strength is a fraction (0 none, 1 full) and is
+// used as given; NaN or infinite strengths end in valid, clamped colours.
+#pragma once
+
+#include "image/image.h"
+#include "image/random_generator.h"
+
+// Hue and brightness by strength squared, saturation linearly and lopsided
+// towards more saturation; a grey stays grey.
+void JitterColor(Pixel<unsigned char>& pixel, float strength, RandomGenerator& rng);
+// Lightness and the two opponent axes of CIE Lab, for pointillist dots.
+void JitterDotColor(Pixel<unsigned char>& pixel, float strength, RandomGenerator& rng);

@@ -33,4 +33,3 @@ class DummyAbortTester final : public AbortTester {
   bool IsAborted() override { return false; }
   void ThrowIfAborted() override {}
 };
-using NeverAbortTester = DummyAbortTester;

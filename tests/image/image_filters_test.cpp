@@ -254,7 +254,7 @@ SingleChannelImage<T> Field(int width, int height, T value) {
 template <typename T>
 void ExpectConstantFieldUnchangedAboveZeroThreshold(T value) {
   SingleChannelImage<T> field = Field<T>(6, 5, value);
-  NeverAbortTester never;
+  DummyAbortTester never;
   RecordingSink sink;
 
   field.SmoothAlongEdges(0.01, &never, &sink);
@@ -275,7 +275,7 @@ TEST(SmoothAlongEdgesTest, ConstantFieldWithThresholdStaysAsItIs) {
 template <typename T>
 void ExpectFirstRowTwoThirds(T value, T expected) {
   SingleChannelImage<T> field = Field<T>(6, 4, value);
-  NeverAbortTester never;
+  DummyAbortTester never;
 
   field.SmoothAlongEdges(0.0, &never, nullptr);
 
@@ -312,7 +312,7 @@ TEST(SmoothAlongEdgesTest, SamplesRunAlongTheEdge) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.edge);
     SingleChannelImage<unsigned char> field = Field3x3(c.rows);
-    NeverAbortTester never;
+    DummyAbortTester never;
 
     field.SmoothAlongEdges(0.01, &never, nullptr);
 
@@ -328,7 +328,7 @@ TEST(SmoothAlongEdgesTest, EdgeStrengthIsRelativeToTheSampleRange) {
   const unsigned short rows[3][3] = {{0, 40, 200}, {0, 100, 200}, {0, 40, 200}};
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 3; ++x) field.At(x, y) = rows[y][x];
-  NeverAbortTester never;
+  DummyAbortTester never;
 
   field.SmoothAlongEdges(0.01, &never, nullptr);
 

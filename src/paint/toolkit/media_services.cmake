@@ -1,4 +1,3 @@
 target_sources(daubery_toolkit PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/media_helpers.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/medium_stroke_setup.cpp
 )

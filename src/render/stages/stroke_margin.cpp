@@ -12,17 +12,17 @@
 using namespace Code;
 
 const MediumStrokeConstants kMediumStrokeConstants[kMediumCount] = {
-    {FiOP, 0.00425, 0.051, 500, 5.0f, MarginShape::kAreas, 0.009f, 0.1f, 3.0f},
-    {FiIM, 0.00425, 0.034, 400, 6.0f, MarginShape::kAreas, 0.008f, 0.2f, 3.5f},
-    {FiPA, 0.00425, 0.034, 500, 5.0f, MarginShape::kAreas, 0.008f, 0.2f, 3.0f},
-    {FiPS, 0.00255, 0.01275, 400, 3.0f, MarginShape::kAreas, 0.008f, 0.2f, 4.0f},
-    {FiIN, 0.00425, 0.02125, 400, 5.0f, MarginShape::kBackgroundOnly, 0.008f, 0.2f, 3.0f},
-    {FiCP, 0.00255, 0.01275, 400, 3.0f, MarginShape::kBrushOnly, 0.0f, 0.0f, 2.0f},
-    {FiCO, 0.0085, 0.0425, 400, 1.0f, MarginShape::kBrushFloor2, 0.0f, 0.0f, 1.0f},
+    {FiOP, 0.00425, 0.051, 500, 5.0f, MarginShape::kAreas, 0.009f, 0.1f, 3.0f, 0.12f, 0.0f},
+    {FiIM, 0.00425, 0.034, 400, 6.0f, MarginShape::kAreas, 0.008f, 0.2f, 3.5f, 0.15f, 0.0f},
+    {FiPA, 0.00425, 0.034, 500, 5.0f, MarginShape::kAreas, 0.008f, 0.2f, 3.0f, 0.12f, 0.0f},
+    {FiPS, 0.00255, 0.01275, 400, 3.0f, MarginShape::kAreas, 0.008f, 0.2f, 4.0f, 0.15f, 0.0f},
+    {FiIN, 0.00425, 0.02125, 400, 5.0f, MarginShape::kBackgroundOnly, 0.008f, 0.2f, 3.0f, 0.1f, 0.0025f},
+    {FiCP, 0.00255, 0.01275, 400, 3.0f, MarginShape::kBrushOnly, 0.0f, 0.0f, 2.0f, 0.2f, 0.0f},
+    {FiCO, 0.0085, 0.0425, 400, 1.0f, MarginShape::kBrushFloor2, 0.0f, 0.0f, 1.0f, 0.5f, 0.0f},
     // Kept as the products, one ulp off 0.00595 and 0.0595.
-    {FiWA, 0.0595 / 10, 0.00425 * 14, 400, 5.0f, MarginShape::kWatercolor, 0.0075f, 0.25f, 4.0f},
-    {FiPO, 0.0085, 0.0255, 400, 5.0f, MarginShape::kAreas, 0.025f, 0.5f, 2.0f},
-    {FiST, 0.00425, 0.051, 400, 5.0f, MarginShape::kBrushFloor2, 0.0f, 0.0f, 1.0f},
+    {FiWA, 0.0595 / 10, 0.00425 * 14, 400, 5.0f, MarginShape::kWatercolor, 0.0075f, 0.25f, 4.0f, 0.2f, 0.0f},
+    {FiPO, 0.0085, 0.0255, 400, 5.0f, MarginShape::kAreas, 0.025f, 0.5f, 2.0f, 0.15f, 0.0f},
+    {FiST, 0.00425, 0.051, 400, 5.0f, MarginShape::kBrushFloor2, 0.0f, 0.0f, 1.0f, 0.2f, 0.0f},
 };
 
 float ComputeStrokeMargin(const MediumStrokeConstants& medium, const ParameterMap& params,

@@ -27,6 +27,10 @@ struct MediumStrokeConstants {
   float lengthPerPercent;  // k1
   float lengthBase;        // k0
   float factor;
+  // The medium's smoothingFactor, base + PTet x perPercent in single
+  // precision; only ink's depends on PTet.
+  float smoothingBase;
+  float smoothingPerPercent;
 };
 
 enum MediumIndex {

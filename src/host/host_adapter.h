@@ -39,6 +39,9 @@ class ProgressAbortDelegate {
   virtual bool IsAborted() = 0;
   // Progress of the current image, 0..1, with a text (empty from the render).
   virtual void SetProgress(double fraction, QString text) = 0;
+  // Position in a batch: index images done out of count. Most sources of
+  // progress show no batch, hence the empty default.
+  virtual void SetImageProgress(int /*index*/, int /*count*/) {}
 };
 
 // One colour as four signed 16-bit components (R, G, B, A for RGB, each

@@ -1,0 +1,8 @@
+# The render delegates and the file-list render, over the pass-through test
+# medium of the render tests and image files the tests write themselves.
+daubery_add_test(render_delegates_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/render_delegates_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/file_list_render_test.cpp
+    ${PROJECT_SOURCE_DIR}/tests/render/test_media.cpp
+  LIBS daubery_render_delegates daubery_render_stages daubery_imageio_fixtures Qt5::Core)

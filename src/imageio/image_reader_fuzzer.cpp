@@ -1,7 +1,9 @@
 // libFuzzer target of the JPEG and TIFF readers and the XMP read: the input
-// is an image file (JPEG when it starts with FF D8, else TIFF). Seed it with
-// the test fixtures:
-//   DAUBERY_IMAGE_FUZZ_SEEDS=<dir> imageio_tests --gtest_filter='ImageReaderSeeds.*'
+// is an image file (JPEG when it starts with FF D8, else TIFF). Its corpus,
+// fuzz/corpus/image_reader, holds the test fixtures; they are written the
+// same on every run, so after a change to the fixtures rewrite it from a
+// release build with
+//   DAUBERY_IMAGE_FUZZ_SEEDS=fuzz/corpus/image_reader imageio_tests --gtest_filter='ImageReaderSeeds.*'
 #include <unistd.h>
 
 #include <QString>

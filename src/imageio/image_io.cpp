@@ -116,6 +116,15 @@ void ImageIO::Decode(FrameDecoder& decoder) {
   decoder.Decode(*image);
 }
 
+std::shared_ptr<KWImageBuffer>& ImageIO::PrepareOutput(const Rect& area) {
+  if (!image) return outputImage;
+  if (!area.IsEmpty())
+    outputImage = std::make_shared<KWImageBuffer>(area, image->bytesPerSample, image->channels);
+  else if (!outputImage)
+    outputImage = std::make_shared<KWImageBuffer>(image->rect, image->bytesPerSample, image->channels);
+  return outputImage;
+}
+
 void ImageIO::ReadMetadata(const QString& path) { ReadXmp(path, metadata, orientation); }
 
 void ImageIO::Save(const QString& source, const QString& target, const ParameterMap& params,

@@ -43,6 +43,12 @@ class ImageIO : public QObject {
   void Save(const QString& source, const QString& target, const ParameterMap& params,
             std::shared_ptr<KWImageBuffer> image, float quality);
 
+  // The buffer the rendered pixels are written back into, in the format of
+  // `image`: an empty area keeps an existing one or makes one the size of
+  // `image`; any other area makes a fresh one over it. New pixels are
+  // uninitialised; throws std::bad_alloc.
+  std::shared_ptr<KWImageBuffer>& PrepareOutput(const Rect& area);
+
   std::shared_ptr<KWImageBuffer> image;
   std::shared_ptr<KWImageBuffer> outputImage;
   QString fileName;

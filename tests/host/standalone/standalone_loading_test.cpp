@@ -1,0 +1,254 @@
+// Selecting images, the fallbacks after a failed load, and thumbnails.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "host/standalone/adapter_test_support.h"
+#include "host/standalone/standalone_host_adapter.h"
+#include "imageio/image_fixtures.h"
+
+namespace {
+
+const QString kProduct = "Daubery";
+
+ParentProcessSource ParentAt(const QString& path) {
+  return [path] {
+    ParentProcess parent;
+    parent.executablePath = path;
+    return parent;
+  };
+}
+
+class LoadingTest : public ::testing::Test {
+ protected:
+  LoadingTest() {
+    RecordIdSignals(adapter, added, removed, render);
+    QObject::connect(&adapter, &IHostAdapter::ImagePyramidDone, [this] { ++pyramidsDone; });
+  }
+
+  // A good 8 x 6 RGB TIFF whose first sample is `first`.
+  QString GoodFile(const QString& name, uint32_t first = 10) {
+    const QString path = dir.filePath(name);
+    WriteUniformTiff(path, 8, 6, 8, 3, {{first, 20, 30, 0}});
+    return path;
+  }
+  // A JPEG whose header is intact and whose data ends early: corrupt.
+  QString BadFile(const QString& name) {
+    const QString path = dir.filePath(name);
+    WriteSamplePictureJpeg(path, 64, 48);
+    const QByteArray bytes = FileBytes(path);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) file.write(bytes.left(bytes.size() * 2 / 3));
+    return path;
+  }
+  // The first red sample of the current image.
+  int CurrentRed() {
+    KWImageBuffer one(Rect(0, 0, 1, 1), 1, 3);
+    if (adapter.ReadInputPixels(one) != KWResult::kDone) return -1;
+    return one.pixels[0];
+  }
+
+  QTemporaryDir dir;
+  RecordingNotifier notifier;
+  StandaloneHostAdapter adapter{ParentAt("/usr/bin/sh")};
+  QList<QList<int>> added, removed, render;
+  int pyramidsDone = 0;
+};
+
+TEST_F(LoadingTest, UnknownIdChangesNothing) {
+  adapter.AddFiles({GoodFile("a.tif")});
+  EXPECT_FALSE(adapter.SelectImage(3, true));
+  EXPECT_EQ(adapter.GetCurrentImageID(), -1);
+  EXPECT_TRUE(notifier.warnings.isEmpty());
+  EXPECT_TRUE(removed.isEmpty());
+}
+
+TEST_F(LoadingTest, InteractiveSelectionInstallsTheImageAndItsPyramid) {
+  adapter.AddFiles({GoodFile("a.tif", 11), GoodFile("b.tif", 22)});
+  ASSERT_TRUE(adapter.SelectImage(1, true));
+  EXPECT_EQ(adapter.GetCurrentImageID(), 1);
+  EXPECT_EQ(adapter.GetImageTitle(), "b.tif");
+  EXPECT_EQ(adapter.GetImageBounds(), Rect(0, 0, 8, 6));
+  EXPECT_EQ(CurrentRed(), 22);
+  EXPECT_EQ(pyramidsDone, 1);
+
+  ASSERT_TRUE(adapter.SelectImage(0, false));
+  EXPECT_EQ(CurrentRed(), 11);
+  EXPECT_EQ(pyramidsDone, 1) << "no pyramid for a non-interactive selection";
+}
+
+// One failing file among others; each row a kind of failure and where the
+// selection falls back to.
+TEST_F(LoadingTest, FailedSelectionsReportOnceAndFallBack) {
+  struct Case {
+    const char* name;
+    bool oversized;
+    const char* detail;  // after "Unable to load '<path>'"
+  } kinds[] = {
+      {"broken.jpg", false, ": The image may be corrupt."},
+      {"picture.png", false, ": Unsupported image format."},
+      {"<b>bold</b> & %2.png", false, ": Unsupported image format."},
+      {"huge.tif", true, ": Ran out of memory."},
+  };
+  for (const Case& k : kinds) {
+    SCOPED_TRACE(k.name);
+    StandaloneHostAdapter host{ParentAt("/usr/bin/sh")};
+    QList<QList<int>> hostAdded, hostRemoved, hostRender;
+    RecordIdSignals(host, hostAdded, hostRemoved, hostRender);
+    notifier.warnings.clear();
+    QString bad = dir.filePath(k.name);
+    if (k.oversized)
+      ASSERT_TRUE(WriteOversizedTiff(bad));
+    else if (QString(k.name).endsWith(".jpg"))
+      bad = BadFile(k.name);
+    host.AddFiles({GoodFile("first.tif", 1), bad, GoodFile("third.tif", 3)});
+    ASSERT_TRUE(host.SelectImage(2, true));
+
+    // The current image is read again from its file and stays current.
+    EXPECT_TRUE(host.SelectImage(1, true));
+    EXPECT_EQ(host.GetCurrentImageID(), 2);
+    ASSERT_EQ(notifier.warnings.size(), 1);
+    EXPECT_EQ(notifier.warnings[0].first, kProduct);
+    EXPECT_EQ(notifier.warnings[0].second, "Unable to load '" + bad + "'" + k.detail);
+    ASSERT_EQ(hostRemoved.size(), 1);
+    EXPECT_EQ(hostRemoved[0], QList<int>{1});
+    EXPECT_EQ(host.GetImageIDs(), (QList<int>{0, 2}));
+  }
+}
+
+TEST_F(LoadingTest, WithTheCurrentImageGoneTheSmallestIdBecomesCurrent) {
+  adapter.AddFiles({GoodFile("a.tif", 1), GoodFile("b.tif", 2), BadFile("c.jpg"), GoodFile("d.tif", 4)});
+  ASSERT_TRUE(adapter.SelectImage(3, true));
+  adapter.RemoveImages({3});
+  EXPECT_EQ(adapter.GetCurrentImageID(), 3) << "kept while other images remain";
+  EXPECT_TRUE(adapter.SelectImage(2, true));
+  EXPECT_EQ(adapter.GetCurrentImageID(), 0);
+  EXPECT_EQ(CurrentRed(), 1);
+  EXPECT_EQ(notifier.warnings.size(), 1);
+}
+
+TEST_F(LoadingTest, NonInteractiveFailureAddsOneLine) {
+  const QString bad = dir.filePath("gone.png");
+  adapter.AddFiles({GoodFile("a.tif"), bad});
+  ASSERT_TRUE(adapter.SelectImage(0, false));
+  EXPECT_TRUE(adapter.SelectImage(1, false));
+  EXPECT_TRUE(notifier.warnings.isEmpty());
+  EXPECT_EQ(adapter.LoadErrors(), "Unable to load '" + bad + "': Unsupported image format.\n");
+  EXPECT_EQ(pyramidsDone, 0);
+}
+
+TEST_F(LoadingTest, LastImageFailingEmptiesTheTableAndDropsTheImage) {
+  const QString good = dir.filePath("a.jpg");
+  ASSERT_TRUE(WriteSamplePictureJpeg(good, 16, 12));
+  adapter.AddFiles({good});
+  ASSERT_TRUE(adapter.SelectImage(0, true));
+  // The file is damaged, then selected again.
+  BadFile("a.jpg");
+  EXPECT_FALSE(adapter.SelectImage(0, true));
+  EXPECT_EQ(notifier.warnings.size(), 1);
+  EXPECT_EQ(adapter.GetImageCount(), 0);
+  EXPECT_EQ(adapter.GetCurrentImageID(), -1);
+  // Nothing of the removed image is served any more.
+  EXPECT_EQ(adapter.GetImageBounds(), Rect());
+  EXPECT_EQ(adapter.GetImageTitle(), QString());
+  EXPECT_EQ(CurrentRed(), -1);
+  KWImageBuffer scaled(Rect(0, 0, 4, 3), 1, 3);
+  EXPECT_EQ(int(adapter.ReadScaledInputPixels(scaled, Point{4, 3})), -1);
+  Image<unsigned char> pyramidRead(PixelFormat::RGB(), Rect(0, 0, 8, 6));
+  EXPECT_EQ(int(adapter.ReadPyramidPixels(pyramidRead, Point{8, 6}, true)), -1);
+}
+
+TEST_F(LoadingTest, RemovingEveryImageDropsTheCurrentOne) {
+  adapter.AddFiles({GoodFile("a.tif"), GoodFile("b.tif")});
+  ASSERT_TRUE(adapter.SelectImage(1, true));
+  adapter.RemoveImages({0, 1});
+  EXPECT_EQ(adapter.GetCurrentImageID(), -1);
+  EXPECT_EQ(adapter.GetImageBounds(), Rect());
+  EXPECT_EQ(CurrentRed(), -1);
+}
+
+// Runs the selection inside the event loop: 0 when it quit the
+// application, else 99 from the next pass of the loop.
+int ExitCodeAroundSelection(StandaloneHostAdapter& host, int id, bool& selected) {
+  QTimer::singleShot(0, [&] {
+    selected = host.SelectImage(id, true);
+    QTimer::singleShot(0, [] { QCoreApplication::exit(99); });
+  });
+  return QCoreApplication::exec();
+}
+
+TEST_F(LoadingTest, OnlyAnExternalEditorQuitsWhenItsLastImageFails) {
+  struct Case {
+    const char* parent;
+    int exitCode;
+  } cases[] = {{"/usr/bin/sh", 99}, {"/opt/lightroom.exe", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.parent);
+    StandaloneHostAdapter host{ParentAt(c.parent)};
+    host.AddFiles({dir.filePath("only.png")});
+    bool selected = true;
+    notifier.warnings.clear();
+    EXPECT_EQ(ExitCodeAroundSelection(host, 0, selected), c.exitCode);
+    EXPECT_FALSE(selected);
+    EXPECT_EQ(notifier.warnings.size(), 1);
+    EXPECT_EQ(host.GetImageCount(), 0);
+  }
+}
+
+TEST_F(LoadingTest, ThumbnailSourceReadsWithoutChangingTheCurrentImage) {
+  const QString rgba = dir.filePath("rgba.tif");
+  ASSERT_TRUE(WriteUniformTiff(rgba, 5, 4, 16, 4, {{65535, 0, 0, 65535}}));
+  adapter.AddFiles({GoodFile("a.tif", 7), rgba});
+  ASSERT_TRUE(adapter.SelectImage(0, true));
+
+  PixelFormat format = PixelFormat::OneChannel();
+  const std::shared_ptr<KWImageBuffer> pixels = adapter.LoadThumbnailSource(1, format);
+  ASSERT_TRUE(pixels);
+  EXPECT_EQ(pixels->rect, Rect(0, 0, 5, 4));
+  EXPECT_EQ(pixels->bytesPerSample, 2);
+  EXPECT_EQ(SampleAt(*pixels, 0, 0, 0), 32768u);
+  EXPECT_EQ(format.colorModel, 0);
+  EXPECT_TRUE(format.hasAlpha);
+  EXPECT_EQ(format.totalChannels, 4);
+  EXPECT_EQ(adapter.GetCurrentImageID(), 0);
+  EXPECT_EQ(CurrentRed(), 7);
+  EXPECT_EQ(adapter.GetImageTitle(), "a.tif");
+
+  format = PixelFormat::OneChannel();
+  EXPECT_EQ(adapter.LoadThumbnailSource(9, format), nullptr);
+  EXPECT_EQ(format.colorModel, kColorModelNone) << "untouched";
+  EXPECT_TRUE(notifier.warnings.isEmpty());
+}
+
+TEST_F(LoadingTest, BrokenThumbnailSourceIsRemovedAndReported) {
+  const QString corrupt = BadFile("broken.jpg");
+  const QString huge = dir.filePath("huge.tif");
+  ASSERT_TRUE(WriteOversizedTiff(huge));
+  adapter.AddFiles({GoodFile("a.tif", 7), corrupt, huge});
+  ASSERT_TRUE(adapter.SelectImage(0, true));
+  struct Case {
+    int id;
+    QString text;
+  } cases[] = {
+      {1, "Unable to load '" + corrupt + "': The image may be corrupt."},
+      {2, "Unable to load '" + huge + "'"},
+  };
+  for (const Case& c : cases) {
+    notifier.warnings.clear();
+    removed.clear();
+    PixelFormat format = PixelFormat::OneChannel();
+    EXPECT_EQ(adapter.LoadThumbnailSource(c.id, format), nullptr);
+    EXPECT_EQ(format.colorModel, kColorModelNone);
+    ASSERT_EQ(notifier.warnings.size(), 1);
+    EXPECT_EQ(notifier.warnings[0].first, kProduct);
+    EXPECT_EQ(notifier.warnings[0].second, c.text);
+    EXPECT_EQ(removed, QList<QList<int>>{{c.id}});
+  }
+  EXPECT_EQ(adapter.GetCurrentImageID(), 0);
+  EXPECT_EQ(CurrentRed(), 7);
+}
+
+}  // namespace

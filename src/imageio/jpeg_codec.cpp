@@ -222,8 +222,12 @@ void WriteJpeg(std::FILE* file, const KWImageBuffer& image, int quality, int den
   jpeg_stdio_dest(&cinfo, file);
   cinfo.image_width = JDIMENSION(width);
   cinfo.image_height = JDIMENSION(height);
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
+  // 8-bit RGB and RGBA rows go to the encoder as they are; 16-bit rows are
+  // reduced into one row of RGB first.
+  const int channels = image.channels;
+  const bool direct = image.bytesPerSample == 1 && (channels == 3 || channels == 4);
+  cinfo.input_components = direct ? channels : 3;
+  cinfo.in_color_space = direct && channels == 4 ? JCS_EXT_RGBX : JCS_RGB;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, quality, TRUE);
   cinfo.write_JFIF_header = TRUE;
@@ -234,9 +238,14 @@ void WriteJpeg(std::FILE* file, const KWImageBuffer& image, int quality, int den
   for (const JpegMarker& m : markers)
     jpeg_write_marker(&cinfo, m.code, m.data.data(), unsigned(m.data.size()));
   writingPixels = true;
-  const int channels = image.channels;
   for (int y = 0; y < height; ++y) {
     const unsigned char* src = image.ByteAddress(image.rect.left, image.rect.top + y);
+    if (direct) {
+      // The encoder only reads the rows it is handed.
+      JSAMPROW rowPointer = const_cast<unsigned char*>(src);
+      jpeg_write_scanlines(&cinfo, &rowPointer, 1);
+      continue;
+    }
     unsigned char* dst = row.data();
     if (image.bytesPerSample == 1) {
       for (int x = 0; x < width; ++x, src += channels, dst += 3) {

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "filter/four_char_code.h"
+#include "image/bit_depth.h"
 #include "image/sample_picture.h"
 #include "image_fixtures.h"
 #include "imageio/image_io.h"
@@ -147,6 +148,39 @@ TEST_F(ImageWritingTest, JpegKeepsThePicture) {
   EXPECT_GE(SampleAt(*reader.image, 8, 8, 0), 250u);
   EXPECT_LE(SampleAt(*reader.image, 8, 8, 1), 5u);
   EXPECT_LE(SampleAt(*reader.image, 8, 8, 2), 5u);
+}
+
+// 8-bit rows reach the encoder unconverted, with or without alpha; deep rows
+// are reduced first. All three layouts must encode one picture alike.
+TEST_F(ImageWritingTest, EveryRowLayoutEncodesTheSameJpeg) {
+  auto rgb = SamplePictureBuffer(67, 45);
+  auto rgba = std::make_shared<KWImageBuffer>(rgb->rect, 1, 4);
+  auto deep = std::make_shared<KWImageBuffer>(rgb->rect, 2, 4);
+  for (int y = 0; y < 45; ++y)
+    for (int x = 0; x < 67; ++x) {
+      const unsigned char* s = rgb->ByteAddress(x, y);
+      unsigned char* a = rgba->ByteAddress(x, y);
+      auto* d = reinterpret_cast<unsigned short*>(deep->ByteAddress(x, y));
+      for (int c = 0; c < 3; ++c) a[c] = s[c], d[c] = To16Bit(s[c]);
+      a[3] = static_cast<unsigned char>(x * 3 + y);
+      d[3] = static_cast<unsigned short>(x * 100);
+    }
+  const struct {
+    const char* name;
+    std::shared_ptr<KWImageBuffer> image;
+  } cases[] = {{"rgb.jpg", rgb}, {"rgba.jpg", rgba}, {"deep.jpg", deep}};
+  QByteArray first;
+  for (const auto& c : cases) {
+    ImageIO io;
+    ASSERT_EQ(SaveError(io, QString(), Path(c.name), c.image), QString()) << c.name;
+    ImageIO reader;
+    reader.Load(Path(c.name));
+    ASSERT_EQ(reader.image->channels, 3) << c.name;
+    QByteArray pixels;
+    for (int y = 0; y < 45; ++y) pixels.append(reinterpret_cast<const char*>(reader.image->ByteAddress(0, y)), 67 * 3);
+    if (first.isEmpty()) first = pixels;
+    EXPECT_EQ(pixels, first) << c.name;
+  }
 }
 
 TEST_F(ImageWritingTest, DeepRgbaBecomesEightBitRgbOnlyAsJpeg) {

@@ -1,0 +1,7 @@
+# Feature fields: edge strength, stroke orientation, gradient magnitude,
+# luminance, and the copy and tone curve their callers share.
+target_sources(daubery_toolkit PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/feature_fields.cpp
+)
+# The orientation tensor is smoothed with the multirate blur.
+target_link_libraries(daubery_toolkit PUBLIC daubery_analysis)

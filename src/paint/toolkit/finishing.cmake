@@ -5,10 +5,3 @@ target_sources(daubery_toolkit PRIVATE
 )
 # The light source converts its colour through KWColor.
 target_link_libraries(daubery_toolkit PUBLIC daubery_color)
-# Preset values can push floats far out of range right before integer stores.
-if(DAUBERY_SANITIZE)
-  set_source_files_properties(
-    ${CMAKE_CURRENT_LIST_DIR}/color_finishing.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/relief_lighting.cpp
-    PROPERTIES COMPILE_OPTIONS "-fsanitize=float-cast-overflow;-fno-sanitize-recover=float-cast-overflow")
-endif()

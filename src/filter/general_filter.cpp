@@ -19,6 +19,7 @@
 #include "presets/preset_file.h"
 #include "presets/preset_file_name.h"
 #include "presets/preset_ref.h"
+#include "media/media_registry.h"
 #include "render/stages/medium_table.h"
 
 using namespace Code;
@@ -227,7 +228,10 @@ std::shared_ptr<Filter> CreateFilter(int kind) {
   // The medium table is filled by an explicit call; every filter made here
   // must find its media, whichever thread makes the first.
   static std::once_flag mediaRegistered;
-  std::call_once(mediaRegistered, &RegisterDauberyMedia);
+  std::call_once(mediaRegistered, [] {
+    RegisterDauberyMedia();
+    RegisterMedia();
+  });
   std::shared_ptr<Filter> filter = std::make_shared<Daubery>();
   filter->SetKind(kind);
   filter->RegisterParameters();

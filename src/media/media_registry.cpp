@@ -1,0 +1,9 @@
+#include "media/media_registry.h"
+
+#include "media/paint/paint_medium.h"
+#include "media/pastel/pastel_medium.h"
+
+void RegisterMedia() {
+  RegisterPaintMedium();
+  RegisterPastelMedium();
+}

@@ -1,0 +1,158 @@
+#include "paint/toolkit/fill_strokes.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <utility>
+
+#include "image/random_generator.h"
+#include "paint/toolkit/color_variation.h"
+#include "paint/toolkit/pixel_values.h"
+#include "paint/toolkit/poisson_seeds.h"
+
+namespace {
+
+constexpr double kColorEdge = 25.0;
+constexpr int kAbortInterval = 100;
+
+// Pixel coordinates stay far inside int, so later reflections cannot overflow.
+constexpr double kCoordinateLimit = 1073741824.0;
+
+int32_t SaturatedPixel(double v) {
+  if (!(v == v)) return 0;
+  return int32_t(std::clamp(v, -kCoordinateLimit, kCoordinateLimit));
+}
+
+// The nearest pixel of a position: (floor(x + 0.5), floor(y + 0.5)).
+Point NearestPixel(float x, float y) {
+  return Point{SaturatedPixel(std::floor(double(x) + 0.5)), SaturatedPixel(std::floor(double(y) + 0.5))};
+}
+
+// The unit vector along the edges, (fy, -fx) / |(fx, fy)|; straight up for a
+// vector too short to have a direction.
+PointF AlongEdges(float fx, float fy) {
+  const float length = float(std::sqrt(double(fx) * fx + double(fy) * fy));
+  if (length < 1e-10f) return PointF{0.0f, -1.0f};
+  return PointF{fy / length, -fx / length};
+}
+
+// Steps of a trace as an int; NaN (a zero width and length) takes none.
+int StepCount(float steps) {
+  if (!(steps > 0.0f)) return 0;
+  return steps >= float(INT_MAX) ? INT_MAX : int(steps);
+}
+
+// Root mean square over three channels of the colour difference.
+double ColorDistance(const unsigned char* a, const Pixel<unsigned char>& b) {
+  const int first = b.format.FirstColorIndex();
+  int sum = 0;
+  for (int c = first; c < first + b.format.colorChannels; ++c) {
+    const int d = int(a[c]) - int(b.data[c]);
+    sum += d * d;
+  }
+  return std::sqrt(double(sum)) / 1.7320508075688772;
+}
+
+}  // namespace
+
+void TraceFillStroke(BrushDab& dab, const FillStrokeFields& fields, float length) {
+  const Image<unsigned char>& source = *fields.colorSource;
+  const Rect& sourceRect = source.GetRect();
+  const Point seed = NearestPixel(dab.x, dab.y);
+
+  if (!sourceRect.Inflated(-1).Contains(seed)) {
+    // Border pixels have no neighbours to trace: half the length, as it is.
+    const Point at = fields.orientationX->GetRect().ReflectPoint(seed);
+    const PointF u = AlongEdges(fields.orientationX->At(at.x, at.y), fields.orientationY->At(at.x, at.y));
+    dab.dx = 0.5f * length * u.x;
+    dab.dy = 0.5f * length * u.y;
+    return;
+  }
+
+  const float strength = fields.strengthField->At(seed.x, seed.y);
+  dab.width *= std::clamp(1.1f - strength, 0.5f, 1.4f);
+  const PointF u = AlongEdges(fields.orientationX->At(seed.x, seed.y), fields.orientationY->At(seed.x, seed.y));
+  dab.dx = u.x;
+  dab.dy = u.y;
+
+  const float step = length / dab.width;
+  const int steps = StepCount(std::ceil(length / step));
+  const float sx = step * u.x, sy = step * u.y;
+  for (int k = 1; k <= steps; ++k) {
+    dab.dx = float(k) * sx;
+    dab.dy = float(k) * sy;
+    const Point sample = sourceRect.ReflectPoint(
+        Point{SaturatedPixel(std::trunc(dab.x + dab.dx)), SaturatedPixel(std::trunc(dab.y + dab.dy))});
+    // The step that crosses the colour edge stays in the vector.
+    if (ColorDistance(source.PixelAddress(sample.x, sample.y), dab.color) > kColorEdge) break;
+  }
+
+  if (dab.width < std::sqrt(dab.dx * dab.dx + dab.dy * dab.dy)) {
+    // A long stroke starts one whole step back, so it covers its seed.
+    const PointF start = sourceRect.ReflectPointF(PointF{dab.x - std::trunc(sx), dab.y - std::trunc(sy)});
+    dab.x = start.x;
+    dab.y = start.y;
+    dab.dx += 0.5f * sx;
+    dab.dy += 0.5f * sy;
+  }
+}
+
+template <typename T>
+void GenerateFillStrokes(std::vector<BrushDab>& out, float size, RenderContext<T>& ctx,
+                         const FillStrokeFields& fields, int seed, double density, float minWidth,
+                         double lengthFactor, float colorJitter, ProgressUpdateSink& progress) {
+  DummyAbortTester never;
+  AbortTester& abort = ctx.abortTester ? *ctx.abortTester : never;
+  RandomGenerator jitterRandom(seed);
+  size = std::max(minWidth, size);
+  out.clear();
+  const Rect area = fields.areaField->GetRect();
+  // No pixel to take a colour from.
+  if (area.IsEmpty()) return;
+
+  const Rect seedArea = area.Inflated(CeilToInt(size));
+  const double spacing = std::max(0.1, double(size) * ((1.0 - density) * 0.6000000000000001 + 0.2));
+  std::vector<PointD> seeds;
+  ProgressRange seedProgress(&progress, 0.0, 0.4);
+  GenerateTiledPoissonSeeds<T>(seeds, seedArea, spacing, seed, abort, seedProgress);
+
+  out.clear();
+  out.reserve(seeds.size());
+  const int count = int(seeds.size());
+  RandomGenerator shuffle(seed);
+  for (int p = 0; p < count; ++p) std::swap(seeds[p], seeds[shuffle.NextInt(count)]);
+
+  RandomGenerator drawRandom(seed);
+  const Image<unsigned char>& source = *fields.colorSource;
+  const PixelFormat& format = source.format;
+  const float lengthScale = float((lengthFactor + 0.5) * size);
+  for (int i = 0; i < count; ++i) {
+    if (i % kAbortInterval == 0) {
+      abort.ThrowIfAborted();
+      progress.SetProgress(0.4 + 0.6 * double(i) / double(count));
+    }
+    BrushDab dab;
+    dab.x = float(seeds[i].x);
+    dab.y = float(seeds[i].y);
+    dab.width = size * drawRandom.NextFloat(0.9f, 1.1f);
+
+    const Point pixel = area.ClampPoint(NearestPixel(dab.x, dab.y));
+    dab.color = Pixel<unsigned char>(format);
+    const unsigned char* sample = source.PixelAddress(pixel.x, pixel.y);
+    std::copy(sample, sample + format.totalChannels, dab.color.components);
+    if (format.hasAlpha && *dab.color.Alpha() == 0) continue;
+
+    const float length = drawRandom.NextFloat(0.8f, 1.2f) * lengthScale;
+    TraceFillStroke(dab, fields, length);
+    JitterColor(dab.color, colorJitter, jitterRandom);
+    dab.width = std::max(minWidth, dab.width);
+    out.push_back(dab);
+  }
+}
+
+template void GenerateFillStrokes<unsigned char>(std::vector<BrushDab>&, float, RenderContext<unsigned char>&,
+                                                 const FillStrokeFields&, int, double, float, double, float,
+                                                 ProgressUpdateSink&);
+template void GenerateFillStrokes<unsigned short>(std::vector<BrushDab>&, float, RenderContext<unsigned short>&,
+                                                  const FillStrokeFields&, int, double, float, double, float,
+                                                  ProgressUpdateSink&);

@@ -1,0 +1,49 @@
+// Fill strokes: the short straight strokes that cover a layer of the paint-like
+// media before the edge strokes go on top. Seeds come evenly from the tiled
+// Poisson-disc sampler and are visited in a shuffled order; each seed on an
+// opaque pixel becomes one BrushDab traced along the edges of the orientation
+// field until the source colour changes. Reproducible from the seed on any
+// thread; single-threaded, and the field images are only read.
+#pragma once
+
+#include <vector>
+
+#include "image/image.h"
+#include "image/progress.h"
+#include "paint/toolkit/brush_dab.h"
+#include "render/pipeline/render_context.h"
+
+// Borrowed images of the working area, all with the working area's rectangle.
+struct FillStrokeFields {
+  // The working copy of the picture; no dab starts where its alpha is 0.
+  const Image<unsigned char>* colorSource = nullptr;
+  // Edge strength 0..1: stronger edges make thinner strokes.
+  const SingleChannelImage<float>* strengthField = nullptr;
+  // Not read by the fill strokes.
+  const void* unusedField = nullptr;
+  // Only its rectangle is read: it bounds the seeds and the colour look-up.
+  const SingleChannelImage<unsigned char>* areaField = nullptr;
+  // Not read by the fill strokes.
+  const SingleChannelImage<unsigned short>* luminance = nullptr;
+  // A vector across the picture's edges; strokes run along (fy, -fx).
+  const SingleChannelImage<float>* orientationX = nullptr;
+  const SingleChannelImage<float>* orientationY = nullptr;
+};
+
+// Replaces out with the dabs of one layer. size is the brush size in working
+// pixels, density 0..1 (spacing 0.8 size at 0 down to 0.2 size at 1, never
+// below 0.1), lengthFactor scales the stroke length and colorJitter goes to
+// JitterColor. Seeds report into [0, 0.4] of progress. Only the context's
+// abort tester is used, polled every 100 seeds; RenderAbortException leaves
+// the dabs made so far in out. T does not change the result.
+template <typename T>
+void GenerateFillStrokes(std::vector<BrushDab>& out, float size, RenderContext<T>& ctx,
+                         const FillStrokeFields& fields, int seed, double density, float minWidth,
+                         double lengthFactor, float colorJitter, ProgressUpdateSink& progress);
+
+// Shapes one dab in place: its width by the edge strength, its vector traced
+// in steps of length / width up to the first colour change, and its start
+// moved back one step when the vector outgrows the width. A dab on the
+// outermost pixels of the colour source only gets half the length along the
+// orientation.
+void TraceFillStroke(BrushDab& dab, const FillStrokeFields& fields, float length);

@@ -1,0 +1,273 @@
+#include "paint/toolkit/fill_strokes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "image/sample_picture.h"
+#include "paint/toolkit/poisson_seeds.h"
+
+namespace {
+
+struct NullSink : ProgressUpdateSink {
+  void SetProgress(double) override {}
+};
+
+// Hand-made fields over one rectangle: a uniform colour, constant strength
+// and orientation; cases overwrite single pixels.
+struct Fields {
+  Image<unsigned char> source;
+  SingleChannelImage<float> strength, fx, fy;
+  SingleChannelImage<unsigned char> area;
+  FillStrokeFields fields;
+
+  Fields(const Rect& r, const unsigned char (&rgba)[4], float s, float x, float y)
+      : source(PixelFormat::RGBA(), r), strength(r), fx(r), fy(r), area(r) {
+    FillRect(r, rgba);
+    strength.Fill(s, r);
+    fx.Fill(x, r);
+    fy.Fill(y, r);
+    area.Fill(0, r);
+    fields = FillStrokeFields{&source, &strength, nullptr, &area, nullptr, &fx, &fy};
+  }
+  void FillRect(const Rect& r, const unsigned char (&rgba)[4]) {
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) std::copy(rgba, rgba + 4, source.PixelAddress(x, y));
+  }
+};
+
+const unsigned char kBlue[4] = {100, 150, 200, 255};
+
+BrushDab Dab(float x, float y, float width) {
+  BrushDab dab;
+  dab.x = x;
+  dab.y = y;
+  dab.width = width;
+  dab.color = Pixel<unsigned char>(PixelFormat::RGBA());
+  std::copy(kBlue, kBlue + 4, dab.color.components);
+  return dab;
+}
+
+std::vector<BrushDab> FillStrokes(const FillStrokeFields& fields, float size, double density, float minWidth,
+                                  int seed = 17, double lengthFactor = 1.0) {
+  RenderContext<unsigned char> ctx;
+  NullSink sink;
+  std::vector<BrushDab> out;
+  GenerateFillStrokes<unsigned char>(out, size, ctx, fields, seed, density, minWidth, lengthFactor, 0.2f, sink);
+  return out;
+}
+
+bool SameDabs(const std::vector<BrushDab>& a, const std::vector<BrushDab>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const float fa[5] = {a[i].x, a[i].y, a[i].width, a[i].dx, a[i].dy};
+    const float fb[5] = {b[i].x, b[i].y, b[i].width, b[i].dx, b[i].dy};
+    if (std::memcmp(fa, fb, sizeof fa) != 0) return false;
+    if (std::memcmp(a[i].color.components, b[i].color.components, sizeof a[i].color.components) != 0) return false;
+  }
+  return true;
+}
+
+TEST(FillStrokesTest, TraceFollowsTheFieldsAndTheColour) {
+  struct Case {
+    const char* name;
+    float x, y, width, length;
+    float strength, fx, fy;
+    int edgeRow;             // rows above it take edgeColor (-1: none)
+    unsigned char edgeColor[4];
+    float wantX, wantY, wantWidth, wantDx, wantDy;
+  };
+  const Case cases[] = {
+      // Uniform source: every step taken; the vector outgrows the width, so
+      // the start moves back one whole step and the vector grows by half one.
+      {"uniform long", 20, 20, 8, 10, 0.6f, 1, 0, -1, {}, 20, 22, 4, 0, -11.25f},
+      {"uniform short", 20, 20, 8, 3, 0.6f, 1, 0, -1, {}, 20, 20, 4, 0, -3},
+      {"zero orientation", 20, 20, 8, 10, 0.6f, 0, 0, -1, {}, 20, 22, 4, 0, -11.25f},
+      {"along the edges", 20, 20, 8, 3, 0.6f, 0, 2, -1, {}, 20, 20, 4, 3, 0},
+      // Steps of 1 up from row 20; row 14 is the first of the other colour
+      // and its step stays in the vector.
+      {"colour edge", 20, 20, 16, 8, 0.6f, 1, 0, 15, {126, 176, 226, 255}, 20, 20, 8, 0, -6},
+      {"rms 25 is no edge", 20, 20, 16, 8, 0.6f, 1, 0, 15, {125, 175, 225, 255}, 20, 20, 8, 0, -8},
+      {"rms above 25", 20, 20, 16, 8, 0.6f, 1, 0, 15, {125, 175, 226, 255}, 20, 20, 8, 0, -6},
+      {"alpha is no edge", 20, 20, 16, 8, 0.6f, 1, 0, 15, {100, 150, 200, 9}, 20, 20, 8, 0, -8},
+      // The outermost pixels: half the length along the orientation, width kept.
+      {"top row", 20, 0, 8, 10, 0.6f, 1, 0, -1, {}, 20, 0, 8, 0, -5},
+      {"left column", 0.4f, 20, 8, 10, 0.6f, 1, 0, -1, {}, 0.4f, 20, 8, 0, -5},
+      {"bottom row", 20, 39, 8, 10, 0.6f, 0, 0, -1, {}, 20, 39, 8, 0, -5},
+      {"right column", 39, 20, 8, 10, 0.6f, 0, 1, -1, {}, 39, 20, 8, 5, 0},
+      {"second column is inside", 0.5f, 20, 8, 3, 0.6f, 1, 0, -1, {}, 0.5f, 20, 4, 0, -3},
+  };
+  for (const Case& c : cases) {
+    Fields f(Rect(0, 0, 40, 40), kBlue, c.strength, c.fx, c.fy);
+    if (c.edgeRow >= 0) f.FillRect(Rect(0, 0, 40, c.edgeRow), c.edgeColor);
+    BrushDab dab = Dab(c.x, c.y, c.width);
+    TraceFillStroke(dab, f.fields, c.length);
+    EXPECT_EQ(dab.x, c.wantX) << c.name;
+    EXPECT_EQ(dab.y, c.wantY) << c.name;
+    EXPECT_EQ(dab.width, c.wantWidth) << c.name;
+    EXPECT_EQ(dab.dx, c.wantDx) << c.name;
+    EXPECT_EQ(dab.dy, c.wantDy) << c.name;
+  }
+}
+
+TEST(FillStrokesTest, StrengthScalesTheWidthWithinLimits) {
+  const float cases[][2] = {{0.0f, 1.1f}, {0.2f, 0.9f}, {0.6f, 0.5f}, {1.0f, 0.5f}, {-0.5f, 1.4f}, {-3.0f, 1.4f}};
+  for (const auto& c : cases) {
+    Fields f(Rect(0, 0, 40, 40), kBlue, c[0], 1, 0);
+    BrushDab dab = Dab(20, 20, 8);
+    TraceFillStroke(dab, f.fields, 3);
+    EXPECT_FLOAT_EQ(dab.width, 8 * c[1]) << c[0];
+  }
+}
+
+TEST(FillStrokesTest, BorderSeedsReadTheReflectedOrientation) {
+  // (-3, 10) reflects to (3, 10), the only pixel pointing across x.
+  Fields f(Rect(0, 0, 40, 40), kBlue, 0.6f, 0, 1);
+  f.fx.At(3, 10) = 1;
+  f.fy.At(3, 10) = 0;
+  BrushDab dab = Dab(-3, 10, 8);
+  TraceFillStroke(dab, f.fields, 10);
+  EXPECT_EQ(dab.dx, 0);
+  EXPECT_EQ(dab.dy, -5);
+  EXPECT_EQ(dab.width, 8);
+}
+
+TEST(FillStrokesTest, SeedsComeAtTheSpacingOfSizeAndDensity) {
+  struct Case {
+    float size;
+    double density;
+    double spacing;
+    Rect area;
+  };
+  const Case cases[] = {
+      {5.0f, 1.0, 1.0, Rect(0, 0, 60, 40)},
+      {5.0f, 0.0, 4.0, Rect(0, 0, 60, 40)},
+      {0.3f, 1.0, 0.1, Rect(0, 0, 12, 10)},
+  };
+  for (const Case& c : cases) {
+    // Widened strokes shorter than their width keep their seed as start.
+    Fields f(c.area, kBlue, -0.5f, 1, 0);
+    std::vector<PointD> seeds;
+    DummyAbortTester never;
+    NullSink sink;
+    GenerateTiledPoissonSeeds<unsigned char>(seeds, c.area.Inflated(int(std::ceil(c.size))), c.spacing, 17, never,
+                                             sink);
+    std::vector<std::pair<float, float>> want, got;
+    for (const PointD& p : seeds) want.emplace_back(float(p.x), float(p.y));
+    for (const BrushDab& d : FillStrokes(f.fields, c.size, c.density, 0.0f, 17, 0.0)) got.emplace_back(d.x, d.y);
+    std::sort(want.begin(), want.end());
+    std::sort(got.begin(), got.end());
+    EXPECT_TRUE(got == want) << c.size << " " << c.density;
+  }
+}
+
+TEST(FillStrokesTest, ListEdgeCases) {
+  const Rect r(0, 0, 60, 40);
+  Fields opaque(r, kBlue, 0.6f, 1, 0);
+
+  // The same inputs give the same list, in both depths.
+  const std::vector<BrushDab> first = FillStrokes(opaque.fields, 6.0f, 0.9, 1.0f);
+  ASSERT_GT(first.size(), 100u);
+  EXPECT_TRUE(SameDabs(first, FillStrokes(opaque.fields, 6.0f, 0.9, 1.0f)));
+  EXPECT_FALSE(SameDabs(first, FillStrokes(opaque.fields, 6.0f, 0.9, 1.0f, 18)));
+  {
+    RenderContext<unsigned short> ctx;
+    NullSink sink;
+    std::vector<BrushDab> wide;
+    GenerateFillStrokes<unsigned short>(wide, 6.0f, ctx, opaque.fields, 17, 0.9, 1.0f, 1.0, 0.2f, sink);
+    EXPECT_TRUE(SameDabs(first, wide));
+  }
+
+  // Widths never fall below minWidth: halved by the strength, then raised.
+  const std::vector<BrushDab> thin = FillStrokes(opaque.fields, 6.0f, 0.9, 3.2f);
+  int atMinimum = 0;
+  for (const BrushDab& d : thin) {
+    ASSERT_GE(d.width, 3.2f);
+    atMinimum += d.width == 3.2f;
+  }
+  EXPECT_GT(atMinimum, 0);
+
+  // A fully transparent source makes nothing.
+  const unsigned char clear[4] = {100, 150, 200, 0};
+  Fields transparent(r, clear, 0.6f, 1, 0);
+  EXPECT_TRUE(FillStrokes(transparent.fields, 6.0f, 0.9, 1.0f).empty());
+}
+
+TEST(FillStrokesTest, AbortIsHonouredWithin100Seeds) {
+  // The seeds report below 0.4; the first report of the dab loop raises the
+  // flag, and the poll 100 seeds later must leave.
+  struct Flag : AbortTester, ProgressUpdateSink {
+    bool raised = false;
+    bool IsAborted() override { return raised; }
+    void SetProgress(double f) override { raised = raised || f >= 0.4; }
+  } flag;
+  Fields opaque(Rect(0, 0, 60, 40), kBlue, 0.6f, 1, 0);
+  RenderContext<unsigned char> ctx;
+  ctx.abortTester = &flag;
+  std::vector<BrushDab> out;
+  EXPECT_THROW(GenerateFillStrokes<unsigned char>(out, 6.0f, ctx, opaque.fields, 17, 0.9, 1.0f, 1.0, 0.2f, flag),
+               RenderAbortException);
+  EXPECT_EQ(out.size(), 100u);
+}
+
+// Fields of the sample picture: grey-level gradients as orientation and
+// their magnitude as strength.
+struct PictureFields {
+  std::shared_ptr<Image<unsigned char>> picture;
+  std::unique_ptr<Fields> f;
+  explicit PictureFields(int w, int h) : picture(MakeSamplePicture8(w, h)) {
+    const Rect r = picture->GetRect();
+    f = std::make_unique<Fields>(r, kBlue, 0.0f, 0.0f, 0.0f);
+    f->source.CopyFrom(*picture);
+    // A transparent corner, where seeds make no dab.
+    for (int y = r.top; y < r.top + 40; ++y)
+      for (int x = r.left; x < r.left + 60; ++x) f->source.PixelAddress(x, y)[3] = 0;
+    auto grey = [&](int x, int y) {
+      const Point p = r.ClampPoint(Point{x, y});
+      const unsigned char* s = picture->PixelAddress(p.x, p.y);
+      return (s[0] + s[1] + s[2]) / 3.0f;
+    };
+    for (int y = r.top; y < r.bottom; ++y) {
+      for (int x = r.left; x < r.right; ++x) {
+        const float gx = grey(x + 1, y) - grey(x - 1, y), gy = grey(x, y + 1) - grey(x, y - 1);
+        f->fx.At(x, y) = gx;
+        f->fy.At(x, y) = gy;
+        f->strength.At(x, y) = std::min(1.0f, std::sqrt(gx * gx + gy * gy) / 64.0f);
+      }
+    }
+  }
+};
+
+TEST(FillStrokesTest, SamplePictureGivesTheSameBytesOnEveryThread) {
+  const PictureFields pf(320, 240);
+  auto build = [&](std::vector<PointD>& seeds, std::vector<BrushDab>& dabs) {
+    DummyAbortTester never;
+    NullSink sink;
+    GenerateTiledPoissonSeeds<unsigned short>(seeds, Rect(-5, -5, 325, 245), 1.3, 8, never, sink);
+    dabs = FillStrokes(pf.f->fields, 5.0f, 0.9, 1.0f, 8);
+  };
+  std::vector<PointD> seeds;
+  std::vector<BrushDab> dabs;
+  build(seeds, dabs);
+  ASSERT_GT(dabs.size(), 1000u);
+
+  constexpr int kThreads = 8;
+  std::vector<std::vector<PointD>> threadSeeds(kThreads);
+  std::vector<std::vector<BrushDab>> threadDabs(kThreads);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) threads.emplace_back([&, i] { build(threadSeeds[i], threadDabs[i]); });
+  for (std::thread& t : threads) t.join();
+  for (int i = 0; i < kThreads; ++i) {
+    ASSERT_EQ(threadSeeds[i].size(), seeds.size());
+    EXPECT_EQ(std::memcmp(threadSeeds[i].data(), seeds.data(), seeds.size() * sizeof(PointD)), 0);
+    EXPECT_TRUE(SameDabs(threadDabs[i], dabs));
+  }
+}
+
+}  // namespace

@@ -16,10 +16,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "filter/parameter_map.h"
 #include "imageio/image_io.h"
 
@@ -177,22 +177,6 @@ void DjpegCjpeg(benchmark::State& state) {
     if (std::system(command.c_str()) != 0)
       return state.SkipWithError("djpeg | cjpeg failed (libjpeg-turbo-progs missing?)");
 }
-
-// Keeps each benchmark's best real time (ms) over its repetitions.
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-      const auto it = times.find(run.run_name.function_name);
-      const double ms = run.GetAdjustedRealTime();
-      if (it == times.end() || ms < it->second) times[run.run_name.function_name] = ms;
-    }
-  }
-
-  std::map<std::string, double> times;
-};
 
 }  // namespace
 

@@ -87,17 +87,11 @@ void FillCommonJob(FinalRenderingJob& job, const Batch& batch, RenderDelegate* d
   job.passCode = 0;
 }
 
-}  // namespace
-
-void Renderer::AddFinalRenderUsageEntry(int result, QDateTime start,
-                                        std::shared_ptr<KWImageBuffer> source, ParameterMap parameters) {
-  const FinalRenderUsageHook& hook = UsageHook();
-  if (hook) hook(result, start, source, parameters);
-}
-
-void Renderer::SetFinalRenderUsageHook(FinalRenderUsageHook hook) { UsageHook() = std::move(hook); }
-
-KWResult Renderer::RenderFileList(RenderDelegate* delegate, QList<int> imageIds) {
+// Opens the batch and hands each image, after its BeginImage, to
+// renderImage, in list order until one is aborted. renderImage sets the
+// result and finishes the image, or leaves both when nothing rendered.
+template <typename RenderImage>
+KWResult RenderEachImage(RenderDelegate* delegate, const QList<int>& imageIds, RenderImage renderImage) {
   KWResult result = KWResult::kFailed;
   Batch batch;
   if (!delegate || !StartBatch(batch)) return result;
@@ -111,12 +105,32 @@ KWResult Renderer::RenderFileList(RenderDelegate* delegate, QList<int> imageIds)
     const ParameterMap params = host.GetImageParameters(id);
     const int seed = host.GetImageSeed(id);
     delegate->BeginImage(j, path, params);
+    renderImage(batch, params, seed, errors, result);
+    if (result == KWResult::kAborted) break;
+  }
 
+  delegate->EndBatch(errors);
+  return result;
+}
+
+}  // namespace
+
+void Renderer::AddFinalRenderUsageEntry(int result, QDateTime start,
+                                        std::shared_ptr<KWImageBuffer> source, ParameterMap parameters) {
+  const FinalRenderUsageHook& hook = UsageHook();
+  if (hook) hook(result, start, source, parameters);
+}
+
+void Renderer::SetFinalRenderUsageHook(FinalRenderUsageHook hook) { UsageHook() = std::move(hook); }
+
+KWResult Renderer::RenderFileList(RenderDelegate* delegate, QList<int> imageIds) {
+  return RenderEachImage(delegate, imageIds, [delegate](const Batch& batch, const ParameterMap& params, int seed,
+                                                         QString& errors, KWResult& result) {
     PixelFormat format;
     Rect filterRect, imageBounds, maskBounds;
     const std::shared_ptr<KWImageBuffer> source =
         delegate->LoadSourceImage(errors, format, filterRect, imageBounds, maskBounds);
-    if (!source) continue;
+    if (!source) return;
 
     // The stand-alone adapter never has a mask, so the job carries none.
     std::shared_ptr<KWImageBuffer> output;
@@ -153,28 +167,13 @@ KWResult Renderer::RenderFileList(RenderDelegate* delegate, QList<int> imageIds)
     }
     AddFinalRenderUsageEntry(result, start, source, params);
     delegate->FinishImage(output, result, errors);
-    if (result == KWResult::kAborted) break;
-  }
-
-  delegate->EndBatch(errors);
-  return result;
+  });
 }
 
 KWResult Renderer::RenderHostFileList(RenderDelegate* delegate, QList<int> imageIds) {
-  KWResult result = KWResult::kFailed;
-  Batch batch;
-  if (!delegate || !StartBatch(batch)) return result;
-  IHostAdapter& host = *batch.host;
-  QString errors;
-  if (!delegate->BeginBatch(SourcePaths(host, imageIds))) return result;
-
-  for (int j = 0; j < imageIds.size(); ++j) {
-    const int id = imageIds[j];
-    const QString path = host.GetImageFilePath(id);
-    const ParameterMap params = host.GetImageParameters(id);
-    const int seed = host.GetImageSeed(id);
-    delegate->BeginImage(j, path, params);
-
+  return RenderEachImage(delegate, imageIds, [delegate](const Batch& batch, const ParameterMap& params, int seed,
+                                                         QString& errors, KWResult& result) {
+    IHostAdapter& host = *batch.host;
     FinalRenderingJob job;
     job.host = &host;
     FillCommonJob(job, batch, delegate, params, seed);
@@ -186,9 +185,5 @@ KWResult Renderer::RenderHostFileList(RenderDelegate* delegate, QList<int> image
     result = RenderFullResolution(job);
     AddFinalRenderUsageEntry(result, start, nullptr, params);
     delegate->FinishImage(nullptr, result, errors);
-    if (result == KWResult::kAborted) break;
-  }
-
-  delegate->EndBatch(errors);
-  return result;
+  });
 }

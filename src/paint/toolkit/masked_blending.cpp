@@ -3,21 +3,14 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "paint/toolkit/layer_blend_detail.h"
 #include "paint/toolkit/pixel_values.h"
 
 namespace {
 
-template <typename T>
-constexpr int64_t kFull = 255;
-template <>
-constexpr int64_t kFull<unsigned short> = 32768;
-
-// Truncates into 0..full; the comparison form sends NaN to 0.
-template <typename T>
-T ToComponent(double v) {
-  constexpr double kTop = double(kFull<T>);
-  return T(v > 0.0 ? (v < kTop ? v : kTop) : 0.0);
-}
+using layer_blend_detail::kFull;
+using layer_blend_detail::ReportRow;
+using layer_blend_detail::ToComponent;
 
 // A mask value or colour component as a fraction.
 float MaskFraction(unsigned char v) { return float(v) / 255.0f; }
@@ -27,10 +20,6 @@ float MaskFraction(unsigned short v) { return float(v) * (1.0f / 32768.0f); }
 template <typename T>
 T MaskValue(const SingleChannelImage<T>& mask, int x, int y) {
   return mask.GetRect().Contains(Point{x, y}) ? *mask.PixelAddress(x, y) : T(0);
-}
-
-void ReportRow(ProgressUpdateSink* sink, const Rect& area, int y) {
-  if (sink) sink->SetProgress(double(y + 1 - area.top) / double(area.Height()));
 }
 
 }  // namespace

@@ -5,13 +5,13 @@
 #include <cstdint>
 
 #include "image/random_generator.h"
+#include "paint/toolkit/layer_blend_detail.h"
 
 namespace {
 
-template <typename T>
-constexpr int64_t kFull = 255;
-template <>
-constexpr int64_t kFull<unsigned short> = 32768;
+using layer_blend_detail::kFull;
+using layer_blend_detail::ReportRow;
+using layer_blend_detail::ToComponent;
 
 // The rounding term of premultiplication and the overlay and soft-light
 // threshold; 127, not 128, in 8 bits.
@@ -22,18 +22,7 @@ constexpr int64_t kMid<unsigned short> = 16384;
 
 constexpr float kQ15 = 1.0f / 32768.0f;
 
-// Truncates into 0..full; the comparison form sends NaN to 0.
-template <typename T>
-T ToComponent(double v) {
-  constexpr double kTop = double(kFull<T>);
-  return T(v > 0.0 ? (v < kTop ? v : kTop) : 0.0);
-}
-
 float Clamp01(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
-
-void ReportRow(ProgressUpdateSink* sink, const Rect& area, int y) {
-  if (sink) sink->SetProgress(double(y + 1 - area.top) / double(area.Height()));
-}
 
 // Samples of an empty image or field read as 0 rather than outside it.
 template <typename T>

@@ -2,11 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QPair>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
@@ -17,8 +15,7 @@
 
 #include "filter/four_char_code.h"
 #include "filter/general_filter.h"
-#include "host/fake_host_adapter.h"
-#include "host/standalone/notifier.h"
+#include "host/standalone/delegate_test_support.h"
 #include "image/image.h"
 #include "image/resample.h"
 #include "imageio/image_fixtures.h"
@@ -27,40 +24,12 @@
 
 namespace {
 
-void EnsureApplication() {
-  static int argc = 1;
-  static char name[] = "render_delegates_tests";
-  static char* argv[] = {name, nullptr};
-  if (QCoreApplication::instance()) return;
-  new QCoreApplication(argc, argv);
-  QCoreApplication::setOrganizationName(QStringLiteral("DauberyTests"));
-  QCoreApplication::setApplicationName(QStringLiteral("render_delegates_tests"));
-  static QTemporaryDir settingsDir;
-  QSettings::setDefaultFormat(QSettings::IniFormat);
-  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
-}
-
-// Polled by the render on the GUI thread; a stage task may set the cancel.
-class RecordingProgress : public ProgressAbortDelegate {
- public:
-  bool IsAborted() override { return cancel; }
-  void SetProgress(double, QString text) override { texts << text; }
-  void SetImageProgress(int index, int count) override { positions << qMakePair(index, count); }
-
-  std::atomic<bool> cancel{false};
-  QStringList texts;
-  QList<QPair<int, int>> positions;
-};
-
-class RecordingNotifier : public UserNotifier {
- public:
-  void Warn(const QString&, const QString&) override {}
-  void ShowErrorList(const QString& text) override { lists << text; }
-  QStringList lists;
-};
+using delegate_test::EnsureApplication;
+using delegate_test::RecordingNotifier;
+using delegate_test::RecordingProgress;
 
 // Image i is paths[i], rendered with the pass-through medium.
-class ListHost : public FakeHostAdapter {
+class ListHost : public delegate_test::FormatHost {
  public:
   QString GetImageFilePath(int id) override { return id >= 0 && id < paths.size() ? paths[id] : QString(); }
   ParameterMap GetImageParameters(int id) override {
@@ -70,9 +39,6 @@ class ListHost : public FakeHostAdapter {
     return params;
   }
   int GetImageSeed(int id) override { return id + 11; }
-  PixelFormat GetPixelFormat(std::shared_ptr<KWImageBuffer> buffer) override {
-    return buffer && buffer->channels == 4 ? PixelFormat::RGBA() : PixelFormat::RGB();
-  }
   KWResult WriteOutputPixels(const KWImageBuffer&) override {
     ++writes;
     return KWResult::kDone;
@@ -142,13 +108,7 @@ class FileListRenderTest : public testing::Test {
   QString Path(const QString& name) const { return dir.filePath(name); }
   // A 40 x 30 TIFF of that depth and channel count.
   QString Tiff(const QString& name, int bits = 8, int samples = 3) {
-    TiffFixture f;
-    f.width = 40;
-    f.height = 30;
-    f.bits = bits;
-    f.samples = samples;
-    EXPECT_TRUE(WriteTiffFixture(Path(name), f, PatternSamples(f)));
-    return Path(name);
+    return delegate_test::PatternTiff(Path(name), 40, 30, bits, samples);
   }
   QList<int> Open(const QStringList& paths) {
     host.paths = paths;

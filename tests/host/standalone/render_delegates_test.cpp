@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QPair>
@@ -13,57 +12,16 @@
 #include "filter/four_char_code.h"
 #include "filter/general_filter.h"
 #include "filter/settings_keys.h"
-#include "host/fake_host_adapter.h"
-#include "host/standalone/notifier.h"
+#include "host/standalone/delegate_test_support.h"
 #include "imageio/image_fixtures.h"
 #include "imageio/image_io.h"
 
 namespace {
 
-void EnsureApplication() {
-  static int argc = 1;
-  static char name[] = "render_delegates_tests";
-  static char* argv[] = {name, nullptr};
-  if (QCoreApplication::instance()) return;
-  new QCoreApplication(argc, argv);
-  QCoreApplication::setOrganizationName(QStringLiteral("DauberyTests"));
-  QCoreApplication::setApplicationName(QStringLiteral("render_delegates_tests"));
-  static QTemporaryDir settingsDir;
-  QSettings::setDefaultFormat(QSettings::IniFormat);
-  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
-}
-
-class RecordingProgress : public ProgressAbortDelegate {
- public:
-  bool IsAborted() override { return cancel; }
-  void SetProgress(double fraction, QString text) override {
-    fractions << fraction;
-    texts << text;
-  }
-  void SetImageProgress(int index, int count) override { positions << qMakePair(index, count); }
-
-  bool cancel = false;
-  QList<double> fractions;
-  QStringList texts;
-  QList<QPair<int, int>> positions;
-};
-
-class RecordingNotifier : public UserNotifier {
- public:
-  void Warn(const QString&, const QString& text) override { warnings << text; }
-  void ShowErrorList(const QString& text) override { lists << text; }
-  QStringList warnings;
-  QStringList lists;
-};
-
-// Answers the format of a buffer by its channel count, as the stand-alone
-// adapter does.
-class FormatHost : public FakeHostAdapter {
- public:
-  PixelFormat GetPixelFormat(std::shared_ptr<KWImageBuffer> buffer) override {
-    return buffer && buffer->channels == 4 ? PixelFormat::RGBA() : PixelFormat::RGB();
-  }
-};
+using delegate_test::EnsureApplication;
+using delegate_test::FormatHost;
+using delegate_test::RecordingNotifier;
+using delegate_test::RecordingProgress;
 
 class RenderDelegateTest : public testing::Test {
  protected:
@@ -83,13 +41,7 @@ class RenderDelegateTest : public testing::Test {
 
   QString Path(const QString& name) const { return dir.filePath(name); }
   QString Tiff(const QString& name, int bits = 8, int samples = 3) const {
-    TiffFixture f;
-    f.width = 12;
-    f.height = 9;
-    f.bits = bits;
-    f.samples = samples;
-    EXPECT_TRUE(WriteTiffFixture(Path(name), f, PatternSamples(f)));
-    return Path(name);
+    return delegate_test::PatternTiff(Path(name), 12, 9, bits, samples);
   }
 
   QTemporaryDir dir;

@@ -10,6 +10,8 @@
 
 #include "image/bit_depth.h"
 #include "image/sample_picture.h"
+#include "paint/toolkit/sample_test_support.h"
+#include "paint/toolkit/stroke_test_support.h"
 
 namespace {
 
@@ -19,35 +21,9 @@ const double kInf = std::numeric_limits<double>::infinity();
 template <typename T>
 constexpr int kMax = sizeof(T) == 1 ? 255 : 32768;
 
-class RecordingSink : public ProgressUpdateSink {
- public:
-  void SetProgress(double f) override { values.push_back(f); }
-  std::vector<double> values;
-};
-
-// Aborts at the poll after `polls` successful ones; counts every poll.
-class AbortAfterPolls : public AbortTester {
- public:
-  explicit AbortAfterPolls(int polls) : left_(polls) {}
-  bool IsAborted() override {
-    ++polled;
-    return left_-- <= 0;
-  }
-  int polled = 0;
-
- private:
-  int left_;
-};
-
-template <typename T>
-std::vector<T> Samples(const Image<T>& image) {
-  std::vector<T> out;
-  const Rect& r = image.GetRect();
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x)
-      for (int c = 0; c < image.format.totalChannels; ++c) out.push_back(image.PixelAddress(x, y)[c]);
-  return out;
-}
+using sample_test::AllSamples;
+using sample_test::CountingAbort;
+using stroke_test::RecordingProgress;
 
 // Every pixel (r, g, b, a) in 8-bit terms, scaled to the image's depth.
 template <typename T>
@@ -92,14 +68,14 @@ TYPED_TEST_SUITE(FinishingDepthTest, Depths);
 TYPED_TEST(FinishingDepthTest, ZeroAmountsLeaveTheImageAndReportNothing) {
   using T = TypeParam;
   auto image = Ramp<T>(9, 5);
-  const std::vector<T> before = Samples(*image);
+  const std::vector<int> before = AllSamples(*image);
   ColorAdjuster<T> adjuster(*image);
-  RecordingSink sink;
-  AbortAfterPolls abort(100);
+  RecordingProgress sink;
+  CountingAbort abort(100);
   AdjustColors(adjuster, 0.0, 0.0, -0.0, 0.0, &abort, &sink);
-  EXPECT_EQ(Samples(*image), before);
+  EXPECT_EQ(AllSamples(*image), before);
   EXPECT_TRUE(sink.values.empty());
-  EXPECT_EQ(abort.polled, 0);
+  EXPECT_EQ(abort.polls, 0);
 }
 
 TYPED_TEST(FinishingDepthTest, AlphaSurvivesWhereverItSits) {
@@ -161,7 +137,7 @@ TYPED_TEST(FinishingDepthTest, HostileAmountsGiveSamplesInRange) {
     auto image = Ramp<T>(33, 17);
     ColorAdjuster<T> adjuster(*image);
     AdjustColors(adjuster, c.warmth, c.saturation, c.contrast, c.brightness, nullptr, nullptr);
-    for (T v : Samples(*image)) ASSERT_LE(int(v), kMax<T>);
+    for (int v : AllSamples(*image)) ASSERT_LE(v, kMax<T>);
   }
 }
 
@@ -195,16 +171,16 @@ TYPED_TEST(FinishingDepthTest, ProgressPerRowAndAbortAtARowStart) {
   };
   for (const Operation& operation : operations) {
     auto image = Ramp<T>(5, 4);
-    const auto before = Samples(*image);
-    RecordingSink sink;
+    const auto before = AllSamples(*image);
+    RecordingProgress sink;
     operation(*image, nullptr, &sink);
     EXPECT_EQ(sink.values, (std::vector<double>{0.25, 0.5, 0.75, 1.0}));
 
     auto aborted = Ramp<T>(5, 4);
-    AbortAfterPolls abort(2);
+    CountingAbort abort(2);
     EXPECT_THROW(operation(*aborted, &abort, nullptr), RenderAbortException);
-    const auto after = Samples(*aborted);
-    const auto done = Samples(*image);
+    const auto after = AllSamples(*aborted);
+    const auto done = AllSamples(*image);
     const size_t row = 5 * 4;
     EXPECT_TRUE(std::equal(after.begin(), after.begin() + 2 * row, done.begin()));
     EXPECT_TRUE(std::equal(after.begin() + 2 * row, after.end(), before.begin() + 2 * row));
@@ -331,8 +307,8 @@ int LargestDifference(const Image<unsigned char>& narrow, const Image<unsigned s
   Image<unsigned char> converted(narrow.format, narrow.GetRect());
   deep.CopyTo8Bit(converted);
   int largest = 0;
-  const auto a = Samples(narrow), b = Samples(converted);
-  for (size_t i = 0; i < a.size(); ++i) largest = std::max(largest, std::abs(int(a[i]) - int(b[i])));
+  const auto a = AllSamples(narrow), b = AllSamples(converted);
+  for (size_t i = 0; i < a.size(); ++i) largest = std::max(largest, std::abs(a[i] - b[i]));
   return largest;
 }
 

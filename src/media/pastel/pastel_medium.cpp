@@ -1,4 +1,7 @@
 #include "media/pastel/pastel_medium.h"
 
-// Until the medium's tasks land its row stays the stand-in.
-void RegisterPastelMedium() {}
+#include "media/common/medium_registration.h"
+#include "media/pastel/pastel_setup_task.h"
+#include "media/pastel/pastel_tile_task.h"
+
+void RegisterPastelMedium() { RegisterMediumStages<kPastel, PastelPipelineData, PastelSetupTask, PastelTileTask>(); }

@@ -1,0 +1,215 @@
+#include "media/pastel/pastel_stroke_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "filter/four_char_code.h"
+#include "masks/mask_layer_set.h"
+#include "media/common/medium_parameters.h"
+#include "media/common/medium_tile_task.h"
+#include "paint/analysis/blur.h"
+#include "paint/analysis/blur_plan.h"
+#include "paint/toolkit/brush_dab_renderer.h"
+#include "paint/toolkit/brush_texture.h"
+#include "paint/toolkit/masked_blending.h"
+#include "paint/toolkit/photorealism.h"
+#include "paint/toolkit/pixel_values.h"
+#include "paint/toolkit/raster_operations.h"
+#include "paint/toolkit/relative_amount.h"
+#include "render/stages/stage_family.h"
+
+namespace {
+
+constexpr double kPhotorealismBias = 0.2;
+
+// The square of one pass's brush textures, with the side limits
+// BuildPaintOperations applies.
+Rect PassTextureRect(float size) {
+  const double side = std::clamp(std::ceil(double(size)), 1.0, 32767.0);
+  return Rect(0, 0, int(side), int(side));
+}
+
+void Premultiply(Image<unsigned char>& image) { PremultiplyImage(image); }
+
+void Premultiply(Image<unsigned short>& image) {
+  const PixelFormat& f = image.format;
+  const Rect& r = image.GetRect();
+  const int alpha = f.AlphaIndex(), first = f.FirstColorIndex();
+  for (int y = r.top; y < r.bottom; ++y) {
+    unsigned short* p = image.PixelAddress(r.left, y);
+    for (int x = r.left; x < r.right; ++x, p += image.pixelStride) {
+      const uint32_t a = p[alpha];
+      for (int i = first; i < first + f.colorChannels; ++i) p[i] = uint16_t((p[i] * a + 16384) >> 15);
+    }
+  }
+  image.format.straightAlpha = 0;
+}
+
+// The source around the tile, blurred in premultiplied form so transparent
+// pixels do not bleed their colour, and handed back straight.
+template <typename T>
+std::unique_ptr<Image<T>> BlurredSource(const Image<T>& source, const Rect& tileRect, float sigma,
+                                        AbortTester& abort, ProgressUpdateSink& progress) {
+  const Rect region = tileRect.Inflated(BlurSupportRadius(sigma)).Intersected(source.GetRect());
+  RequireWorkingMemory(region, int64_t(source.format.totalChannels) * int64_t(sizeof(T)));
+  auto copy = std::make_unique<Image<T>>(source.format, region);
+  copy->CopyFrom(source, region);
+  const bool premultiplied = copy->format.hasAlpha && copy->format.straightAlpha;
+  if (premultiplied) Premultiply(*copy);
+  if (!region.IsEmpty())
+    BlurImage<T>(*copy, tileRect.Intersected(region), sigma, sigma, 1, &abort, &progress, 0.0, 1.0);
+  if (premultiplied) UnpremultiplyImage(*copy);
+  return copy;
+}
+
+template <typename T>
+Image<T> ClearedLike(const Image<T>& layer) {
+  RequireWorkingMemory(layer.GetRect(), int64_t(layer.format.totalChannels) * int64_t(sizeof(T)));
+  Image<T> image(layer.format, layer.GetRect());
+  Pixel<T> zero(image.format);
+  image.FillRect(zero, image.GetRect());
+  return image;
+}
+
+BrushImageList SlotImages(const TextureList& brushes, int group, int slot) {
+  return brushes.GetBrush(group)->GetSlot(slot);
+}
+
+template <typename T>
+void BuildPass(Image<T>& colorLayer, Image<unsigned short>& heightLayer, RasterOperationList& ops, float size,
+               const PastelPassValues& values, int seed, const BrushImageList& images) {
+  const int count = PastelStrokeRenderer<T, unsigned char>::kOperationsPerPass;
+  // Three 16-bit samples a texel, for every variant.
+  RequireWorkingMemory(PassTextureRect(size), int64_t(count) * 3 * int64_t(sizeof(unsigned short)));
+  BuildPaintOperations<T>(colorLayer, heightLayer, ops, count, size, values.thickness, values.relief, seed,
+                          values.streakJitter, images);
+}
+
+// How far a dab reaches from its start centre, in image pixels. The brush
+// dab renderer draws only dabs centred in its bounds: bounds grown by this
+// let in every dab that touches them, so tiles cut differently paint alike.
+int DabReach(const std::vector<BrushDab>& dabs, const WorkToImageTransformF& t) {
+  double longest = 0.0;
+  for (const BrushDab& d : dabs)
+    longest = std::max(longest, std::hypot(double(d.dx), double(d.dy)) + double(d.width));
+  const double scale = std::max(std::fabs(double(t.scaleX)), std::fabs(double(t.scaleY)));
+  // The mapped width is at least 2, and corners round to whole pixels.
+  return MarginPixels(longest * scale + 3.0);
+}
+
+template <typename T>
+const T& Element(const std::vector<T>& list, size_t i) {
+  static const T empty;
+  return i < list.size() ? list[i] : empty;
+}
+
+}  // namespace
+
+PastelPassValues PastelFillPassValues(float t) { return {0.5 + 0.4 * double(t), 0.7, 0.2f}; }
+
+PastelPassValues PastelEdgePassValues(float t) { return {0.4 + 0.3 * double(t), 0.9, 0.2f}; }
+
+double PastelSpacingFactor(float p) { return 0.6 + double(0.34999996f) * double(p); }
+
+float PastelPhotorealismAmount(int photorealism) {
+  return std::clamp(float(photorealism) * 0.003f, 0.0f, 1.0f);
+}
+
+float PastelGrainAmount(const StrokeSettings& settings) {
+  if (!settings.canvasEnabled) return 0.0f;
+  return 0.3f * (float(GetIntParameter(settings.parameters, Code::CVpa)) * 0.01f);
+}
+
+template <typename T, typename U>
+void PastelStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const StrokeSettings& settings,
+                                        Image<T>& paintLayer, const Image<T>& source, const Image<T>& tile,
+                                        const DauberyPipelineData<T>& data, Image<unsigned short>& heightLayer,
+                                        const SingleChannelImage<T>& canvasTile,
+                                        ProgressUpdateSink& progress) const {
+  const MaskLayerSet areas = data.maskLayers;
+  const Rect layerRect = paintLayer.GetRect();
+  if (layerRect.Width() <= 2 || layerRect.Height() <= 2) return;
+  if (!brushTextures) throw RenderException("pastel renderer without brushes");
+
+  DummyAbortTester never;
+  AbortTester& abort = context.abortTester ? *context.abortTester : never;
+  const ParameterMap& params = settings.parameters;
+  const float s = settings.brushSize;
+  const int seed = settings.seed;
+  const float t = float(PercentParameter(params, Code::PTth)) * 0.01f;
+  const float photorealism = float(GetIntParameter(params, Code::PTet)) * 0.01f;
+  const float grain = PastelGrainAmount(settings);
+  const Rect tileRect = tile.GetRect();
+  const WorkToImageTransformF dabTransform = settings.WorkToImageTransformF(context.scale);
+  const WorkToImageTransform ribbonTransform = settings.WorkToImageTransform(context.scale);
+
+  ProgressRange blurProgress(&progress, 0.0, 0.1);
+  ProgressRange backgroundProgress(&progress, 0.1, 0.6);
+  ProgressRange fillProgress(&backgroundProgress, 0.0, 0.8);
+  ProgressRange blendProgress(&progress, 0.6, 0.7);
+  ProgressRange areasProgress(&progress, 0.7, 1.0);
+
+  const float sigma = float(0.4 * double(s) * settings.smoothingFactor);
+  const std::unique_ptr<Image<T>> blurred = BlurredSource(source, tileRect, sigma, abort, blurProgress);
+
+  RasterOperationList ops;
+  const int group = GetIntParameter(params, Code::PTbp);
+  BuildPass(paintLayer, heightLayer, ops, 2.0f * s, PastelFillPassValues(t), seed,
+            SlotImages(*brushTextures, group, 0));
+  RenderBrushDabs<T>(fillStrokes, paintLayer, heightLayer, layerRect.Inflated(DabReach(fillStrokes, dabTransform)),
+                     ops, dabTransform, abort, fillProgress);
+  BuildPass(paintLayer, heightLayer, ops, 2.0f * s, PastelEdgePassValues(t), seed,
+            SlotImages(*brushTextures, group, 1));
+  RenderCurveStrokes<T>(edgeStrokes, paintLayer, ops, ribbonTransform, abort);
+  backgroundProgress.SetProgress(1.0);
+
+  ApplyPaperGrain<T>(paintLayer, canvasTile, grain, seed, abort, &blendProgress);
+  BlendTowardSource<T>(paintLayer, *blurred, tileRect, PastelPhotorealismAmount(GetIntParameter(params, Code::PTet)),
+                       abort, &blendProgress, kPhotorealismBias);
+
+  const int n = std::clamp(areas.layerCount, 0, DauberyPipelineData<T>::kLayerCount);
+  for (int i = 0; i < n; ++i) {
+    if (!areas.IsLayerActive(i)) continue;
+    ProgressRange areaProgress(&areasProgress, double(i) / n, double(i + 1) / n);
+    const std::shared_ptr<SingleChannelImage<T>> mask = data.GetLayerMask(i, context.passCode);
+    if (!mask) continue;
+    const Rect box = MaskBoundingBox<T>(*mask).Intersected(layerRect).Intersected(heightLayer.GetRect());
+    if (box.IsEmpty()) continue;
+
+    const LayerParameters area = areas.GetLayerParameters(i);
+    Image<T> areaPaint = ClearedLike(paintLayer);
+    Image<unsigned short> areaHeight = ClearedLike(heightLayer);
+    const float si = std::max(settings.minBrushSize, (1.0f + area.GetRelativeAmount(Code::BEsi)) * s);
+    const float ti = AdjustFractionByRelative(t, area.GetRelativeAmount(Code::BEbt));
+    const int areaGroup = VariantToInt(area.GetValue(Code::BEbs));
+
+    ProgressRange areaFill(&areaProgress, 0.1, 0.3);
+    BuildPass(areaPaint, areaHeight, ops, 2.0f * si, PastelFillPassValues(ti), seed,
+              SlotImages(*brushTextures, areaGroup, 0));
+    const std::vector<BrushDab>& areaDabs = Element(layerFillStrokes, size_t(i));
+    RenderBrushDabs<T>(areaDabs, areaPaint, areaHeight, box.Inflated(DabReach(areaDabs, dabTransform)), ops,
+                       dabTransform, abort, areaFill);
+    BuildPass(areaPaint, areaHeight, ops, 2.0f * si, PastelEdgePassValues(ti), seed,
+              SlotImages(*brushTextures, areaGroup, 1));
+    RenderCurveStrokes<T>(Element(layerEdgeStrokes, size_t(i)), areaPaint, ops, ribbonTransform, abort);
+    areaProgress.SetProgress(0.7);
+
+    ProgressRange areaGrain(&areaProgress, 0.7, 0.8);
+    ApplyPaperGrain<T>(areaPaint, canvasTile, grain, seed, abort, &areaGrain);
+    ProgressRange areaBlend(&areaProgress, 0.8, 0.9);
+    const float areaPhotorealism =
+        AdjustFractionByRelative(photorealism, area.GetRelativeAmount(Code::BEpr)) * 0.3f;
+    BlendTowardSource<T>(areaPaint, *blurred, tileRect, areaPhotorealism, abort, &areaBlend, kPhotorealismBias);
+    ProgressRange areaHeightProgress(&areaProgress, 0.9, 1.0);
+    MultiplyLayerByMask<T>(areaHeight, *mask, box, 1.0f, abort, &areaHeightProgress);
+    CompositeOverInRect<unsigned short>(box, areaHeight, heightLayer);
+    // Where the mask is full the area's painting replaces the background.
+    BlendThroughMask<T>(box, paintLayer, areaPaint, *mask);
+  }
+  UnpremultiplyImage(paintLayer);
+  progress.SetProgress(1.0);
+}
+
+template class PastelStrokeRenderer<unsigned char, unsigned char>;
+template class PastelStrokeRenderer<unsigned short, unsigned char>;

@@ -1,0 +1,23 @@
+// The pastel tile task: the stroke media's tile frame with pastel's stroke
+// settings and margin, its renderer and its finishing (a relief of paint and
+// paper, lit by the highlight only). No brush check: without brushes the
+// set-up fails and no tile runs.
+#pragma once
+
+#include "media/common/medium_tile_task.h"
+#include "media/pastel/pastel_stroke_renderer.h"
+#include "render/stages/media_pipeline_data.h"
+
+struct PastelTileMedium {
+  static constexpr MediumIndex kMedium = kPastel;
+  static constexpr TileFinishing kFinishing = TileFinishing::kPastel;
+  static constexpr bool kNeedsBrushTextures = false;
+  template <typename T> using Data = PastelPipelineData<T>;
+  template <typename T>
+  static void Render(MediumTileCall<T, Data<T>>& call) {
+    call.renderer->Render(call.context, call.settings, *call.paintLayer, call.source, call.tile, call.data,
+                          *call.heightLayer, call.canvasTile, call.progress);
+  }
+};
+
+template <typename T> using PastelTileTask = MediumTileTaskFrame<T, PastelTileMedium>;

@@ -1,14 +1,19 @@
-// Demo: writes the generated sample picture, reads it back, and writes a
-// half-size copy and a 16-bit copy of it.
+// Demo: writes the generated sample picture, reads it back, writes a
+// half-size copy and a 16-bit copy of it, and renders it in the media that
+// paint, each with its default settings.
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QThread>
 #include <cstdio>
 
+#include "filter/general_filter.h"
+#include "filter/four_char_code.h"
 #include "image/bit_depth.h"
 #include "image/image_resize.h"
 #include "image/sample_picture.h"
+#include "render/pipeline/final_rendering_job.h"
+#include "render/pipeline/full_resolution_render.h"
 
 namespace {
 
@@ -50,6 +55,28 @@ bool Save(const QImage& image, const QString& path) {
   return false;
 }
 
+// The picture painted in one medium with the filter's defaults; empty on failure.
+std::shared_ptr<Image<unsigned char>> Paint(const Image<unsigned char>& picture, int medium) {
+  FinalRenderingJob job;
+  job.filter = CreateFilter(0);
+  job.filter->InitParameterMap(job.parameters);
+  job.parameters.insert(Code::FiMO, medium);
+  job.parameters.insert(Code::RndS, 1);
+  job.pixelFormat = picture.format;
+  job.filterRect = job.maskRect = job.imageRect = picture.GetRect();
+  const int channels = picture.format.totalChannels;
+  job.sourceBuffer = std::make_shared<KWImageBuffer>(picture.GetRect(), 1, channels);
+  job.destinationBuffer = std::make_shared<KWImageBuffer>(picture.GetRect(), 1, channels);
+  for (int y = 0; y < picture.Height(); ++y)
+    std::copy_n(picture.PixelAddress(0, y), picture.Width() * channels, job.sourceBuffer->ByteAddress(0, y));
+  const KWResult result = RenderFullResolution(job);
+  if (result != KWResult::kDone) {
+    std::fprintf(stderr, "render failed (%d)\n", result.Code());
+    return nullptr;
+  }
+  return std::make_shared<Image<unsigned char>>(picture.format, std::move(*job.destinationBuffer));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,5 +111,14 @@ int main(int argc, char** argv) {
   }
   if (!Save(ToQImage(half), out.filePath("sample-half.png"))) return 1;
   if (!Save(ToQImage16(deep), out.filePath("sample-half-16bit.png"))) return 1;
+
+  const struct {
+    int code;
+    const char* file;
+  } media[] = {{Code::FiOP, "oil-paint.png"}, {Code::FiPA, "pastel.png"}};
+  for (const auto& m : media) {
+    const auto painted = Paint(*source, m.code);
+    if (!painted || !Save(ToQImage(*painted), out.filePath(m.file))) return 1;
+  }
   return 0;
 }

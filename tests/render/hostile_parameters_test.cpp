@@ -10,12 +10,6 @@ namespace {
 
 using namespace Code;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kFailedNewAborts = true;  // the sanitizer's allocator does not return
-#else
-constexpr bool kFailedNewAborts = false;
-#endif
-
 const QString kStroke = QStringLiteral("1 30 0.5 1 2 0.1 0.1 0.6 0.5");
 
 QString NineAreas() {
@@ -35,7 +29,7 @@ TEST(HostileParametersTest, RendersEndInACode) {
     const char* name;
     ParameterMap params;
     QVariant favorSpeed;
-    bool needsTerabyte;
+    bool renders;  // sizes are held to their controls' ranges, so no failure either
   };
   auto with = [](std::initializer_list<std::pair<int, QVariant>> values) {
     ParameterMap p;
@@ -61,9 +55,6 @@ TEST(HostileParametersTest, RendersEndInACode) {
       {"huge brush with an area", with({{PTbs, 1000000000}, {PBm1, kStroke}}), {}, true},
   };
   for (const Case& c : cases) {
-    if (c.needsTerabyte && kFailedNewAborts) {
-      continue;
-    }
     render_test::SetTileSizing(8ull << 30, c.favorSpeed);
     FinalRenderingJob job;
     job.filter = std::make_shared<Daubery>();
@@ -74,8 +65,8 @@ TEST(HostileParametersTest, RendersEndInACode) {
     job.destinationBuffer = std::make_shared<KWImageBuffer>(job.filterRect, 1, 3);
     const int code = RenderFullResolution(job).Code();
     EXPECT_TRUE(code == 0 || code == -1 || code == -108) << c.name << ": " << code;
-    if (c.needsTerabyte) {
-      EXPECT_EQ(code, -108) << c.name;
+    if (c.renders) {
+      EXPECT_EQ(code, 0) << c.name;
     }
   }
   render_test::SetTileSizing(8ull << 30, QVariant());

@@ -47,7 +47,9 @@ void StrokeSettings::Setup(StrokeSettings& s, const ParameterMap& params, double
   s.seed = GetIntParameter(params, Code::RndS);
   s.minBrushSize = minBrushSize;
   s.canvasEnabled = canvasEnabled;
-  s.brushFraction = float(GetIntParameter(params, Code::PTbs)) * 0.01f;
+  // Held to the control's range: a preset is outside input, and the stages,
+  // margins and tasks that size work from it must all see one brush.
+  s.brushFraction = float(std::clamp(GetIntParameter(params, Code::PTbs), 0, 100)) * 0.01f;
 
   // 64 bits: a hostile rectangle's sides need not fit int.
   const int64_t W = int64_t(document.right) - document.left;

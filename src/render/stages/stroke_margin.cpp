@@ -34,7 +34,7 @@ float ComputeStrokeMargin(const MediumStrokeConstants& medium, const ParameterMa
   const float b = s.brushSize;
   const float w = s.workBrushSize;
   const float m = s.minBrushSize;
-  const int p = GetIntParameter(params, PTma);
+  const int p = std::clamp(GetIntParameter(params, PTma), 0, 100);  // the control's range
   const float brush = medium.shape == MarginShape::kWatercolor ? std::max(m, b) : b;
   const float background = (float(p) * medium.lengthPerPercent + medium.lengthBase) * brush;
   if (medium.shape == MarginShape::kBackgroundOnly) return medium.factor * background;

@@ -42,6 +42,21 @@ TEST(StrokeSettingsTest, BrushSizesOfTheReferenceDocument) {
   EXPECT_EQ(s.brushSize, 5.0f);
 }
 
+// A preset's brush size beyond the control paints as the control's end.
+TEST(StrokeSettingsTest, BrushSizeIsHeldToTheControlsRange) {
+  const struct { int value, heldTo; } cases[] = {{1000000000, 100}, {101, 100}, {-1000000000, 0}, {-1, 0}};
+  for (const auto& c : cases) {
+    StrokeSettings hostile, held;
+    ParameterMap params;
+    params.insert(Code::PTbs, c.value);
+    StrokeSettings::Setup(hostile, params, 0.00425, 0.051, 500, Rect(0, 0, 4000, 3000), 5.0f, true, 1.0);
+    params.insert(Code::PTbs, c.heldTo);
+    StrokeSettings::Setup(held, params, 0.00425, 0.051, 500, Rect(0, 0, 4000, 3000), 5.0f, true, 1.0);
+    EXPECT_EQ(hostile.brushSize, held.brushSize) << c.value;
+    EXPECT_EQ(hostile.workBrushSize, held.workBrushSize) << c.value;
+  }
+}
+
 TEST(RelativeAmountTest, MovesTowardTheEnds) {
   const struct { int base, relative, result; } cases[] = {
       {100, 100, 100}, {0, -100, 0}, {50, 0, 50}, {30, 100, 100}, {30, -100, 0}, {40, 50, 70}, {40, -50, 20},

@@ -1,4 +1,7 @@
 #include "media/paint/paint_medium.h"
 
-// Until the medium's tasks land its row stays the stand-in.
-void RegisterPaintMedium() {}
+#include "media/common/medium_registration.h"
+#include "media/paint/paint_setup_task.h"
+#include "media/paint/paint_tile_task.h"
+
+void RegisterPaintMedium() { RegisterMediumStages<kPaint, PaintPipelineData, PaintSetupTask, PaintTileTask>(); }

@@ -1,0 +1,177 @@
+// Whole renders of the oil-paint and pastel media on a generated 12-megapixel
+// photo-like picture, factory defaults, 8- and 16-bit, on one thread and on
+// all. Reports MPix/s and the peak resident memory of each render; at the
+// end, the speed-up of all threads over one (goal: at least 6x on 8 cores)
+// and, when built with DAUBERY_BENCH_IMAGEMAGICK, our time over that of
+// ImageMagick's "convert -paint 4" on the same picture (goal: at most 1).
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <tuple>
+
+#include "filter/four_char_code.h"
+#include "filter/general_filter.h"
+#include "image/sample_picture.h"
+#include "render/pipeline/full_resolution_render.h"
+
+namespace {
+
+constexpr int kWidth = 4240;
+constexpr int kHeight = 2830;  // 12.0 megapixels
+const int kMedia[] = {Code::FiOP, Code::FiPA};
+const char* const kMediumNames[] = {"paint", "pastel"};
+
+template <typename T>
+std::shared_ptr<KWImageBuffer> PictureBuffer(const Image<T>& picture) {
+  auto buffer = std::make_shared<KWImageBuffer>(picture.GetRect(), int(sizeof(T)), picture.format.totalChannels);
+  for (int y = 0; y < kHeight; ++y)
+    std::memcpy(buffer->ByteAddress(0, y), picture.buffer.ByteAddress(0, y),
+                size_t(kWidth) * size_t(buffer->pixelBytes));
+  return buffer;
+}
+
+const std::shared_ptr<KWImageBuffer>& Source(int bytes) {
+  static const auto eight = PictureBuffer(*MakeSamplePicture8(kWidth, kHeight));
+  static const auto sixteen = PictureBuffer(*MakeSamplePicture16(kWidth, kHeight));
+  return bytes == 1 ? eight : sixteen;
+}
+
+// Peak resident memory since the last reset, from the kernel's high-water mark.
+void ResetPeakMemory() {
+  if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+}
+
+double PeakMemoryMegabytes() {
+  double kilobytes = 0.0;
+  if (FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f))
+      if (std::sscanf(line, "VmHWM: %lf", &kilobytes) == 1) break;
+    std::fclose(f);
+  }
+  return kilobytes / 1024.0;
+}
+
+// Seconds per render by (medium, bytes, all threads).
+std::map<std::tuple<int, int, bool>, double>& Timings() {
+  static std::map<std::tuple<int, int, bool>, double> timings;
+  return timings;
+}
+
+void IgnoreLine(const QByteArray&) {}
+
+// Args: medium index, bytes per sample, all threads (1) or one (0).
+void BM_MediumRender(benchmark::State& state) {
+  const int medium = int(state.range(0));
+  const int bytes = int(state.range(1));
+  const bool allThreads = state.range(2) != 0;
+  const std::shared_ptr<Filter> filter = CreateFilter(0);
+  ParameterMap params;
+  filter->InitParameterMap(params);
+  params.insert(Code::FiMO, kMedia[medium]);
+  const auto& source = Source(bytes);
+  const auto destination = std::make_shared<KWImageBuffer>(source->rect, bytes, 3);
+  state.SetLabel(std::string(kMediumNames[medium]) + (bytes == 1 ? " 8-bit" : " 16-bit") +
+                 (allThreads ? " all threads" : " 1 thread"));
+
+  ResetPeakMemory();
+  QElapsedTimer clock;
+  double seconds = 0.0;
+  for (auto _ : state) {
+    FinalRenderingJob job;
+    job.filter = filter;
+    job.multiThreaded = allThreads;
+    job.parameters = params;
+    job.pixelFormat = PixelFormat::RGB();
+    job.filterRect = job.maskRect = job.imageRect = source->rect;
+    job.sourceBuffer = source;
+    job.destinationBuffer = destination;
+    clock.start();
+    if (RenderFullResolution(job) != KWResult::kDone) state.SkipWithError("render failed");
+    seconds += double(clock.nsecsElapsed()) * 1e-9;
+  }
+  const double pixels = double(source->rect.Area()) * double(state.iterations());
+  state.counters["MPix/s"] = benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsRate);
+  state.counters["peak MB"] = PeakMemoryMegabytes();
+  state.counters["threads"] = allThreads ? QThread::idealThreadCount() : 1;
+  Timings()[{medium, bytes, allThreads}] = seconds / double(state.iterations());
+}
+
+// Seconds of one "convert -paint 4" of the 8-bit picture, file to file; 0
+// when it did not run.
+double ImageMagickSeconds() {
+#ifdef DAUBERY_IMAGEMAGICK_CONVERT
+  QTemporaryDir dir;
+  const QString input = dir.filePath(QStringLiteral("picture.ppm"));
+  const QString output = dir.filePath(QStringLiteral("painted.ppm"));
+  QFile file(input);
+  if (!file.open(QIODevice::WriteOnly)) return 0.0;
+  file.write(QStringLiteral("P6\n%1 %2\n255\n").arg(kWidth).arg(kHeight).toLatin1());
+  const KWImageBuffer& picture = *Source(1);
+  for (int y = 0; y < kHeight; ++y)
+    file.write(reinterpret_cast<const char*>(picture.ByteAddress(0, y)), qint64(kWidth) * 3);
+  file.close();
+  QProcess convert;
+  QElapsedTimer clock;
+  clock.start();
+  convert.start(QStringLiteral(DAUBERY_IMAGEMAGICK_CONVERT),
+                {input, QStringLiteral("-paint"), QStringLiteral("4"), output});
+  if (!convert.waitForFinished(-1) || convert.exitCode() != 0) return 0.0;
+  return double(clock.nsecsElapsed()) * 1e-9;
+#else
+  return 0.0;
+#endif
+}
+
+void PrintSummary() {
+  const auto& t = Timings();
+  std::printf("\n");
+  for (int medium = 0; medium < 2; ++medium)
+    for (int bytes : {1, 2}) {
+      const auto one = t.find({medium, bytes, false}), all = t.find({medium, bytes, true});
+      if (one != t.end() && all != t.end() && all->second > 0.0)
+        std::printf("%s %d-bit: %.2fx faster on %d threads than on 1\n", kMediumNames[medium], 8 * bytes,
+                    one->second / all->second, QThread::idealThreadCount());
+    }
+  const double imageMagick = ImageMagickSeconds();
+  if (imageMagick <= 0.0) return;
+  std::printf("convert -paint 4: %.3f s\n", imageMagick);
+  for (int medium = 0; medium < 2; ++medium)
+    for (int bytes : {1, 2}) {
+      const auto all = t.find({medium, bytes, true});
+      if (all != t.end())
+        std::printf("%s %d-bit, all threads: %.3f s, %.2f x convert's time\n", kMediumNames[medium], 8 * bytes,
+                    all->second, all->second / imageMagick);
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_MediumRender)
+    ->ArgsProduct({{0, 1}, {1, 2}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setOrganizationName(QStringLiteral("DauberyBench"));
+  QCoreApplication::setApplicationName(QStringLiteral("media_bench"));
+  SetRenderDebugSink(&IgnoreLine);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  PrintSummary();
+  return 0;
+}

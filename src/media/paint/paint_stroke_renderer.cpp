@@ -1,0 +1,236 @@
+#include "media/paint/paint_stroke_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "filter/four_char_code.h"
+#include "masks/mask_layer_set.h"
+#include "media/common/medium_tile_task.h"
+#include "paint/analysis/blur.h"
+#include "paint/analysis/blur_plan.h"
+#include "paint/toolkit/brush_dab_renderer.h"
+#include "paint/toolkit/masked_blending.h"
+#include "paint/toolkit/photorealism.h"
+#include "paint/toolkit/pixel_values.h"
+#include "paint/toolkit/raster_operations.h"
+#include "paint/toolkit/relative_amount.h"
+#include "render/stages/stage_family.h"
+
+using namespace Code;
+
+namespace {
+
+constexpr int kOperationsPerPass = 20;
+constexpr double kPhotorealismBias = 0.2;
+// Brush textures: grey, height and coverage, 16-bit.
+constexpr int64_t kTextureBytesPerTexel = 3 * 2;
+
+template <typename T>
+constexpr int64_t kFull = sizeof(T) == 1 ? 255 : 32768;
+
+// The textures of one pass are sized by the brush, which comes from outside
+// input: textures that cannot fit in memory are refused before they are
+// allocated. Sides as the operations clamp them.
+void RequireTextureMemory(float size) {
+  const double side = std::ceil(double(size));
+  const int h = side >= 1.0 ? (side <= 32767.0 ? int(side) : 32767) : 1;
+  RequireWorkingMemory(Rect(0, 0, h, h), int64_t(kOperationsPerPass) * kTextureBytesPerTexel);
+}
+
+// c = (c x a + half) / full on the colour samples; marks the image
+// premultiplied.
+template <typename T>
+void PremultiplySource(Image<T>& image) {
+  const PixelFormat& f = image.format;
+  const int alpha = f.AlphaIndex();
+  const int first = f.FirstColorIndex();
+  const Rect& r = image.GetRect();
+  for (int y = r.top; y < r.bottom; ++y) {
+    T* p = image.PixelAddress(r.left, y);
+    for (int x = r.left; x < r.right; ++x, p += image.pixelStride) {
+      const int64_t a = p[alpha];
+      for (int c = 0; c < f.colorChannels; ++c)
+        p[first + c] = T((int64_t(p[first + c]) * a + kFull<T> / 2) / kFull<T>);
+    }
+  }
+  image.format.straightAlpha = 0;
+}
+
+template <>
+void PremultiplySource<unsigned char>(Image<unsigned char>& image) {
+  PremultiplyImage(image);
+}
+
+// The source around the tile, blurred by the stroke colours' smoothing so
+// that the photorealism blend pulls toward what the strokes were taken from.
+template <typename T>
+Image<T> BlurredSource(const Image<T>& source, const Rect& tileRect, float sigma, AbortTester& abort,
+                       ProgressUpdateSink& progress) {
+  const int reach = BlurSupportRadius(sigma);
+  const Rect region = tileRect.Inflated(reach).Intersected(source.GetRect());
+  Image<T> blurred(source.format, region);
+  blurred.CopyFrom(source, region);
+  const bool premultiply = blurred.format.hasAlpha && blurred.format.straightAlpha != 0;
+  if (premultiply) PremultiplySource(blurred);
+  BlurImage<T>(blurred, tileRect.Intersected(region), sigma, sigma, 1, &abort, &progress, 0.0, 1.0);
+  if (premultiply) UnpremultiplyImage(blurred);
+  return blurred;
+}
+
+// The layers one set of strokes is painted into.
+template <typename T>
+struct PaintTargets {
+  Image<T>& paint;
+  Image<unsigned short>& height;
+};
+
+// The dab renderer draws the dabs whose start centre lies in its bounds. A
+// dab centred outside the layer can still reach into it, and leaving it out
+// would make a tile's pixels depend on where the tile was cut: the bounds are
+// the layer grown by the farthest reach of any dab.
+Rect DabBounds(const std::vector<BrushDab>& dabs, const Rect& layerRect, const WorkToImageTransformF& t) {
+  const float s = (t.scaleX + t.scaleY) * 0.5f;
+  double farthest = 0.0;
+  for (const BrushDab& dab : dabs) {
+    const double half = 0.5 * std::max(2.0, double(s) * double(dab.width));
+    const double dx = double(dab.dx) * t.scaleX, dy = double(dab.dy) * t.scaleY;
+    const double reach = std::max(half, std::sqrt(dx * dx + dy * dy)) + half;
+    if (reach > farthest) farthest = reach;
+  }
+  // Corners are rounded to whole pixels; a dab of NaN or huge size reaches
+  // everywhere the layer can be.
+  const double grow = std::ceil(farthest) + 2.0;
+  const int limit = kMaximumMarginPixels;
+  return layerRect.Inflated(grow < limit ? int(grow) : limit);
+}
+
+template <typename T>
+void PaintFillPass(const PaintTargets<T>& targets, const std::vector<BrushDab>& dabs, float size, float t,
+                   int seed, const BrushTexture& group, const WorkToImageTransformF& transform,
+                   AbortTester& abort, ProgressUpdateSink& progress) {
+  const PaintPassValues v = PaintFillPassValues(t);
+  const float passSize = v.sizeFactor * size;
+  RequireTextureMemory(passSize);
+  RasterOperationList operations;
+  BuildPaintOperations<T>(targets.paint, targets.height, operations, kOperationsPerPass, passSize, v.thickness,
+                          v.relief, seed, v.streakJitter, group.GetSlot(v.slot));
+  RenderBrushDabs<T>(dabs, targets.paint, targets.height, DabBounds(dabs, targets.paint.GetRect(), transform),
+                     operations, transform, abort, progress);
+}
+
+template <typename T>
+void PaintEdgePass(const PaintTargets<T>& targets, const std::vector<CurveStroke>& strokes, float size, float t,
+                   int seed, const BrushTexture& group, const WorkToImageTransform& transform, AbortTester& abort,
+                   ProgressUpdateSink& progress) {
+  const PaintPassValues v = PaintEdgePassValues(t);
+  const float passSize = v.sizeFactor * size;
+  RequireTextureMemory(passSize);
+  RasterOperationList operations;
+  BuildPaintOperations<T>(targets.paint, targets.height, operations, kOperationsPerPass, passSize, v.thickness,
+                          v.relief, seed, v.streakJitter, group.GetSlot(v.slot));
+  RenderCurveStrokes<T>(strokes, targets.paint, operations, transform, abort);
+  progress.SetProgress(1.0);
+}
+
+template <typename V>
+const std::vector<V>& ListAt(const std::vector<std::vector<V>>& lists, int i) {
+  static const std::vector<V> kNone;
+  return size_t(i) < lists.size() ? lists[size_t(i)] : kNone;
+}
+
+}  // namespace
+
+PaintPassValues PaintFillPassValues(float t) {
+  return {2.0f, 0.5 + 0.5 * double(t), 0.6 + 0.4 * double(t), 0.5f * t, 0};
+}
+
+PaintPassValues PaintEdgePassValues(float t) {
+  return {1.0f, 0.6 + 0.4 * double(t), 0.4 + 0.35 * double(t), 0.5f * t, 1};
+}
+
+float PaintBackgroundBlend(int photorealism) { return std::clamp(float(photorealism) * 0.0025f, 0.0f, 1.0f); }
+
+float PaintAreaBlend(int photorealism, float areaRelative) {
+  return AdjustFractionByRelative(float(photorealism) / 100.0f, areaRelative) * 0.25f;
+}
+
+template <typename T, typename U>
+void PaintStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const StrokeSettings& settings,
+                                       Image<T>& paintLayer, const Image<T>& source, const Image<T>& tile,
+                                       const PaintPipelineData<T>& data, Image<unsigned short>& heightLayer,
+                                       const SingleChannelImage<T>&, ProgressUpdateSink& progress) const {
+  const MaskLayerSet areas = data.maskLayers;
+  const Rect& layerRect = paintLayer.GetRect();
+  if (layerRect.Width() <= 2 || layerRect.Height() <= 2) return;
+  if (!brushTextures) throw RenderException("paint renderer without brushes");
+
+  DummyAbortTester noAbort;
+  AbortTester& abort = context.abortTester ? *context.abortTester : noAbort;
+  ProgressRange blurRange(&progress, 0.0, 0.1);
+  ProgressRange backgroundRange(&progress, 0.1, 0.6);
+  ProgressRange fillRange(&backgroundRange, 0.0, 0.8);
+  ProgressRange edgeRange(&backgroundRange, 0.8, 1.0);
+  ProgressRange blendRange(&progress, 0.6, 0.7);
+  ProgressRange areaRange(&progress, 0.7, 1.0);
+
+  const ParameterMap& params = settings.parameters;
+  const float t = float(GetIntParameter(params, PTth)) / 100.0f;
+  const float s = settings.brushSize;
+  const int seed = settings.seed;
+  const Rect& tileRect = tile.GetRect();
+  const WorkToImageTransformF dabTransform = settings.WorkToImageTransformF(context.scale);
+  const WorkToImageTransform curveTransform = settings.WorkToImageTransform(context.scale);
+
+  const float sigma = float(0.2 * double(s) * settings.smoothingFactor);
+  const Image<T> blurred = BlurredSource(source, tileRect, sigma, abort, blurRange);
+
+  const PaintTargets<T> background{paintLayer, heightLayer};
+  const BrushTexture& group = *brushTextures->GetBrush(GetIntParameter(params, PTbp));
+  PaintFillPass(background, fillStrokes, s, t, seed, group, dabTransform, abort, fillRange);
+  PaintEdgePass(background, edgeStrokes, s, t, seed, group, curveTransform, abort, edgeRange);
+  const int photorealism = GetIntParameter(params, PTet);
+  BlendTowardSource<T>(paintLayer, blurred, tileRect, PaintBackgroundBlend(photorealism), abort, &blendRange,
+                       kPhotorealismBias);
+
+  const int n = std::clamp(areas.layerCount, 0, MaskLayerSet::kSlotCount);
+  for (int i = 0; i < n; ++i) {
+    ProgressRange area(&areaRange, double(i) / n, double(i + 1) / n);
+    ProgressRange areaFill(&area, 0.1, 0.3);
+    ProgressRange areaEdge(&area, 0.3, 0.7);
+    ProgressRange areaBlend(&area, 0.7, 0.8);
+    ProgressRange colorMask(&area, 0.8, 0.9);
+    ProgressRange heightMask(&area, 0.9, 1.0);
+    if (!areas.IsLayerActive(i)) continue;
+    const LayerParameters values = areas.GetLayerParameters(i);
+    const std::shared_ptr<SingleChannelImage<T>> mask = data.GetLayerMask(i, context.passCode);
+    // An area without a prepared mask covers nothing.
+    if (!mask) continue;
+
+    Image<T> areaPaint(paintLayer.format, layerRect);
+    FillImage(areaPaint, Pixel<T>(areaPaint.format));
+    Image<unsigned short> areaHeight(heightLayer.format, heightLayer.GetRect());
+    FillImage(areaHeight, Pixel<unsigned short>(areaHeight.format));
+
+    const float areaSize = std::max(settings.minBrushSize, (1.0f + values.GetRelativeAmount(BEsi)) * s);
+    const float areaT = AdjustFractionByRelative(t, values.GetRelativeAmount(BEbt));
+    const BrushTexture& areaGroup = *brushTextures->GetBrush(VariantToInt(values.GetValue(BEbs)));
+    const PaintTargets<T> targets{areaPaint, areaHeight};
+    PaintFillPass(targets, ListAt(layerFillStrokes, i), areaSize, areaT, seed, areaGroup, dabTransform, abort,
+                  areaFill);
+    PaintEdgePass(targets, ListAt(layerEdgeStrokes, i), areaSize, areaT, seed, areaGroup, curveTransform, abort,
+                  areaEdge);
+    BlendTowardSource<T>(areaPaint, blurred, tileRect, PaintAreaBlend(photorealism, values.GetRelativeAmount(BEpr)),
+                         abort, &areaBlend, kPhotorealismBias);
+
+    MultiplyByMask<T>(areaPaint, *mask, layerRect, abort, &colorMask);
+    CompositeOverInRect<T>(layerRect, areaPaint, paintLayer);
+    const Rect& heightRect = heightLayer.GetRect();
+    MultiplyLayerByMask<T>(areaHeight, *mask, heightRect, 1.0f, abort, &heightMask);
+    CompositeOverInRect<unsigned short>(heightRect, areaHeight, heightLayer);
+  }
+  UnpremultiplyImage(paintLayer);
+}
+
+template class PaintStrokeRenderer<unsigned char, unsigned char>;
+template class PaintStrokeRenderer<unsigned short, unsigned char>;

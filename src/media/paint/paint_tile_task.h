@@ -1,0 +1,27 @@
+// The oil-paint tile task: the shared tile frame with the Paint stroke
+// settings and margin, the Paint renderer and the Paint finishing. A tile
+// without brush textures keeps the copied source.
+#pragma once
+
+#include "media/common/medium_tile_task.h"
+#include "media/common/tile_finishing.h"
+#include "media/paint/paint_stroke_renderer.h"
+#include "render/stages/media_pipeline_data.h"
+#include "render/stages/stroke_margin.h"
+
+struct PaintTileMedium {
+  static constexpr MediumIndex kMedium = kPaint;
+  static constexpr TileFinishing kFinishing = TileFinishing::kPaint;
+  static constexpr bool kNeedsBrushTextures = true;
+  template <typename T>
+  using Data = PaintPipelineData<T>;
+
+  template <typename T>
+  static void Render(MediumTileCall<T, Data<T>>& call) {
+    call.renderer->Render(call.context, call.settings, *call.paintLayer, call.source, call.tile, call.data,
+                          *call.heightLayer, call.canvasTile, call.progress);
+  }
+};
+
+template <typename T>
+using PaintTileTask = MediumTileTaskFrame<T, PaintTileMedium>;

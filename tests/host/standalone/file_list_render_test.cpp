@@ -357,7 +357,4 @@ TEST_F(FileListRenderTest, TheHostListRendersThroughTheHostAdapter) {
   EXPECT_TRUE(notifier.lists.isEmpty());
 }
 
-// Still to come: a render of two small generated files in the oil-paint
-// medium, once that medium is built.
-
 }  // namespace

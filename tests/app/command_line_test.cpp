@@ -1,0 +1,513 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QTemporaryDir>
+#include <ostream>
+#include <tuple>
+
+#include "app/command_line_presets.h"
+#include "app/file_arguments.h"
+#include "filter/general_filter.h"
+
+void PrintTo(const PresetSpec& spec, std::ostream* out) {
+  *out << (spec.factory ? "factory|" : "user|") << spec.category.toStdString() << "|"
+       << spec.name.toStdString();
+}
+
+namespace {
+
+// A folder of small fixtures; the parser looks at names and kinds only.
+//   a.jpg  b.TIF  c.png  notes.txt  fifo  x.jpg/z.jpg
+//   dir/X.JPG  dir/t.tif  dir/.hidden.jpg  dir/sub/y.jpeg  dir/sub/loop -> dir
+class CommandLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(root_.isValid());
+    for (const char* folder : {"dir/sub", "x.jpg"}) ASSERT_TRUE(QDir(Root()).mkpath(folder));
+    for (const char* file : {"a.jpg", "b.TIF", "c.png", "notes.txt", "x.jpg/z.jpg", "dir/X.JPG",
+                             "dir/t.tif", "dir/.hidden.jpg", "dir/sub/y.jpeg"}) {
+      QFile out(Root() + "/" + file);
+      ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::link(Root() + "/dir", Root() + "/dir/sub/loop"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(Root() + "/fifo").constData(), 0600), 0);
+  }
+
+  QString Root() const { return root_.path(); }
+  // "%T" stands for the fixture folder.
+  QString At(QString text) const { return text.replace("%T", Root()); }
+  QStringList At(const QStringList& texts) const {
+    QStringList out;
+    for (const QString& text : texts) out.append(At(text));
+    return out;
+  }
+  CommandLineParse Parse(const QStringList& arguments) const {
+    return ParseCommandLine(QStringList{"daubery"} + At(arguments), SupportedImageFileSuffixes());
+  }
+
+  QTemporaryDir root_;
+};
+
+const QStringList kDirImages{"%T/dir/X.JPG", "%T/dir/sub/y.jpeg"};
+
+PresetSpec Spec(bool factory, const QString& category, const QString& name) {
+  return PresetSpec{factory, category, name};
+}
+
+TEST_F(CommandLineTest, ArgumentsTable) {
+  const PresetSpec oil = Spec(true, "Oil", "Thick");
+  const struct {
+    const char* what;
+    QStringList arguments;
+    bool start;
+    int exitCode;
+    QStringList files;
+    bool showWindow;
+    QList<PresetSpec> filePresets;
+    QString rejected;  // names in the wrong-format message
+    QString stderrHas;
+  } cases[] = {
+      {"no arguments: the window, no files", {}, true, 0, {}, true, {}, "", ""},
+      {"upper-case file option is a path",
+       {"-F:%T/a.jpg"},
+       false,
+       2,
+       {},
+       true,
+       {},
+       "",
+       "There is no file or folder \"-F:%T/a.jpg\"."},
+      {"-f: is not checked",
+       {"-f:/nowhere/x.png", "-f:%T/dir"},
+       true,
+       0,
+       {"/nowhere/x.png", "%T/dir"},
+       true,
+       {},
+       "",
+       ""},
+      {"images as written, folders expanded in place",
+       {"%T/b.TIF", "%T/dir", "%T/a.jpg"},
+       true,
+       0,
+       {"%T/b.TIF", "%T/dir/X.JPG", "%T/dir/sub/y.jpeg", "%T/a.jpg"},
+       true,
+       {},
+       "",
+       ""},
+      {"a folder named like a JPEG is a folder",
+       {"%T/x.jpg"},
+       true,
+       0,
+       {"%T/x.jpg/z.jpg"},
+       true,
+       {},
+       "",
+       ""},
+      {"neither file nor folder is ignored",
+       {"%T/fifo", "%T/a.jpg"},
+       true,
+       0,
+       {"%T/a.jpg"},
+       true,
+       {},
+       "",
+       ""},
+      {"PNG next to a JPEG: a box, the JPEG kept",
+       {"%T/c.png", "%T/a.jpg", "%T/notes.txt"},
+       true,
+       0,
+       {"%T/a.jpg"},
+       true,
+       {},
+       "c.png\nnotes.txt\n",
+       ""},
+      {"only rejected files: quit after the box",
+       {"%T/c.png"},
+       false,
+       0,
+       {},
+       true,
+       {},
+       "c.png\n",
+       ""},
+      {"-no-ui: PNG next to a JPEG on stderr, the JPEG kept",
+       {"-no-ui", "-s:factory|Oil|Thick", "%T/c.png", "%T/a.jpg"},
+       true,
+       1,
+       {"%T/a.jpg"},
+       false,
+       {oil},
+       "c.png\n",
+       "Cannot process these files, they are in the wrong file format:\n\nc.png\n"},
+      {"-no-ui: only rejected files",
+       {"-no-ui", "-s:factory|Oil|Thick", "%T/c.png"},
+       false,
+       1,
+       {},
+       false,
+       {},
+       "c.png\n",
+       "c.png"},
+      {"one spec for many files",
+       {"-no-ui", "-s:factory|Oil|Thick", "%T/a.jpg", "%T/dir"},
+       true,
+       0,
+       {"%T/a.jpg", "%T/dir/X.JPG", "%T/dir/sub/y.jpeg"},
+       false,
+       {oil, oil, oil},
+       "",
+       ""},
+      {"two specs for three files",
+       {"-s:a|b|c", "-s:d|e|f", "%T/a.jpg", "%T/dir"},
+       false,
+       2,
+       {"%T/a.jpg", "%T/dir/X.JPG", "%T/dir/sub/y.jpeg"},
+       true,
+       {},
+       "",
+       "2 preset specifications for 3 files"},
+      {"three specs for three files, each its own",
+       {"-no-ui", "-s:user|A|1", "%T/a.jpg", "-s:user|B|2", "%T/dir", "-s:FACTORY|C|3"},
+       true,
+       0,
+       {"%T/a.jpg", "%T/dir/X.JPG", "%T/dir/sub/y.jpeg"},
+       false,
+       {Spec(false, "A", "1"), Spec(false, "B", "2"), Spec(true, "C", "3")},
+       "",
+       ""},
+      {"quotes inside the spec removed",
+       {"-no-ui", "-s:\"factory\"|\"Oil\"|\"Thick\"", "%T/a.jpg"},
+       true,
+       0,
+       {"%T/a.jpg"},
+       false,
+       {oil},
+       "",
+       ""},
+      {"quotes anywhere in a field",
+       {"-no-ui", "-s:fac\"tory|O\"il|Thi\"\"ck", "%T/a.jpg"},
+       true,
+       0,
+       {"%T/a.jpg"},
+       false,
+       {oil},
+       "",
+       ""},
+      {"FACTORY in any case",
+       {"-no-ui", "-s:FaCtOrY|Oil|Thick", "%T/a.jpg"},
+       true,
+       0,
+       {"%T/a.jpg"},
+       false,
+       {oil},
+       "",
+       ""},
+      {"any other kind is a user preset",
+       {"-no-ui", "-s:factory2|Oil|Thick", "%T/a.jpg"},
+       true,
+       0,
+       {"%T/a.jpg"},
+       false,
+       {Spec(false, "Oil", "Thick")},
+       "",
+       ""},
+      {"empty fields count",
+       {"-no-ui", "-s:||", "%T/a.jpg"},
+       true,
+       0,
+       {"%T/a.jpg"},
+       false,
+       {Spec(false, "", "")},
+       "",
+       ""},
+      {"-no-ui without a spec",
+       {"-no-ui", "%T/a.jpg"},
+       false,
+       2,
+       {"%T/a.jpg"},
+       false,
+       {},
+       "",
+       "\"-no-ui\" needs a preset"},
+      {"-no-ui with two fields",
+       {"-no-ui", "-s:factory|Oil", "%T/a.jpg"},
+       false,
+       2,
+       {"%T/a.jpg"},
+       false,
+       {},
+       "",
+       "\"factory|Oil\" is not of the form"},
+      {"-no-ui with four fields",
+       {"-no-ui", "-s:factory|Oil|Thick|x", "%T/a.jpg"},
+       false,
+       2,
+       {"%T/a.jpg"},
+       false,
+       {},
+       "",
+       "is not of the form"},
+      {"-no-ui with one spec and no files renders nothing",
+       {"-no-ui", "-s:factory|Oil|Thick"},
+       true,
+       0,
+       {},
+       false,
+       {},
+       "",
+       ""},
+      {"with a window the spec is not split",
+       {"-s:factory|Oil", "%T/a.jpg"},
+       true,
+       0,
+       {"%T/a.jpg"},
+       true,
+       {},
+       "",
+       ""},
+      {"anything beginning with -no-ui",
+       {"-no-ui-please", "-s:factory|Oil|Thick", "%T/a.jpg"},
+       true,
+       0,
+       {"%T/a.jpg"},
+       false,
+       {oil},
+       "",
+       ""},
+      {"parsing stops at the first failure",
+       {"%T/missing.jpg", "-server:"},
+       false,
+       2,
+       {},
+       true,
+       {},
+       "",
+       "There is no file or folder \"%T/missing.jpg\"."},
+  };
+  for (const auto& c : cases) {
+    const CommandLineParse parse = Parse(c.arguments);
+    EXPECT_EQ(parse.start, c.start) << c.what;
+    EXPECT_EQ(parse.exitCode, c.exitCode) << c.what;
+    EXPECT_EQ(parse.options.files, At(c.files)) << c.what;
+    EXPECT_EQ(parse.options.showWindow, c.showWindow) << c.what;
+    EXPECT_FALSE(parse.options.serverMode) << c.what;
+    EXPECT_EQ(parse.filePresets, c.filePresets) << c.what;
+    EXPECT_EQ(parse.rejectedFilesMessage,
+              c.rejected.isEmpty() ? QString() : WrongFormatFilesMessage(c.rejected))
+        << c.what;
+    EXPECT_EQ(parse.MessageBoxText().isEmpty(), !c.showWindow || c.rejected.isEmpty()) << c.what;
+    EXPECT_EQ(parse.error.isEmpty(), c.exitCode != 2) << c.what;
+    if (c.stderrHas.isEmpty())
+      EXPECT_EQ(parse.StderrText().isEmpty(), c.showWindow || c.rejected.isEmpty()) << c.what;
+    else
+      EXPECT_TRUE(parse.StderrText().contains(At(c.stderrHas)))
+          << c.what << ": " << parse.StderrText().toStdString();
+  }
+}
+
+TEST_F(CommandLineTest, ServerOptionsTable) {
+  const struct {
+    QStringList arguments;
+    bool start;
+    QString serverName;
+    int clientProcessId;
+  } cases[] = {
+      {{"-server:abc", "-clientpid:123"}, true, "abc", 123},
+      {{"-clientpid:77"}, true, "", 77},
+      {{"-server:abc", "-no-ui"}, true, "abc", 0},  // no preset needed to serve
+      {{"-server:"}, false, "", 0},
+      {{"-server:abc", "-clientpid:12x"}, false, "abc", 0},
+      {{"-clientpid:"}, false, "", 0},
+      {{"-clientpid:0"}, false, "", 0},
+      {{"-clientpid:-5"}, false, "", 0},
+      {{"-clientpid:99999999999"}, false, "", 0},
+  };
+  for (const auto& c : cases) {
+    const QString what = c.arguments.join(' ');
+    const CommandLineParse parse = Parse(c.arguments);
+    EXPECT_EQ(parse.start, c.start) << what.toStdString();
+    EXPECT_EQ(parse.exitCode, c.start ? 0 : 2) << what.toStdString();
+    EXPECT_EQ(parse.error.isEmpty(), c.start) << what.toStdString();
+    EXPECT_EQ(parse.options.serverName, c.serverName) << what.toStdString();
+    EXPECT_EQ(parse.options.clientProcessId, c.clientProcessId) << what.toStdString();
+    if (c.start) {
+      EXPECT_TRUE(parse.options.serverMode) << what.toStdString();
+      EXPECT_FALSE(parse.options.showWindow) << what.toStdString();
+      EXPECT_FALSE(parse.options.IsCommandLineRender()) << what.toStdString();
+    }
+  }
+}
+
+TEST_F(CommandLineTest, ScanFolderTakesEachFolderOnceAndOnlyJpegFiles) {
+  // Two more ways back into dir: a second link, and a link to itself.
+  ASSERT_TRUE(QFile::link(Root() + "/dir", Root() + "/dir/sub/again"));
+  ASSERT_TRUE(QFile::link(Root() + "/dir/sub", Root() + "/dir/sub/self"));
+  const struct {
+    QString folder;
+    QStringList expected;
+  } cases[] = {
+      {"%T/dir", kDirImages},
+      {"%T/dir/sub", {"%T/dir/sub/y.jpeg", "%T/dir/sub/loop/X.JPG"}},
+      {"%T/dir/sub/loop", {"%T/dir/sub/loop/X.JPG", "%T/dir/sub/loop/sub/y.jpeg"}},
+      {"%T/missing", {}},
+      {"%T/a.jpg", {}},
+  };
+  for (const auto& c : cases) {
+    QStringList files{"before"};
+    ScanFolder(files, At(c.folder));
+    QStringList got = files.mid(1);
+    QStringList expected = At(c.expected);
+    // The links in sub may be listed in any order; only one of them leads on.
+    if (c.folder == "%T/dir/sub" && got.size() == 2) {
+      EXPECT_EQ(got[0], expected[0]);
+      EXPECT_TRUE(got[1].endsWith("/X.JPG")) << got[1].toStdString();
+    } else {
+      EXPECT_EQ(got, expected) << c.folder.toStdString();
+    }
+    EXPECT_EQ(files.value(0), "before");
+  }
+}
+
+TEST_F(CommandLineTest, AddFileArgumentKinds) {
+  const struct {
+    QString path;
+    FileArgumentKind kind;
+    QStringList added;
+  } cases[] = {
+      {"%T/a.jpg", FileArgumentKind::kImage, {"%T/a.jpg"}},
+      {"%T/b.TIF", FileArgumentKind::kImage, {"%T/b.TIF"}},
+      {"%T/c.png", FileArgumentKind::kRejected, {}},
+      {"%T/dir", FileArgumentKind::kFolder, kDirImages},
+      {"%T/fifo", FileArgumentKind::kOther, {}},
+      {"%T/nothing.jpg", FileArgumentKind::kMissing, {}},
+      {"%T/dir/sub/loop/X.JPG", FileArgumentKind::kImage, {"%T/dir/sub/loop/X.JPG"}},
+  };
+  for (const auto& c : cases) {
+    QStringList files;
+    EXPECT_EQ(AddFileArgument(files, At(c.path), SupportedImageFileSuffixes()), c.kind)
+        << c.path.toStdString();
+    EXPECT_EQ(files, At(c.added)) << c.path.toStdString();
+  }
+}
+
+TEST(FileIndexForImagePath, FirstEqualPathAfterSlashes) {
+  const QStringList files{"a\\b.jpg", "c.jpg", "a/b.jpg", "c.jpg"};
+  const struct {
+    QString imagePath;
+    int index;
+  } cases[] = {{"a/b.jpg", 0}, {"c.jpg", 1}, {"a\\b.jpg", -1}, {"d.jpg", -1}};
+  for (const auto& c : cases)
+    EXPECT_EQ(FileIndexForImagePath(files, c.imagePath), c.index) << c.imagePath.toStdString();
+}
+
+TEST(CommandLineRunExitCode, RaisedByAFailedImage) {
+  CommandLineParse clean;
+  CommandLineParse rejected;
+  rejected.exitCode = kExitCodeImageFailed;
+  const struct {
+    const CommandLineParse& parse;
+    bool everyImageRendered;
+    int exitCode;
+  } cases[] = {
+      {clean, true, 0},
+      {clean, false, 1},
+      {rejected, true, 1},
+      {rejected, false, 1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CommandLineRunExitCode(c.parse, c.everyImageRendered), c.exitCode);
+}
+
+// Presets by (factory, category, name); loading merges like the real filter.
+class FakeFilter : public IGeneralFilter {
+ public:
+  QMap<std::tuple<bool, QString, QString>, ParameterMap> presets;
+  ParameterMap current;
+  int loadsByName = 0;
+
+  KWResult LoadSetting(const ParameterMap& params) override {
+    for (auto it = params.begin(); it != params.end(); ++it) current.insert(it.key(), it.value());
+    return KWResult::kDone;
+  }
+  KWResult LoadSettingByName(bool factory, const QString& category, const QString& name) override {
+    ++loadsByName;
+    const auto found = presets.find(std::make_tuple(factory, category, name));
+    if (found == presets.end()) return KWResult::kFailed;
+    return LoadSetting(*found);
+  }
+  KWResult GetPresetParameters(ParameterMap* out) override {
+    *out = current;
+    return KWResult::kDone;
+  }
+  KWResult ReadSettingFromText(ParameterMap*, const QString&) override { return KWResult::kFailed; }
+  QString GetFilterTitle() override { return {}; }
+  QString GetSettingsRecordTitle() override { return {}; }
+  QString GetCurrentSettingDisplayName() override { return {}; }
+  QString GetDataFolder() override { return {}; }
+  QString GetUserDataFolder() override { return {}; }
+  bool IsFlag1() override { return false; }
+  bool IsFlag5() override { return false; }
+  bool IsFlag6() override { return false; }
+  bool IsFlag7() override { return false; }
+  std::pair<int, int> GetSizePair() override { return {}; }
+  bool IsFlag3() override { return false; }
+  bool IsFlag2() override { return false; }
+  int GetNewLayerMode() override { return 0; }
+};
+
+TEST(LoadFilePresetParameters, EachFileItsOwnPresetOverTheBase) {
+  const ParameterMap base{{1, 10}, {2, 20}, {3, 30}};
+  const PresetSpec a = Spec(true, "Oil", "A");
+  const PresetSpec b = Spec(false, "Mine", "B");
+  const PresetSpec missing = Spec(false, "Oil", "A");  // A is a factory preset only
+  const struct {
+    const char* what;
+    QList<PresetSpec> filePresets;
+    bool loaded;
+    QList<ParameterMap> perFile;
+    int loadsByName;
+    QString errorHas;
+  } cases[] = {
+      {"one preset for every file",
+       {a, a, a},
+       true,
+       {{{1, 11}, {2, 20}, {3, 30}}, {{1, 11}, {2, 20}, {3, 30}}, {{1, 11}, {2, 20}, {3, 30}}},
+       1,
+       ""},
+      {"A's value does not reach B's file",
+       {a, b, a},
+       true,
+       {{{1, 11}, {2, 20}, {3, 30}}, {{1, 10}, {2, 22}, {3, 30}}, {{1, 11}, {2, 20}, {3, 30}}},
+       2,
+       ""},
+      {"no files", {}, true, {}, 0, ""},
+      {"a preset that cannot be read",
+       {a, missing},
+       false,
+       {},
+       2,
+       "Cannot read the user preset \"A\" of the category \"Oil\""},
+  };
+  for (const auto& c : cases) {
+    FakeFilter filter;
+    filter.current = base;
+    filter.presets.insert(std::make_tuple(true, QString("Oil"), QString("A")), {{1, 11}});
+    filter.presets.insert(std::make_tuple(false, QString("Mine"), QString("B")), {{2, 22}});
+    QList<ParameterMap> perFile{{{9, 9}}};
+    QString error;
+    EXPECT_EQ(LoadFilePresetParameters(filter, base, c.filePresets, &perFile, &error), c.loaded)
+        << c.what;
+    EXPECT_EQ(perFile, c.perFile) << c.what;
+    EXPECT_EQ(filter.loadsByName, c.loadsByName) << c.what;
+    EXPECT_TRUE(error.contains(c.errorHas)) << c.what << ": " << error.toStdString();
+    EXPECT_EQ(error.isEmpty(), c.loaded) << c.what;
+  }
+}
+
+}  // namespace

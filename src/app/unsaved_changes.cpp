@@ -1,0 +1,41 @@
+#include "app/unsaved_changes.h"
+
+#include <QFont>
+
+#include "filter/four_char_code.h"
+#include "filter/general_filter.h"
+#include "filter/parameter_map.h"
+#include "host/host_adapter.h"
+
+bool HasUnsavedChanges(const GeneralFilter* filter) {
+  return filter != nullptr && HasUnsavedChanges(filter->GetHostAdapter());
+}
+
+bool HasUnsavedChanges(IHostAdapter* host) {
+  if (host == nullptr) return false;
+  const QList<int> ids = host->GetImageIDs();
+  for (int id : ids) {
+    if (GetBoolParameter(host->GetImageParameters(id), Code::FUsC)) return true;
+  }
+  return false;
+}
+
+QString FontSizeStyleSheet(const QString& selector, int pixelSize, const QString& declarations) {
+  // Going through QFont keeps the point size to what a font can hold.
+  QFont font;
+  font.setPointSizeF(pixelSize * 0.75);
+  return QStringLiteral("%1 { font-size:%2pt; %3}")
+      .arg(selector, QString::number(font.pointSizeF(), 'g'), declarations);
+}
+
+QString ProductVersionOrUnknown(const QString& versionText) {
+  return versionText.isEmpty() ? QStringLiteral("?.?.?") : versionText;
+}
+
+QString GetProductVersion() {
+#ifdef DAUBERY_PRODUCT_VERSION
+  return ProductVersionOrUnknown(QStringLiteral(DAUBERY_PRODUCT_VERSION));
+#else
+  return ProductVersionOrUnknown(QString());
+#endif
+}

@@ -1,0 +1,6 @@
+// One QApplication for all widget tests of the executable.
+#pragma once
+
+#include <QApplication>
+
+QApplication& WidgetTestApp();

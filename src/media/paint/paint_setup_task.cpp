@@ -5,90 +5,31 @@
 #include <memory>
 
 #include "filter/four_char_code.h"
-#include "filter/process_task.h"
 #include "masks/mask_layer_set.h"
+#include "media/common/brush_media_setup.h"
 #include "media/common/medium_parameters.h"
 #include "media/common/medium_stroke_settings.h"
 #include "media/common/medium_tile_task.h"
 #include "media/paint/paint_stroke_renderer.h"
-#include "paint/analysis/blur.h"
 #include "paint/toolkit/brush_texture.h"
-#include "paint/toolkit/canvas_texture.h"
-#include "paint/toolkit/edge_strokes.h"
-#include "paint/toolkit/feature_fields.h"
 #include "paint/toolkit/fill_strokes.h"
-#include "paint/toolkit/pixel_values.h"
 #include "paint/toolkit/relative_amount.h"
-#include "paint/toolkit/stroke_detail_maps.h"
 #include "render/stages/media_pipeline_data.h"
 
 using namespace Code;
 
 namespace {
 
-constexpr int kBrushGroups = 4;
-constexpr int kBrushSlots = 2;
 constexpr double kFillSpacing = 0.9;
-constexpr float kEdgeMinimumWidth = 4.0f;
+constexpr float kDetailThreshold = 0.9f;
 constexpr int kEdgeMinimumPoints = 2;
-
-class SilentProgress : public ProgressUpdateSink {
- public:
-  void SetProgress(double) override {}
-};
 
 // Stroke length factor of a stroke-length percentage.
 double StrokeLength(int percent) { return (double(percent) * 0.009 + 0.1) * 3.0; }
 
-// The feature images of one stroke build, all over the working rectangle.
-struct PaintFeatures {
-  WorkingImagePtr smoothed;
-  WordFieldPtr luminance;
-  FloatFieldPtr strength;
-  ByteFieldPtr detail;
-  FloatFieldPtr orientationX;
-  FloatFieldPtr orientationY;
-
-  FillStrokeFields Fields() const {
-    return FillStrokeFields{smoothed.get(), strength.get(), nullptr, detail.get(),
-                            luminance.get(), orientationX.get(), orientationY.get()};
-  }
-};
-
-template <typename T>
-PaintFeatures BuildFeatures(PaintPipelineData<T>& data, const Rect& workRect, float sigma, AbortTester& abort,
-                            ProgressUpdateSink& progress) {
-  if (!data.workingImage) throw RenderException("paint set-up without a working image");
-  const Image<unsigned char>& working = *data.workingImage;
-  PaintFeatures f;
-  data.smoothedImage = f.smoothed = std::make_shared<Image<unsigned char>>(working.format, workRect);
-  data.luminanceField = f.luminance = std::make_shared<SingleChannelImage<unsigned short>>(workRect);
-  data.orientationStrength = f.strength = std::make_shared<SingleChannelImage<float>>(workRect);
-  data.detailMap = f.detail = std::make_shared<SingleChannelImage<unsigned char>>(workRect);
-  data.orientationX = f.orientationX = std::make_shared<SingleChannelImage<float>>(workRect);
-  data.orientationY = f.orientationY = std::make_shared<SingleChannelImage<float>>(workRect);
-
-  f.smoothed->CopyFrom(working);
-  PremultiplyImage(*f.smoothed);
-  if (sigma != 0.0f) BlurImage<unsigned char>(*f.smoothed, workRect, sigma, sigma, 1, &abort, &progress, 0.0, 0.2);
-  ComputeLuminance<unsigned char>(*f.smoothed, *f.luminance, &abort);
-  ProgressRange edges(&progress, 0.4, 0.6);
-  ComputeColorEdgeStrength(*f.smoothed, *f.strength, *f.orientationX, *f.orientationY, true, &abort, &edges);
-  {
-    StrokeDetailMaps scratch;
-    ProgressRange details(&progress, 0.8, 0.9);
-    BuildStrokeDetailMaps(scratch, *f.detail, *f.strength, *f.orientationX, *f.orientationY, 0.9f, true, abort,
-                          details);
-  }
-  ProgressRange orientation(&progress, 0.9, 1.0);
-  ComputeStrokeOrientation(working, *f.strength, *f.orientationX, *f.orientationY, 2.0f * sigma, &abort,
-                           &orientation);
-  return f;
-}
-
 // What every stroke list of one build is made from.
 struct StrokeInputs {
-  const PaintFeatures& features;
+  const BrushFeatureImages& features;
   float workBrush;       // w
   float brushFraction;   // b
   float minimumSize;     // minBrushSize in working pixels
@@ -97,12 +38,12 @@ struct StrokeInputs {
   int seed;
 };
 
+// Offset 0.8 - 0.2 b from the edge.
 void TraceEdgeStrokes(const StrokeInputs& in, std::vector<CurveStroke>& out, float width, float colorVariation,
                       AbortTester& abort, ProgressUpdateSink& progress) {
-  const PaintFeatures& f = in.features;
-  PaintEdgeStrokes<unsigned char> edges(*f.smoothed, *f.luminance, *f.detail, *f.strength, 0.05, 0.5, 0.0, in.length,
-                                        0.8 - 0.2 * double(in.brushFraction), 0.75, colorVariation, in.seed);
-  edges.GenerateStrokes(out, width, abort, progress, kEdgeMinimumWidth, kEdgeMinimumPoints);
+  const EdgeStrokeValues values{in.length, 0.8 - 0.2 * double(in.brushFraction), width, colorVariation,
+                                kEdgeMinimumPoints, in.seed};
+  TraceBrushEdgeStrokes(in.features, values, out, abort, progress);
 }
 
 }  // namespace
@@ -117,18 +58,6 @@ const std::vector<BrushFileEntry>& PaintBrushFiles() {
       {4, 0, "PaintBrush4-03.png"}, {4, 1, "PaintBrush1-10.png"},
   };
   return kFiles;
-}
-
-std::shared_ptr<TextureList> LoadBrushTable(const std::vector<BrushFileEntry>& table, ProgressUpdateSink& progress) {
-  auto list = std::make_shared<TextureList>(kBrushGroups, kBrushSlots);
-  progress.SetProgress(0.0);
-  for (size_t i = 0; i < table.size(); ++i) {
-    const BrushFileEntry& entry = table[i];
-    ThrowForResult(list->GetBrush(entry.group - 1)->AddImageFile(QString::fromLatin1(entry.file), entry.slot));
-    if (i + 1 == table.size() || table[i + 1].group != entry.group)
-      progress.SetProgress(double(entry.group) / kBrushGroups);
-  }
-  return list;
 }
 
 template <typename T>
@@ -146,47 +75,9 @@ void PaintSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
   StrokeSettings settings;
   SetupPaintStrokeSettings(settings, sized, context, data.canvasEnabled, context.scale);
 
-  SilentProgress silent;
-  ProgressUpdateSink& sink = this->progressSink ? *this->progressSink : silent;
-  ProgressRange brushRange(&sink, 0.0, 0.05);
-  ProgressRange paperRange(&sink, 0.05, 0.1);
-  ProgressRange featureRange(&sink, 0.1, 0.2);
-  ProgressRange backgroundRange(&sink, 0.2, 0.6);
-  ProgressRange areaRange(&sink, 0.6, 1.0);
-
-  if (!data.brushTextures) {
-    try {
-      data.brushTextures = LoadBrushTable(PaintBrushFiles(), brushRange);
-    } catch (...) {
-      data.brushTextures.reset();
-      throw RenderException("paint brushes did not load");
-    }
-  }
-
-  const int paper = GetIntParameter(params, CVpt);
-  if (paper != CVp0) {
-    ProgressRange loadRange(&paperRange, 0.0, 0.5);
-    if (!data.paperTexture || data.strokeCache.HasChanged(params, CVpt)) {
-      // The loader empties the holder first: a paper that fails shows no
-      // paper at all, never the one of an earlier choice.
-      try {
-        LoadPaperTexture(paper, data.paperTexture, &abort, &loadRange);
-      } catch (const paper_texture_file_exception&) {
-      }
-    }
-    if (data.paperTexture) {
-      std::shared_ptr<Image<unsigned char>> canvas;
-      data.canvasScale = PrepareCanvasTexture<T>(data.paperTexture, canvas,
-                                                 double(PercentParameter(sized, CVcs)) * 0.01, context);
-      if (canvas)
-        data.mediumCanvasTexture = std::make_shared<SingleChannelImage<unsigned char>>(std::move(canvas->buffer));
-      else
-        data.mediumCanvasTexture.reset();
-    } else {
-      data.mediumCanvasTexture.reset();
-    }
-    paperRange.SetProgress(1.0);
-  }
+  BrushSetupProgress progress(this->progressSink.get());
+  EnsureBrushTextures(data.brushTextures, PaintBrushFiles(), "paint brushes did not load", progress.brushes);
+  PrepareBrushPaper(data, params, sized, context, abort, progress.paper);
 
   if (data.strokeCache.Matches(params)) return;
   data.strokeCache.Invalidate();
@@ -194,7 +85,8 @@ void PaintSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
   const Rect& workRect = settings.workRect;
   const float w = settings.workBrushSize;
   const float sigma = float(double(w) * settings.smoothingFactor);
-  const PaintFeatures features = BuildFeatures(data, workRect, sigma, abort, featureRange);
+  const BrushFeatureImages features = BuildBrushFeatures(
+      data, workRect, sigma, kDetailThreshold, "paint set-up without a working image", abort, progress.features);
 
   auto renderer = std::make_shared<PaintStrokeRenderer<T, unsigned char>>();
   data.strokeRenderer = renderer;
@@ -215,8 +107,8 @@ void PaintSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
   // The fill strokes read only the abort tester of the context.
   RenderContext<T>& strokeContext = const_cast<RenderContext<T>&>(context);
 
-  ProgressRange backgroundEdges(&backgroundRange, 0.0, 0.5);
-  ProgressRange backgroundFills(&backgroundRange, 0.5, 1.0);
+  ProgressRange backgroundEdges(&progress.background, 0.0, 0.5);
+  ProgressRange backgroundFills(&progress.background, 0.5, 1.0);
   TraceEdgeStrokes(in, renderer->edgeStrokes, 0.7f * w, 0.75f * v, abort, backgroundEdges);
   GenerateFillStrokes<T>(renderer->fillStrokes, w, strokeContext, fields, in.seed, kFillSpacing, in.minimumSize,
                          in.length, 0.75f * v, backgroundFills);
@@ -225,7 +117,7 @@ void PaintSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
   renderer->layerFillStrokes.assign(size_t(n), {});
   renderer->layerEdgeStrokes.assign(size_t(n), {});
   for (int i = 0; i < n; ++i) {
-    ProgressRange area(&areaRange, double(i) / n, double(i + 1) / n);
+    ProgressRange area(&progress.areas, double(i) / n, double(i + 1) / n);
     ProgressRange areaFills(&area, 0.0, 0.5);
     ProgressRange areaEdges(&area, 0.5, 1.0);
     if (!data.maskLayers.IsLayerActive(i)) continue;

@@ -13,23 +13,13 @@
 #include <memory>
 #include <vector>
 
-#include "image/progress.h"
-#include "paint/toolkit/brush_texture.h"
+#include "media/common/brush_media_setup.h"
 #include "render/pipeline/pipeline_data.h"
 #include "render/stages/stage_family.h"
 
-// One brush file of a medium's table: group 1..4 (TextureList::GetBrush of
-// group - 1) and slot 0 (fill pass) or 1 (edge pass), in load order.
-struct BrushFileEntry {
-  int group;
-  int slot;
-  const char* file;
-};
+// The oil-paint brush table, for LoadBrushTable. Group 4's edge brush is
+// group 1's.
 const std::vector<BrushFileEntry>& PaintBrushFiles();
-
-// The table's files from the data folder into a new list of 4 groups of 2
-// slots; progress after each group. A file that does not load throws.
-std::shared_ptr<TextureList> LoadBrushTable(const std::vector<BrushFileEntry>& table, ProgressUpdateSink& progress);
 
 template <typename T>
 class PaintSetupTask : public SetupRenderStageTask<T> {

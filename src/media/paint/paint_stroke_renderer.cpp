@@ -6,9 +6,8 @@
 
 #include "filter/four_char_code.h"
 #include "masks/mask_layer_set.h"
+#include "media/common/blurred_source.h"
 #include "media/common/medium_tile_task.h"
-#include "paint/analysis/blur.h"
-#include "paint/analysis/blur_plan.h"
 #include "paint/toolkit/brush_dab_renderer.h"
 #include "paint/toolkit/masked_blending.h"
 #include "paint/toolkit/photorealism.h"
@@ -26,9 +25,6 @@ constexpr double kPhotorealismBias = 0.2;
 // Brush textures: grey, height and coverage, 16-bit.
 constexpr int64_t kTextureBytesPerTexel = 3 * 2;
 
-template <typename T>
-constexpr int64_t kFull = sizeof(T) == 1 ? 255 : 32768;
-
 // The textures of one pass are sized by the brush, which comes from outside
 // input: textures that cannot fit in memory are refused before they are
 // allocated. Sides as the operations clamp them.
@@ -36,46 +32,6 @@ void RequireTextureMemory(float size) {
   const double side = std::ceil(double(size));
   const int h = side >= 1.0 ? (side <= 32767.0 ? int(side) : 32767) : 1;
   RequireWorkingMemory(Rect(0, 0, h, h), int64_t(kOperationsPerPass) * kTextureBytesPerTexel);
-}
-
-// c = (c x a + half) / full on the colour samples; marks the image
-// premultiplied.
-template <typename T>
-void PremultiplySource(Image<T>& image) {
-  const PixelFormat& f = image.format;
-  const int alpha = f.AlphaIndex();
-  const int first = f.FirstColorIndex();
-  const Rect& r = image.GetRect();
-  for (int y = r.top; y < r.bottom; ++y) {
-    T* p = image.PixelAddress(r.left, y);
-    for (int x = r.left; x < r.right; ++x, p += image.pixelStride) {
-      const int64_t a = p[alpha];
-      for (int c = 0; c < f.colorChannels; ++c)
-        p[first + c] = T((int64_t(p[first + c]) * a + kFull<T> / 2) / kFull<T>);
-    }
-  }
-  image.format.straightAlpha = 0;
-}
-
-template <>
-void PremultiplySource<unsigned char>(Image<unsigned char>& image) {
-  PremultiplyImage(image);
-}
-
-// The source around the tile, blurred by the stroke colours' smoothing so
-// that the photorealism blend pulls toward what the strokes were taken from.
-template <typename T>
-Image<T> BlurredSource(const Image<T>& source, const Rect& tileRect, float sigma, AbortTester& abort,
-                       ProgressUpdateSink& progress) {
-  const int reach = BlurSupportRadius(sigma);
-  const Rect region = tileRect.Inflated(reach).Intersected(source.GetRect());
-  Image<T> blurred(source.format, region);
-  blurred.CopyFrom(source, region);
-  const bool premultiply = blurred.format.hasAlpha && blurred.format.straightAlpha != 0;
-  if (premultiply) PremultiplySource(blurred);
-  BlurImage<T>(blurred, tileRect.Intersected(region), sigma, sigma, 1, &abort, &progress, 0.0, 1.0);
-  if (premultiply) UnpremultiplyImage(blurred);
-  return blurred;
 }
 
 // The layers one set of strokes is painted into.
@@ -105,16 +61,22 @@ Rect DabBounds(const std::vector<BrushDab>& dabs, const Rect& layerRect, const W
   return layerRect.Inflated(grow < limit ? int(grow) : limit);
 }
 
+// The operations of one pass, its share of the brush size from v.
+template <typename T>
+void BuildPass(const PaintTargets<T>& targets, const PaintPassValues& v, float size, int seed,
+               const BrushTexture& group, RasterOperationList& operations) {
+  const float passSize = v.sizeFactor * size;
+  RequireTextureMemory(passSize);
+  BuildPaintOperations<T>(targets.paint, targets.height, operations, kOperationsPerPass, passSize, v.thickness,
+                          v.relief, seed, v.streakJitter, group.GetSlot(v.slot));
+}
+
 template <typename T>
 void PaintFillPass(const PaintTargets<T>& targets, const std::vector<BrushDab>& dabs, float size, float t,
                    int seed, const BrushTexture& group, const WorkToImageTransformF& transform,
                    AbortTester& abort, ProgressUpdateSink& progress) {
-  const PaintPassValues v = PaintFillPassValues(t);
-  const float passSize = v.sizeFactor * size;
-  RequireTextureMemory(passSize);
   RasterOperationList operations;
-  BuildPaintOperations<T>(targets.paint, targets.height, operations, kOperationsPerPass, passSize, v.thickness,
-                          v.relief, seed, v.streakJitter, group.GetSlot(v.slot));
+  BuildPass(targets, PaintFillPassValues(t), size, seed, group, operations);
   RenderBrushDabs<T>(dabs, targets.paint, targets.height, DabBounds(dabs, targets.paint.GetRect(), transform),
                      operations, transform, abort, progress);
 }
@@ -123,12 +85,8 @@ template <typename T>
 void PaintEdgePass(const PaintTargets<T>& targets, const std::vector<CurveStroke>& strokes, float size, float t,
                    int seed, const BrushTexture& group, const WorkToImageTransform& transform, AbortTester& abort,
                    ProgressUpdateSink& progress) {
-  const PaintPassValues v = PaintEdgePassValues(t);
-  const float passSize = v.sizeFactor * size;
-  RequireTextureMemory(passSize);
   RasterOperationList operations;
-  BuildPaintOperations<T>(targets.paint, targets.height, operations, kOperationsPerPass, passSize, v.thickness,
-                          v.relief, seed, v.streakJitter, group.GetSlot(v.slot));
+  BuildPass(targets, PaintEdgePassValues(t), size, seed, group, operations);
   RenderCurveStrokes<T>(strokes, targets.paint, operations, transform, abort);
   progress.SetProgress(1.0);
 }

@@ -15,6 +15,7 @@
 
 #include "image/image.h"
 #include "image/progress.h"
+#include "media/common/brush_stroke_plan.h"
 #include "paint/toolkit/bezier_stroke.h"
 #include "paint/toolkit/brush_dab.h"
 #include "paint/toolkit/brush_texture.h"
@@ -23,7 +24,7 @@
 #include "render/stages/media_pipeline_data.h"
 
 template <typename T, typename U>
-class PaintStrokeRenderer {
+class PaintStrokeRenderer : public BrushStrokePlan {
  public:
   // Paints the strokes over paintLayer (premultiplied, all 0 on entry, over
   // the tile grown by the stroke margin) and their relief into heightLayer
@@ -35,13 +36,6 @@ class PaintStrokeRenderer {
               const Image<T>& source, const Image<T>& tile, const PaintPipelineData<T>& data,
               Image<unsigned short>& heightLayer, const SingleChannelImage<T>& canvasTile,
               ProgressUpdateSink& progress) const;
-
-  std::shared_ptr<TextureList> brushTextures;
-  std::vector<BrushDab> fillStrokes;
-  std::vector<CurveStroke> edgeStrokes;
-  // One list per mask area, empty for an area without strokes.
-  std::vector<std::vector<BrushDab>> layerFillStrokes;
-  std::vector<std::vector<CurveStroke>> layerEdgeStrokes;
 };
 
 // Thickness, relief and streak of the two passes at stroke thickness t

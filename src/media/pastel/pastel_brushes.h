@@ -6,20 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "image/progress.h"
+#include "media/common/brush_media_setup.h"
 
-class TextureList;
+// The table, in load order, for LoadBrushTable.
+const std::vector<BrushFileEntry>& PastelBrushFiles();
 
-// One file of the table, in load order: group 1..4 is
-// TextureList::GetBrush(group - 1).
-struct PastelBrushFile {
-  int group;
-  int slot;
-  const char* file;
-};
-const std::vector<PastelBrushFile>& PastelBrushFiles();
-
-// A new list with every file of the table; progress 0, then after each group
-// its share. A file that does not load throws RenderException; running out
-// of memory leaves as std::bad_alloc.
+// LoadBrushTable of the table.
 std::shared_ptr<TextureList> LoadPastelBrushes(ProgressUpdateSink& progress);

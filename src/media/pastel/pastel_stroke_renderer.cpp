@@ -6,10 +6,9 @@
 
 #include "filter/four_char_code.h"
 #include "masks/mask_layer_set.h"
+#include "media/common/blurred_source.h"
 #include "media/common/medium_parameters.h"
 #include "media/common/medium_tile_task.h"
-#include "paint/analysis/blur.h"
-#include "paint/analysis/blur_plan.h"
 #include "paint/toolkit/brush_dab_renderer.h"
 #include "paint/toolkit/brush_texture.h"
 #include "paint/toolkit/masked_blending.h"
@@ -28,39 +27,6 @@ constexpr double kPhotorealismBias = 0.2;
 Rect PassTextureRect(float size) {
   const double side = std::clamp(std::ceil(double(size)), 1.0, 32767.0);
   return Rect(0, 0, int(side), int(side));
-}
-
-void Premultiply(Image<unsigned char>& image) { PremultiplyImage(image); }
-
-void Premultiply(Image<unsigned short>& image) {
-  const PixelFormat& f = image.format;
-  const Rect& r = image.GetRect();
-  const int alpha = f.AlphaIndex(), first = f.FirstColorIndex();
-  for (int y = r.top; y < r.bottom; ++y) {
-    unsigned short* p = image.PixelAddress(r.left, y);
-    for (int x = r.left; x < r.right; ++x, p += image.pixelStride) {
-      const uint32_t a = p[alpha];
-      for (int i = first; i < first + f.colorChannels; ++i) p[i] = uint16_t((p[i] * a + 16384) >> 15);
-    }
-  }
-  image.format.straightAlpha = 0;
-}
-
-// The source around the tile, blurred in premultiplied form so transparent
-// pixels do not bleed their colour, and handed back straight.
-template <typename T>
-std::unique_ptr<Image<T>> BlurredSource(const Image<T>& source, const Rect& tileRect, float sigma,
-                                        AbortTester& abort, ProgressUpdateSink& progress) {
-  const Rect region = tileRect.Inflated(BlurSupportRadius(sigma)).Intersected(source.GetRect());
-  RequireWorkingMemory(region, int64_t(source.format.totalChannels) * int64_t(sizeof(T)));
-  auto copy = std::make_unique<Image<T>>(source.format, region);
-  copy->CopyFrom(source, region);
-  const bool premultiplied = copy->format.hasAlpha && copy->format.straightAlpha;
-  if (premultiplied) Premultiply(*copy);
-  if (!region.IsEmpty())
-    BlurImage<T>(*copy, tileRect.Intersected(region), sigma, sigma, 1, &abort, &progress, 0.0, 1.0);
-  if (premultiplied) UnpremultiplyImage(*copy);
-  return copy;
 }
 
 template <typename T>
@@ -151,7 +117,7 @@ void PastelStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const S
   ProgressRange areasProgress(&progress, 0.7, 1.0);
 
   const float sigma = float(0.4 * double(s) * settings.smoothingFactor);
-  const std::unique_ptr<Image<T>> blurred = BlurredSource(source, tileRect, sigma, abort, blurProgress);
+  const Image<T> blurred = BlurredSource(source, tileRect, sigma, abort, blurProgress);
 
   RasterOperationList ops;
   const int group = GetIntParameter(params, Code::PTbp);
@@ -165,7 +131,7 @@ void PastelStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const S
   backgroundProgress.SetProgress(1.0);
 
   ApplyPaperGrain<T>(paintLayer, canvasTile, grain, seed, abort, &blendProgress);
-  BlendTowardSource<T>(paintLayer, *blurred, tileRect, PastelPhotorealismAmount(GetIntParameter(params, Code::PTet)),
+  BlendTowardSource<T>(paintLayer, blurred, tileRect, PastelPhotorealismAmount(GetIntParameter(params, Code::PTet)),
                        abort, &blendProgress, kPhotorealismBias);
 
   const int n = std::clamp(areas.layerCount, 0, DauberyPipelineData<T>::kLayerCount);
@@ -200,7 +166,7 @@ void PastelStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const S
     ProgressRange areaBlend(&areaProgress, 0.8, 0.9);
     const float areaPhotorealism =
         AdjustFractionByRelative(photorealism, area.GetRelativeAmount(Code::BEpr)) * 0.3f;
-    BlendTowardSource<T>(areaPaint, *blurred, tileRect, areaPhotorealism, abort, &areaBlend, kPhotorealismBias);
+    BlendTowardSource<T>(areaPaint, blurred, tileRect, areaPhotorealism, abort, &areaBlend, kPhotorealismBias);
     ProgressRange areaHeightProgress(&areaProgress, 0.9, 1.0);
     MultiplyLayerByMask<T>(areaHeight, *mask, box, 1.0f, abort, &areaHeightProgress);
     CompositeOverInRect<unsigned short>(box, areaHeight, heightLayer);

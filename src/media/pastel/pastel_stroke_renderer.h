@@ -14,6 +14,7 @@
 
 #include "image/image.h"
 #include "image/progress.h"
+#include "media/common/brush_stroke_plan.h"
 #include "paint/toolkit/bezier_stroke.h"
 #include "paint/toolkit/brush_dab.h"
 #include "paint/toolkit/stroke_settings.h"
@@ -40,7 +41,7 @@ float PastelPhotorealismAmount(int photorealism);
 float PastelGrainAmount(const StrokeSettings& settings);
 
 template <typename T, typename U>
-class PastelStrokeRenderer {
+class PastelStrokeRenderer : public BrushStrokePlan {
  public:
   static constexpr int kOperationsPerPass = 20;
 
@@ -53,12 +54,6 @@ class PastelStrokeRenderer {
               const Image<T>& source, const Image<T>& tile, const DauberyPipelineData<T>& data,
               Image<unsigned short>& heightLayer, const SingleChannelImage<T>& canvasTile,
               ProgressUpdateSink& progress) const;
-
-  std::shared_ptr<TextureList> brushTextures;
-  std::vector<BrushDab> fillStrokes;
-  std::vector<CurveStroke> edgeStrokes;
-  std::vector<std::vector<BrushDab>> layerFillStrokes;
-  std::vector<std::vector<CurveStroke>> layerEdgeStrokes;
 };
 
 extern template class PastelStrokeRenderer<unsigned char, unsigned char>;

@@ -22,6 +22,20 @@ void ForEachPixel(Image<T>& image, F&& f) {
 }
 
 template <typename T, int kMax>
+void Premultiply(Image<T>& image) {
+  const PixelFormat& f = image.format;
+  if (!f.hasAlpha) return;
+  const int alphaIndex = f.AlphaIndex();
+  const int first = f.FirstColorIndex();
+  const int colors = f.colorChannels;
+  ForEachPixel(image, [&](T* p) {
+    const uint32_t a = p[alphaIndex];
+    for (int i = first; i < first + colors; ++i) p[i] = T((p[i] * a + uint32_t(kMax / 2)) / uint32_t(kMax));
+  });
+  image.format.straightAlpha = 0;
+}
+
+template <typename T, int kMax>
 void Unpremultiply(Image<T>& image) {
   const PixelFormat& f = image.format;
   if (!f.hasAlpha) return;
@@ -64,18 +78,9 @@ int CeilToInt(double x) {
   return int(c);
 }
 
-void PremultiplyImage(Image<unsigned char>& image) {
-  const PixelFormat& f = image.format;
-  if (!f.hasAlpha) return;
-  const int alphaIndex = f.AlphaIndex();
-  const int first = f.FirstColorIndex();
-  const int colors = f.colorChannels;
-  ForEachPixel(image, [&](unsigned char* p) {
-    const int a = p[alphaIndex];
-    for (int i = first; i < first + colors; ++i) p[i] = (unsigned char)((p[i] * a + 127) / 255);
-  });
-  image.format.straightAlpha = 0;
-}
+void PremultiplyImage(Image<unsigned char>& image) { Premultiply<unsigned char, 255>(image); }
+
+void PremultiplyImage(Image<unsigned short>& image) { Premultiply<unsigned short, 32768>(image); }
 
 void UnpremultiplyImage(Image<unsigned char>& image) { Unpremultiply<unsigned char, 255>(image); }
 

@@ -24,6 +24,8 @@ int CeilToInt(double x);
 // Images without alpha are left alone, flag included. Callers premultiply
 // only straight images: the flag is not consulted.
 void PremultiplyImage(Image<unsigned char>& image);
+// c = (c x a + 16384) / 32768, the same rules at the 16-bit scale.
+void PremultiplyImage(Image<unsigned short>& image);
 // c = min(max, (max x c + a / 2) / a) where a > 0 (max 255 or 32768), then
 // straightAlpha = 1; alpha-0 pixels keep their components.
 void UnpremultiplyImage(Image<unsigned char>& image);

@@ -1,0 +1,69 @@
+#include "media/common/brush_media_setup.h"
+
+#include <QString>
+
+#include "filter/process_task.h"
+#include "paint/analysis/blur.h"
+#include "paint/toolkit/edge_strokes.h"
+#include "paint/toolkit/feature_fields.h"
+#include "paint/toolkit/pixel_values.h"
+#include "paint/toolkit/stroke_detail_maps.h"
+
+namespace {
+
+constexpr int kBrushGroups = 4;
+constexpr int kBrushSlots = 2;
+constexpr float kEdgeMinimumWidth = 4.0f;
+
+}  // namespace
+
+std::shared_ptr<TextureList> LoadBrushTable(const std::vector<BrushFileEntry>& table, ProgressUpdateSink& progress) {
+  auto list = std::make_shared<TextureList>(kBrushGroups, kBrushSlots);
+  progress.SetProgress(0.0);
+  for (size_t i = 0; i < table.size(); ++i) {
+    const BrushFileEntry& entry = table[i];
+    ThrowForResult(list->GetBrush(entry.group - 1)->AddImageFile(QString::fromLatin1(entry.file), entry.slot));
+    if (i + 1 == table.size() || table[i + 1].group != entry.group)
+      progress.SetProgress(double(entry.group) / kBrushGroups);
+  }
+  return list;
+}
+
+void EnsureBrushTextures(std::shared_ptr<TextureList>& holder, const std::vector<BrushFileEntry>& table,
+                         const char* failed, ProgressUpdateSink& progress) {
+  if (holder) return;
+  try {
+    holder = LoadBrushTable(table, progress);
+  } catch (...) {
+    holder.reset();
+    throw RenderException(failed);
+  }
+}
+
+void ComputeBrushFeatures(const Image<unsigned char>& working, const BrushFeatureImages& f, float sigma,
+                          float detailThreshold, AbortTester& abort, ProgressUpdateSink& progress) {
+  Image<unsigned char>& smoothed = *f.smoothed;
+  smoothed.CopyFrom(working);
+  PremultiplyImage(smoothed);
+  if (sigma != 0.0f)
+    BlurImage<unsigned char>(smoothed, smoothed.GetRect(), sigma, sigma, 1, &abort, &progress, 0.0, 0.2);
+  ComputeLuminance<unsigned char>(smoothed, *f.luminance, &abort);
+  ProgressRange edges(&progress, 0.4, 0.6);
+  ComputeColorEdgeStrength(smoothed, *f.strength, *f.orientationX, *f.orientationY, true, &abort, &edges);
+  {
+    StrokeDetailMaps scratch;
+    ProgressRange details(&progress, 0.8, 0.9);
+    BuildStrokeDetailMaps(scratch, *f.detail, *f.strength, *f.orientationX, *f.orientationY, detailThreshold, true,
+                          abort, details);
+  }
+  ProgressRange orientation(&progress, 0.9, 1.0);
+  ComputeStrokeOrientation(working, *f.strength, *f.orientationX, *f.orientationY, 2.0f * sigma, &abort,
+                           &orientation);
+}
+
+void TraceBrushEdgeStrokes(const BrushFeatureImages& f, const EdgeStrokeValues& values,
+                           std::vector<CurveStroke>& out, AbortTester& abort, ProgressUpdateSink& progress) {
+  PaintEdgeStrokes<unsigned char> edges(*f.smoothed, *f.luminance, *f.detail, *f.strength, 0.05, 0.5, 0.0,
+                                        values.length, values.offset, 0.75, values.colorVariation, values.seed);
+  edges.GenerateStrokes(out, values.width, abort, progress, kEdgeMinimumWidth, values.minimumPoints);
+}

@@ -1,0 +1,149 @@
+// What the set-up tasks of the textured-brush media (oil paint, pastel)
+// share: the brush table and its loader, the feature images of the working
+// image, the paper and canvas step, and the tracing of edge strokes. The
+// media differ here only by constants, which they pass in; their stroke
+// plans stay in their own folders.
+//
+// The data holders are a medium's BrushPipelineData; the images built here
+// are 8-bit or float in both depths. Single-threaded.
+#pragma once
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "filter/four_char_code.h"
+#include "image/progress.h"
+#include "image/render_exception.h"
+#include "media/common/medium_parameters.h"
+#include "paint/toolkit/bezier_stroke.h"
+#include "paint/toolkit/brush_texture.h"
+#include "paint/toolkit/canvas_texture.h"
+#include "paint/toolkit/fill_strokes.h"
+#include "render/pipeline/render_context.h"
+#include "render/stages/media_pipeline_data.h"
+
+// One brush file of a medium's table: group 1..4 (TextureList::GetBrush of
+// group - 1) and slot 0 (fill pass) or 1 (edge pass), in load order.
+struct BrushFileEntry {
+  int group;
+  int slot;
+  const char* file;
+};
+
+// The table's files from the data folder into a new list of 4 groups of 2
+// slots; progress 0, then after each group its share. A file that does not
+// load throws RenderException; running out of memory leaves as bad_alloc.
+std::shared_ptr<TextureList> LoadBrushTable(const std::vector<BrushFileEntry>& table, ProgressUpdateSink& progress);
+
+// Where a task was handed no progress sink.
+class SilentProgress : public ProgressUpdateSink {
+ public:
+  void SetProgress(double) override {}
+};
+
+// The share of a set-up run each step reports into, over the task's sink or
+// a silent one. Not copyable: the ranges point at the sink.
+struct BrushSetupProgress {
+  explicit BrushSetupProgress(ProgressUpdateSink* given)
+      : sink(given ? given : &silent),
+        brushes(sink, 0.0, 0.05),
+        paper(sink, 0.05, 0.1),
+        features(sink, 0.1, 0.2),
+        background(sink, 0.2, 0.6),
+        areas(sink, 0.6, 1.0) {}
+  BrushSetupProgress(const BrushSetupProgress&) = delete;
+  BrushSetupProgress& operator=(const BrushSetupProgress&) = delete;
+
+  SilentProgress silent;
+  ProgressUpdateSink* sink;
+  ProgressRange brushes, paper, features, background, areas;
+};
+
+// Loads the table into an empty holder; a holder already filled is kept. A
+// load that fails leaves the holder empty and throws RenderException(failed).
+void EnsureBrushTextures(std::shared_ptr<TextureList>& holder, const std::vector<BrushFileEntry>& table,
+                         const char* failed, ProgressUpdateSink& progress);
+
+// The feature images of one stroke build, all over the working rectangle.
+struct BrushFeatureImages {
+  WorkingImagePtr smoothed;
+  WordFieldPtr luminance;
+  FloatFieldPtr strength;
+  ByteFieldPtr detail;
+  FloatFieldPtr orientationX;
+  FloatFieldPtr orientationY;
+
+  FillStrokeFields Fields() const {
+    return FillStrokeFields{smoothed.get(), strength.get(), nullptr, detail.get(),
+                            luminance.get(), orientationX.get(), orientationY.get()};
+  }
+};
+
+// Smooths the premultiplied working image by sigma, then fills luminance,
+// edge strength, the detail map (cut at detailThreshold) and the stroke
+// orientation into f, which must be allocated over one rectangle.
+void ComputeBrushFeatures(const Image<unsigned char>& working, const BrushFeatureImages& f, float sigma,
+                          float detailThreshold, AbortTester& abort, ProgressUpdateSink& progress);
+
+// New feature images over workRect, held by data as well, and computed from
+// data's working image; without one, throws RenderException(missing).
+template <typename Data>
+BrushFeatureImages BuildBrushFeatures(Data& data, const Rect& workRect, float sigma, float detailThreshold,
+                                      const char* missing, AbortTester& abort, ProgressUpdateSink& progress) {
+  if (!data.workingImage) throw RenderException(missing);
+  BrushFeatureImages f;
+  data.smoothedImage = f.smoothed = std::make_shared<Image<unsigned char>>(data.workingImage->format, workRect);
+  data.luminanceField = f.luminance = std::make_shared<SingleChannelImage<unsigned short>>(workRect);
+  data.orientationStrength = f.strength = std::make_shared<SingleChannelImage<float>>(workRect);
+  data.detailMap = f.detail = std::make_shared<SingleChannelImage<unsigned char>>(workRect);
+  data.orientationX = f.orientationX = std::make_shared<SingleChannelImage<float>>(workRect);
+  data.orientationY = f.orientationY = std::make_shared<SingleChannelImage<float>>(workRect);
+  ComputeBrushFeatures(*data.workingImage, f, sigma, detailThreshold, abort, progress);
+  return f;
+}
+
+// Loads the paper of CVpt when it changed (or none is held) and scales it to
+// the document on every run, into data's canvas texture; nothing with CVp0.
+// sized is the bounded parameter map of the stroke settings.
+template <typename Data, typename T>
+void PrepareBrushPaper(Data& data, const ParameterMap& params, const ParameterMap& sized,
+                       const RenderContext<T>& context, AbortTester& abort, ProgressUpdateSink& progress) {
+  const int paper = GetIntParameter(params, Code::CVpt);
+  if (paper == Code::CVp0) return;
+  ProgressRange loadRange(&progress, 0.0, 0.5);
+  if (!data.paperTexture || data.strokeCache.HasChanged(params, Code::CVpt)) {
+    // The loader empties the holder first: a paper that fails shows no
+    // paper at all, never the one of an earlier choice.
+    try {
+      LoadPaperTexture(paper, data.paperTexture, &abort, &loadRange);
+    } catch (const paper_texture_file_exception&) {
+    }
+  }
+  if (data.paperTexture) {
+    std::shared_ptr<Image<unsigned char>> canvas;
+    data.canvasScale = PrepareCanvasTexture<T>(data.paperTexture, canvas,
+                                               double(PercentParameter(sized, Code::CVcs)) * 0.01, context);
+    if (canvas)
+      data.mediumCanvasTexture = std::make_shared<SingleChannelImage<unsigned char>>(std::move(canvas->buffer));
+    else
+      data.mediumCanvasTexture.reset();
+  } else {
+    data.mediumCanvasTexture.reset();
+  }
+  progress.SetProgress(1.0);
+}
+
+// The numbers one tracing of edge strokes differs by.
+struct EdgeStrokeValues {
+  double length;        // stroke length factor
+  double offset;        // from the edge
+  float width;
+  float colorVariation;
+  int minimumPoints;
+  int seed;
+};
+
+// Edge strokes along the feature images' edges, appended to out.
+void TraceBrushEdgeStrokes(const BrushFeatureImages& f, const EdgeStrokeValues& values,
+                           std::vector<CurveStroke>& out, AbortTester& abort, ProgressUpdateSink& progress);

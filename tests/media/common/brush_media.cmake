@@ -1,0 +1,5 @@
+# The steps the textured-brush media share.
+daubery_add_test(media_brush_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/brush_media_setup_test.cpp
+  LIBS daubery_media_common Qt5::Core Qt5::Gui)

@@ -5,15 +5,14 @@
 
 #include <cstdint>
 
+#include "image/bit_depth.h"
 #include "image/image.h"
 #include "image/progress.h"
 
 namespace layer_blend_detail {
 
 template <typename T>
-constexpr int64_t kFull = 255;
-template <>
-constexpr int64_t kFull<unsigned short> = 32768;
+constexpr int64_t kFull = kChannelFull<T>;
 
 // Truncates into 0..full; the comparison form sends NaN to 0.
 template <typename T>

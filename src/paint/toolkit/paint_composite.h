@@ -6,14 +6,13 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "image/bit_depth.h"
 #include "image/image.h"
 
 namespace paint_detail {
 
 template <typename T>
-constexpr int64_t kFull = 255;
-template <>
-constexpr int64_t kFull<unsigned short> = 32768;
+constexpr int64_t kFull = kChannelFull<T>;
 
 // Premultiplied over of color x (paint, coverage) into the tile pixel d, and
 // of (height, coverage) into the relief pixel e. Channels are matched by role,

@@ -44,7 +44,7 @@ CommandLineParse ParseCommandLine(const QStringList& arguments,
     if (argument.startsWith(kFileOption)) {
       options.files.append(argument.mid(kFileOption.size()));
     } else if (argument.startsWith(kPresetOption)) {
-      options.presetSpecs.append(argument.mid(kPresetOption.size()));
+      options.presetArguments.append(argument.mid(kPresetOption.size()));
     } else if (argument.startsWith(kNoUiOption)) {
       options.showWindow = false;
     } else if (argument.startsWith(kServerOption)) {
@@ -85,14 +85,14 @@ CommandLineParse ParseCommandLine(const QStringList& arguments,
     }
   }
 
-  const QString countError = PresetCountError(options.presetSpecs.size(), options.files.size());
+  const QString countError = PresetCountError(options.presetArguments.size(), options.files.size());
   if (!countError.isEmpty()) return CannotRun(parse, countError);
 
   if (!rejectedNames.isEmpty()) parse.rejectedFilesMessage = WrongFormatFilesMessage(rejectedNames);
 
   if (options.IsCommandLineRender()) {
     QString error;
-    if (!AssignFilePresets(options.presetSpecs, options.files.size(), &parse.filePresets, &error))
+    if (!AssignFilePresets(options.presetArguments, options.files.size(), &parse.filePresets, &error))
       return CannotRun(parse, error);
   }
 

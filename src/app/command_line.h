@@ -5,7 +5,7 @@
 // Arguments after the program path, each classified by the first match
 // (prefixes case-sensitive):
 //   -f:<path>         appended to the files unchecked
-//   -s:<spec>         a preset specification (command_line_presets.h)
+//   -s:<preset>       a preset argument (command_line_presets.h)
 //   -no-ui...         render the files with the preset, no window
 //   -server:<name>    engine of the host plug-in
 //   -clientpid:<pid>  the plug-in's process, a decimal number above 0
@@ -33,7 +33,7 @@ enum CommandLineExitCode : int {
 
 struct CommandLineOptions {
   QStringList files;        // in argument order, folders expanded in place
-  QStringList presetSpecs;  // "-s:" as written
+  QStringList presetArguments;  // "-s:" as written
   bool showWindow = true;   // false after "-no-ui", "-server:" or "-clientpid:"
   QString serverName;
   int clientProcessId = 0;
@@ -46,7 +46,7 @@ struct CommandLineOptions {
 struct CommandLineParse {
   CommandLineOptions options;
   // Under "-no-ui": the preset of each entry of options.files.
-  QList<PresetSpec> filePresets;
+  QList<PresetChoice> filePresets;
 
   // False: quit at once with exitCode.
   bool start = true;

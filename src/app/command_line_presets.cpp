@@ -4,53 +4,53 @@
 
 #include "filter/general_filter.h"
 
-bool ParsePresetSpec(const QString& text, PresetSpec* spec) {
+bool ParsePresetChoice(const QString& text, PresetChoice* preset) {
   QString unquoted = text;
   unquoted.remove(QLatin1Char('"'));
   const QStringList fields = unquoted.split(QLatin1Char('|'), Qt::KeepEmptyParts);
   if (fields.size() != 3) return false;
-  spec->factory = fields[0].toLower() == QLatin1String("factory");
-  spec->category = fields[1];
-  spec->name = fields[2];
+  preset->factory = fields[0].toLower() == QLatin1String("factory");
+  preset->category = fields[1];
+  preset->name = fields[2];
   return true;
 }
 
-QString PresetCountError(int specCount, int fileCount) {
-  if (specCount <= 1 || specCount == fileCount) return QString();
+QString PresetCountError(int presetCount, int fileCount) {
+  if (presetCount <= 1 || presetCount == fileCount) return QString();
   return QCoreApplication::translate(
              "CommandLine",
-             "%1 preset specifications for %2 files: give one for all files or "
+             "%1 presets for %2 files: give one for all files or "
              "one per file.")
-      .arg(specCount)
+      .arg(presetCount)
       .arg(fileCount);
 }
 
-bool AssignFilePresets(const QStringList& specs, int fileCount, QList<PresetSpec>* filePresets,
+bool AssignFilePresets(const QStringList& presets, int fileCount, QList<PresetChoice>* filePresets,
                        QString* error) {
   filePresets->clear();
-  if (specs.isEmpty()) {
+  if (presets.isEmpty()) {
     *error = QCoreApplication::translate(
         "CommandLine",
         "\"-no-ui\" needs a preset: -s:<kind>|<category>|<name>, where the kind "
         "\"factory\" names a factory preset and any other a user preset.");
     return false;
   }
-  const QString countError = PresetCountError(specs.size(), fileCount);
+  const QString countError = PresetCountError(presets.size(), fileCount);
   if (!countError.isEmpty()) {
     *error = countError;
     return false;
   }
-  QList<PresetSpec> parsed;
-  for (const QString& text : specs) {
-    PresetSpec spec;
-    if (!ParsePresetSpec(text, &spec)) {
+  QList<PresetChoice> parsed;
+  for (const QString& text : presets) {
+    PresetChoice preset;
+    if (!ParsePresetChoice(text, &preset)) {
       *error = QCoreApplication::translate("CommandLine",
-                                           "The preset specification \"%1\" is not of the form "
+                                           "The preset argument \"%1\" is not of the form "
                                            "<kind>|<category>|<name>.")
                    .arg(text);
       return false;
     }
-    parsed.append(spec);
+    parsed.append(preset);
   }
   for (int i = 0; i < fileCount; ++i)
     filePresets->append(parsed.size() == 1 ? parsed[0] : parsed[i]);
@@ -67,20 +67,20 @@ int FileIndexForImagePath(const QStringList& files, const QString& imagePath) {
 }
 
 bool LoadFilePresetParameters(IGeneralFilter& filter, const ParameterMap& baseParameters,
-                              const QList<PresetSpec>& filePresets, QList<ParameterMap>* perFile,
+                              const QList<PresetChoice>& filePresets, QList<ParameterMap>* perFile,
                               QString* error) {
   perFile->clear();
-  QList<PresetSpec> loaded;
+  QList<PresetChoice> loaded;
   QList<ParameterMap> loadedParameters;
-  for (const PresetSpec& spec : filePresets) {
-    const int known = loaded.indexOf(spec);
+  for (const PresetChoice& preset : filePresets) {
+    const int known = loaded.indexOf(preset);
     if (known >= 0) {
       perFile->append(loadedParameters[known]);
       continue;
     }
     filter.LoadSetting(baseParameters);
-    if (filter.LoadSettingByName(spec.factory, spec.category, spec.name) != KWResult::kDone) {
-      *error = (spec.factory ? QCoreApplication::translate(
+    if (filter.LoadSettingByName(preset.factory, preset.category, preset.name) != KWResult::kDone) {
+      *error = (preset.factory ? QCoreApplication::translate(
                                    "CommandLine",
                                    "Cannot read the factory preset \"%1\" of the category "
                                    "\"%2\": it is missing or damaged.")
@@ -88,13 +88,13 @@ bool LoadFilePresetParameters(IGeneralFilter& filter, const ParameterMap& basePa
                                    "CommandLine",
                                    "Cannot read the user preset \"%1\" of the category "
                                    "\"%2\": it is missing or damaged."))
-                   .arg(spec.name, spec.category);
+                   .arg(preset.name, preset.category);
       perFile->clear();
       return false;
     }
     ParameterMap parameters;
     filter.GetPresetParameters(&parameters);
-    loaded.append(spec);
+    loaded.append(preset);
     loadedParameters.append(parameters);
     perFile->append(parameters);
   }

@@ -1,9 +1,9 @@
-// The presets of a "-no-ui" render: "-s:" specifications read into preset
+// The presets of a "-no-ui" render: "-s:" preset arguments read into preset
 // references, which preset each file gets, and their parameters.
 //
-// A specification is kind|category|name. Double quotes anywhere in it are
+// A preset argument is kind|category|name. Double quotes anywhere in it are
 // removed first and empty fields count; the kind "factory" (any case)
-// names a factory preset, any other kind a user preset. One specification
+// names a factory preset, any other kind a user preset. One preset argument
 // serves every file, or there is exactly one per file. QtCore only.
 #pragma once
 
@@ -15,28 +15,28 @@
 
 class IGeneralFilter;
 
-struct PresetSpec {
+struct PresetChoice {
   bool factory = false;
   QString category;
   QString name;
 
-  bool operator==(const PresetSpec& other) const {
+  bool operator==(const PresetChoice& other) const {
     return factory == other.factory && category == other.category && name == other.name;
   }
-  bool operator!=(const PresetSpec& other) const { return !(*this == other); }
+  bool operator!=(const PresetChoice& other) const { return !(*this == other); }
 };
 
-// False when the specification does not split into exactly three fields.
-bool ParsePresetSpec(const QString& text, PresetSpec* spec);
+// False when the preset argument does not split into exactly three fields.
+bool ParsePresetChoice(const QString& text, PresetChoice* preset);
 
-// Why that many specifications cannot serve that many files; empty when
+// Why that many preset arguments cannot serve that many files; empty when
 // they can (one for all, or one per file).
-QString PresetCountError(int specCount, int fileCount);
+QString PresetCountError(int presetCount, int fileCount);
 
-// One entry per file: the only specification for all of them, or the one
+// One entry per file: the only preset argument for all of them, or the one
 // at the file's position. False, with a message for stderr, when there is
-// no specification, their number fits neither rule, or one does not split.
-bool AssignFilePresets(const QStringList& specs, int fileCount, QList<PresetSpec>* filePresets,
+// no preset argument, their number fits neither rule, or one does not split.
+bool AssignFilePresets(const QStringList& presets, int fileCount, QList<PresetChoice>* filePresets,
                        QString* error);
 
 // The entry of files that an image added from imagePath came from: the host
@@ -51,5 +51,5 @@ int FileIndexForImagePath(const QStringList& files, const QString& imagePath);
 // with a message for stderr, when a preset cannot be read: a render must
 // not go on with parameters the user did not ask for.
 bool LoadFilePresetParameters(IGeneralFilter& filter, const ParameterMap& baseParameters,
-                              const QList<PresetSpec>& filePresets, QList<ParameterMap>* perFile,
+                              const QList<PresetChoice>& filePresets, QList<ParameterMap>* perFile,
                               QString* error);

@@ -14,9 +14,9 @@
 #include "app/file_arguments.h"
 #include "filter/general_filter.h"
 
-void PrintTo(const PresetSpec& spec, std::ostream* out) {
-  *out << (spec.factory ? "factory|" : "user|") << spec.category.toStdString() << "|"
-       << spec.name.toStdString();
+void PrintTo(const PresetChoice& preset, std::ostream* out) {
+  *out << (preset.factory ? "factory|" : "user|") << preset.category.toStdString() << "|"
+       << preset.name.toStdString();
 }
 
 namespace {
@@ -55,12 +55,12 @@ class CommandLineTest : public ::testing::Test {
 
 const QStringList kDirImages{"%T/dir/X.JPG", "%T/dir/sub/y.jpeg"};
 
-PresetSpec Spec(bool factory, const QString& category, const QString& name) {
-  return PresetSpec{factory, category, name};
+PresetChoice Choice(bool factory, const QString& category, const QString& name) {
+  return PresetChoice{factory, category, name};
 }
 
 TEST_F(CommandLineTest, ArgumentsTable) {
-  const PresetSpec oil = Spec(true, "Oil", "Thick");
+  const PresetChoice oil = Choice(true, "Oil", "Thick");
   const struct {
     const char* what;
     QStringList arguments;
@@ -68,7 +68,7 @@ TEST_F(CommandLineTest, ArgumentsTable) {
     int exitCode;
     QStringList files;
     bool showWindow;
-    QList<PresetSpec> filePresets;
+    QList<PresetChoice> filePresets;
     QString rejected;  // names in the wrong-format message
     QString stderrHas;
   } cases[] = {
@@ -154,7 +154,7 @@ TEST_F(CommandLineTest, ArgumentsTable) {
        {},
        "c.png\n",
        "c.png"},
-      {"one spec for many files",
+      {"one preset for many files",
        {"-no-ui", "-s:factory|Oil|Thick", "%T/a.jpg", "%T/dir"},
        true,
        0,
@@ -163,7 +163,7 @@ TEST_F(CommandLineTest, ArgumentsTable) {
        {oil, oil, oil},
        "",
        ""},
-      {"two specs for three files",
+      {"two presets for three files",
        {"-s:a|b|c", "-s:d|e|f", "%T/a.jpg", "%T/dir"},
        false,
        2,
@@ -171,17 +171,17 @@ TEST_F(CommandLineTest, ArgumentsTable) {
        true,
        {},
        "",
-       "2 preset specifications for 3 files"},
-      {"three specs for three files, each its own",
+       "2 presets for 3 files"},
+      {"three presets for three files, each its own",
        {"-no-ui", "-s:user|A|1", "%T/a.jpg", "-s:user|B|2", "%T/dir", "-s:FACTORY|C|3"},
        true,
        0,
        {"%T/a.jpg", "%T/dir/X.JPG", "%T/dir/sub/y.jpeg"},
        false,
-       {Spec(false, "A", "1"), Spec(false, "B", "2"), Spec(true, "C", "3")},
+       {Choice(false, "A", "1"), Choice(false, "B", "2"), Choice(true, "C", "3")},
        "",
        ""},
-      {"quotes inside the spec removed",
+      {"quotes inside the preset removed",
        {"-no-ui", "-s:\"factory\"|\"Oil\"|\"Thick\"", "%T/a.jpg"},
        true,
        0,
@@ -214,7 +214,7 @@ TEST_F(CommandLineTest, ArgumentsTable) {
        0,
        {"%T/a.jpg"},
        false,
-       {Spec(false, "Oil", "Thick")},
+       {Choice(false, "Oil", "Thick")},
        "",
        ""},
       {"empty fields count",
@@ -223,10 +223,10 @@ TEST_F(CommandLineTest, ArgumentsTable) {
        0,
        {"%T/a.jpg"},
        false,
-       {Spec(false, "", "")},
+       {Choice(false, "", "")},
        "",
        ""},
-      {"-no-ui without a spec",
+      {"-no-ui without a preset",
        {"-no-ui", "%T/a.jpg"},
        false,
        2,
@@ -253,7 +253,7 @@ TEST_F(CommandLineTest, ArgumentsTable) {
        {},
        "",
        "is not of the form"},
-      {"-no-ui with one spec and no files renders nothing",
+      {"-no-ui with one preset and no files renders nothing",
        {"-no-ui", "-s:factory|Oil|Thick"},
        true,
        0,
@@ -262,7 +262,7 @@ TEST_F(CommandLineTest, ArgumentsTable) {
        {},
        "",
        ""},
-      {"with a window the spec is not split",
+      {"with a window the preset is not split",
        {"-s:factory|Oil", "%T/a.jpg"},
        true,
        0,
@@ -463,12 +463,12 @@ class FakeFilter : public IGeneralFilter {
 
 TEST(LoadFilePresetParameters, EachFileItsOwnPresetOverTheBase) {
   const ParameterMap base{{1, 10}, {2, 20}, {3, 30}};
-  const PresetSpec a = Spec(true, "Oil", "A");
-  const PresetSpec b = Spec(false, "Mine", "B");
-  const PresetSpec missing = Spec(false, "Oil", "A");  // A is a factory preset only
+  const PresetChoice a = Choice(true, "Oil", "A");
+  const PresetChoice b = Choice(false, "Mine", "B");
+  const PresetChoice missing = Choice(false, "Oil", "A");  // A is a factory preset only
   const struct {
     const char* what;
-    QList<PresetSpec> filePresets;
+    QList<PresetChoice> filePresets;
     bool loaded;
     QList<ParameterMap> perFile;
     int loadsByName;

@@ -134,7 +134,7 @@ TEST(BlurTest, ImpulseResponseIsTheRequestedGaussian) {
   }
 }
 
-// Not a bound from the design: records how far the multirate blur is from the
+// Not a pass/fail bound: records how far the multirate blur is from the
 // exact Gaussian on white noise, the hardest input for its pre-filter.
 TEST(BlurTest, ErrorAgainstADirectGaussian) {
   const Rect r(0, 0, 240, 180);

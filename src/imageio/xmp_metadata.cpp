@@ -1,5 +1,7 @@
 #include "imageio/xmp_metadata.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <exempi/xmp.h>
 #include <exempi/xmpconsts.h>
 
@@ -97,7 +99,9 @@ void ReadXmp(const QString& path, XmpPacket& packet, int32_t& orientation) {
   // A file without a readable packet must not inherit the previous file's.
   packet.Clear();
   if (!XmpToolkitReady()) return;
-  const QByteArray utf8 = path.toUtf8();
+  // The toolkit splits relative paths wrongly ("t/a.jpg"), so it gets an
+  // absolute one.
+  const QByteArray utf8 = QFile::encodeName(QFileInfo(path).absoluteFilePath());
   XmpFileHandle raw(xmp_files_open_new(
       utf8.constData(), XmpOpenFileOptions(XMP_OPEN_READ | XMP_OPEN_USEPACKETSCANNING)));
   XmpFileHandle smart(xmp_files_open_new(

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "image_fixtures.h"
@@ -99,6 +101,26 @@ TEST_F(OrientationTest, MirroredOrientationsStayAsTheyAre) {
     EXPECT_EQ(SampleAt(*io.image, 39, 0, 0), 39u * 6) << orientation;
     EXPECT_EQ(SampleAt(*io.image, 0, 29, 1), 29u * 8) << orientation;
   }
+}
+
+// The metadata toolkit's file handler fails on a relative path with a short
+// folder in it and prints its exception; the read must stay silent.
+TEST_F(OrientationTest, RelativePathWithFolderStillReadsThePacket) {
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("t")));
+  const QString path = dir.filePath(QStringLiteral("t/r.jpg"));
+  ASSERT_TRUE(WriteSamplePictureJpeg(path, 40, 30));
+  bool ok = false;
+  RunExiftool({"-q", "-n", "-overwrite_original", "-XMP-tiff:Orientation=2", path}, &ok);
+  ASSERT_TRUE(ok);
+  const QString oldCurrent = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(dir.path()));
+  ImageIO io;
+  testing::internal::CaptureStderr();
+  io.Load(QStringLiteral("t/r.jpg"));
+  const std::string printed = testing::internal::GetCapturedStderr();
+  QDir::setCurrent(oldCurrent);
+  EXPECT_EQ(io.orientation, 2);
+  EXPECT_EQ(printed, "");
 }
 
 TEST_F(OrientationTest, ExifOnlyOrientationAlsoTurns) {

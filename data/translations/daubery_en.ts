@@ -1,0 +1,243 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="en">
+<context>
+    <name>AboutBox</name>
+    <message>
+        <source>Product Version: &lt;b&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> x64</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> Release</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Qt Version: &lt;b&gt;%1&lt;/b&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>BaseGraphicsApplication</name>
+    <message>
+        <source>https://help.velquor.example/docs/daubery4</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Factory Default</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>CommandLine</name>
+    <message>
+        <source>The option &quot;-server:&quot; needs a server name.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The option &quot;-clientpid:&quot; needs a process id, not &quot;%1&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There is no file or folder &quot;%1&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 presets for %2 files: give one for all files or one per file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;-no-ui&quot; needs a preset: -s:&lt;kind&gt;|&lt;category&gt;|&lt;name&gt;, where the kind &quot;factory&quot; names a factory preset and any other a user preset.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The preset argument &quot;%1&quot; is not of the form &lt;kind&gt;|&lt;category&gt;|&lt;name&gt;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot read the factory preset &quot;%1&quot; of the category &quot;%2&quot;: it is missing or damaged.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot read the user preset &quot;%1&quot; of the category &quot;%2&quot;: it is missing or damaged.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ImageIO</name>
+    <message>
+        <source>Unsupported Bit Depth.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot write pixels. Error code: %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot initialize encoder. Error code: %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PresetRef</name>
+    <message>
+        <source>Custom</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>%1. All rights reserved. %3 and the %3 logo are trademarks of %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Assertion failed on line %1 in file %2 (function %3).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Continue viewing failed assertions?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Debugger</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> (modified)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Upgraded</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to load &apos;%1&apos;: %2
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to load &apos;%1&apos;: Ran out of memory.
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to load &apos;%1&apos;. Please verify that it is a valid TIFF image.
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to render &apos;%1&apos;: Ran out of memory.
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to render &apos;%1&apos;.
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to save &apos;%1&apos;: %2
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to save &apos;%1&apos;: Ran out of memory.
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to save &apos;%1&apos;. Please verify that it is a valid TIFF image.
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A general error occurred at runtime. Please try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Application ran out of memory. Please reduce the size of your image or install more memory. If you are using a 32-bit OS, upgrade to a 64-bit OS.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A general error occurred while starting the application.  Reinstalling may fix the problem.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>StandAloneProgressAbort</name>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Image %1 of %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>StandaloneHostAdapter</name>
+    <message>
+        <source>Unable to load &apos;%1&apos;: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to load &apos;%1&apos;: Ran out of memory.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to load &apos;%1&apos;. Please verify that it is a valid TIFF image.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to load &apos;%1&apos;</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>StandaloneHostApplication</name>
+    <message>
+        <source>Cannot process these files, they are in the wrong file format:
+
+%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot process this file, wrong file format:
+
+%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The engine mode of the image editor&apos;s plug-in (&quot;-server:&quot;) is not available in this build.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>General error processing image.  Reinstalling the product may fix the problem. (2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The filter window is not available in this build. To paint files, run the program with -no-ui and a preset: -no-ui &quot;-s:factory|&lt;category&gt;|&lt;name&gt;&quot; &lt;files&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The operation failed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No image files to render were named.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+</TS>

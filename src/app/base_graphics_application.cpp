@@ -1,0 +1,185 @@
+#include "app/base_graphics_application.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include "app/file_arguments.h"
+#include "app/filter_window_interface.h"
+#include "filter/data_folders.h"
+#include "filter/general_filter.h"
+#include "filter/settings_keys.h"
+#include "filter/ui_language.h"
+#include "host/host_adapter.h"
+
+static void InitApplicationResources() { Q_INIT_RESOURCE(application); }
+static void CleanupApplicationResources() { Q_CLEANUP_RESOURCE(application); }
+
+namespace {
+
+constexpr int kStandaloneWindowFlags = 0x0A00D000;
+constexpr int kHostedWindowFlags = 0x0A009000;
+
+bool ReadStyleSheetFile(const QString& path, QString* text) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return false;
+  *text = StyleSheetFromBytes(file.readAll());
+  return true;
+}
+
+}  // namespace
+
+QString StyleSheetFromBytes(const QByteArray& bytes) {
+  const int end = bytes.indexOf('\0');
+  return QString::fromUtf8(end < 0 ? bytes : bytes.left(end));
+}
+
+QString LoadApplicationStyleSheet() {
+  InitApplicationResources();
+  QString text;
+  if (ReadStyleSheetFile(QStringLiteral("AppData:styles/gray.txt"), &text)) return text;
+  ReadStyleSheetFile(QStringLiteral(":styles/gray.txt"), &text);
+  return text;
+}
+
+bool LoadDataFolderTranslation(QTranslator& translator, const QLocale& locale,
+                               const QString& fileName) {
+  return translator.load(locale, fileName, QStringLiteral("_"), QStringLiteral("AppData:/"));
+}
+
+void RegisterDataSearchPaths() {
+  const QString product = QCoreApplication::organizationName() + QLatin1Char('/') +
+                          QCoreApplication::applicationName();
+  // Without factory data the prefix still names a folder, one that holds nothing.
+  const QString factory = FactoryDataFolder();
+  QDir::setSearchPaths(QStringLiteral("AppData"),
+                       {factory.isEmpty() ? QLatin1Char('/') + product : factory});
+  QDir::setSearchPaths(QStringLiteral("UserData"),
+                       {::UserFolder() + QLatin1Char('/') + product,
+                        ::UserAppDataFolder() + QLatin1Char('/') + product});
+}
+
+QStringList PluginPathsWithProgramFolder(const QStringList& defaults,
+                                         const QString& programFolder) {
+  QStringList paths = defaults;
+  paths.removeAll(programFolder);
+  paths.prepend(programFolder);
+  return paths;
+}
+
+int ScaleSizeForDpi(int size, int dpi) {
+  if (dpi <= 96) return size;
+  if (dpi <= 120) return int(size * 1.25);
+  return int(size * ((dpi - 140) / 100.0 + 1.5));
+}
+
+QString DevicePathToDosPath(const QString& devicePath) {
+  if (devicePath.isEmpty()) return QString();
+  // /proc/<pid>/exe is a link to the program file itself.
+  return QFileInfo(devicePath).canonicalFilePath();
+}
+
+BaseGraphicsApplication::BaseGraphicsApplication(int& argc, char** argv)
+    : QApplication(argc, argv) {
+  setOrganizationName(CompanyName());
+  setOrganizationDomain(CompanyDomain());
+  setApplicationName(FullProductName());
+  RegisterDataSearchPaths();
+  initApplicationStyle();
+
+  if (LoadDataFolderTranslation(applicationTranslator_, QLocale(), applicationName()))
+    installTranslator(&applicationTranslator_);
+  if (LoadDataFolderTranslation(toolkitTranslator_, QLocale(), QStringLiteral("qt")))
+    installTranslator(&toolkitTranslator_);
+
+  // Qt's platform and image-format plug-ins live in the system folders.
+  setLibraryPaths(PluginPathsWithProgramFolder(libraryPaths(), applicationDirPath()));
+
+  SetHighDpiEnabled(false);
+}
+
+BaseGraphicsApplication::~BaseGraphicsApplication() {
+  removeTranslator(&toolkitTranslator_);
+  removeTranslator(&applicationTranslator_);
+}
+
+BaseGraphicsApplication* BaseGraphicsApplication::Instance() {
+  return qobject_cast<BaseGraphicsApplication*>(QCoreApplication::instance());
+}
+
+QString BaseGraphicsApplication::CompanyName() { return ProductConstants::CompanyName(); }
+QString BaseGraphicsApplication::CompanyDomain() { return ProductConstants::CompanyDomain(); }
+QString BaseGraphicsApplication::FullProductName() { return ProductConstants::FullProductName(); }
+QString BaseGraphicsApplication::ProductName() { return ProductConstants::ProductName(); }
+
+Qt::WindowFlags BaseGraphicsApplication::MainWindowFlags() {
+  GeneralFilter* filter = GeneralFilter::Instance();
+  IHostAdapter* host = filter ? filter->GetHostAdapter() : nullptr;
+  const bool standalone = host && host->GetHostKind() == IHostAdapter::Standalone;
+  return Qt::WindowFlags(standalone ? kStandaloneWindowFlags : kHostedWindowFlags);
+}
+
+std::shared_ptr<IFilterWindow> BaseGraphicsApplication::CreateMainWindow(QWidget*) {
+  return nullptr;
+}
+
+IFilterWindow* BaseGraphicsApplication::MainWindow() { return nullptr; }
+
+std::shared_ptr<IFilterWindow> BaseGraphicsApplication::MainWindowShared() { return nullptr; }
+
+QStringList BaseGraphicsApplication::SupportedFileSuffixes() {
+  return SupportedImageFileSuffixes();
+}
+
+QString BaseGraphicsApplication::CommonAppDataFolder() {
+  // The system-wide data folder, the last of the standard search list.
+  const QStringList folders = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+  return folders.isEmpty() ? QString() : QDir::fromNativeSeparators(folders.last());
+}
+
+QString BaseGraphicsApplication::UserFolder() { return ::UserFolder(); }
+
+QString BaseGraphicsApplication::NormalizeLanguageCode(const QString& code) {
+  return ::NormalizeLanguageCode(code);
+}
+
+QString BaseGraphicsApplication::UILanguage() { return ::UILanguage(); }
+
+int BaseGraphicsApplication::ScaleForScreenDpi(int size) {
+  if (screenDpi_ < 0) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    screenDpi_ = screen ? int(screen->logicalDotsPerInchX()) : 96;
+  }
+  return ScaleSizeForDpi(size, screenDpi_);
+}
+
+void BaseGraphicsApplication::SetHighDpiEnabled(bool on) {
+  highDpi_ = on;
+  QSettings settings;
+  WriteSetting(settings, SharedSettings::kEnableHighDpi, on);
+}
+
+bool BaseGraphicsApplication::MakePath(const QString& path) { return ::MakePath(path); }
+
+bool BaseGraphicsApplication::MakePathIn(const QDir& dir, const QString& path) {
+  return ::MakePath(dir.filePath(path));
+}
+
+QIcon BaseGraphicsApplication::ApplicationIcon() {
+  InitApplicationResources();
+  QIcon icon(QStringLiteral(":/icons/app_128.png"));
+  for (const char* size : {"48", "24", "16"})
+    icon.addPixmap(QPixmap(QStringLiteral(":/icons/app_%1.png").arg(QLatin1String(size))),
+                   QIcon::Normal, QIcon::Off);
+  return icon;
+}
+
+void BaseGraphicsApplication::RegisterResources() { InitApplicationResources(); }
+
+void BaseGraphicsApplication::UnregisterResources() { CleanupApplicationResources(); }
+
+void BaseGraphicsApplication::initApplicationStyle() { setStyleSheet(LoadApplicationStyleSheet()); }

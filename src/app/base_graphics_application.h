@@ -1,0 +1,106 @@
+// BaseGraphicsApplication: the program's QApplication. Its constructor gives
+// the process its names (which scope the settings store), registers the
+// search paths "AppData" (the factory data folder) and "UserData" (the user
+// folder, then the roaming application-data folder), applies the style
+// sheet and installs the translations found in the data folder. Qt's own
+// plug-in folders are kept: the program's folder is only put in front.
+//
+// It also offers the process-wide services windows reach without knowing the
+// concrete application class: the main-window operations, data folders,
+// language codes, DPI scaling and the application icon. The concrete class
+// is StandaloneHostApplication.
+#pragma once
+
+#include <QApplication>
+#include <QByteArray>
+#include <QIcon>
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+#include <QTranslator>
+#include <memory>
+
+class QDir;
+class IFilterWindow;
+
+class BaseGraphicsApplication : public QApplication {
+  Q_OBJECT
+
+ public:
+  BaseGraphicsApplication(int& argc, char** argv);
+  ~BaseGraphicsApplication() override;
+
+  // The running instance; null before one exists.
+  static BaseGraphicsApplication* Instance();
+
+  static QString CompanyName();
+  static QString CompanyDomain();
+  static QString FullProductName();
+  static QString ProductName();
+
+  // Stand-alone (host kind 1) windows get a minimise button; the external
+  // editor and the plug-in engine do not. Needs the process-wide filter.
+  virtual Qt::WindowFlags MainWindowFlags();
+  // The effect's main window. The filter window is built elsewhere and fills
+  // this in by overriding it; this class makes none.
+  virtual std::shared_ptr<IFilterWindow> CreateMainWindow(QWidget* parent);
+  virtual IFilterWindow* MainWindow();
+  virtual std::shared_ptr<IFilterWindow> MainWindowShared();
+  // "jpg", "jpeg", "tif", "tiff".
+  virtual QStringList SupportedFileSuffixes();
+
+  static QString CommonAppDataFolder();
+  static QString UserFolder();
+  static QString NormalizeLanguageCode(const QString& code);
+  static QString UILanguage();
+
+  // size scaled for the screen's horizontal DPI, measured once.
+  int ScaleForScreenDpi(int size);
+  void SetHighDpiEnabled(bool on);
+  bool IsHighDpiEnabled() const { return highDpi_; }
+  float DevicePixelRatio() const { return highDpi_ ? scaleFactor_ : 1.0f; }
+  bool IsHighDpiActive() const { return highDpi_ && scaleFactor_ > 1.0f; }
+
+  static bool MakePath(const QString& path);
+  static bool MakePathIn(const QDir& dir, const QString& path);
+  static QIcon ApplicationIcon();
+  static void RegisterResources();
+  static void UnregisterResources();
+
+  bool ShowingOriginal = false;
+
+ public slots:
+  // Loads the style sheet again and applies it.
+  void initApplicationStyle();
+
+ private:
+  QTranslator applicationTranslator_;
+  QTranslator toolkitTranslator_;
+  int screenDpi_ = -1;
+  float scaleFactor_ = 1.0f;
+  bool highDpi_ = false;
+};
+
+// ---- Pieces of the start-up, usable without an application object ------
+
+// The UTF-8 text of the bytes up to the first NUL.
+QString StyleSheetFromBytes(const QByteArray& bytes);
+// "AppData:styles/gray.txt", else the built-in ":styles/gray.txt"; empty
+// when neither opens.
+QString LoadApplicationStyleSheet();
+// Loads "<fileName>_<language>.qm" for the locale's interface languages from
+// the "AppData" folder; false when none is there.
+bool LoadDataFolderTranslation(QTranslator& translator, const QLocale& locale,
+                               const QString& fileName);
+// Registers "AppData" and "UserData" for the current names.
+void RegisterDataSearchPaths();
+// The program's folder in front of Qt's own plug-in folders.
+QStringList PluginPathsWithProgramFolder(const QStringList& defaults, const QString& programFolder);
+
+// size at that DPI: unchanged up to 96, x1.25 up to 120, above that
+// x((dpi - 140) / 100 + 1.5); truncated.
+int ScaleSizeForDpi(int size, int dpi);
+
+// A process's image path as the system gives it (/proc/<pid>/exe) turned
+// into the file's path; empty for an empty or unresolvable path.
+QString DevicePathToDosPath(const QString& devicePath);

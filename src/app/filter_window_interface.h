@@ -1,0 +1,37 @@
+// IFilterWindow: what the application object needs of the effect's main
+// window. The window itself (panes, preview, controls) derives from it.
+//
+// The window result is 1 (cancelled) from construction and 0 once the
+// window accepted its images; the start-up open flag is raised while the
+// application object runs the first file-open dialog.
+#pragma once
+
+#include <QMainWindow>
+
+class IFilterWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  using QMainWindow::QMainWindow;
+  ~IFilterWindow() override = default;
+
+  // Builds the panes, restores the saved state, sets the title and
+  // schedules the first image update.
+  virtual void PrepareFilterWindow() = 0;
+
+  int WindowResult() const { return windowResult_; }
+  void SetWindowResult(int result) { windowResult_ = result; }
+  bool IsStartupOpen() const { return startupOpen_; }
+  void SetStartupOpen(bool open) { startupOpen_ = open; }
+
+ public slots:
+  // The modal file-open dialog; chosen files go to the host adapter.
+  virtual void showFileOpen() = 0;
+
+ signals:
+  void mainWindowClosed();
+
+ private:
+  int windowResult_ = 1;
+  bool startupOpen_ = false;
+};

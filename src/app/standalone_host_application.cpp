@@ -1,0 +1,401 @@
+#include "app/standalone_host_application.h"
+
+#include <QFileInfo>
+#include <QFileOpenEvent>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+#include <cstdio>
+
+#include "app/assertion.h"
+#include "app/batch_progress_dialog.h"
+#include "app/command_line_presets.h"
+#include "app/file_arguments.h"
+#include "app/filter_window_interface.h"
+#include "app/single_instance.h"
+#include "app/unsaved_changes.h"
+#include "app/usage_feeds.h"
+#include "filter/general_filter.h"
+#include "host/host_adapter.h"
+#include "host/standalone/file_list_render.h"
+#include "host/standalone/notifier.h"
+#include "host/standalone/render_delegates.h"
+#include "host/standalone/standalone_host_adapter.h"
+#include "render/pipeline/full_resolution_render.h"
+#include "reports/analytics.h"
+#include "ui/notify/widget_notifier.h"
+
+namespace {
+
+constexpr int kCloseRetryMs = 5;
+
+// The debugger output is stderr here, which a script reads: the render's
+// timing lines appear only when KW_DEBUG asks for them.
+void DropRenderTimingLine(const QByteArray&) {}
+
+void PrintToStderr(const QString& text) {
+  if (text.isEmpty()) return;
+  std::fputs(qUtf8Printable(text), stderr);
+  if (!text.endsWith(QLatin1Char('\n'))) std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
+// Saves over each source and remembers whether every image of the batch
+// was rendered and written: the exit code of a script depends on it.
+class OutcomeRecordingDelegate : public RenderAndSaveToDiskDelegate {
+ public:
+  explicit OutcomeRecordingDelegate(ProgressAbortDelegate* progress)
+      : RenderAndSaveToDiskDelegate(progress, QString(), QString()) {}
+
+  void FinishImage(const std::shared_ptr<KWImageBuffer>& result, int resultCode,
+                   QString& errors) override {
+    const int sizeBefore = errors.size();
+    RenderAndSaveToDiskDelegate::FinishImage(result, resultCode, errors);
+    if (resultCode == KWResult::kDone && errors.size() == sizeBefore) ++savedCount;
+  }
+  void EndBatch(const QString& errors) override {
+    anyError = !errors.isEmpty();
+    RenderAndSaveToDiskDelegate::EndBatch(errors);
+  }
+
+  bool EveryImageSaved(int requested) const { return !anyError && savedCount == requested; }
+
+  int savedCount = 0;
+  bool anyError = false;
+};
+
+}  // namespace
+
+bool HasInteractiveDisplay() {
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
+  const QString platform = QGuiApplication::platformName();
+  return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+StandaloneHostApplication::StandaloneHostApplication(int& argc, char** argv)
+    : BaseGraphicsApplication(argc, argv), startTime_(QDateTime::currentDateTime()) {
+  parse_ = ParseCommandLine(arguments(), SupportedFileSuffixes());
+  if (qEnvironmentVariableIsEmpty("KW_DEBUG")) SetRenderDebugSink(&DropRenderTimingLine);
+
+  if (parse_.options.IsCommandLineRender()) {
+    // A script's run: nothing may wait for a click.
+    SetAssertionBoxMode(AssertionBoxMode::kNever);
+    SetNotifier(nullptr);
+  } else if (HasInteractiveDisplay()) {
+    notifier_ = std::make_unique<WidgetNotifier>();
+    SetNotifier(notifier_.get());
+  }
+  PrintToStderr(parse_.StderrText());
+  if (!parse_.MessageBoxText().isEmpty()) ShowCriticalMessage(parse_.MessageBoxText());
+
+  if (parse_.start) {
+    if (parse_.options.serverMode)
+      QTimer::singleShot(0, this, &StandaloneHostApplication::startAsServer);
+    else
+      QTimer::singleShot(0, this, &StandaloneHostApplication::startAsStandAlone);
+  } else {
+    const int code = parse_.exitCode;
+    QTimer::singleShot(0, this, [this, code] { QuitWithCode(code); });
+  }
+  setQuitOnLastWindowClosed(false);
+}
+
+StandaloneHostApplication::~StandaloneHostApplication() {
+  // Stops polling and lets go of the segment, so no later start hands its
+  // files to a process that is going away.
+  handOver_.reset();
+  // The window still talks to the filter and the adapter while it goes.
+  mainWindow_.reset();
+  if (filter_) DestroyGeneralFilter(filter_);
+  filter_ = nullptr;
+  hostAdapter_.reset();
+  SetNotifier(nullptr);
+}
+
+IFilterWindow* StandaloneHostApplication::MainWindow() { return mainWindow_.get(); }
+
+std::shared_ptr<IFilterWindow> StandaloneHostApplication::MainWindowShared() { return mainWindow_; }
+
+std::exception_ptr StandaloneHostApplication::TakeFailure() {
+  std::exception_ptr failure = failure_;
+  failure_ = nullptr;
+  return failure;
+}
+
+bool StandaloneHostApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return BaseGraphicsApplication::notify(receiver, event);
+  } catch (...) {
+    // Qt cannot carry an exception through its event loop; leave the loop
+    // and let the main routine report it.
+    if (!failure_) failure_ = std::current_exception();
+    exit(-1);
+    return true;
+  }
+}
+
+std::unique_ptr<IHostAdapter> StandaloneHostApplication::CreateStandaloneHostAdapter() {
+  return std::make_unique<StandaloneHostAdapter>();
+}
+
+void StandaloneHostApplication::ShowCriticalMessage(const QString& text) {
+  if (parse_.options.IsCommandLineRender() || !HasInteractiveDisplay()) {
+    PrintToStderr(text);
+    return;
+  }
+  QMessageBox::critical(nullptr, ProductName(), text, QMessageBox::Ok);
+}
+
+void StandaloneHostApplication::QuitWithCode(int code) {
+  exitCode_ = code;
+  exit(code);
+}
+
+void StandaloneHostApplication::AddFiles(const QStringList& files) {
+  if (hostAdapter_) hostAdapter_->AddFiles(files);
+}
+
+void StandaloneHostApplication::KWAssertFailed(QString fileName, uint lineNumber,
+                                               QString function, void* result) {
+  QMessageBox box(activeWindow());
+  box.setText(AssertionMessage(fileName.toLatin1().constData(), lineNumber,
+                               function.toLatin1().constData()));
+  box.setWindowTitle(applicationName());
+  box.setIcon(QMessageBox::Warning);
+  box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+  box.setDefaultButton(QMessageBox::Yes);
+  box.setInformativeText(QObject::tr("Continue viewing failed assertions?"));
+  QPushButton* debugger =
+      IsDebuggerAttached() ? box.addButton(QObject::tr("Debugger"), QMessageBox::ActionRole)
+                           : nullptr;
+  box.exec();
+  int answer = kAssertionAnswerYes;
+  if (debugger && box.clickedButton() == debugger)
+    answer = kAssertionAnswerDebugger;
+  else if (box.standardButton(box.clickedButton()) == QMessageBox::No)
+    answer = kAssertionAnswerNo;
+  if (result) *static_cast<int*>(result) = answer;
+}
+
+void StandaloneHostApplication::ShowFileOpenIfNeeded() {
+  if (hostAdapter_ && hostAdapter_->GetHostKind() == IHostAdapter::Standalone &&
+      hostAdapter_->GetImageIDs().isEmpty() && mainWindow_)
+    mainWindow_->showFileOpen();
+}
+
+void StandaloneHostApplication::startAsServer() {
+  // The engine side of the plug-in link is not part of this build.
+  PrintToStderr(tr("The engine mode of the image editor's plug-in (\"-server:\") is not "
+                   "available in this build."));
+  exitCode_ = kExitCodeCannotRun;
+  onQuitApp();
+}
+
+void StandaloneHostApplication::startAsStandAlone() {
+  const CommandLineOptions& options = parse_.options;
+  if (options.presetArguments.isEmpty() && options.showWindow) {
+    handOver_ = std::make_unique<SingleInstanceHandOver>(applicationName());
+    switch (handOver_->HandOffToRunningInstance(options.files)) {
+      case HandOverResult::kHandedOver:
+        QuitWithCode(kExitCodeSuccess);
+        return;
+      case HandOverResult::kOwnWindow:
+        PrintToStderr(handOver_->ErrorText());
+        break;
+      case HandOverResult::kFirstInstance:
+        connect(handOver_.get(), &SingleInstanceHandOver::FilesReceived, this,
+                [this](const QStringList& files) {
+                  AddFiles(files);
+                  if (QWidget* window = activeWindow()) window->activateWindow();
+                });
+        break;
+    }
+  }
+
+  hostAdapter_ = CreateStandaloneHostAdapter();
+  filter_ = CreateGeneralFilter(hostAdapter_.get(), 0);
+  hostAdapter_->AddFiles(options.files);
+
+  IHostAdapter* host = hostAdapter_.get();
+  connect(this, &StandaloneHostApplication::filterDialogCanceled, this,
+          &StandaloneHostApplication::onCancel);
+  connect(this, &StandaloneHostApplication::filterDialogAccepted, this,
+          &StandaloneHostApplication::onOK);
+  connect(this, &StandaloneHostApplication::filterDialogCanceled, this,
+          &StandaloneHostApplication::onQuitApp);
+  connect(this, &StandaloneHostApplication::filterDialogAccepted, host, &IHostAdapter::onOK);
+  connect(this, &StandaloneHostApplication::filterDialogCanceled, host, &IHostAdapter::onCancel);
+  connect(host, &IHostAdapter::exitApplication, this, &StandaloneHostApplication::onQuitApp);
+  connect(host, &IHostAdapter::RenderFiles, this, &StandaloneHostApplication::RenderFilesToDisk);
+
+  if (options.showWindow)
+    QTimer::singleShot(0, this, &StandaloneHostApplication::RunUI);
+  else
+    QTimer::singleShot(0, this, &StandaloneHostApplication::doCommandLineProcessing);
+}
+
+void StandaloneHostApplication::RunUI() {
+  const bool standAlone = !parse_.options.serverMode;
+  if (!filter_) {
+    ShowCriticalMessage(
+        tr("General error processing image.  Reinstalling the product may fix the problem. (2)"));
+    emit filterDialogFailed();
+    // Nobody else would end a stand-alone process without a window.
+    if (standAlone) {
+      exitCode_ = kExitCodeImageFailed;
+      onQuitApp();
+    }
+    return;
+  }
+  try {
+    Analytics::Instance().StartReporting();
+    mainWindow_ = CreateMainWindow(nullptr);
+    if (!mainWindow_) {
+      PrintToStderr(tr("The filter window is not available in this build. To paint files, run "
+                       "the program with -no-ui and a preset: -no-ui \"-s:factory|<category>|"
+                       "<name>\" <files>"));
+      if (standAlone) onQuitApp();
+      return;
+    }
+    connect(mainWindow_.get(), &IFilterWindow::mainWindowClosed, this,
+            &StandaloneHostApplication::onMainWindowClose);
+    mainWindow_->PrepareFilterWindow();
+    mainWindow_->show();
+    if (hostAdapter_->GetHostKind() == IHostAdapter::Standalone &&
+        hostAdapter_->GetImageIDs().isEmpty() && mainWindow_) {
+      mainWindow_->SetStartupOpen(true);
+      mainWindow_->showFileOpen();
+      if (mainWindow_) mainWindow_->SetStartupOpen(false);
+    }
+  } catch (...) {
+    ShowCriticalMessage(tr("The operation failed."));
+    emit filterDialogFailed();
+    if (standAlone && !(mainWindow_ && mainWindow_->isVisible())) {
+      exitCode_ = kExitCodeImageFailed;
+      onQuitApp();
+    }
+  }
+}
+
+void StandaloneHostApplication::onMainWindowClose() {
+  if (!mainWindow_) return;
+  if (mainWindow_->isVisible()) {
+    QTimer::singleShot(kCloseRetryMs, this, &StandaloneHostApplication::onMainWindowClose);
+    return;
+  }
+  const bool cancelled = mainWindow_->WindowResult() != 0;
+  mainWindow_.reset();
+  if (cancelled)
+    emit filterDialogCanceled();
+  else
+    emit filterDialogAccepted();
+}
+
+void StandaloneHostApplication::onOK() { accepted_ = true; }
+
+void StandaloneHostApplication::onCancel() { cancelled_ = true; }
+
+void StandaloneHostApplication::sendUIUsage() { SendUIUsage(Analytics::Instance()); }
+
+void StandaloneHostApplication::sendSessionSpecs() {
+  SendSessionSpecs(Analytics::Instance(), hostAdapter_.get(), startTime_,
+                   QDateTime::currentDateTime());
+}
+
+void StandaloneHostApplication::onQuitApp() {
+  if (quitting_) return;
+  quitting_ = true;
+  const int kind = hostAdapter_ ? hostAdapter_->GetHostKind() : 0;
+  const bool report = kind != IHostAdapter::Plugin || hostAdapter_->WasUIShown();
+  if (kind == IHostAdapter::Standalone) {
+    const bool unsaved = filter_ && HasUnsavedChanges(GeneralFilter::Instance());
+    cancelled_ = unsaved;
+    accepted_ = !unsaved;
+  }
+  Analytics& analytics = Analytics::Instance();
+  if (report) {
+    sendSessionSpecs();
+    AddExitPathEntries(analytics, cancelled_, accepted_);
+  }
+  analytics.FlushAtQuit();
+  exit(exitCode_);
+}
+
+void StandaloneHostApplication::doCommandLineProcessing() {
+  GeneralFilter* filter = GeneralFilter::Instance();
+  const QList<int> ids = hostAdapter_->GetImageIDs();
+  if (!filter_ || !filter) {
+    PrintToStderr(
+        tr("General error processing image.  Reinstalling the product may fix the problem. (2)"));
+    exitCode_ = kExitCodeCannotRun;
+    onQuitApp();
+    return;
+  }
+  if (ids.isEmpty()) {
+    PrintToStderr(tr("No image files to render were named."));
+    exitCode_ = kExitCodeCannotRun;
+    onQuitApp();
+    return;
+  }
+
+  QList<ParameterMap> perFile;
+  QString error;
+  const ParameterMap base = filter->CurrentParameters();
+  if (!LoadFilePresetParameters(*filter_, base, parse_.filePresets, &perFile, &error)) {
+    PrintToStderr(error);
+    exitCode_ = kExitCodeCannotRun;
+    onQuitApp();
+    return;
+  }
+  // Every image gets the preset named for its file, not only the first.
+  for (int id : ids) {
+    const int index = FileIndexForImagePath(parse_.options.files, hostAdapter_->GetImageFilePath(id));
+    if (index >= 0 && index < perFile.size()) hostAdapter_->SetImageParameters(id, perFile[index]);
+  }
+  RenderFilesToDisk(ids);
+}
+
+void StandaloneHostApplication::RenderFilesToDisk(QList<int> filesToRender) {
+  auto dialog = std::make_unique<StandAloneProgressAbort>(hostAdapter_->HasMultipleImages());
+  if (parse_.options.showWindow) dialog->show();
+  auto delegate = std::make_unique<OutcomeRecordingDelegate>(dialog.get());
+  auto renderer = std::make_unique<Renderer>();
+  renderer->RenderFileList(delegate.get(), filesToRender);
+  if (parse_.options.IsCommandLineRender())
+    exitCode_ = std::max(exitCode_, CommandLineRunExitCode(
+                                        parse_, delegate->EveryImageSaved(filesToRender.size())));
+  onQuitApp();
+  renderer.reset();
+  delegate.reset();
+  dialog.reset();
+}
+
+void StandaloneHostApplication::RenderFilesToHost(QList<int>) {
+  // Served by the plug-in link's adapter, which this build does not have.
+}
+
+bool StandaloneHostApplication::event(QEvent* event) {
+  if (event->type() != QEvent::FileOpen ||
+      (hostAdapter_ && hostAdapter_->GetHostKind() == IHostAdapter::Plugin))
+    return BaseGraphicsApplication::event(event);
+  event->accept();
+  if (!hostAdapter_) return true;
+  const QString path = static_cast<QFileOpenEvent*>(event)->file();
+  const QFileInfo info(path);
+  QStringList files;
+  if (info.isDir()) {
+    ScanFolder(files, path);
+  } else if (info.isFile() && SupportedFileSuffixes().contains(info.suffix().toLower())) {
+    files.append(path);
+  } else if (HasInteractiveDisplay()) {
+    QMessageBox::critical(activeWindow(), ProductName(), WrongFormatFileMessage(info.fileName()),
+                          QMessageBox::Ok);
+  } else {
+    PrintToStderr(WrongFormatFileMessage(info.fileName()));
+  }
+  hostAdapter_->AddFiles(files);
+  return true;
+}

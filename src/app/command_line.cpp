@@ -39,6 +39,7 @@ CommandLineParse ParseCommandLine(const QStringList& arguments,
   CommandLineParse parse;
   CommandLineOptions& options = parse.options;
   QString rejectedNames;
+  QString firstMissing;
   for (int i = 1; i < arguments.size(); ++i) {
     const QString& argument = arguments[i];
     if (argument.startsWith(kFileOption)) {
@@ -71,9 +72,11 @@ CommandLineParse ParseCommandLine(const QStringList& arguments,
     } else {
       switch (AddFileArgument(options.files, argument, supportedSuffixes)) {
         case FileArgumentKind::kMissing:
-          return CannotRun(parse, QCoreApplication::translate("CommandLine",
-                                                              "There is no file or folder \"%1\".")
-                                      .arg(argument));
+          // Under "-no-ui" it keeps its place (and its preset) and fails at
+          // render time with its name, so the other files are still painted.
+          if (firstMissing.isEmpty()) firstMissing = argument;
+          options.files.append(argument);
+          break;
         case FileArgumentKind::kRejected:
           rejectedNames += QFileInfo(argument).fileName() + QLatin1Char('\n');
           break;
@@ -84,6 +87,11 @@ CommandLineParse ParseCommandLine(const QStringList& arguments,
       }
     }
   }
+
+  if (!firstMissing.isEmpty() && !options.IsCommandLineRender())
+    return CannotRun(parse, QCoreApplication::translate("CommandLine",
+                                                        "There is no file or folder \"%1\".")
+                                .arg(firstMissing));
 
   const QString countError = PresetCountError(options.presetArguments.size(), options.files.size());
   if (!countError.isEmpty()) return CannotRun(parse, countError);

@@ -11,8 +11,9 @@
 //   -clientpid:<pid>  the plug-in's process, a decimal number above 0
 //   anything else     a path: an image file, a folder (file_arguments.h),
 //                     a file of another format (rejected, named in a
-//                     message), or nothing at all (the command line
-//                     cannot run)
+//                     message), or nothing at all (with a window the
+//                     command line cannot run; under "-no-ui" the path
+//                     stays in the list and fails when it is rendered)
 //
 // Exit codes: 0 when everything asked for was done; 1 when an image could
 // not be rendered or saved (or was rejected under "-no-ui"); 2 when the

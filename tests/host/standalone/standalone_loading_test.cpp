@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -83,15 +84,18 @@ TEST_F(LoadingTest, InteractiveSelectionInstallsTheImageAndItsPyramid) {
 // One failing file among others; each row a kind of failure and where the
 // selection falls back to.
 TEST_F(LoadingTest, FailedSelectionsReportOnceAndFallBack) {
+  enum Make { kTruncated, kNothing, kOversized, kFolder, kEmptyPng };
   struct Case {
     const char* name;
-    bool oversized;
+    Make make;
     const char* detail;  // after "Unable to load '<path>'"
   } kinds[] = {
-      {"broken.jpg", false, ": The image may be corrupt."},
-      {"picture.png", false, ": Unsupported image format."},
-      {"<b>bold</b> & %2.png", false, ": Unsupported image format."},
-      {"huge.tif", true, ": Ran out of memory."},
+      {"broken.jpg", kTruncated, ": The image may be corrupt."},
+      {"picture.png", kEmptyPng, ": Unsupported image format."},
+      {"<b>bold & %2.png", kEmptyPng, ": Unsupported image format."},
+      {"huge.tif", kOversized, ": Ran out of memory."},
+      {"gone.jpg", kNothing, ": There is no such file."},
+      {"folder.jpg", kFolder, ": It is not a file."},
   };
   for (const Case& k : kinds) {
     SCOPED_TRACE(k.name);
@@ -100,10 +104,14 @@ TEST_F(LoadingTest, FailedSelectionsReportOnceAndFallBack) {
     RecordIdSignals(host, hostAdded, hostRemoved, hostRender);
     notifier.warnings.clear();
     QString bad = dir.filePath(k.name);
-    if (k.oversized)
+    if (k.make == kOversized)
       ASSERT_TRUE(WriteOversizedTiff(bad));
-    else if (QString(k.name).endsWith(".jpg"))
+    else if (k.make == kTruncated)
       bad = BadFile(k.name);
+    else if (k.make == kFolder)
+      ASSERT_TRUE(QDir(dir.path()).mkdir(k.name));
+    else if (k.make == kEmptyPng)
+      QFile(bad).open(QIODevice::WriteOnly);
     host.AddFiles({GoodFile("first.tif", 1), bad, GoodFile("third.tif", 3)});
     ASSERT_TRUE(host.SelectImage(2, true));
 
@@ -112,7 +120,7 @@ TEST_F(LoadingTest, FailedSelectionsReportOnceAndFallBack) {
     EXPECT_EQ(host.GetCurrentImageID(), 2);
     ASSERT_EQ(notifier.warnings.size(), 1);
     EXPECT_EQ(notifier.warnings[0].first, kProduct);
-    EXPECT_EQ(notifier.warnings[0].second, "Unable to load '" + bad + "'" + k.detail);
+    EXPECT_EQ(notifier.warnings[0].second.toStdString(), ("Unable to load '" + bad + "'" + k.detail).toStdString());
     ASSERT_EQ(hostRemoved.size(), 1);
     EXPECT_EQ(hostRemoved[0], QList<int>{1});
     EXPECT_EQ(host.GetImageIDs(), (QList<int>{0, 2}));
@@ -131,7 +139,8 @@ TEST_F(LoadingTest, WithTheCurrentImageGoneTheSmallestIdBecomesCurrent) {
 }
 
 TEST_F(LoadingTest, NonInteractiveFailureAddsOneLine) {
-  const QString bad = dir.filePath("gone.png");
+  const QString bad = dir.filePath("picture.png");
+  QFile(bad).open(QIODevice::WriteOnly);
   adapter.AddFiles({GoodFile("a.tif"), bad});
   ASSERT_TRUE(adapter.SelectImage(0, false));
   EXPECT_TRUE(adapter.SelectImage(1, false));

@@ -72,6 +72,13 @@ std::unique_ptr<FrameDecoder> ImageIO::OpenImageFile(const QString& path, ImageF
     if (!sinceFirstFailure.isValid()) sinceFirstFailure.start();
     if (sinceFirstFailure.elapsed() >= kOpenRetryMs) {
       qCDebug(lcImageIO, "cannot open %s: %s", local.c_str(), decoder->LastError().c_str());
+      // "Another process may be working on it" would mislead for a path that
+      // names no file.
+      const QFileInfo file(path);
+      if (!file.exists())
+        throw ImageIOException(QCoreApplication::translate("QObject", "There is no such file."));
+      if (!file.isFile())
+        throw ImageIOException(QCoreApplication::translate("QObject", "It is not a file."));
       throw ImageIOException(FileBusy, QString());
     }
     QThread::msleep(kOpenRetrySleepMs);

@@ -248,8 +248,11 @@ TEST_F(ProcessTest, CommandLineRunsEndWithTheirExitCodes) {
        "is not of the form", false},
       {"a missing file by -f:", {"-no-ui", "-s:factory|Oil Paint|Fine Detail", "-f:/no/such.jpg",
         "<photo>"}, 1, "/no/such.jpg", true},
-      {"an unknown path", {"-no-ui", "-s:factory|Oil Paint|Fine Detail", "/no/such/path.jpg"}, 2,
-       "/no/such/path.jpg", false},
+      {"an unknown path", {"-no-ui", "-s:factory|Oil Paint|Fine Detail", "/no/such/path.jpg"}, 1,
+       "'/no/such/path.jpg': There is no such file.", false},
+      {"an unknown path beside a photo",
+       {"-no-ui", "-s:factory|Oil Paint|Fine Detail", "/no/such/path.jpg", "<photo>"}, 1,
+       "/no/such/path.jpg", true},
       {"server mode", {"-server:abc", "-clientpid:42"}, 2, "not available in this build", false},
       {"a malformed process id", {"-server:abc", "-clientpid:x"}, 2, "-clientpid:", false},
   };

@@ -3,6 +3,7 @@
 #include <tiffio.h>
 
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -228,12 +229,21 @@ TEST_F(ImageReadingTest, UnreadableFileIsRetriedAsleepForTwoSeconds) {
   ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
   garbage.write(QByteArray(1000, 'x'));
   garbage.close();
+  ASSERT_TRUE(QDir(dir.path()).mkdir("folder.tif"));
   ImageIO io;
-  for (const char* name : {"garbage.jpg", "missing.tif"}) {
+  const struct {
+    const char* name;
+    QString message;
+  } cases[] = {
+      {"garbage.jpg", kBusy},
+      {"missing.tif", "There is no such file."},
+      {"folder.tif", "It is not a file."},
+  };
+  for (const auto& [name, message] : cases) {
     QElapsedTimer wall;
     const double cpuBefore = CpuSeconds();
     wall.start();
-    EXPECT_EQ(LoadError(io, Path(name)), kBusy) << name;
+    EXPECT_EQ(LoadError(io, Path(name)), message) << name;
     const double seconds = wall.elapsed() / 1000.0;
     EXPECT_GE(seconds, 1.9) << name;
     EXPECT_LT(seconds, 4.0) << name;

@@ -12,8 +12,6 @@
 #include "filter/settings_keys.h"
 #include "host/standalone/notifier.h"
 #include "host/standalone/standalone_host_adapter.h"
-#include <QFileInfo>
-
 #include "image/bit_depth.h"
 #include "imageio/image_io.h"
 
@@ -25,16 +23,8 @@ bool StandaloneHostAdapter::SelectImage(int id, bool interactive) {
 
   QString failure;
   // Multi-argument arg(): a path holding "%2" is not substituted into.
-  const QFileInfo file(path);
   try {
-    // The reader's own message for a file it cannot open suggests another
-    // process is using it; a path naming no file deserves a plainer one.
-    if (!file.exists())
-      failure = tr("Unable to load '%1': There is no such file.").arg(path);
-    else if (!file.isFile())
-      failure = tr("Unable to load '%1': It is not a file.").arg(path);
-    else
-      reader->Load(path);
+    reader->Load(path);
   } catch (const ImageIOException& e) {
     failure = tr("Unable to load '%1': %2").arg(path, e.message);
   } catch (const std::bad_alloc&) {

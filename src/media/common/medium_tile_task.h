@@ -1,8 +1,10 @@
-// The tile task of the stroke media (paint, impasto, pastel, pencil sketch),
-// written once over the medium. Each task copies the source into its tile,
-// builds the medium's stroke settings and the working rectangle (the tile
-// grown by the stroke margin), has the medium's shared stroke renderer paint
-// working layers over it, and finishes the tile in place (tile_finishing.h).
+// The tile task of the stroke media, written once over the medium: paint,
+// impasto, pastel and pencil sketch, and the drawing media (ink, colour
+// pencil, comics, watercolour, pointillism, stylize). Each task copies the
+// source into its tile, builds the medium's stroke settings and the working
+// rectangle (the tile grown by the stroke margin), has the medium's shared
+// stroke renderer paint working layers over it, and finishes the tile in
+// place (tile_finishing.h).
 //
 // A medium declares its tile task with a policy and an alias:
 //
@@ -10,7 +12,8 @@
 //     // The row of the stroke-constant table: settings function and margin.
 //     static constexpr MediumIndex kMedium = kPaint;
 //     static constexpr TileFinishing kFinishing = TileFinishing::kPaint;
-//     // A tile without brush textures keeps the copied source (Paint only).
+//     // A tile without brush textures keeps the copied source (Paint only;
+//     // false when left out).
 //     static constexpr bool kNeedsBrushTextures = true;
 //     template <typename T> using Data = PaintPipelineData<T>;
 //     // The medium's own renderer call, with what it needs of the call.
@@ -19,6 +22,10 @@
 //       call.renderer->Render(call.context, call.settings, *call.paintLayer, call.source, call.tile, call.data,
 //                             *call.heightLayer, call.canvasTile, call.progress);
 //     }
+//     // Optional: a step between the paper tile and Render (comics and
+//     // stylize fill the stroke layer from the segmented source here),
+//     // reporting into *call.preparation.
+//     // template <typename T> static void Prepare(MediumTileCall<T, Data<T>>& call);
 //   };
 //   template <typename T> using PaintTileTask = MediumTileTaskFrame<T, PaintTileMedium>;
 //   ...
@@ -32,6 +39,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <type_traits>
+#include <utility>
 
 #include "filter/four_char_code.h"
 #include "filter/parameter_map.h"
@@ -65,9 +74,13 @@ void RequireWorkingMemory(const Rect& area, int64_t bytesPerPixel);
 
 // What a medium's renderer call receives. The layers that the medium does
 // not use are null: paint, impasto and pastel get paintLayer and
-// heightLayer, the pencil sketch greyLayer. All layers cover workRect and
-// are all 0 on entry; the renderer leaves the colour layer with straight
-// alpha. data is only read.
+// heightLayer, the pencil sketch greyLayer; of the drawing media ink gets
+// greyLayer (grey + alpha), pointillism paintLayer and heightLayer (its
+// paint-height layer), the others paintLayer. strokeLayer is the layer the
+// drawing media's renderers paint: greyLayer for ink, else paintLayer. All
+// layers cover workRect, are all 0 on entry and have premultiplied-flag
+// formats (straightAlpha 0); the renderer leaves the colour layer with
+// straight alpha. data is only read.
 template <typename T, class Data>
 struct MediumTileCall {
   using RendererPtr = decltype(Data::strokeRenderer);
@@ -83,8 +96,11 @@ struct MediumTileCall {
   const Image<T>& tile;    // holding the copied source; its rectangle is the tile
   Data& data;
   SingleChannelImage<T>& canvasTile;
-  ProgressRange& progress;
+  ProgressRange& progress;  // the render step's range
   Rect workRect;
+  Image<T>* strokeLayer;
+  // The preparation step's range; null for a medium without Prepare.
+  ProgressRange* preparation;
 };
 
 namespace tile_task_detail {
@@ -100,6 +116,51 @@ void ClearImage(ImageT& image) {
   if (b.rect.IsEmpty()) return;
   for (int y = b.rect.top; y < b.rect.bottom; ++y)
     std::memset(b.ByteAddress(b.rect.left, y), 0, size_t(b.rect.Width()) * size_t(b.pixelBytes));
+}
+
+// Which working layers a finishing branch takes.
+struct TileLayerSet {
+  bool color;   // paintLayer: the tile's format with alpha
+  bool height;  // heightLayer: 16-bit grey + alpha
+  bool grey;    // greyLayer: grey + alpha in T
+};
+constexpr TileLayerSet LayersOf(TileFinishing f) {
+  switch (f) {
+    case TileFinishing::kSketch:
+    case TileFinishing::kInk:
+      return {false, false, true};
+    case TileFinishing::kPaint:
+    case TileFinishing::kImpasto:
+    case TileFinishing::kPastel:
+    case TileFinishing::kPointillism:
+      return {true, true, false};
+    default:
+      return {true, false, false};
+  }
+}
+
+template <class Medium, class = void>
+struct NeedsBrushTextures : std::false_type {};
+template <class Medium>
+struct NeedsBrushTextures<Medium, std::void_t<decltype(Medium::kNeedsBrushTextures)>>
+    : std::bool_constant<Medium::kNeedsBrushTextures> {};
+
+template <class Medium, class Call, class = void>
+struct HasPrepare : std::false_type {};
+template <class Medium, class Call>
+struct HasPrepare<Medium, Call, std::void_t<decltype(Medium::Prepare(std::declval<Call&>()))>> : std::true_type {};
+
+// The scaled paper: the medium's own field, or the base's (watercolour).
+template <class Data, class = void>
+struct HasMediumCanvas : std::false_type {};
+template <class Data>
+struct HasMediumCanvas<Data, std::void_t<decltype(std::declval<Data&>().mediumCanvasTexture)>> : std::true_type {};
+template <class Data>
+const std::shared_ptr<SingleChannelImage<unsigned char>>& ScaledPaper(const Data& data) {
+  if constexpr (HasMediumCanvas<Data>::value)
+    return data.mediumCanvasTexture;
+  else
+    return data.canvasTexture;
 }
 
 }  // namespace tile_task_detail
@@ -126,35 +187,42 @@ class MediumTileTaskFrame : public TileRenderStageTask<T> {
     SetupMediumStrokeSettings<Medium::kMedium>(settings, params, context, data->canvasEnabled, context.scale);
     const float margin = MediumStrokeMargin<Medium::kMedium>(params, context, data->canvasEnabled);
     const Rect workRect = tile->GetRect().Inflated(MarginPixels(double(margin)));
-    if (Medium::kNeedsBrushTextures && !data->brushTextures) return;
+    if (tile_task_detail::NeedsBrushTextures<Medium>::value && !data->brushTextures) return;
     // Held for the whole run: a later set-up may replace the data's one.
     const typename MediumTileCall<T, Data>::RendererPtr renderer = data->strokeRenderer;
     if (!renderer) throw RenderException("no stroke renderer");
 
-    constexpr bool kSketch = Medium::kFinishing == TileFinishing::kSketch;
-    // Colour (or grey) layer, height layer and its copy, paper tile, relief field.
-    const int64_t colorBytes = int64_t(kSketch ? 2 : tile->format.colorChannels + 1) * int64_t(sizeof(T));
-    const int64_t heightBytes = kSketch ? 0 : 4 + 2;
-    RequireWorkingMemory(workRect.Inflated(1), colorBytes + heightBytes + int64_t(sizeof(T)) + 4);
+    constexpr tile_task_detail::TileLayerSet kLayers = tile_task_detail::LayersOf(Medium::kFinishing);
+    constexpr bool kCoverage = Medium::kFinishing == TileFinishing::kInk;
+    // Layers, the height layer's copy, paper tile, relief field, ink coverage.
+    const int64_t sample = int64_t(sizeof(T));
+    const int64_t layerBytes = (kLayers.color ? int64_t(tile->format.colorChannels + 1) * sample : 0) +
+                               (kLayers.grey ? 2 * sample : 0) + (kLayers.height ? 4 + 2 : 0) +
+                               (kCoverage ? sample : 0);
+    RequireWorkingMemory(workRect.Inflated(1), layerBytes + sample + 4);
 
     tile_task_detail::NoProgress silent;
     ProgressUpdateSink* sink = this->progressSink ? this->progressSink.get() : &silent;
     const TileProgressPlan& plan = ProgressPlanFor(Medium::kFinishing);
     ProgressRange paperRange(sink, plan.paper[0], plan.paper[1]);
+    ProgressRange preparationRange(sink, plan.preparation[0], plan.preparation[1]);
     ProgressRange strokesRange(sink, plan.strokes[0], plan.strokes[1]);
 
     std::unique_ptr<Image<T>> paintLayer;
     std::unique_ptr<Image<unsigned short>> heightLayer;
     std::unique_ptr<Image<T>> greyLayer;
-    if (kSketch) {
+    if (kLayers.grey) {
       greyLayer = std::make_unique<Image<T>>(PixelFormat(kColorModelGray, 1, true, 0, 1), workRect);
       tile_task_detail::ClearImage(*greyLayer);
       if (abort) abort->ThrowIfAborted();
-    } else {
+    }
+    if (kLayers.color) {
       const PixelFormat& f = tile->format;
       paintLayer = std::make_unique<Image<T>>(PixelFormat(f.colorModel, f.colorChannels, true, 0, f.alphaLast), workRect);
       tile_task_detail::ClearImage(*paintLayer);
       if (abort) abort->ThrowIfAborted();
+    }
+    if (kLayers.height) {
       heightLayer = std::make_unique<Image<unsigned short>>(PixelFormat(kColorModelGray, 1, true, 0, 1), workRect);
       tile_task_detail::ClearImage(*heightLayer);
       if (abort) abort->ThrowIfAborted();
@@ -163,13 +231,17 @@ class MediumTileTaskFrame : public TileRenderStageTask<T> {
     // No paper chosen, or one that never loaded: a flat tile of 0.
     SingleChannelImage<T> canvasTile(workRect);
     std::shared_ptr<Image<unsigned char>> canvas;
-    if (GetIntParameter(params, Code::CVpt) != Code::CVp0 && data->mediumCanvasTexture)
-      canvas = CanvasImageView(data->mediumCanvasTexture);
+    const std::shared_ptr<SingleChannelImage<unsigned char>>& scaledPaper = tile_task_detail::ScaledPaper(*data);
+    if (GetIntParameter(params, Code::CVpt) != Code::CVp0 && scaledPaper) canvas = CanvasImageView(scaledPaper);
     FillCanvasTile<T>(canvas, canvasTile, data->canvasScale, context, abort, &paperRange);
 
-    MediumTileCall<T, Data> call{renderer,         context,         settings, *this,       paintLayer.get(),
-                                 heightLayer.get(), greyLayer.get(), source,   *tile,       *data,
-                                 canvasTile,       strokesRange,    workRect};
+    using Call = MediumTileCall<T, Data>;
+    constexpr bool kPrepares = tile_task_detail::HasPrepare<Medium, Call>::value;
+    Image<T>* strokeLayer = kLayers.grey ? greyLayer.get() : paintLayer.get();
+    Call call{renderer,         context,       settings,     *this,  paintLayer.get(),
+              heightLayer.get(), greyLayer.get(), source,     *tile,  *data,
+              canvasTile,       strokesRange,  workRect,     strokeLayer, kPrepares ? &preparationRange : nullptr};
+    if constexpr (kPrepares) Medium::Prepare(call);
     Medium::Render(call);
 
     TileFinishingInput<T> finishing;

@@ -23,9 +23,14 @@ constexpr int FullScale() {
 }
 
 const TileProgressPlan kBrushMediaPlan = {
-    {0.0, 0.10}, {0.10, 0.85}, {0.85, 0.88}, {0.88, 0.90}, {0.90, 0.95}, {0.95, 1.0}};
+    {0.0, 0.10}, {0.10, 0.85}, {0.85, 0.88}, {0.88, 0.90}, {0.90, 0.95}, {0.95, 1.0}, {0.10, 0.10}, {0.95, 0.95}};
 const TileProgressPlan kSketchPlan = {
-    {0.0, 0.10}, {0.10, 0.70}, {0.70, 0.70}, {0.70, 0.80}, {0.80, 0.90}, {0.90, 1.0}};
+    {0.0, 0.10}, {0.10, 0.70}, {0.70, 0.70}, {0.70, 0.80}, {0.80, 0.90}, {0.90, 1.0}, {0.10, 0.10}, {0.90, 0.90}};
+const TileProgressPlan kInkPlan = {
+    {0.0, 0.10}, {0.10, 0.70}, {0.70, 0.70}, {0.70, 0.80}, {0.80, 0.90}, {0.92, 1.0}, {0.10, 0.10}, {0.90, 0.92}};
+// Comics and stylize fill their stroke layer from the segmented source first.
+const TileProgressPlan kSegmentedPlan = {
+    {0.0, 0.10}, {0.30, 0.85}, {0.85, 0.88}, {0.88, 0.90}, {0.90, 0.95}, {0.95, 1.0}, {0.10, 0.30}, {0.95, 0.95}};
 
 // How the media differ in the finishing, by number.
 struct FinishingRow {
@@ -33,16 +38,54 @@ struct FinishingRow {
   bool heightByThickness; // ... x 0.01 x PTth
   float previewFloor;     // canvasGain's lower bound, times pf
   float canvasScaleShare; // times canvasScale
-  bool gainPerLevel;      // canvasGain divided by M (the sketch divides the paper instead)
+  bool gainPerLevel;      // canvasGain divided by M (the others divide the paper instead)
   double outputFactor;    // k of the write
+  int canvasKey;          // the percentage canvasGain scales by
+  bool perContextScale;   // canvasGain divided by the render's scale
 };
 
 const FinishingRow kFinishingRows[] = {
-    {0.03f, true, 0.5f, 1.0f, true, 1.2},  // paint
-    {0.1f, true, 1.0f, 1.0f, true, 1.1},   // impasto
-    {0.05f, false, 0.5f, 0.5f, true, 1.0}, // pastel
-    {0.0f, false, 0.5f, 0.5f, false, 1.0}, // pencil sketch
+    {0.03f, true, 0.5f, 1.0f, true, 1.2, Code::CVpa, false},   // paint
+    {0.1f, true, 1.0f, 1.0f, true, 1.1, Code::CVpa, false},    // impasto
+    {0.05f, false, 0.5f, 0.5f, true, 1.0, Code::CVpa, false},  // pastel
+    {0.0f, false, 0.5f, 0.5f, false, 1.0, Code::CVpa, false},  // pencil sketch
+    {0.0f, false, 0.5f, 0.5f, false, 1.0, Code::CVpa, false},  // ink
+    {0.0f, false, 0.5f, 0.5f, false, 1.0, Code::PTth, false},  // colour pencil
+    {0.0f, false, 0.5f, 0.5f, false, 1.0, Code::CVpa, true},   // comics
+    {0.0f, false, 0.5f, 0.5f, true, 1.05, Code::CVpa, false},  // watercolour
+    {0.1f, true, 0.5f, 1.0f, true, 1.2, Code::CVpa, false},    // pointillism
+    {0.0f, false, 0.5f, 0.5f, false, 1.0, Code::CVpa, true},   // stylize
 };
+static_assert(sizeof(kFinishingRows) / sizeof(kFinishingRows[0]) == size_t(TileFinishing::kStylize) + 1,
+              "one finishing row per branch");
+
+// Where the lighting's gradients come from.
+enum class ReliefSource {
+  kPaperAndHeights,  // paper tile and paint heights, read directly (paint, pointillism)
+  kPaper,            // the paper tile alone, read directly (watercolour)
+  kPaintField,       // paper and heights as one float field (impasto, pastel)
+  kPaperField,       // the paper as a float field over the layer grown by 1
+};
+
+ReliefSource ReliefSourceOf(TileFinishing medium) {
+  switch (medium) {
+    case TileFinishing::kPaint:
+    case TileFinishing::kPointillism:
+      return ReliefSource::kPaperAndHeights;
+    case TileFinishing::kWatercolor:
+      return ReliefSource::kPaper;
+    case TileFinishing::kImpasto:
+    case TileFinishing::kPastel:
+      return ReliefSource::kPaintField;
+    default:
+      return ReliefSource::kPaperField;
+  }
+}
+
+// The grey-layer media, whose layer carries coverage, not colour.
+bool UsesGreyLayer(TileFinishing medium) {
+  return medium == TileFinishing::kSketch || medium == TileFinishing::kInk;
+}
 
 const FinishingRow& RowFor(TileFinishing medium) { return kFinishingRows[int(medium)]; }
 
@@ -136,12 +179,13 @@ std::unique_ptr<SingleChannelImage<float>> PaintReliefField(const TileFinishingI
   return field;
 }
 
-// The sketch: the paper alone, over the grey layer grown by one pixel.
+// The sketch and the drawing media: the paper alone, over the stroke layer
+// grown by one pixel.
 template <typename T>
 std::unique_ptr<SingleChannelImage<float>> PaperReliefField(const TileFinishingInput<T>& input, float canvasGain,
-                                                            ProgressUpdateSink* progress) {
+                                                            const Rect& layerRect, ProgressUpdateSink* progress) {
   constexpr float M = float(FullScale<T>());
-  const Rect fieldRect = input.greyLayer->GetRect().Inflated(1);
+  const Rect fieldRect = layerRect.Inflated(1);
   const SingleChannelImage<T>& paper = *input.canvasTile;
   auto field = std::make_unique<SingleChannelImage<float>>(fieldRect);
   AbortTester* abort = input.context->abortTester;
@@ -187,17 +231,44 @@ void ApplyTileVignette(const TileFinishingInput<T>& input, const ParameterMap& p
   ApplyVignette<T>(tile, *mask.mask, amount, color, context.abortTester, progress);
 }
 
+// Ink: the grey layer's alpha, smoothed along its edges.
+template <typename T>
+std::unique_ptr<SingleChannelImage<T>> SmoothedCoverage(const Image<T>& layer, AbortTester* abort,
+                                                        ProgressUpdateSink* progress) {
+  const Rect& r = layer.GetRect();
+  auto coverage = std::make_unique<SingleChannelImage<T>>(r);
+  const int alpha = layer.format.AlphaIndex();
+  for (int y = r.top; y < r.bottom; ++y) {
+    if (abort) abort->ThrowIfAborted();
+    const T* in = layer.PixelAddress(r.left, y) + alpha;
+    T* out = coverage->PixelAddress(r.left, y);
+    for (int x = 0; x < r.Width(); ++x) out[ptrdiff_t(x) * coverage->pixelStride] = in[ptrdiff_t(x) * layer.pixelStride];
+  }
+  coverage->SmoothAlongEdges(0.0, abort, progress);
+  return coverage;
+}
+
 }  // namespace
 
 const TileProgressPlan& ProgressPlanFor(TileFinishing medium) {
-  return medium == TileFinishing::kSketch ? kSketchPlan : kBrushMediaPlan;
+  switch (medium) {
+    case TileFinishing::kSketch:
+      return kSketchPlan;
+    case TileFinishing::kInk:
+      return kInkPlan;
+    case TileFinishing::kComics:
+    case TileFinishing::kStylize:
+      return kSegmentedPlan;
+    default:
+      return kBrushMediaPlan;
+  }
 }
 
 ReliefGains ComputeReliefGains(TileFinishing medium, const ParameterMap& params, float brushSize, int passCode,
-                               bool canvasEnabled, double canvasScale, int fullScale) {
+                               bool canvasEnabled, double canvasScale, int fullScale, double contextScale) {
   const FinishingRow& row = RowFor(medium);
   ReliefGains gains;
-  if (medium != TileFinishing::kSketch) {
+  if (row.heightPerBrush > 0.0f) {
     float h = std::max(0.5f, brushSize * row.heightPerBrush);
     if (row.heightByThickness) h = h * 0.01f * float(GetIntParameter(params, Code::PTth));
     gains.heightGain = h / 32768.0f;
@@ -205,8 +276,9 @@ ReliefGains ComputeReliefGains(TileFinishing medium, const ParameterMap& params,
   if (canvasEnabled) {
     const float pf = passCode == kPassPreviewReduced ? 0.5f : 1.0f;
     const float scale = std::max(row.previewFloor * pf, row.canvasScaleShare * float(canvasScale));
-    float c = 0.01f * float(GetIntParameter(params, Code::CVpa)) * scale;
+    float c = 0.01f * float(GetIntParameter(params, row.canvasKey)) * scale;
     if (row.gainPerLevel) c = c / float(fullScale);
+    if (row.perContextScale && contextScale > 0.0) c = float(double(c) / contextScale);
     gains.canvasGain = c;
   }
   return gains;
@@ -231,44 +303,11 @@ Pixel<T> CanvasColor(const ParameterMap& params, const PixelFormat& tileFormat, 
   for (int c = 0; c < format.colorChannels; ++c) {
     float v = value[first + c];
     if (medium == TileFinishing::kSketch) v = v + (1.0f - v) * 0.15f;
+    if (medium == TileFinishing::kInk) v = v + float(double(1.0f - v) * 0.15);
     color[first + c] = ToSample<T>(v);
   }
   *color.Alpha() = T(FullScale<T>());
   return color;
-}
-
-void OverPixel(const Pixel<unsigned char>& top, const Pixel<unsigned char>& bottom, Pixel<unsigned char>& out) {
-  const PixelFormat& f = out.format;
-  const int first = f.FirstColorIndex();
-  const int a = *top.Alpha();
-  if (a == 255) {
-    for (int c = 0; c < f.colorChannels; ++c) out[first + c] = top[first + c];
-    *out.Alpha() = 255;
-    return;
-  }
-  if (a == 0) {
-    for (int c = 0; c < f.totalChannels; ++c) out[c] = bottom[c];
-    return;
-  }
-  const OverBlendTable::Entry& e = OverBlendTable::Get().At(a, *bottom.Alpha());
-  const int q = e.bottom, o = e.alpha;
-  for (int c = 0; c < f.colorChannels; ++c)
-    out[first + c] = (unsigned char)((q * bottom[first + c] + a * top[first + c]) / o);
-  *out.Alpha() = (unsigned char)o;
-}
-
-void OverPixel(const Pixel<unsigned short>& top, const Pixel<unsigned short>& bottom, Pixel<unsigned short>& out) {
-  const PixelFormat& f = out.format;
-  const int first = f.FirstColorIndex();
-  // Coverage beyond full scale counts as full.
-  const int64_t a = std::min<int64_t>(*top.Alpha(), 32768);
-  const int64_t b = *bottom.Alpha();
-  const int64_t q = b * (32768 - a) / 32768;
-  const int64_t o = a + q;
-  if (o > 0)
-    for (int c = 0; c < f.colorChannels; ++c)
-      out[first + c] = (unsigned short)((q * bottom[first + c] + a * top[first + c]) / o);
-  *out.Alpha() = (unsigned short)std::min<int64_t>(o, 65535);
 }
 
 template <typename T>
@@ -280,6 +319,9 @@ void FinishTile(const TileFinishingInput<T>& input) {
   Image<T>& tile = *input.tile;
   const TileFinishing medium = input.medium;
   const bool sketch = medium == TileFinishing::kSketch;
+  const bool ink = medium == TileFinishing::kInk;
+  const bool greyLayer = UsesGreyLayer(medium);
+  const ReliefSource source = ReliefSourceOf(medium);
   const FinishingRow& row = RowFor(medium);
   const TileProgressPlan& plan = ProgressPlanFor(medium);
   NoProgress silent;
@@ -287,7 +329,7 @@ void FinishTile(const TileFinishingInput<T>& input) {
 
   const Pixel<T> canvasColor = CanvasColor<T>(params, tile.format, medium);
 
-  if (!sketch) {
+  if (!greyLayer) {
     ProgressRange range(sink, plan.colorAdjustment[0], plan.colorAdjustment[1]);
     ColorAdjuster<T> adjuster(*input.paintLayer);
     AdjustColors<T>(adjuster, GetIntParameter(params, Code::COwa) * 0.01, GetIntParameter(params, Code::COsb) * 0.01,
@@ -296,20 +338,33 @@ void FinishTile(const TileFinishingInput<T>& input) {
   }
 
   const ReliefGains gains = ComputeReliefGains(medium, params, input.brushSize, context.passCode,
-                                               input.canvasEnabled, input.canvasScale, M);
+                                               input.canvasEnabled, input.canvasScale, M, context.scale);
+  const Image<T>* colorLayer = greyLayer ? input.greyLayer : input.paintLayer;
   std::unique_ptr<SingleChannelImage<unsigned short>> heightChannel;
   std::unique_ptr<SingleChannelImage<float>> reliefField;
   {
     ProgressRange range(sink, plan.relief[0], plan.relief[1]);
-    if (medium == TileFinishing::kPaint) {
-      heightChannel = CopyHeights(*input.heightLayer, abort);
-    } else if (sketch) {
-      reliefField = PaperReliefField(input, gains.canvasGain, &range);
-    } else {
-      const Rect& layerRect = input.heightLayer->GetRect();
-      reliefField = PaintReliefField(input, gains,
-                                     medium == TileFinishing::kImpasto ? layerRect.Inflated(1) : layerRect, &range);
+    switch (source) {
+      case ReliefSource::kPaperAndHeights:
+        heightChannel = CopyHeights(*input.heightLayer, abort);
+        break;
+      case ReliefSource::kPaper:
+        break;
+      case ReliefSource::kPaperField:
+        reliefField = PaperReliefField(input, gains.canvasGain, colorLayer->GetRect(), &range);
+        break;
+      case ReliefSource::kPaintField: {
+        const Rect& layerRect = input.heightLayer->GetRect();
+        reliefField = PaintReliefField(input, gains,
+                                       medium == TileFinishing::kImpasto ? layerRect.Inflated(1) : layerRect, &range);
+        break;
+      }
     }
+  }
+  std::unique_ptr<SingleChannelImage<T>> coverage;
+  if (ink) {
+    ProgressRange range(sink, plan.coverage[0], plan.coverage[1]);
+    coverage = SmoothedCoverage(*input.greyLayer, abort, &range);
   }
 
   const PixelFormat format = WithAlpha(tile.format);
@@ -336,7 +391,6 @@ void FinishTile(const TileFinishingInput<T>& input) {
   const bool preserveTransparency = GetBoolParameter(params, Code::CVpr);
   const double k = row.outputFactor;
 
-  const Image<T>* colorLayer = sketch ? input.greyLayer : input.paintLayer;
   const int greyIndex = sketch ? colorLayer->format.FirstColorIndex() : 0;
   const int layerAlpha = colorLayer->format.AlphaIndex();
   const SingleChannelImage<T>& paper = *input.canvasTile;
@@ -355,13 +409,21 @@ void FinishTile(const TileFinishingInput<T>& input) {
         for (int c = 0; c < colors; ++c) top[first + c] = L[greyIndex];
         *top.Alpha() = L[layerAlpha];
         if (tileAlpha) ScalePixel(top, sourceCoverage);
+      } else if (ink) {
+        // Black ink, as much of it as the smoothed coverage says.
+        for (int c = 0; c < colors; ++c) top[first + c] = T(0);
+        *top.Alpha() = coverage->At(x, y);
+        if (tileAlpha) *top.Alpha() = T(std::trunc(double(*top.Alpha()) * sourceCoverage));
       } else {
         for (int c = 0; c < format.totalChannels; ++c) top[c] = L[c];
         if (tileAlpha) *top.Alpha() = T(std::trunc(double(*top.Alpha()) * sourceCoverage));
       }
 
       float gx = 0.0f, gy = 0.0f, hx = 0.0f, hy = 0.0f;
-      if (medium == TileFinishing::kPaint) {
+      if (source == ReliefSource::kPaper) {
+        gx = float(int(NearestInside(paper, x + 1, y)) - int(NearestInside(paper, x - 1, y))) * 0.5f * gains.canvasGain;
+        gy = float(int(NearestInside(paper, x, y + 1)) - int(NearestInside(paper, x, y - 1))) * 0.5f * gains.canvasGain;
+      } else if (source == ReliefSource::kPaperAndHeights) {
         gx = float(int(NearestInside(paper, x + 1, y)) - int(NearestInside(paper, x - 1, y))) * 0.5f * gains.canvasGain;
         gy = float(int(NearestInside(paper, x, y + 1)) - int(NearestInside(paper, x, y - 1))) * 0.5f * gains.canvasGain;
         const float w = float(sourceCoverage);
@@ -379,7 +441,8 @@ void FinishTile(const TileFinishingInput<T>& input) {
 
       const float g2 = gx * gx + gy * gy;
       switch (medium) {
-        case TileFinishing::kPaint: {
+        case TileFinishing::kPaint:
+        case TileFinishing::kPointillism: {
           ShadeReliefPixel(F, lightColor, shadowColor, 1.0f, gx, gy, g2, light, 1.0f);
           const float h2 = hx * hx + hy * hy;
           ShadeReliefPixel(F, lightColor, shadowColor, 1.0f, hx, hy, h2, light, 0.75f);
@@ -388,8 +451,12 @@ void FinishTile(const TileFinishingInput<T>& input) {
         case TileFinishing::kImpasto:
           ShadeReliefPixel(F, lightColor, shadowColor, 1.0f, gx, gy, g2, light, 1.0f);
           break;
-        case TileFinishing::kPastel:
-        case TileFinishing::kSketch:
+        case TileFinishing::kWatercolor:
+          // The paper's shading, then a flat highlight everywhere.
+          ShadeReliefPixel(F, lightColor, shadowColor, 1.0f, gx, gy, g2, light, 1.0f);
+          HighlightReliefPixel(F, lightColor, 0.0f, 0.0f, 0.0f, light);
+          break;
+        default:
           HighlightReliefPixel(F, lightColor, gx, gy, g2, light);
           break;
       }

@@ -1,7 +1,8 @@
-// Tile finishing of the four stroke media (paint, impasto, pastel, pencil
-// sketch): the paint is colour-adjusted, laid over the canvas colour, lit as
-// a relief of paint height and paper grain, written into the tile and
-// darkened at the border by the vignette.
+// Tile finishing of the stroke media (paint, impasto, pastel, pencil sketch
+// and the six drawing media): the paint is colour-adjusted, laid over the
+// canvas colour, lit as a relief of paint height and paper grain, written
+// into the tile and darkened at the border by the vignette. The media differ
+// by a row of numbers and by which relief and lighting they take.
 //
 // Conventions of everything here:
 // - T is the tile's channel type; M is its full scale, 255 or 32768. Working
@@ -20,13 +21,19 @@
 #include "image/image.h"
 #include "image/progress.h"
 #include "image/rect.h"
+#include "media/common/pixel_compositing.h"
 #include "render/pipeline/render_context.h"
 
-// Which of the four finishing branches a medium takes.
-enum class TileFinishing { kPaint, kImpasto, kPastel, kSketch };
+// Which finishing branch a medium takes.
+enum class TileFinishing {
+  kPaint, kImpasto, kPastel, kSketch,
+  kInk, kColorPencil, kComics, kWatercolor, kPointillism, kStylize
+};
 
 // A task's progress sub-ranges, {from, to} of the tile's 0..1, in the order
-// of the medium's steps. A medium without colour adjustment has it empty.
+// of the medium's steps. A step the medium does not take has it empty
+// (colour adjustment of the sketch and ink, preparation of all but comics
+// and stylize, coverage smoothing of all but ink).
 struct TileProgressPlan {
   double paper[2];
   double strokes[2];
@@ -34,6 +41,8 @@ struct TileProgressPlan {
   double vignette[2];
   double relief[2];
   double lighting[2];
+  double preparation[2];
+  double coverage[2];
 };
 const TileProgressPlan& ProgressPlanFor(TileFinishing medium);
 
@@ -44,9 +53,11 @@ struct ReliefGains {
 };
 // brushSize is the stroke settings' brushSize; fullScale is M. canvasGain is
 // 0 when the canvas is disabled; the preview pass (pass code 1) halves the
-// lower bound of the paper's scale.
+// lower bound of the paper's scale. Comics and stylize divide the paper's
+// gain by contextScale (the render's scale), the others ignore it.
 ReliefGains ComputeReliefGains(TileFinishing medium, const ParameterMap& params, float brushSize,
-                               int passCode, bool canvasEnabled, double canvasScale, int fullScale);
+                               int passCode, bool canvasEnabled, double canvasScale, int fullScale,
+                               double contextScale = 1.0);
 
 // The vignette's ellipse size and feather from BKvs and BKvf.
 struct VignetteShape {
@@ -55,21 +66,15 @@ struct VignetteShape {
 };
 VignetteShape ComputeVignetteShape(const ParameterMap& params);
 
-// CVct in the tile's format with alpha M; the sketch lightens it by 15 %
-// toward white first.
+// CVct in the tile's format with alpha M; the sketch and ink lighten it by
+// 15 % toward white first.
 template <typename T>
 Pixel<T> CanvasColor(const ParameterMap& params, const PixelFormat& tileFormat, TileFinishing medium);
 
-// Straight-alpha "over" of top onto bottom, colour samples and alpha, in
-// place into out (all three in one format with alpha). The 8-bit form takes
-// its weights from the image core's OverBlendTable.
-void OverPixel(const Pixel<unsigned char>& top, const Pixel<unsigned char>& bottom, Pixel<unsigned char>& out);
-void OverPixel(const Pixel<unsigned short>& top, const Pixel<unsigned short>& bottom,
-               Pixel<unsigned short>& out);
-
-// What the finishing of one tile works on. Paint, impasto and pastel give
-// paintLayer and heightLayer; the sketch gives greyLayer. The stroke
-// renderer has left the colour layers with straight alpha.
+// What the finishing of one tile works on. Paint, impasto, pastel and
+// pointillism give paintLayer and heightLayer; the sketch and ink give
+// greyLayer; colour pencil, comics, watercolour and stylize paintLayer. The
+// stroke renderer has left the colour layers with straight alpha.
 template <typename T>
 struct TileFinishingInput {
   TileFinishing medium = TileFinishing::kPaint;
@@ -86,8 +91,10 @@ struct TileFinishingInput {
   ProgressUpdateSink* progress = nullptr;
 };
 
-// The whole chain: colour adjustment, relief, the lighting loop over every
-// tile pixel, then the vignette when BKva > 0. Throws RenderAbortException
+// The whole chain: colour adjustment, relief (ink: and the smoothed
+// coverage), the lighting loop over every tile pixel, then the vignette when
+// BKva > 0. The loop writes the tile's colour samples by position and its
+// alpha only when CVpr is off, so the input alpha survives in either layout. Throws RenderAbortException
 // or std::bad_alloc, leaving the tile partly finished.
 template <typename T>
 void FinishTile(const TileFinishingInput<T>& input);

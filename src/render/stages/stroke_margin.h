@@ -11,10 +11,13 @@
 
 enum class MarginShape {
   kAreas,           // background and each painted area's own stroke length
-  kBackgroundOnly,  // painted areas do not widen it
-  kBrushOnly,       // the largest brush, background or area
-  kBrushFloor2,     // the same, an area never below 2 px
+  kBrushFloor2,     // the largest brush, background or area; an area never below 2 px
   kWatercolor,      // areas as kAreas, at least twice the brush
+  // The drawing media, from the reach of their dabs and the blurs each tile
+  // runs over its own stroke layer (stroke_margin.cpp).
+  kInk,
+  kColorPencil,
+  kComics,
 };
 
 struct MediumStrokeConstants {

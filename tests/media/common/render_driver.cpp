@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -216,6 +217,26 @@ DepthComparison CompareDepths(const Image<unsigned char>& eightBit, const Image<
   comparison.meanAbsoluteDifference = total / double(samples);
   comparison.shareWithinTolerance = double(within) / double(samples);
   return comparison;
+}
+
+template <typename T>
+std::shared_ptr<Image<T>> AlphaRamp(const Image<T>& picture, int full) {
+  const Rect& r = picture.GetRect();
+  auto out = std::make_shared<Image<T>>(PixelFormat::FromImage(picture, true), r);
+  out->CopyFrom(picture);
+  const int alpha = out->format.AlphaIndex();
+  const int64_t span = std::max<int64_t>(1, int64_t(r.Width()) - 1);
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x)
+      out->PixelAddress(x, y)[alpha] = T(int64_t(full) * (r.right - 1 - x) / span);
+  return out;
+}
+
+std::shared_ptr<Image<unsigned char>> WithAlphaRamp(const Image<unsigned char>& picture) {
+  return AlphaRamp(picture, 255);
+}
+std::shared_ptr<Image<unsigned short>> WithAlphaRamp(const Image<unsigned short>& picture) {
+  return AlphaRamp(picture, 32768);
 }
 
 bool SameBytes(const Image<unsigned char>& a, const Image<unsigned char>& b) { return SameImageBytes(a, b); }

@@ -81,6 +81,12 @@ struct DepthComparison {
 DepthComparison CompareDepths(const Image<unsigned char>& eightBit, const Image<unsigned short>& sixteenBit,
                               int tolerance);
 
+// The picture with an alpha channel added (alpha last): full on the left
+// column, falling linearly to 0 at the right edge, so renders meet opaque,
+// partly transparent and fully transparent pixels.
+std::shared_ptr<Image<unsigned char>> WithAlphaRamp(const Image<unsigned char>& picture);
+std::shared_ptr<Image<unsigned short>> WithAlphaRamp(const Image<unsigned short>& picture);
+
 // Byte equality of two images of equal rectangle and format.
 bool SameBytes(const Image<unsigned char>& a, const Image<unsigned char>& b);
 bool SameBytes(const Image<unsigned short>& a, const Image<unsigned short>& b);

@@ -1,9 +1,10 @@
-// Whole renders of the oil-paint and pastel media on a generated 12-megapixel
-// photo-like picture, factory defaults, 8- and 16-bit, on one thread and on
-// all. Reports MPix/s and the peak resident memory of each render; at the
-// end, the speed-up of all threads over one (goal: at least 6x on 8 cores)
-// and, when built with DAUBERY_BENCH_IMAGEMAGICK, our time over that of
-// ImageMagick's "convert -paint 4" on the same picture (goal: at most 1).
+// Whole renders of the stroke media on a generated 12-megapixel photo-like
+// picture, factory defaults, 8- and 16-bit, on one thread and on all.
+// Reports MPix/s and the peak resident memory of each render; at the end,
+// the speed-up of all threads over one (goal: at least 6x on 8 cores) and,
+// when built with DAUBERY_BENCH_IMAGEMAGICK, our time over that of
+// ImageMagick's nearest operation on the same picture ("convert -paint 4",
+// "-sketch 0x10+120" for the pencil sketch; goal: at most 1).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QStringList>
 #include <QThread>
 #include <cstdio>
 #include <cstring>
@@ -27,8 +29,9 @@ namespace {
 
 constexpr int kWidth = 4240;
 constexpr int kHeight = 2830;  // 12.0 megapixels
-const int kMedia[] = {Code::FiOP, Code::FiPA};
-const char* const kMediumNames[] = {"paint", "pastel"};
+const int kMedia[] = {Code::FiOP, Code::FiIM, Code::FiPA, Code::FiPS, Code::FiCP, Code::FiIN, Code::FiCO};
+const char* const kMediumNames[] = {"paint", "impasto", "pastel", "pencil sketch", "colour pencil", "ink", "comics"};
+constexpr int kMediumCount = int(sizeof kMedia / sizeof kMedia[0]);
 
 template <typename T>
 std::shared_ptr<KWImageBuffer> PictureBuffer(const Image<T>& picture) {
@@ -109,9 +112,15 @@ void BM_MediumRender(benchmark::State& state) {
   Timings()[{medium, bytes, allThreads}] = seconds / double(state.iterations());
 }
 
-// Seconds of one "convert -paint 4" of the 8-bit picture, file to file; 0
-// when it did not run.
-double ImageMagickSeconds() {
+// The ImageMagick operation each medium is compared with.
+QStringList PeerOperation(int medium) {
+  if (kMedia[medium] == Code::FiPS) return {QStringLiteral("-sketch"), QStringLiteral("0x10+120")};
+  return {QStringLiteral("-paint"), QStringLiteral("4")};
+}
+
+// Seconds of one convert with the operation on the 8-bit picture, file to
+// file; 0 when it did not run.
+double ImageMagickSeconds(const QStringList& operation) {
 #ifdef DAUBERY_IMAGEMAGICK_CONVERT
   QTemporaryDir dir;
   const QString input = dir.filePath(QStringLiteral("picture.ppm"));
@@ -127,10 +136,11 @@ double ImageMagickSeconds() {
   QElapsedTimer clock;
   clock.start();
   convert.start(QStringLiteral(DAUBERY_IMAGEMAGICK_CONVERT),
-                {input, QStringLiteral("-paint"), QStringLiteral("4"), output});
+                QStringList{input} + operation + QStringList{output});
   if (!convert.waitForFinished(-1) || convert.exitCode() != 0) return 0.0;
   return double(clock.nsecsElapsed()) * 1e-9;
 #else
+  (void)operation;
   return 0.0;
 #endif
 }
@@ -138,29 +148,37 @@ double ImageMagickSeconds() {
 void PrintSummary() {
   const auto& t = Timings();
   std::printf("\n");
-  for (int medium = 0; medium < 2; ++medium)
+  for (int medium = 0; medium < kMediumCount; ++medium)
     for (int bytes : {1, 2}) {
       const auto one = t.find({medium, bytes, false}), all = t.find({medium, bytes, true});
       if (one != t.end() && all != t.end() && all->second > 0.0)
         std::printf("%s %d-bit: %.2fx faster on %d threads than on 1\n", kMediumNames[medium], 8 * bytes,
                     one->second / all->second, QThread::idealThreadCount());
     }
-  const double imageMagick = ImageMagickSeconds();
-  if (imageMagick <= 0.0) return;
-  std::printf("convert -paint 4: %.3f s\n", imageMagick);
-  for (int medium = 0; medium < 2; ++medium)
+  std::map<QStringList, double> peers;
+  for (int medium = 0; medium < kMediumCount; ++medium) {
+    if (!t.count({medium, 1, true}) && !t.count({medium, 2, true})) continue;
+    const QStringList operation = PeerOperation(medium);
+    if (!peers.count(operation)) {
+      peers[operation] = ImageMagickSeconds(operation);
+      if (peers[operation] > 0.0)
+        std::printf("convert %s: %.3f s\n", qPrintable(operation.join(' ')), peers[operation]);
+    }
+    const double peer = peers[operation];
+    if (peer <= 0.0) continue;
     for (int bytes : {1, 2}) {
       const auto all = t.find({medium, bytes, true});
       if (all != t.end())
         std::printf("%s %d-bit, all threads: %.3f s, %.2f x convert's time\n", kMediumNames[medium], 8 * bytes,
-                    all->second, all->second / imageMagick);
+                    all->second, all->second / peer);
     }
+  }
 }
 
 }  // namespace
 
 BENCHMARK(BM_MediumRender)
-    ->ArgsProduct({{0, 1}, {1, 2}, {1, 0}})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, kMediumCount - 1, 1), {1, 2}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

@@ -1,9 +1,11 @@
 #include "media/media_registry.h"
 
+#include "media/impasto/impasto_medium.h"
 #include "media/paint/paint_medium.h"
 #include "media/pastel/pastel_medium.h"
 
 void RegisterMedia() {
   RegisterPaintMedium();
+  RegisterImpastoMedium();
   RegisterPastelMedium();
 }

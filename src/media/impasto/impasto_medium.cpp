@@ -1,0 +1,9 @@
+#include "media/impasto/impasto_medium.h"
+
+#include "media/common/medium_registration.h"
+#include "media/impasto/impasto_setup_task.h"
+#include "media/impasto/impasto_tile_task.h"
+
+void RegisterImpastoMedium() {
+  RegisterMediumStages<kImpasto, ImpastoPipelineData, ImpastoSetupTask, ImpastoTileTask>();
+}

@@ -1,0 +1,213 @@
+#include "media/impasto/impasto_setup_task.h"
+
+#include <QString>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+
+#include "filter/four_char_code.h"
+#include "filter/process_task.h"
+#include "masks/mask_layer_set.h"
+#include "media/common/medium_parameters.h"
+#include "media/common/medium_stroke_settings.h"
+#include "media/common/medium_tile_task.h"
+#include "media/impasto/impasto_stroke_renderer.h"
+#include "media/impasto/impasto_tracer.h"
+#include "paint/analysis/blur.h"
+#include "paint/toolkit/brush_texture.h"
+#include "paint/toolkit/edge_strokes.h"
+#include "paint/toolkit/feature_fields.h"
+#include "paint/toolkit/fill_strokes.h"
+#include "paint/toolkit/pixel_values.h"
+#include "paint/toolkit/relative_amount.h"
+#include "paint/toolkit/stroke_detail_maps.h"
+#include "render/stages/media_pipeline_data.h"
+
+using namespace Code;
+
+namespace {
+
+constexpr int kBrushGroups = 4;
+constexpr int kBrushSlots = 3;
+constexpr float kDetailThreshold = 0.95f;
+// Single precision just below 0.1: part of the fill strokes' spacing.
+constexpr double kSpacingPerCoverage = 0.09999996423721313;
+constexpr double kSpacingBase = 0.85;
+constexpr float kEdgeMinimumWidth = 4.0f;
+constexpr int kEdgeMinimumPoints = 2;
+
+// The feature images of one build over workRect, held by data as well. The
+// stroke orientation comes from the smoothed copy, so the traced strokes
+// follow the picture's larger forms rather than its grain.
+template <typename Data>
+BrushFeatureImages BuildImpastoFeatures(Data& data, const Rect& workRect, float sigma, AbortTester& abort,
+                                        ProgressUpdateSink& progress) {
+  if (!data.workingImage) throw RenderException("impasto set-up without a working image");
+  BrushFeatureImages f;
+  data.smoothedImage = f.smoothed = std::make_shared<Image<unsigned char>>(data.workingImage->format, workRect);
+  data.luminanceField = f.luminance = std::make_shared<SingleChannelImage<unsigned short>>(workRect);
+  data.detailMap = f.detail = std::make_shared<SingleChannelImage<unsigned char>>(workRect);
+  data.orientationStrength = f.strength = std::make_shared<SingleChannelImage<float>>(workRect);
+  data.orientationX = f.orientationX = std::make_shared<SingleChannelImage<float>>(workRect);
+  data.orientationY = f.orientationY = std::make_shared<SingleChannelImage<float>>(workRect);
+
+  Image<unsigned char>& smoothed = *f.smoothed;
+  smoothed.CopyFrom(*data.workingImage);
+  PremultiplyImage(smoothed);
+  if (sigma != 0.0f)
+    BlurImage<unsigned char>(smoothed, smoothed.GetRect(), sigma, sigma, 1, &abort, &progress, 0.0, 0.2);
+  ComputeLuminance<unsigned char>(smoothed, *f.luminance, &abort);
+  ProgressRange edges(&progress, 0.4, 0.6);
+  ComputeColorEdgeStrength(smoothed, *f.strength, *f.orientationX, *f.orientationY, true, &abort, &edges);
+  {
+    StrokeDetailMaps scratch;
+    ProgressRange details(&progress, 0.8, 0.9);
+    BuildStrokeDetailMaps(scratch, *f.detail, *f.strength, *f.orientationX, *f.orientationY, kDetailThreshold, true,
+                          abort, details);
+  }
+  ProgressRange orientation(&progress, 0.9, 1.0);
+  ComputeStrokeOrientation(smoothed, *f.strength, *f.orientationX, *f.orientationY, 2.0f * sigma, &abort, &orientation);
+  return f;
+}
+
+// What one layer's strokes are made from.
+struct LayerStrokeValues {
+  float size;          // brush size, working pixels
+  float coverage;      // c
+  float curvature;     // k
+  float lengthFactor;  // L
+  float colorJitter;   // j
+};
+
+// Edge strokes offset 0.8 - 0.2 f from the edge, at least 4 pixels wide.
+void TraceEdgeStrokes(const BrushFeatureImages& f, const LayerStrokeValues& v, float brushFraction, int seed,
+                      std::vector<CurveStroke>& out, AbortTester& abort, ProgressUpdateSink& progress) {
+  PaintEdgeStrokes<unsigned char> edges(*f.smoothed, *f.luminance, *f.detail, *f.strength, 0.05, 0.5, 0.5,
+                                        3.0 * double(v.lengthFactor), 0.8 - 0.2 * double(brushFraction), 0.75,
+                                        v.colorJitter, seed);
+  edges.GenerateStrokes(out, std::max(kEdgeMinimumWidth, v.size), abort, progress, kEdgeMinimumWidth,
+                        kEdgeMinimumPoints);
+}
+
+double FillSpacing(float coverage) { return kSpacingPerCoverage * double(coverage) + kSpacingBase; }
+
+}  // namespace
+
+const std::vector<BrushFileEntry>& ImpastoBrushFiles() {
+  static const std::vector<BrushFileEntry> kFiles = {
+      {1, 0, "ImpastoBrush1-00.png"}, {1, 1, "ImpastoBrush1-10.png"}, {1, 1, "ImpastoBrush1-11.png"},
+      {1, 1, "ImpastoBrush1-12.png"}, {1, 2, "ImpastoBrush1-20.png"}, {2, 0, "ImpastoBrush2-00.png"},
+      {2, 1, "ImpastoBrush2-10.png"}, {2, 1, "ImpastoBrush2-11.png"}, {2, 2, "ImpastoBrush2-20.png"},
+      {3, 0, "ImpastoBrush3-00.png"}, {3, 1, "ImpastoBrush3-10.png"}, {3, 1, "ImpastoBrush3-11.png"},
+      {3, 2, "ImpastoBrush3-20.png"}, {4, 0, "ImpastoBrush4-00.png"}, {4, 1, "ImpastoBrush4-10.png"},
+      {4, 1, "ImpastoBrush4-11.png"}, {4, 2, "ImpastoBrush4-20.png"},
+  };
+  return kFiles;
+}
+
+std::shared_ptr<TextureList> LoadImpastoBrushes(ProgressUpdateSink& progress) {
+  const std::vector<BrushFileEntry>& table = ImpastoBrushFiles();
+  auto list = std::make_shared<TextureList>(kBrushGroups, kBrushSlots);
+  progress.SetProgress(0.0);
+  for (size_t i = 0; i < table.size(); ++i) {
+    const BrushFileEntry& entry = table[i];
+    ThrowForResult(list->GetBrush(entry.group - 1)->AddImageFile(QString::fromLatin1(entry.file), entry.slot));
+    if (i + 1 == table.size() || table[i + 1].group != entry.group)
+      progress.SetProgress(double(entry.group) / kBrushGroups);
+  }
+  return list;
+}
+
+template <typename T>
+void ImpastoSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
+  const RenderContext<T>& context = *this->context;
+  auto* impastoData = dynamic_cast<ImpastoPipelineData<T>*>(&base);
+  if (!impastoData) throw RenderException("impasto set-up without impasto pipeline data");
+  ImpastoPipelineData<T>& data = *impastoData;
+  DummyAbortTester noAbort;
+  AbortTester& abort = context.abortTester ? *context.abortTester : noAbort;
+  abort.ThrowIfAborted();
+
+  // The tile tasks read their geometry through the same bounded map.
+  const ParameterMap& params = *context.parameters;
+  const ParameterMap sized = BoundedSizeParameters(params);
+  StrokeSettings settings;
+  SetupImpastoStrokeSettings(settings, sized, context, data.canvasEnabled, context.scale);
+
+  BrushSetupProgress progress(this->progressSink.get());
+  if (!data.brushTextures) {
+    try {
+      data.brushTextures = LoadImpastoBrushes(progress.brushes);
+    } catch (...) {
+      data.brushTextures.reset();
+      throw RenderException("impasto brushes did not load");
+    }
+  }
+  PrepareBrushPaper(data, params, sized, context, abort, progress.paper);
+
+  if (data.strokeCache.Matches(params)) return;
+  data.strokeCache.Invalidate();
+
+  const Rect& workRect = settings.workRect;
+  const float s = settings.workBrushSize;
+  const float sigma = float(double(s) * settings.smoothingFactor);
+  const BrushFeatureImages features = BuildImpastoFeatures(data, workRect, sigma, abort, progress.features);
+
+  auto renderer = std::make_shared<ImpastoStrokeRenderer<T, unsigned char>>();
+  data.strokeRenderer = renderer;
+  renderer->brushTextures = data.brushTextures;
+
+  const int64_t documentWidth = int64_t(settings.documentRect.right) - settings.documentRect.left;
+  const int64_t workWidth = int64_t(workRect.right) - workRect.left;
+  const float m = documentWidth > 0 ? float(double(settings.minBrushSize) * double(workWidth) / double(documentWidth))
+                                    : settings.minBrushSize;
+  const int strokeLength = PercentParameter(sized, PTma);
+  const float c = float(PercentParameter(params, PTco)) * 0.01f;
+  const float v = float(PercentParameter(params, COcv)) * 0.01f;
+  const float f = settings.brushFraction;
+  const float k = ImpastoCurvature(settings);
+  const int seed = settings.seed;
+  const FillStrokeFields fields = features.Fields();
+  // The fill strokes read only the abort tester of the context.
+  RenderContext<T>& strokeContext = const_cast<RenderContext<T>&>(context);
+
+  const LayerStrokeValues back{s, c, k, float(strokeLength) * 0.008f + 0.2f, std::sqrt(v) * 0.5f};
+  ProgressRange backgroundEdges(&progress.background, 0.0, 0.4);
+  ProgressRange backgroundFills(&progress.background, 0.4, 0.8);
+  ProgressRange backgroundTraced(&progress.background, 0.8, 1.0);
+  TraceEdgeStrokes(features, back, f, seed, renderer->edgeStrokes, abort, backgroundEdges);
+  GenerateFillStrokes<T>(renderer->fillStrokes, s, strokeContext, fields, seed, FillSpacing(c), m,
+                         3.0 * double(back.lengthFactor), back.colorJitter, backgroundFills);
+  TraceImpastoStrokes<T>(renderer->impastoStrokes, s, context, fields, settings, c, k, m, back.lengthFactor,
+                         back.colorJitter, backgroundTraced);
+
+  const int n = std::clamp(data.maskLayers.layerCount, 0, MaskLayerSet::kSlotCount);
+  renderer->layerFillStrokes.assign(size_t(n), {});
+  renderer->layerImpastoStrokes.assign(size_t(n), {});
+  renderer->layerEdgeStrokes.assign(size_t(n), {});
+  for (int i = 0; i < n; ++i) {
+    if (!data.maskLayers.IsLayerActive(i)) continue;
+    ProgressRange area(&progress.areas, double(i) / n, double(i + 1) / n);
+    ProgressRange areaFills(&area, 0.0, 0.5);
+    ProgressRange areaTraced(&area, 0.5, 0.8);
+    ProgressRange areaEdges(&area, 0.8, 1.0);
+    const LayerParameters values = data.maskLayers.GetLayerParameters(i);
+    const float vi = AdjustFractionByRelative(v, values.GetRelativeAmount(BEcv));
+    const int li = AdjustPercentByRelative(strokeLength, RelativePercent(VariantToInt(values.GetValue(BEbl))));
+    const LayerStrokeValues a{(values.GetRelativeAmount(BEsi) + 1.0f) * 0.5f * (2.0f * s - 1.0f) + 1.0f,
+                              AdjustFractionByRelative(c, values.GetRelativeAmount(BEco)),
+                              AdjustFractionByRelative(k, values.GetRelativeAmount(BEcu)), float(li) * 0.008f + 0.2f,
+                              std::sqrt(vi) * 0.5f};
+    GenerateFillStrokes<T>(renderer->layerFillStrokes[size_t(i)], a.size, strokeContext, fields, seed,
+                           FillSpacing(a.coverage), m, 3.0 * double(a.lengthFactor), a.colorJitter, areaFills);
+    TraceImpastoStrokes<T>(renderer->layerImpastoStrokes[size_t(i)], a.size, context, fields, settings, a.coverage,
+                           a.curvature, m, a.lengthFactor, a.colorJitter, areaTraced);
+    TraceEdgeStrokes(features, a, f, seed, renderer->layerEdgeStrokes[size_t(i)], abort, areaEdges);
+  }
+
+  data.strokeCache.Store(params, context.scale);
+}
+
+template class ImpastoSetupTask<unsigned char>;
+template class ImpastoSetupTask<unsigned short>;

@@ -1,0 +1,78 @@
+// The impasto stroke renderer: every stroke of one Impasto render, planned
+// once by the set-up task in working-area pixels, painted into one tile's
+// colour and height layers at a time.
+//
+// A tile gets three passes over the background: fill dabs with the Paint
+// operation, then the traced strokes and the edge strokes with the impasto
+// operation, which mixes in the paint under each stroke's start; then a pull
+// toward the blurred photograph, and the same for each painted mask area, cut
+// by its mask and laid over. Strokes are drawn in list order, so a stroke
+// picks up what earlier strokes of its tile laid down. Filled by the set-up
+// task and only read afterwards: many tile tasks call Render at once, each
+// with layers of its own. T is the tile's channel type; brushes are 8-bit.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "image/image.h"
+#include "image/progress.h"
+#include "media/common/brush_stroke_plan.h"
+#include "paint/toolkit/bezier_stroke.h"
+#include "paint/toolkit/brush_dab.h"
+#include "paint/toolkit/raster_operations.h"
+#include "paint/toolkit/stroke_settings.h"
+#include "paint/toolkit/work_to_image_transform.h"
+#include "render/pipeline/render_context.h"
+#include "render/stages/media_pipeline_data.h"
+
+template <typename T, typename U>
+class ImpastoStrokeRenderer : public BrushStrokePlan {
+ public:
+  static constexpr int kOperationsPerPass = 20;
+
+  // Paints the strokes over paintLayer (premultiplied, all 0 on entry, over
+  // the tile grown by the stroke margin) and their height into heightLayer
+  // (grey + alpha over the same rectangle), and leaves paintLayer with
+  // straight colour. source is the render's input image; only tile's
+  // rectangle is read. Layers of 2 pixels or less across stay all 0. Leaves
+  // by RenderAbortException, RenderException or std::bad_alloc.
+  void Render(const RenderContext<T>& context, const StrokeSettings& settings, Image<T>& paintLayer,
+              const Image<T>& source, const Image<T>& tile, const ImpastoPipelineData<T>& data,
+              Image<unsigned short>& heightLayer, const SingleChannelImage<T>& canvasTile,
+              ProgressUpdateSink& progress) const;
+
+  // The traced strokes, background and one list per mask area.
+  std::vector<CurveStroke> impastoStrokes;
+  std::vector<std::vector<CurveStroke>> layerImpastoStrokes;
+};
+
+// Replaces out with count Paint operations for fill dabs over the two
+// targets: brush image m mod the images for variant m, pressure rising from
+// pressureFrom to pressureTo, textures of ceil(width) texels a side with a
+// random grain contrast. images must not be empty (RenderException).
+template <typename T>
+void BuildImpastoPaintOperations(Image<T>& colorTarget, Image<unsigned short>& heightTarget, RasterOperationList& out,
+                                 int count, float width, double pressureFrom, double pressureTo, double opacity,
+                                 int seed, const BrushImageList& images);
+
+// The same with ImpastoOperations for curved strokes; each variant's height
+// strength lies between 0.875 and 1 times strength, and all share contrast,
+// the pickup share in the dark parts of the brush.
+template <typename T>
+void BuildImpastoOperations(Image<T>& colorTarget, Image<unsigned short>& heightTarget, RasterOperationList& out,
+                            int count, float width, double pressureFrom, double pressureTo, double strength,
+                            double contrast, int seed, const BrushImageList& images);
+
+// Draws the strokes in list order into target, stroke n with ops[n mod
+// size], each picking up the target's colour under its mapped start. A
+// stroke whose start maps outside the target grown by 2 x brushSize (image
+// pixels) is not drawn. ops must be ImpastoOperations over target
+// (RenderException otherwise).
+template <typename T>
+void RenderImpastoStrokes(const std::vector<CurveStroke>& strokes, Image<T>& target, const RasterOperationList& ops,
+                          const WorkToImageTransform& transform, float brushSize, AbortTester& abort,
+                          ProgressUpdateSink& progress);
+
+extern template class ImpastoStrokeRenderer<unsigned char, unsigned char>;
+extern template class ImpastoStrokeRenderer<unsigned short, unsigned char>;

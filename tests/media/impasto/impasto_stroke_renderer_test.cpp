@@ -1,0 +1,319 @@
+#include "media/impasto/impasto_stroke_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "filter/four_char_code.h"
+#include "masks/mask_layer_set.h"
+#include "media/common/blurred_source.h"
+#include "media/common/medium_stroke_settings.h"
+#include "media/impasto/impasto_operation.h"
+#include "media/impasto/impasto_setup_task.h"
+#include "paint/toolkit/photorealism.h"
+#include "paint/toolkit/pixel_values.h"
+#include "render/pipeline/pipeline_data.h"
+
+namespace {
+
+using namespace Code;
+
+class NoProgress : public ProgressUpdateSink {
+ public:
+  void SetProgress(double) override {}
+};
+
+template <typename T>
+constexpr int kFull = sizeof(T) == 1 ? 255 : 32768;
+
+const PixelFormat kPaintFormat(kColorModelRGB, 3, true, 0, 1);
+const PixelFormat kHeightFormat(kColorModelGray, 1, true, 0, 1);
+
+CurveStroke Curve(std::vector<PointD> points, unsigned char r, unsigned char g, unsigned char b, double width = 6.0) {
+  CurveStroke s;
+  s.width = width;
+  s.points = std::move(points);
+  s.color = Pixel<unsigned char>(PixelFormat::RGB());
+  s.color[0] = r;
+  s.color[1] = g;
+  s.color[2] = b;
+  return s;
+}
+
+const std::shared_ptr<TextureList>& Brushes() {
+  static const std::shared_ptr<TextureList> brushes = [] {
+    NoProgress silent;
+    return LoadImpastoBrushes(silent);
+  }();
+  return brushes;
+}
+
+template <typename ImageT>
+bool SameLayer(const ImageT& a, const ImageT& b) {
+  const Rect& r = a.GetRect();
+  if (r != b.GetRect()) return false;
+  for (int y = r.top; y < r.bottom; ++y)
+    if (std::memcmp(a.buffer.ByteAddress(r.left, y), b.buffer.ByteAddress(r.left, y),
+                    size_t(r.Width()) * size_t(a.buffer.pixelBytes)) != 0)
+      return false;
+  return true;
+}
+
+template <typename T>
+Image<T> ClearPaint(const Rect& r) {
+  Image<T> image(kPaintFormat, r);
+  image.FillRect(Pixel<T>(kPaintFormat), r);
+  return image;
+}
+
+Image<unsigned short> ClearHeight(const Rect& r) {
+  Image<unsigned short> image(kHeightFormat, r);
+  image.FillRect(Pixel<unsigned short>(kHeightFormat), r);
+  return image;
+}
+
+// A 64 x 48 document (its own working area) with a few traced strokes and
+// one fill dab; areas get the background's strokes.
+template <typename T>
+class RendererHarness {
+ public:
+  RendererHarness() : document(0, 0, 64, 48) {
+    params.insert(PTco, 60);
+    params.insert(COcv, 30);
+    params.insert(RndS, 7);
+    source = std::make_shared<Image<T>>(PixelFormat::RGB(), document);
+    for (int y = 0; y < document.bottom; ++y)
+      for (int x = 0; x < document.right; ++x) {
+        T* p = source->PixelAddress(x, y);
+        p[0] = T(x * kFull<T> / 64);
+        p[1] = T(y * kFull<T> / 48);
+        p[2] = T(kFull<T> / 3);
+      }
+    renderer.brushTextures = Brushes();
+    for (int i = 0; i < 8; ++i)
+      renderer.impastoStrokes.push_back(
+          Curve({{4.0 + 7 * i, 10.0}, {8.0 + 7 * i, 18.0}, {6.0 + 7 * i, 26.0}, {9.0 + 7 * i, 36.0}},
+                static_cast<unsigned char>(30 * i), 200, 90));
+  }
+
+  void AddArea(const QMap<int, QVariant>& values, const Rect& maskRect) {
+    data.maskLayers.AddLayer(values);
+    const int slot = data.maskLayers.layerCount - 1;
+    data.maskLayers.ParseLayerStrokes(slot, QStringLiteral("1 30 0.5 1 2 0.1 0.1 0.6 0.5"));
+    auto mask = std::make_shared<SingleChannelImage<T>>(document.Inflated(40));
+    mask->Fill(0, mask->GetRect());
+    mask->Fill(T(kFull<T>), maskRect);
+    data.layerMaskImages[size_t(LayerMaskIndex(slot, kPassFinal))] = mask;
+    renderer.layerFillStrokes.push_back(renderer.fillStrokes);
+    renderer.layerImpastoStrokes.push_back(renderer.impastoStrokes);
+    renderer.layerEdgeStrokes.push_back(renderer.edgeStrokes);
+  }
+
+  std::pair<Image<T>, Image<unsigned short>> Paint(const Rect& tileRect, int margin = 6) {
+    RenderContext<T> context;
+    context.filterRect = context.renderRect = context.imageRect = document;
+    context.parameters = &params;
+    context.scale = 1.0;
+    StrokeSettings settings;
+    SetupImpastoStrokeSettings(settings, params, context, true, 1.0);
+    const Rect work = tileRect.Inflated(margin);
+    Image<T> paint = ClearPaint<T>(work);
+    Image<unsigned short> height = ClearHeight(work);
+    Image<T> tile(source->format, source->buffer.View(tileRect.Intersected(document)));
+    SingleChannelImage<T> canvas(work);
+    NoProgress silent;
+    renderer.Render(context, settings, paint, *source, tile, data, height, canvas, silent);
+    return {std::move(paint), std::move(height)};
+  }
+
+  Rect document;
+  ParameterMap params;
+  std::shared_ptr<Image<T>> source;
+  ImpastoPipelineData<T> data;
+  ImpastoStrokeRenderer<T, unsigned char> renderer;
+};
+
+template <typename T>
+class ImpastoRendererTest : public testing::Test {};
+using Depths = testing::Types<unsigned char, unsigned short>;
+TYPED_TEST_SUITE(ImpastoRendererTest, Depths);
+
+TYPED_TEST(ImpastoRendererTest, VariantsCycleThroughTheSlotImages) {
+  const BrushImageList three = Brushes()->GetBrush(0)->GetSlot(1);
+  ASSERT_EQ(three.size(), 3u);
+  const Rect r(0, 0, 8, 8);
+  Image<TypeParam> paint = ClearPaint<TypeParam>(r);
+  Image<unsigned short> height = ClearHeight(r);
+  RasterOperationList all;
+  BuildImpastoOperations<TypeParam>(paint, height, all, 20, 11.5f, 0.25, 0.55, 0.8, 0.6, 3, three);
+  ASSERT_EQ(all.size(), 20u);
+  for (size_t image = 0; image < 3; ++image) {
+    RasterOperationList one;
+    BuildImpastoOperations<TypeParam>(paint, height, one, 20, 11.5f, 0.25, 0.55, 0.8, 0.6, 3, {three[image]});
+    for (size_t m = 0; m < 20; ++m) {
+      const auto& a = *static_cast<ImpastoOperation<TypeParam>&>(*all[m]).texture;
+      const auto& b = *static_cast<ImpastoOperation<TypeParam>&>(*one[m]).texture;
+      EXPECT_EQ(a.GetRect(), Rect(0, 0, 12, 12));
+      EXPECT_EQ(SameLayer(a, b), m % 3 == image) << image << " " << m;
+    }
+  }
+  // Fill dabs use the Paint operation, with one image for every variant.
+  RasterOperationList fills;
+  BuildImpastoPaintOperations<TypeParam>(paint, height, fills, 20, 12.0f, 0.25, 0.4, 1.0, 3,
+                                         Brushes()->GetBrush(1)->GetSlot(0));
+  ASSERT_EQ(fills.size(), 20u);
+  for (const auto& op : fills) EXPECT_TRUE(dynamic_cast<PaintOperation<TypeParam>*>(op.get()));
+  EXPECT_THROW(BuildImpastoOperations<TypeParam>(paint, height, all, 20, 12.0f, 0.25, 0.5, 1.0, 0.5, 3, {}),
+               RenderException);
+}
+
+TYPED_TEST(ImpastoRendererTest, StrokesStartingFarOutsideAreNotDrawn) {
+  const Rect target(0, 0, 40, 40);
+  struct Case {
+    double startX;
+    bool drawn;
+  };
+  // Brush size 5: the target grown by 10.
+  for (const Case c : {Case{-11.0, false}, Case{-9.0, true}}) {
+    Image<TypeParam> paint = ClearPaint<TypeParam>(target);
+    Image<unsigned short> height = ClearHeight(target);
+    RasterOperationList ops;
+    BuildImpastoOperations<TypeParam>(paint, height, ops, 20, 12.0f, 0.25, 0.5, 1.0, 0.5, 3,
+                                      Brushes()->GetBrush(0)->GetSlot(1));
+    const std::vector<CurveStroke> strokes = {
+        Curve({{c.startX, 20.0}, {15.0, 20.0}, {35.0, 20.0}, {60.0, 20.0}}, 200, 40, 40, 8.0)};
+    DummyAbortTester never;
+    NoProgress silent;
+    RenderImpastoStrokes<TypeParam>(strokes, paint, ops, WorkToImageTransform(), 5.0f, never, silent);
+    EXPECT_NE(SameLayer(paint, ClearPaint<TypeParam>(target)), c.drawn) << c.startX;
+    EXPECT_NE(SameLayer(height, ClearHeight(target)), c.drawn) << c.startX;
+  }
+}
+
+TYPED_TEST(ImpastoRendererTest, StrokesOnBarePaintShowTheirOwnColour) {
+  constexpr int F = kFull<TypeParam>;
+  const Rect target(0, 0, 40, 40);
+  const std::vector<CurveStroke> strokes = {
+      Curve({{5.0, 20.0}, {15.0, 18.0}, {25.0, 22.0}, {35.0, 20.0}}, 40, 90, 220)};
+  const Pixel<TypeParam> color = StrokeColorFor<TypeParam>(strokes[0].color);
+  auto paintOver = [&](int red) {
+    Image<TypeParam> paint = ClearPaint<TypeParam>(target);
+    Pixel<TypeParam> under(kPaintFormat);
+    under[0] = TypeParam(red);
+    under[3] = TypeParam(red);
+    paint.FillRect(under, target);
+    Image<unsigned short> height = ClearHeight(target);
+    RasterOperationList ops;
+    BuildImpastoOperations<TypeParam>(paint, height, ops, 20, 12.0f, 0.25, 0.5, 1.0, 0.9, 3,
+                                      Brushes()->GetBrush(0)->GetSlot(1));
+    DummyAbortTester never;
+    NoProgress silent;
+    RenderImpastoStrokes<TypeParam>(strokes, paint, ops, WorkToImageTransform(), 5.0f, never, silent);
+    UnpremultiplyImage(paint);
+    return paint;
+  };
+  const Image<TypeParam> bare = paintOver(0);
+  int painted = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const TypeParam* p = bare.PixelAddress(x, y);
+      if (p[3] < F / 4) continue;
+      ++painted;
+      for (int c = 0; c < 3; ++c) ASSERT_NEAR(int(p[c]), int(color[c]), F / 64) << x << "," << y;
+    }
+  EXPECT_GT(painted, 40);
+
+  // Over opaque red the dark parts of the brush pick red up.
+  const Image<TypeParam> wet = paintOver(F);
+  int picked = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const TypeParam* p = wet.PixelAddress(x, y);
+      picked += p[0] > int(color[0]) + F / 8 && p[2] > F / 8 ? 1 : 0;
+    }
+  EXPECT_GT(picked, 20);
+}
+
+TYPED_TEST(ImpastoRendererTest, SmallLayersStayAsTheyWere) {
+  RendererHarness<TypeParam> h;
+  for (const Rect work : {Rect(10, 10, 12, 30), Rect(10, 10, 30, 12)}) {
+    RenderContext<TypeParam> context;
+    context.filterRect = context.renderRect = context.imageRect = h.document;
+    context.parameters = &h.params;
+    StrokeSettings settings;
+    SetupImpastoStrokeSettings(settings, h.params, context, true, 1.0);
+    Image<TypeParam> paint(kPaintFormat, work);
+    Pixel<TypeParam> half(kPaintFormat);
+    half[0] = TypeParam(kFull<TypeParam> / 4);
+    half[3] = TypeParam(kFull<TypeParam> / 2);
+    paint.FillRect(half, work);
+    Image<TypeParam> before(kPaintFormat, work);
+    before.CopyFrom(paint);
+    Image<unsigned short> height = ClearHeight(work);
+    Image<TypeParam> tile(h.source->format, h.source->buffer.View(work));
+    SingleChannelImage<TypeParam> canvas(work);
+    NoProgress silent;
+    h.renderer.Render(context, settings, paint, *h.source, tile, h.data, height, canvas, silent);
+    EXPECT_TRUE(SameLayer(paint, before)) << "premultiplied and untouched";
+    EXPECT_TRUE(SameLayer(height, ClearHeight(work)));
+  }
+}
+
+TYPED_TEST(ImpastoRendererTest, PhotorealismBlendsTowardTheBlurredSource) {
+  RendererHarness<TypeParam> h;
+  const Rect tileRect(8, 8, 56, 40);
+  // Strokes laid again and again, until the paint is opaque.
+  const std::vector<CurveStroke> once = h.renderer.impastoStrokes;
+  for (int i = 0; i < 12; ++i)
+    h.renderer.impastoStrokes.insert(h.renderer.impastoStrokes.end(), once.begin(), once.end());
+  h.params.insert(PTet, 0);
+  const auto drawn = h.Paint(tileRect);
+  h.params.insert(PTet, 100);
+  const auto blended = h.Paint(tileRect);
+  EXPECT_TRUE(SameLayer(drawn.second, blended.second)) << "the height is not blended";
+
+  // PTet 0 is the strokes alone; PTet 100 is that pulled 0.35 of the way,
+  // through the bias curve, where the paint is opaque.
+  Image<TypeParam> expected(drawn.first.format, drawn.first.GetRect());
+  expected.CopyFrom(drawn.first);
+  expected.format.straightAlpha = 0;
+  DummyAbortTester never;
+  NoProgress silent;
+  StrokeSettings settings;
+  settings.smoothingFactor = double(0.15f);
+  const Image<TypeParam> blurred =
+      BlurredSource(*h.source, tileRect, float(0.3 * 6.0 * settings.smoothingFactor), never, silent);
+  BlendTowardSource<TypeParam>(expected, blurred, tileRect, 0.35f, never, nullptr, 0.2);
+  int opaque = 0, moved = 0;
+  for (int y = tileRect.top; y < tileRect.bottom; ++y)
+    for (int x = tileRect.left; x < tileRect.right; ++x) {
+      const TypeParam* d = drawn.first.PixelAddress(x, y);
+      if (d[3] != kFull<TypeParam>) continue;
+      ++opaque;
+      const TypeParam* b = blended.first.PixelAddress(x, y);
+      const TypeParam* e = expected.PixelAddress(x, y);
+      for (int c = 0; c < 4; ++c) ASSERT_EQ(b[c], e[c]) << x << "," << y;
+      moved += d[0] != b[0] ? 1 : 0;
+    }
+  EXPECT_GT(opaque, 100);
+  EXPECT_GT(moved, opaque / 2);
+}
+
+TYPED_TEST(ImpastoRendererTest, AnAreaWhoseMaskMissesTheLayerChangesNothing) {
+  const Rect tileRect(8, 8, 40, 30);
+  RendererHarness<TypeParam> plain;
+  const auto reference = plain.Paint(tileRect);
+
+  RendererHarness<TypeParam> outside;
+  outside.AddArea({{BEsi, 50}, {BEpr, 80}}, Rect(-30, -30, -10, -10));
+  const auto painted = outside.Paint(tileRect);
+  EXPECT_TRUE(SameLayer(painted.first, reference.first));
+  EXPECT_TRUE(SameLayer(painted.second, reference.second));
+
+  RendererHarness<TypeParam> inside;
+  inside.AddArea({{BEsi, 50}, {BEpr, 80}}, Rect(10, 10, 30, 30));
+  EXPECT_FALSE(SameLayer(inside.Paint(tileRect).first, reference.first));
+}
+
+}  // namespace

@@ -3,9 +3,11 @@
 #include "media/impasto/impasto_medium.h"
 #include "media/paint/paint_medium.h"
 #include "media/pastel/pastel_medium.h"
+#include "media/sketch/sketch_medium.h"
 
 void RegisterMedia() {
   RegisterPaintMedium();
   RegisterImpastoMedium();
   RegisterPastelMedium();
+  RegisterSketchMedium();
 }

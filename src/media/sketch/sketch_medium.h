@@ -1,0 +1,7 @@
+// The pencil-sketch medium (FiPS): hatching, cross-hatching, shading dabs
+// and outlines in pencil on paper. Built over media/common and the stroke
+// toolkit; nothing here knows widgets, hosts or other media.
+#pragma once
+
+// Replaces the stand-in row of FiPS in both depths.
+void RegisterSketchMedium();

@@ -1,0 +1,355 @@
+#include "media/sketch/sketch_stroke_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "filter/four_char_code.h"
+#include "masks/mask_layer_set.h"
+#include "media/common/medium_parameters.h"
+#include "media/common/medium_tile_task.h"
+#include "media/sketch/pencil_sketch_operation.h"
+#include "paint/analysis/blur.h"
+#include "paint/analysis/blur_plan.h"
+#include "paint/toolkit/brush_texture.h"
+#include "paint/toolkit/feature_fields.h"
+#include "paint/toolkit/masked_blending.h"
+#include "paint/toolkit/media_helpers.h"
+#include "paint/toolkit/photorealism.h"
+#include "paint/toolkit/pixel_values.h"
+#include "paint/toolkit/relative_amount.h"
+#include "paint/toolkit/stroke_rasterizer.h"
+#include "render/stages/stage_family.h"
+
+namespace {
+
+// The pressures of the four lists: base + per x thickness.
+struct ListPressure {
+  double perThickness;
+  double base;
+  double At(float t) const { return perThickness * double(t) + base; }
+};
+constexpr ListPressure kHatchPressure{0.30000000000000004, 0.5};
+constexpr ListPressure kCrossHatchPressure{0.4, 0.5};
+constexpr ListPressure kDabPressure{0.5, 0.4};
+constexpr ListPressure kAreaDabPressure{0.2, 0.8};
+constexpr ListPressure kEdgePressure{0.5, 0.4};
+
+constexpr int kPollEvery = 50;
+
+BrushImageList SlotImages(const TextureList& brushes, int group, int slot) {
+  return brushes.GetBrush(group)->GetSlot(slot);
+}
+
+// How far a dab reaches from its centre, in image pixels. Only dabs centred
+// in the clip are drawn: a clip grown by this lets in every dab that touches
+// the layer, so tiles cut differently draw alike.
+int DabReach(const std::vector<BrushDab>& dabs, const WorkToImageTransformF& t) {
+  double longest = 0.0;
+  for (const BrushDab& d : dabs) {
+    const double r = std::hypot(double(d.dx), double(d.dy)) + double(d.width);
+    if (r > longest) longest = r;
+  }
+  const double scale = std::max(std::fabs(double(t.scaleX)), std::fabs(double(t.scaleY)));
+  return MarginPixels(longest * scale + 3.0);
+}
+
+// A stroke whose ribbon cannot meet the target: the box of its mapped
+// control points grown by the ribbon's half width and the handles the
+// ribbon builder adds beside the curve.
+bool StrokeMissesRect(const CurveStroke& stroke, const WorkToImageTransform& t, const Rect& rect) {
+  if (stroke.points.empty()) return true;
+  double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+  for (const PointD& p : stroke.points) {
+    const PointD m = t.Map(p);
+    left = std::min(left, m.x);
+    right = std::max(right, m.x);
+    top = std::min(top, m.y);
+    bottom = std::max(bottom, m.y);
+  }
+  const double half = 0.5 * stroke.width * std::max(std::fabs(t.scaleX), std::fabs(t.scaleY));
+  const double grow = half + ((right - left) + (bottom - top) + 2.0 * half) / 3.0 + 2.0;
+  if (!std::isfinite(grow) || !std::isfinite(left) || !std::isfinite(top)) return false;
+  return right + grow < double(rect.left) || left - grow > double(rect.right) || bottom + grow < double(rect.top) ||
+         top - grow > double(rect.bottom);
+}
+
+template <typename T>
+Image<T> ClearedLayer(const Rect& rect) {
+  RequireWorkingMemory(rect, 2 * int64_t(sizeof(T)));
+  Image<T> image(PixelFormat(kColorModelGray, 1, true, 0, 1), rect);
+  Pixel<T> zero(image.format);
+  image.FillRect(zero, rect);
+  return image;
+}
+
+template <typename T>
+const T& Element(const std::vector<T>& list, size_t i) {
+  static const T empty;
+  return i < list.size() ? list[i] : empty;
+}
+
+// The blurred grey picture around the tile: the grey image over the tile
+// grown by the blur's reach, and its luminance over the tile.
+template <typename T>
+struct ToneTile {
+  Image<T> grey;
+  SingleChannelImage<unsigned short> luminance;
+};
+
+template <typename T>
+ToneTile<T> BuildToneTile(const Image<T>& source, const Rect& tileRect, const StrokeSettings& settings, float radius,
+                          AbortTester& abort, ProgressUpdateSink& progress) {
+  const Rect greyRect = tileRect.Inflated(BlurSupportRadius(radius)).Intersected(source.GetRect());
+  RequireWorkingMemory(greyRect, 2 * int64_t(sizeof(T)));
+  const bool alpha = source.format.hasAlpha;
+  ToneTile<T> t{Image<T>(PixelFormat(kColorModelGray, 1, alpha, 1, 1), greyRect),
+                SingleChannelImage<unsigned short>(tileRect)};
+  Image<T>& grey = t.grey;
+  ProgressRange convert(&progress, 0.0, 0.1);
+  ConvertToGray<T>(source, grey, settings.RedChannelStrength(), settings.GreenChannelStrength(),
+                   settings.BlueChannelStrength(), settings.AutomaticColorConversion(), abort, &convert);
+  {
+    SingleChannelImage<T> value(KWImageBuffer::Wrap(grey.buffer.pixels, greyRect, int(sizeof(T)),
+                                                    grey.format.totalChannels, grey.buffer.rowBytes));
+    ApplyContrastCurve<T>(value, double(settings.Contrast()), double(settings.Brightness()));
+  }
+  progress.SetProgress(0.2);
+  // Blurred premultiplied, so transparent pixels lend no grey.
+  if (alpha) PremultiplyImage(grey);
+  BlurImage<T>(grey, tileRect, radius, radius, 1, &abort, &progress, 0.2, 1.0);
+  if (alpha) UnpremultiplyImage(grey);
+  ComputeLuminance<T>(grey, t.luminance, &abort);
+  return t;
+}
+
+}  // namespace
+
+float SketchStrokeCurvature(const ParameterMap& params) {
+  const float x = float(PercentParameter(params, Code::PTsc)) * 0.01f;
+  return x * x;
+}
+
+float SketchCoverage(const ParameterMap& params) { return float(PercentParameter(params, Code::PTco)) * 0.01f; }
+
+float SketchPaintThickness(const ParameterMap& params) {
+  return float(PercentParameter(params, Code::PTth)) * 0.01f;
+}
+
+float SketchGrainAmount(const StrokeSettings& settings) {
+  if (!settings.canvasEnabled) return 0.0f;
+  return 0.5f * (float(PercentParameter(settings.parameters, Code::CVpa)) * 0.01f);
+}
+
+template <typename T>
+void RenderSketchCurveStrokes(const std::vector<CurveStroke>& strokes, Image<T>& target,
+                              const RasterOperationList& ops, const WorkToImageTransform& transform,
+                              AbortTester& abort, ProgressUpdateSink& progress) {
+  if (strokes.empty() || ops.empty()) return;
+  const std::vector<ColorOperation<T>*> colorOps = ColorOperationsOf<T>(ops);
+  StrokeRasterizer rasterizer(target.GetRect());
+  const double count = double(strokes.size());
+  for (size_t k = 0; k < strokes.size(); ++k) {
+    if (k % kPollEvery == 0) {
+      progress.SetProgress(double(k) / count);
+      abort.ThrowIfAborted();
+    }
+    const CurveStroke& stroke = strokes[k];
+    if (StrokeMissesRect(stroke, transform, target.GetRect())) continue;
+    ColorOperation<T>& op = *colorOps[k % colorOps.size()];
+    op.SetColor(StrokeColorFor<T>(stroke.color));
+    RasterizeBezierStroke<T>(rasterizer, stroke, op, true, transform);
+  }
+  progress.SetProgress(1.0);
+}
+
+template <typename T>
+void RenderSketchBrushDabs(const std::vector<BrushDab>& dabs, Image<T>& target, const Rect& clip,
+                           const RasterOperationList& ops, const WorkToImageTransformF& transform,
+                           AbortTester& abort, ProgressUpdateSink& progress) {
+  if (dabs.empty() || ops.empty()) return;
+  const std::vector<ColorOperation<T>*> colorOps = ColorOperationsOf<T>(ops);
+  StrokeRasterizer rasterizer(target.GetRect());
+  const float sx = transform.scaleX, sy = transform.scaleY;
+  const float ws = (sx + sy) / 2.0f;
+  const double count = double(dabs.size());
+  size_t drawn = 0;
+  Point corners[4];
+  Point texels[4];
+  auto corner = [](float x, float y) {
+    auto whole = [](float v) {
+      const double r = std::floor(double(v) + 0.5);
+      return int32_t(std::clamp(r, -2147483648.0, 2147483647.0));
+    };
+    return Point{whole(x), whole(y)};
+  };
+  for (size_t k = 0; k < dabs.size(); ++k) {
+    const BrushDab& d = dabs[k];
+    const float width = d.width * ws;
+    const float dx = d.dx * sx, dy = d.dy * sy;
+    const float x = (d.x - transform.workX) * sx + transform.imageX;
+    const float y = (d.y - transform.workY) * sy + transform.imageY;
+    if (!(x >= float(clip.left) && x < float(clip.right) && y >= float(clip.top) && y < float(clip.bottom))) continue;
+    if (drawn++ % kPollEvery == 0) {
+      progress.SetProgress(double(k) / count);
+      abort.ThrowIfAborted();
+    }
+    ColorOperation<T>& op = *colorOps[k % colorOps.size()];
+    op.SetColor(StrokeColorFor<T>(d.color));
+    const int32_t tw = op.texture->Width() - 1, th = op.texture->Height() - 1;
+
+    const float l = std::sqrt(dx * dx + dy * dy);
+    float ux = 1.0f, uy = 0.0f, bx = 0.5f * width, by = 0.0f;
+    if (!(l < 1e-10f)) {
+      ux = dx / l;
+      uy = dy / l;
+      bx = 0.5f * width * ux;
+      by = 0.5f * width * uy;
+    }
+    const float f = std::max(0.5f * width, l);
+    const float nx = -by, ny = bx;
+    corners[0] = corner(x - bx + nx, y - by + ny);
+    corners[1] = corner(x - bx - nx, y - by - ny);
+    corners[2] = corner(x + f * ux + nx, y + f * uy + ny);
+    corners[3] = corner(x + f * ux - nx, y + f * uy - ny);
+    texels[0] = Point{0, th};
+    texels[1] = Point{0, 0};
+    texels[2] = Point{tw, th};
+    texels[3] = Point{tw, 0};
+    FillStripTriangleEven(rasterizer, op, StrokePolygon{3, &corners[0]}, &texels[0]);
+    FillStripTriangleOdd(rasterizer, op, StrokePolygon{3, &corners[1]}, &texels[1]);
+  }
+  progress.SetProgress(1.0);
+}
+
+namespace {
+
+// The four lists of one layer, in drawing order, each with its own set of
+// operations on the layer.
+template <typename T>
+struct MarkLists {
+  const std::vector<CurveStroke>& hatch;
+  const std::vector<CurveStroke>& crossHatch;
+  const std::vector<BrushDab>& dabs;
+  const std::vector<CurveStroke>& edges;
+};
+
+struct MarkValues {
+  int group;
+  float hatchSize;
+  float size;  // cross-hatching, dabs and outlines
+  float thickness;
+  ListPressure dabPressure;
+  Rect dabClip;
+  int seed;
+};
+
+template <typename T>
+void DrawMarks(Image<T>& layer, const TextureList& brushes, const MarkLists<T>& lists, const MarkValues& v,
+               const WorkToImageTransform& curves, const WorkToImageTransformF& dabs, AbortTester& abort,
+               ProgressUpdateSink& sink) {
+  const int n = PencilSketchStrokeRenderer<T, unsigned char>::kOperationsPerList;
+  const BrushImageList tones = SlotImages(brushes, v.group, 0);
+  RasterOperationList ops;
+  ProgressRange hatchSink(&sink, 0.0, 0.2), crossSink(&sink, 0.2, 0.4), dabSink(&sink, 0.4, 0.7),
+      edgeSink(&sink, 0.7, 1.0);
+  BuildPencilSketchOperations<T>(layer, ops, n, v.hatchSize, kHatchPressure.At(v.thickness), v.seed, tones);
+  RenderSketchCurveStrokes<T>(lists.hatch, layer, ops, curves, abort, hatchSink);
+  BuildPencilSketchOperations<T>(layer, ops, n, v.size, kCrossHatchPressure.At(v.thickness), v.seed, tones);
+  RenderSketchCurveStrokes<T>(lists.crossHatch, layer, ops, curves, abort, crossSink);
+  BuildPencilSketchOperations<T>(layer, ops, n, v.size, v.dabPressure.At(v.thickness), v.seed, tones);
+  RenderSketchBrushDabs<T>(lists.dabs, layer, v.dabClip, ops, dabs, abort, dabSink);
+  BuildPencilSketchOperations<T>(layer, ops, n, v.size, kEdgePressure.At(v.thickness), v.seed,
+                                 SlotImages(brushes, v.group, 1));
+  RenderSketchCurveStrokes<T>(lists.edges, layer, ops, curves, abort, edgeSink);
+}
+
+}  // namespace
+
+template <typename T, typename U>
+void PencilSketchStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const StrokeSettings& settings,
+                                              Image<T>& greyLayer, const Image<T>& source, const Image<T>& tile,
+                                              const DauberyPipelineData<T>& data,
+                                              const SingleChannelImage<T>& canvasTile,
+                                              ProgressUpdateSink& progress) const {
+  const MaskLayerSet areas = data.maskLayers;
+  const Rect layerRect = greyLayer.GetRect();
+  if (layerRect.Width() < 3 || layerRect.Height() < 3) return;
+  if (!brushTextures) throw RenderException("pencil renderer without brushes");
+
+  DummyAbortTester never;
+  AbortTester& abort = context.abortTester ? *context.abortTester : never;
+  const ParameterMap& params = settings.parameters;
+  const float d = settings.brushSize;
+  const int seed = settings.seed;
+  const float t = SketchPaintThickness(params);
+  const float photorealism = settings.Photorealism();
+  const WorkToImageTransform curves = settings.WorkToImageTransform(context.scale);
+  const WorkToImageTransformF dabs = settings.WorkToImageTransformF(context.scale);
+
+  ProgressRange toneProgress(&progress, 0.0, 0.1);
+  ProgressRange strokesProgress(&progress, 0.1, 0.6);
+  ProgressRange blendProgress(&progress, 0.6, 0.7);
+  ProgressRange areasProgress(&progress, 0.7, 0.9);
+  ProgressRange grainProgress(&progress, 0.9, 1.0);
+
+  // The blur follows the photorealism, held to its slider so that a preset
+  // cannot ask for a blur beyond the picture.
+  const float radius = d * (0.2f - 0.1f * Clamp01(photorealism));
+  const ToneTile<T> tone = BuildToneTile(source, tile.GetRect(), settings, radius, abort, toneProgress);
+
+  const MarkValues background{GetIntParameter(params, Code::PTbp), 2.0f * d, d, t, kDabPressure,
+                              layerRect.Inflated(DabReach(shadingDabs, dabs)), seed};
+  DrawMarks<T>(greyLayer, *brushTextures, MarkLists<T>{hatchStrokes, crossHatchStrokes, shadingDabs, edgeStrokes},
+               background, curves, dabs, abort, strokesProgress);
+  ApplySketchPhotorealism<T>(greyLayer, tone.luminance, tone.grey, abort, &blendProgress, double(photorealism));
+
+  const int n = std::clamp(areas.layerCount, 0, DauberyPipelineData<T>::kLayerCount);
+  for (int i = 0; i < n; ++i) {
+    if (!areas.IsLayerActive(i)) continue;
+    ProgressRange areaProgress(&areasProgress, double(i) / n, double(i + 1) / n);
+    const std::shared_ptr<SingleChannelImage<T>> mask = data.GetLayerMask(i, context.passCode);
+    if (!mask) continue;
+    const Rect clip = MaskBoundingBox<T>(*mask).Intersected(layerRect);
+    if (clip.IsEmpty()) continue;
+
+    const LayerParameters area = areas.GetLayerParameters(i);
+    Image<T> layer = ClearedLayer<T>(layerRect);
+    const float s = std::max(settings.minBrushSize, (area.GetRelativeAmount(Code::BEsi) + 1.0f) * d);
+    const float ti = AdjustFractionByRelative(t, area.GetRelativeAmount(Code::BEbt));
+    const std::vector<BrushDab>& areaDabs = Element(layerShadingDabs, size_t(i));
+    // Every dab that reaches the layer, as for the background: the mask's
+    // box depends on the block the mask was painted for, so it must not
+    // choose dabs; the blend below keeps the area to its mask.
+    const MarkValues values{VariantToInt(area.GetValue(Code::BEbs)), s, s, ti, kAreaDabPressure,
+                            layerRect.Inflated(DabReach(areaDabs, dabs)), seed};
+    ProgressRange marks(&areaProgress, 0.0, 0.7);
+    DrawMarks<T>(layer, *brushTextures,
+                 MarkLists<T>{Element(layerHatchStrokes, size_t(i)), crossHatchStrokes, areaDabs, edgeStrokes},
+                 values, curves, dabs, abort, marks);
+    ProgressRange areaBlend(&areaProgress, 0.7, 0.9);
+    ApplySketchPhotorealism<T>(layer, tone.luminance, tone.grey, abort, &areaBlend,
+                               double(AdjustFractionByRelative(photorealism, area.GetRelativeAmount(Code::BEpr))));
+    BlendThroughMask<T>(clip, greyLayer, layer, *mask);
+    areaProgress.SetProgress(1.0);
+  }
+
+  ApplyPaperGrain<T>(greyLayer, canvasTile, SketchGrainAmount(settings), seed, abort, &grainProgress);
+  progress.SetProgress(1.0);
+}
+
+template class PencilSketchStrokeRenderer<unsigned char, unsigned char>;
+template class PencilSketchStrokeRenderer<unsigned short, unsigned char>;
+template void RenderSketchCurveStrokes<unsigned char>(const std::vector<CurveStroke>&, Image<unsigned char>&,
+                                                      const RasterOperationList&, const WorkToImageTransform&,
+                                                      AbortTester&, ProgressUpdateSink&);
+template void RenderSketchCurveStrokes<unsigned short>(const std::vector<CurveStroke>&, Image<unsigned short>&,
+                                                       const RasterOperationList&, const WorkToImageTransform&,
+                                                       AbortTester&, ProgressUpdateSink&);
+template void RenderSketchBrushDabs<unsigned char>(const std::vector<BrushDab>&, Image<unsigned char>&, const Rect&,
+                                                   const RasterOperationList&, const WorkToImageTransformF&,
+                                                   AbortTester&, ProgressUpdateSink&);
+template void RenderSketchBrushDabs<unsigned short>(const std::vector<BrushDab>&, Image<unsigned short>&,
+                                                    const Rect&, const RasterOperationList&,
+                                                    const WorkToImageTransformF&, AbortTester&,
+                                                    ProgressUpdateSink&);

@@ -1,0 +1,24 @@
+// The pencil-sketch tile task: the stroke media's tile frame with the
+// sketch's stroke settings and margin, a grey layer drawn by its renderer,
+// and its finishing (the layer over a lightened paper, a relief of the paper
+// alone lit by the highlight). No brush check: without brushes the set-up
+// fails and no tile runs.
+#pragma once
+
+#include "media/common/medium_tile_task.h"
+#include "media/sketch/sketch_stroke_renderer.h"
+#include "render/stages/media_pipeline_data.h"
+
+struct SketchTileMedium {
+  static constexpr MediumIndex kMedium = kSketch;
+  static constexpr TileFinishing kFinishing = TileFinishing::kSketch;
+  static constexpr bool kNeedsBrushTextures = false;
+  template <typename T> using Data = PencilSketchPipelineData<T>;
+  template <typename T>
+  static void Render(MediumTileCall<T, Data<T>>& call) {
+    call.renderer->Render(call.context, call.settings, *call.greyLayer, call.source, call.tile, call.data,
+                          call.canvasTile, call.progress);
+  }
+};
+
+template <typename T> using SketchTileTask = MediumTileTaskFrame<T, SketchTileMedium>;

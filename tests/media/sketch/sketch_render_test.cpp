@@ -1,0 +1,262 @@
+// Pencil sketches end to end through the full-resolution render, 8- and
+// 16-bit, on the sample picture with the factory settings.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <climits>
+#include <cstring>
+
+#include "media/common/render_driver.h"
+#include "sketch_test_support.h"
+
+namespace {
+
+using media_test::RenderDriver;
+using media_test::RenderOptions;
+using media_test::SameBytes;
+
+template <typename T>
+std::shared_ptr<Image<T>> Picture(int width = 600, int height = 400) {
+  if constexpr (sizeof(T) == 1) return MakeSamplePicture8(width, height);
+  else return MakeSamplePicture16(width, height);
+}
+
+template <typename T>
+std::shared_ptr<PencilSketchPipelineData<T>> SketchData(const RenderDriver& driver) {
+  return std::dynamic_pointer_cast<PencilSketchPipelineData<T>>(driver.PipelineData<T>());
+}
+
+template <typename T>
+std::shared_ptr<Image<T>> Rendered(RenderDriver& driver, const ParameterMap& params, const Image<T>& picture,
+                                   const RenderOptions& options = {}) {
+  const media_test::RenderOutcome<T> outcome = driver.Render(params, picture, options);
+  EXPECT_EQ(int(outcome.result), 0);
+  return outcome.output;
+}
+
+template <typename T>
+class SketchRenderTest : public ::testing::Test {};
+using Depths = ::testing::Types<unsigned char, unsigned short>;
+TYPED_TEST_SUITE(SketchRenderTest, Depths);
+
+TYPED_TEST(SketchRenderTest, RendersAreRepeatableOnAnyThreadCount) {
+  using T = TypeParam;
+  const auto picture = Picture<T>();
+  const ParameterMap params = sketch_test::SketchDefaults();
+  RenderDriver driver, fresh;
+  const auto first = Rendered(driver, params, *picture);
+  EXPECT_FALSE(SameBytes(*first, *picture));
+  EXPECT_TRUE(SameBytes(*Rendered(driver, params, *picture), *first));
+  EXPECT_TRUE(SameBytes(*Rendered(fresh, params, *picture), *first));
+
+  RenderOptions one, many;
+  one.pieces = many.pieces = 6;
+  one.threads = 1;
+  many.threads = std::max(2, QThread::idealThreadCount());
+  EXPECT_TRUE(SameBytes(*Rendered(driver, params, *picture, one), *Rendered(driver, params, *picture, many)));
+}
+
+TYPED_TEST(SketchRenderTest, CutsLeaveNoSeamsWithTheCanvasOff) {
+  using T = TypeParam;
+  const auto picture = Picture<T>();
+  RenderDriver driver;
+  RenderOptions whole, seven, blocks;
+  whole.disableCanvas = seven.disableCanvas = blocks.disableCanvas = true;
+  whole.pieces = 1;
+  seven.pieces = 7;
+  blocks.blockSide = 256;
+  // The factory settings, and a painted area whose dabs cross the cuts.
+  for (const ParameterMap& params :
+       {sketch_test::SketchDefaults(), sketch_test::WithArea(sketch_test::SketchDefaults(), {{Code::BEsi, 60}})}) {
+    const auto reference = Rendered(driver, params, *picture, whole);
+    EXPECT_TRUE(SameBytes(*Rendered(driver, params, *picture, seven), *reference));
+    EXPECT_TRUE(SameBytes(*Rendered(driver, params, *picture, blocks), *reference));
+  }
+}
+
+template <typename Stroke>
+void ExpectSameColors(const std::vector<Stroke>& a, const std::vector<Stroke>& b) {
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i)
+    ASSERT_EQ(std::memcmp(a[i].color.data, b[i].color.data, size_t(a[i].color.format.totalChannels)), 0) << i;
+}
+
+void ExpectSameCurves(const std::vector<CurveStroke>& a, const std::vector<CurveStroke>& b) {
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) {
+    ASSERT_EQ(a[i].width, b[i].width) << i;
+    ASSERT_EQ(a[i].points.size(), b[i].points.size()) << i;
+    for (size_t j = 0; j < a[i].points.size(); ++j)
+      ASSERT_TRUE(a[i].points[j].x == b[i].points[j].x && a[i].points[j].y == b[i].points[j].y) << i;
+  }
+  ExpectSameColors(a, b);
+}
+
+TEST(SketchDepthsTest, BothDepthsDrawTheSameMarks) {
+  const ParameterMap params = sketch_test::WithArea(sketch_test::SketchDefaults(), {{Code::BEsi, 20}});
+  RenderDriver driver;
+  Rendered(driver, params, *Picture<unsigned char>());
+  Rendered(driver, params, *Picture<unsigned short>());
+  const auto a = SketchData<unsigned char>(driver)->strokeRenderer;
+  const auto b = SketchData<unsigned short>(driver)->strokeRenderer;
+  ASSERT_TRUE(a && b);
+  EXPECT_FALSE(a->hatchStrokes.empty());
+  EXPECT_FALSE(a->crossHatchStrokes.empty());
+  EXPECT_FALSE(a->shadingDabs.empty());
+  EXPECT_FALSE(a->edgeStrokes.empty());
+  ExpectSameCurves(a->hatchStrokes, b->hatchStrokes);
+  ExpectSameCurves(a->crossHatchStrokes, b->crossHatchStrokes);
+  ExpectSameCurves(a->edgeStrokes, b->edgeStrokes);
+  ASSERT_EQ(a->layerHatchStrokes.size(), b->layerHatchStrokes.size());
+  for (size_t i = 0; i < a->layerHatchStrokes.size(); ++i)
+    ExpectSameCurves(a->layerHatchStrokes[i], b->layerHatchStrokes[i]);
+  ASSERT_EQ(a->shadingDabs.size(), b->shadingDabs.size());
+  for (size_t i = 0; i < a->shadingDabs.size(); ++i) {
+    const BrushDab &p = a->shadingDabs[i], &q = b->shadingDabs[i];
+    ASSERT_TRUE(p.x == q.x && p.y == q.y && p.width == q.width && p.dx == q.dx && p.dy == q.dy) << i;
+  }
+  ExpectSameColors(a->shadingDabs, b->shadingDabs);
+}
+
+TEST(SketchDepthsTest, FinishedDepthsAgree) {
+  const ParameterMap params = sketch_test::SketchDefaults();
+  RenderDriver driver;
+  const auto eight = Rendered(driver, params, *Picture<unsigned char>());
+  const auto sixteen = Rendered(driver, params, *Picture<unsigned short>());
+  const media_test::DepthComparison d = media_test::CompareDepths(*eight, *sixteen, 4);
+  RecordProperty("MeanAbsoluteDifference", std::to_string(d.meanAbsoluteDifference));
+  RecordProperty("ShareWithin4", std::to_string(d.shareWithinTolerance));
+  EXPECT_LE(d.meanAbsoluteDifference, 1.0);
+  EXPECT_GE(d.shareWithinTolerance, 0.999);
+}
+
+// A copy of the factory data, so a test may take files away.
+class DataCopy {
+ public:
+  DataCopy() {
+    for (const char* folder : {"BrushTextures", "PaperTextures"}) {
+      QDir(dir.path()).mkpath(folder);
+      const QDir from(sketch_test::FactoryData() + "/" + folder);
+      for (const QString& file : from.entryList(QDir::Files))
+        QFile::copy(from.filePath(file), dir.path() + "/" + folder + "/" + file);
+    }
+  }
+  QString Path(const QString& file) const { return dir.path() + "/" + file; }
+  QTemporaryDir dir;
+};
+
+TYPED_TEST(SketchRenderTest, AMissingBrushFailsTheRenderUntilItIsBack) {
+  using T = TypeParam;
+  DataCopy data;
+  RenderOptions options;
+  options.dataFolder = data.dir.path();
+  const QString brush = data.Path("BrushTextures/PencilBrush3-10.png");
+  ASSERT_TRUE(QFile::rename(brush, brush + ".away"));
+  const auto picture = Picture<T>(160, 120);
+  const ParameterMap params = sketch_test::SketchDefaults();
+
+  RenderDriver driver;
+  EXPECT_EQ(int(driver.Render(params, *picture, options).result), -1);
+  EXPECT_FALSE(SketchData<T>(driver)->pencilTextures);
+
+  ASSERT_TRUE(QFile::rename(brush + ".away", brush));
+  const auto recovered = Rendered(driver, params, *picture, options);
+  EXPECT_TRUE(SketchData<T>(driver)->pencilTextures);
+  RenderDriver fresh;
+  EXPECT_TRUE(SameBytes(*recovered, *Rendered(fresh, params, *picture, options)));
+}
+
+TYPED_TEST(SketchRenderTest, APaperThatDoesNotLoadLooksLikeNoPaper) {
+  using T = TypeParam;
+  const auto picture = Picture<T>(200, 150);
+  ParameterMap params = sketch_test::SketchDefaults();
+  params.insert(Code::CVpt, Code::CVp0);
+  RenderDriver none;
+  const auto plain = Rendered(none, params, *picture);
+
+  DataCopy data;
+  ASSERT_TRUE(QFile::remove(data.Path("PaperTextures/Canvas.png")));
+  RenderOptions missing;
+  missing.dataFolder = data.dir.path();
+  const struct {
+    const char* name;
+    int32_t code;
+    RenderOptions options;
+  } cases[] = {
+      {"a code without a file", FourCC("CVp2"), {}},
+      {"a missing file", Code::CVp1, missing},
+  };
+  for (const auto& c : cases) {
+    params.insert(Code::CVpt, c.code);
+    RenderDriver first;
+    EXPECT_TRUE(SameBytes(*Rendered(first, params, *picture, c.options), *plain)) << c.name;
+    EXPECT_FALSE(SketchData<T>(first)->mediumCanvasTexture) << c.name;
+  }
+}
+
+TEST(SketchCacheTest, TheSetUpRebuildsOnlyWhatChanged) {
+  const auto picture = Picture<unsigned char>(200, 150);
+  ParameterMap params = sketch_test::SketchDefaults();
+  RenderDriver driver;
+  Rendered(driver, params, *picture);
+  const auto data = SketchData<unsigned char>(driver);
+  const auto renderer = data->strokeRenderer;
+  const auto brushes = data->pencilTextures;
+  ASSERT_TRUE(renderer && brushes);
+  EXPECT_FALSE(data->brushTextures);  // the pencil keeps its own list
+
+  Rendered(driver, params, *picture);
+  EXPECT_EQ(data->strokeRenderer, renderer);
+  EXPECT_EQ(data->pencilTextures, brushes);
+
+  // The mask texts are parameters too.
+  Rendered(driver, sketch_test::WithArea(params, {{Code::BEsi, 30}}), *picture);
+  EXPECT_NE(data->strokeRenderer, renderer);
+  EXPECT_EQ(data->strokeRenderer->layerHatchStrokes.size(), 1u);
+  EXPECT_EQ(data->pencilTextures, brushes);
+}
+
+TEST(SketchHostileValuesTest, PresetValuesOutsideTheirRangesRenderOrFail) {
+  const auto picture = Picture<unsigned char>(120, 80);
+  const ParameterMap defaults = sketch_test::SketchDefaults();
+  const struct {
+    int key;
+    QVariant value;
+  } values[] = {
+      {Code::PTbs, -1000},   {Code::PTbs, INT_MAX},  {Code::PTth, INT_MIN},  {Code::PTth, 100000},
+      {Code::PTet, -100000}, {Code::PTet, INT_MAX},  {Code::PTma, -500},     {Code::PTma, 1000000},
+      {Code::PTsc, INT_MIN}, {Code::PTsc, 1000000},  {Code::PTco, -100000},  {Code::PTco, INT_MAX},
+      {Code::PTbp, INT_MIN}, {Code::PTbp, 99},       {Code::PIsd, INT_MIN},  {Code::PIsd, INT_MAX},
+      {Code::CVcs, -100},    {Code::CVcs, 100000},   {Code::CVpa, -1000},    {Code::CVpa, 100000},
+      {Code::COcb, INT_MIN}, {Code::CObb, INT_MAX},  {Code::PSrc, INT_MAX},  {Code::PSgc, INT_MIN},
+      {Code::CVpt, FourCC("zz!!")},                  {Code::CVpt, -7},
+      {Code::PBm1, QStringLiteral("4 1e30 nan inf 99999999 0.5 0.5")},
+      {Code::PBco, QStringLiteral("9 9 9 9 9")},
+  };
+  RenderDriver driver;
+  for (const auto& v : values) {
+    ParameterMap params = defaults;
+    params.insert(v.key, v.value);
+    const int result = driver.Render(params, *picture).result;
+    EXPECT_TRUE(result == 0 || result == -1 || result == -108)
+        << FourCCToText(v.key).c_str() << " " << v.value.toString().toStdString() << " gave " << result;
+  }
+  const struct {
+    int key;
+    double value;
+  } areaValues[] = {{Code::BEsi, -1e9}, {Code::BEsi, 1e9},  {Code::BEbs, -1e9}, {Code::BEbs, 1e9},
+                    {Code::BEbl, 1e12}, {Code::BEbt, -1e9}, {Code::BEpr, 1e9},  {Code::BEcu, 1e30},
+                    {Code::BEcu, -1e30}, {Code::BEco, 1e30}, {Code::BEco, -1e9}, {Code::BEsd, 1e30},
+                    {Code::BEsd, -1e30}};
+  for (const auto& v : areaValues) {
+    const ParameterMap params = sketch_test::WithArea(defaults, {{v.key, v.value}});
+    const int result = driver.Render(params, *picture).result;
+    EXPECT_TRUE(result == 0 || result == -1 || result == -108)
+        << FourCCToText(v.key).c_str() << " " << v.value << " gave " << result;
+  }
+}
+
+}  // namespace

@@ -4,10 +4,12 @@
 #include "media/paint/paint_medium.h"
 #include "media/pastel/pastel_medium.h"
 #include "media/sketch/sketch_medium.h"
+#include "media/ink/ink_medium.h"
 
 void RegisterMedia() {
   RegisterPaintMedium();
   RegisterImpastoMedium();
   RegisterPastelMedium();
   RegisterSketchMedium();
+  RegisterInkMedium();
 }

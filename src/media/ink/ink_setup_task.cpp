@@ -1,0 +1,220 @@
+#include "media/ink/ink_setup_task.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+
+#include "filter/four_char_code.h"
+#include "masks/mask_layer_set.h"
+#include "media/common/medium_parameters.h"
+#include "media/common/drawing_stroke_setup.h"
+#include "media/common/medium_tile_task.h"
+#include "media/ink/ink_stroke_renderer.h"
+#include "paint/analysis/blur.h"
+#include "paint/toolkit/brush_texture.h"
+#include "paint/toolkit/color_finishing.h"
+#include "paint/toolkit/feature_fields.h"
+#include "paint/toolkit/masked_blending.h"
+#include "paint/toolkit/media_helpers.h"
+#include "paint/toolkit/pixel_values.h"
+#include "paint/toolkit/relative_amount.h"
+#include "render/stages/media_pipeline_data.h"
+
+using namespace Code;
+
+namespace {
+
+constexpr float kFlatness = 0.95f;
+constexpr double kToneHigh = 0.6;
+constexpr double kHatchShare = 0.4;
+constexpr double kAreaHatchHigh = 0.5;
+constexpr double kSmoothedEdgeSigma = 2.0;
+
+double EdgeThreshold(float photorealism) { return 0.08 - 0.02 * double(photorealism); }
+
+PointD Turned(const PointD& d) { return PointD{d.y, -d.x}; }
+
+// What every stroke list of one build is made from.
+template <typename T>
+struct InkStrokeInputs {
+  const RenderContext<T>& context;
+  const InkFeatureImages& features;
+  const StrokeSettings& settings;
+  float minimumWidth;  // m, working pixels
+};
+
+// Tone, cross-hatch and edge dabs of one stroke set.
+struct InkStrokeSet {
+  float size;
+  float coverage;
+  float photorealism;
+  double hatchHigh;  // of the coverage
+  double length;
+  PointD direction;
+};
+
+template <typename T>
+void PlaceStrokeSet(const InkStrokeInputs<T>& in, const InkStrokeSet& set, std::vector<BrushDab>& tone,
+                    std::vector<BrushDab>& hatch, std::vector<BrushDab>& edges, ProgressUpdateSink& toneRange,
+                    ProgressUpdateSink& hatchRange, ProgressUpdateSink& edgeRange) {
+  GenerateInkToneStrokes<T>(tone, set.size, in.context, in.features, in.settings, 0.0,
+                            kToneHigh * double(set.coverage), in.minimumWidth, set.length, set.direction, kFlatness,
+                            toneRange);
+  GenerateInkToneStrokes<T>(hatch, set.size, in.context, in.features, in.settings, 0.0,
+                            set.hatchHigh * double(set.coverage), in.minimumWidth, set.length, Turned(set.direction),
+                            kFlatness, hatchRange);
+  GenerateInkEdgeStrokes<T>(edges, set.size, in.context, in.features, in.settings, set.photorealism,
+                            EdgeThreshold(set.photorealism), in.minimumWidth, set.length, edgeRange);
+}
+
+double Fraction(int i, int n) { return std::clamp(double(i) / double(n), 0.0, 1.0); }
+
+}  // namespace
+
+const std::vector<BrushFileEntry>& InkBrushFiles() {
+  static const std::vector<BrushFileEntry> kFiles = {
+      {1, 0, "InkBrush1-00.png"}, {1, 0, "InkBrush1-01.png"}, {1, 0, "InkBrush1-02.png"}, {1, 1, "InkBrush1-10.png"},
+      {2, 0, "InkBrush2-00.png"}, {2, 0, "InkBrush2-01.png"}, {2, 0, "InkBrush2-02.png"}, {2, 1, "InkBrush2-10.png"},
+      {3, 0, "InkBrush3-00.png"}, {3, 0, "InkBrush3-01.png"}, {3, 0, "InkBrush3-02.png"}, {3, 1, "InkBrush3-10.png"},
+      {4, 0, "InkBrush4-00.png"}, {4, 0, "InkBrush4-01.png"}, {4, 0, "InkBrush4-02.png"}, {4, 1, "InkBrush4-10.png"},
+  };
+  return kFiles;
+}
+
+double InkLengthFactor(int percent) { return (double(percent) * 0.008 + 0.2) * 2.0; }
+
+PointD InkAreaDirection(double areaDirection, int strokeDirection) {
+  const double reduced = std::isfinite(areaDirection) ? std::fmod(areaDirection, 360.0) : 0.0;
+  const int64_t degrees = int64_t(std::trunc(reduced + double(strokeDirection)));
+  PointD d = PointDFromPolar(1.0, double(90 - degrees) * 0.017453292);
+  Normalize(d);
+  return d;
+}
+
+InkFeatureImages BuildInkFeatures(const Image<unsigned char>& working, const StrokeSettings& settings,
+                                  AbortTester& abort, ProgressUpdateSink& progress) {
+  const Rect& r = working.GetRect();
+  Image<unsigned char> adjusted(working.format, r);
+  adjusted.CopyFrom(working);
+  {
+    ColorAdjuster<unsigned char> adjuster(adjusted);
+    ProgressRange range(&progress, 0.0, 0.1);
+    AdjustColors<unsigned char>(adjuster, 0.0, 0.0, double(settings.Contrast()), double(settings.Brightness()),
+                                &abort, &range);
+  }
+  Image<unsigned char> grey(PixelFormat(kColorModelGray, 1, working.format.hasAlpha, 1, 1), r);
+  {
+    ProgressRange range(&progress, 0.1, 0.2);
+    if (adjusted.format.colorChannels >= 3)
+      ConvertToGray<unsigned char>(adjusted, grey, settings.RedChannelStrength(), settings.GreenChannelStrength(),
+                                   settings.BlueChannelStrength(), settings.AutomaticColorConversion(), abort,
+                                   &range);
+    else
+      grey.CopyFrom(adjusted);
+  }
+  const float sigma = float(double(settings.workBrushSize) * settings.smoothingFactor);
+
+  InkFeatureImages f;
+  f.grey = std::make_shared<Image<unsigned char>>(grey.format, r);
+  f.grey->CopyFrom(grey);
+  PremultiplyImage(*f.grey);
+  if (sigma != 0.0f) BlurImage<unsigned char>(*f.grey, r, sigma, sigma, 1, &abort, &progress, 0.2, 0.3);
+
+  f.luminance = std::make_shared<SingleChannelImage<unsigned short>>(r);
+  ComputeLuminance<unsigned char>(grey, *f.luminance, &abort);
+  if (sigma != 0.0f) BlurChannel<unsigned short>(*f.luminance, r, sigma, sigma, 1, &abort, &progress, 0.3, 0.4);
+
+  f.edgeStrength = std::make_shared<SingleChannelImage<float>>(r);
+  {
+    ProgressRange range(&progress, 0.4, 0.6);
+    ComputeGradientMagnitude(*f.luminance, *f.edgeStrength, *f.grey, &abort, &range, 0.0f, true);
+  }
+  f.smoothedStrength = std::make_shared<SingleChannelImage<float>>(r);
+  {
+    ProgressRange range(&progress, 0.6, 0.8);
+    BlurChannelCopy(kSmoothedEdgeSigma, *f.edgeStrength, *f.smoothedStrength, &abort, &range);
+  }
+  return f;
+}
+
+template <typename T>
+void InkSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
+  const RenderContext<T>& context = *this->context;
+  auto* inkData = dynamic_cast<InkPipelineData<T>*>(&base);
+  if (!inkData) throw RenderException("ink set-up without ink pipeline data");
+  InkPipelineData<T>& data = *inkData;
+  DummyAbortTester noAbort;
+  AbortTester& abort = context.abortTester ? *context.abortTester : noAbort;
+  abort.ThrowIfAborted();
+
+  const ParameterMap& params = *context.parameters;
+  const ParameterMap sized = BoundedSizeParameters(params);
+  StrokeSettings settings;
+  InkStrokeSetup(settings, sized, context, data.canvasEnabled, context.scale);
+
+  BrushSetupProgress progress(this->progressSink.get());
+  EnsureBrushTextures(data.brushTextures, InkBrushFiles(), "ink brushes did not load", progress.brushes);
+  PrepareBrushPaper(data, params, sized, context, abort, progress.paper);
+
+  if (data.strokeCache.Matches(params)) return;
+  data.strokeCache.Invalidate();
+  if (!data.workingImage) throw RenderException("ink set-up without a working image");
+  const InkFeatureImages features = BuildInkFeatures(*data.workingImage, settings, abort, progress.features);
+
+  auto renderer = std::make_shared<InkStrokeRenderer<T, unsigned char>>();
+  data.strokeRenderer = renderer;
+  renderer->textures = data.brushTextures;
+
+  const Rect& workRect = settings.workRect;
+  const int64_t documentWidth = int64_t(settings.documentRect.right) - settings.documentRect.left;
+  const int64_t workWidth = int64_t(workRect.right) - workRect.left;
+  const float minimumWidth =
+      documentWidth > 0 ? float(double(settings.minBrushSize) * double(workWidth) / double(documentWidth)) : 0.0f;
+  const float s = settings.workBrushSize;
+  const float c = settings.Coverage();
+  const float p = settings.Photorealism();
+  const int strokeLength = PercentParameter(sized, PTma);
+  const InkStrokeInputs<T> in{context, features, settings, minimumWidth};
+
+  {
+    ProgressRange toneRange(&progress.background, 0.0, 0.3);
+    ProgressRange hatchRange(&progress.background, 0.3, 0.7);
+    ProgressRange edgeRange(&progress.background, 0.7, 1.0);
+    const InkStrokeSet set{s, c, p, kToneHigh * kHatchShare, InkLengthFactor(strokeLength),
+                           settings.StrokeDirection()};
+    PlaceStrokeSet(in, set, renderer->toneStrokes, renderer->crossHatchStrokes, renderer->edgeStrokes, toneRange,
+                   hatchRange, edgeRange);
+  }
+
+  const int n = std::clamp(data.maskLayers.layerCount, 0, MaskLayerSet::kSlotCount);
+  renderer->areaToneStrokes.assign(size_t(n), {});
+  renderer->areaCrossHatchStrokes.assign(size_t(n), {});
+  renderer->areaEdgeStrokes.assign(size_t(n), {});
+  for (int i = 0; i < n; ++i) {
+    ProgressRange area(&progress.areas, Fraction(i, n), Fraction(i + 1, n));
+    ProgressRange toneRange(&area, 0.0, 0.5);
+    ProgressRange hatchRange(&area, 0.5, 0.7);
+    ProgressRange edgeRange(&area, 0.7, 1.0);
+    if (!data.maskLayers.IsLayerActive(i)) continue;
+    const LayerParameters values = data.maskLayers.GetLayerParameters(i);
+    const float e = (values.GetRelativeAmount(BEsi) + 1.0f) * 0.5f;
+    const int areaLength =
+        AdjustPercentByRelative(strokeLength, RelativePercent(VariantToInt(values.GetValue(BEbl))));
+    bool ok = false;
+    const double areaDirection = values.GetValue(BEsd).toDouble(&ok);
+    const InkStrokeSet set{(2.0f * s - 1.0f) * e + 1.0f,
+                           AdjustFractionByRelative(c, values.GetRelativeAmount(BEco)),
+                           AdjustFractionByRelative(p, values.GetRelativeAmount(BEpr)),
+                           kAreaHatchHigh * kHatchShare,
+                           InkLengthFactor(areaLength),
+                           InkAreaDirection(ok ? areaDirection : 0.0, GetIntParameter(params, PIsd))};
+    PlaceStrokeSet(in, set, renderer->areaToneStrokes[size_t(i)], renderer->areaCrossHatchStrokes[size_t(i)],
+                   renderer->areaEdgeStrokes[size_t(i)], toneRange, hatchRange, edgeRange);
+  }
+
+  data.strokeCache.Store(params, context.scale);
+}
+
+template class InkSetupTask<unsigned char>;
+template class InkSetupTask<unsigned short>;

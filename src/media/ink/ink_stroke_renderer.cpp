@@ -1,0 +1,253 @@
+#include "media/ink/ink_stroke_renderer.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "filter/four_char_code.h"
+#include "masks/mask_layer_set.h"
+#include "media/ink/ink_dabs.h"
+#include "paint/analysis/blur.h"
+#include "paint/toolkit/feature_fields.h"
+#include "paint/toolkit/masked_blending.h"
+#include "paint/toolkit/photorealism.h"
+#include "paint/toolkit/pixel_values.h"
+#include "paint/toolkit/relative_amount.h"
+
+using namespace Code;
+
+namespace {
+
+constexpr int kOperationsPerLayer = 20;
+constexpr int kToneSlot = 0;
+constexpr int kEdgeSlot = 1;
+
+template <typename T>
+constexpr int Full() {
+  return sizeof(T) == 1 ? 255 : 32768;
+}
+
+// The tone of the tile's source, over the layer's part of it.
+struct ToneFeatures {
+  explicit ToneFeatures(const Rect& r) : luminance(r), strength(r) {}
+  SingleChannelImage<unsigned short> luminance;
+  SingleChannelImage<float> strength;
+};
+
+template <typename T>
+void ComputeToneFeatures(const Image<T>& source, const StrokeSettings& settings, const Rect& area,
+                         ToneFeatures& out, AbortTester& abort, ProgressUpdateSink& progress) {
+  Image<T> grey(PixelFormat(kColorModelGray, 1, source.format.hasAlpha, 1, 1), area);
+  ProgressRange convert(&progress, 0.0, 0.1);
+  if (source.format.colorChannels >= 3)
+    ConvertToGray<T>(source, grey, settings.RedChannelStrength(), settings.GreenChannelStrength(),
+                     settings.BlueChannelStrength(), settings.AutomaticColorConversion(), abort, &convert);
+  else
+    grey.CopyFrom(source, area);
+  // The curve works on the grey channel through a one-channel view.
+  const KWImageBuffer& b = grey.buffer;
+  SingleChannelImage<T> channel(KWImageBuffer::Wrap(
+      b.pixels + size_t(grey.format.FirstColorIndex()) * sizeof(T), b.rect, int(sizeof(T)), b.channels, b.rowBytes));
+  ApplyContrastCurve<T>(channel, double(settings.Contrast()), double(settings.Brightness()));
+  progress.SetProgress(0.2);
+
+  const float sigma = float(0.25 * double(settings.brushSize) * settings.smoothingFactor);
+  if (grey.format.hasAlpha) PremultiplyImage(grey);
+  BlurImage<T>(grey, area, sigma, sigma, 1, &abort, &progress, 0.2, 0.8);
+  if (grey.format.hasAlpha) UnpremultiplyImage(grey);
+
+  ComputeLuminance<T>(grey, out.luminance, &abort);
+  ProgressRange gradient(&progress, 0.8, 1.0);
+  if constexpr (sizeof(T) == 1)
+    ComputeGradientMagnitude(out.luminance, out.strength, source, &abort, &gradient, 0.0f, false);
+  else
+    ComputeMaskedGradientMagnitude(out.luminance, out.strength, source, abort, &gradient, 0.0f, false);
+}
+
+// The alpha of the source at (x, y) as a fraction; 1 without alpha.
+template <typename T>
+double SourceAlpha(const Image<T>& source, int x, int y) {
+  if (!source.format.hasAlpha) return 1.0;
+  return double(source.PixelAddress(x, y)[source.format.AlphaIndex()]) / Full<T>();
+}
+
+// Where the edge dabs may ink: the source's alpha where the test passes.
+template <typename T>
+void BuildEdgeMask(SingleChannelImage<T>& mask, const ToneFeatures& f, const Image<T>& source,
+                   float photorealism, AbortTester& abort) {
+  const Rect& r = mask.GetRect();
+  mask.Fill(T(0), r);
+  for (int y = r.top; y < r.bottom; ++y) {
+    abort.ThrowIfAborted();
+    for (int x = r.left; x < r.right; ++x)
+      if (InkEdgeInked(f.strength.At(x, y), f.luminance.At(x, y), photorealism))
+        mask.At(x, y) = T(SourceAlpha(source, x, y) * Full<T>());
+  }
+}
+
+template <typename T>
+std::unique_ptr<Image<T>> EmptyLayerLike(const Image<T>& layer) {
+  auto image = std::make_unique<Image<T>>(layer.format, layer.GetRect());
+  FillImage(*image, Pixel<T>(image->format));
+  return image;
+}
+
+// One list of dabs from one slot of a brush group.
+template <typename T>
+void DrawDabs(const std::vector<BrushDab>& dabs, Image<T>& target, const Rect& clip, const BrushTexture& group,
+              int slot, float size, const WorkToImageTransformF& transform, AbortTester& abort,
+              ProgressUpdateSink& progress) {
+  RasterOperationList ops;
+  BuildInkToneOperations<T>(target, ops, kOperationsPerLayer, size, group.GetSlot(slot));
+  RenderInkDabs<T>(dabs, target, clip, ops, transform, abort, progress);
+}
+
+template <typename T>
+void KeepWithinCoverage(Image<T>& layer, const SingleChannelImage<unsigned short>& luminance, float coverage,
+                        AbortTester& abort, ProgressUpdateSink& progress) {
+  UnpremultiplyImage(layer);
+  ClearOutsideBand<T>(layer, luminance, 0.0f, coverage, abort, &progress);
+  PremultiplyImage(layer);
+}
+
+template <typename T>
+void ShapeByTone(Image<T>& layer, const SingleChannelImage<unsigned short>& luminance, const Image<T>& source,
+                 AbortTester& abort, ProgressUpdateSink& progress) {
+  const Rect& r = layer.GetRect();
+  const Rect& lr = luminance.GetRect();
+  const Rect& sr = source.GetRect();
+  const int alpha = layer.format.AlphaIndex();
+  const int first = layer.format.FirstColorIndex();
+  const int colors = layer.format.colorChannels;
+  constexpr int64_t full = Full<T>();
+  for (int y = r.top; y < r.bottom; ++y) {
+    abort.ThrowIfAborted();
+    T* p = layer.PixelAddress(r.left, y);
+    for (int x = r.left; x < r.right; ++x, p += layer.pixelStride) {
+      const int64_t a = p[alpha];
+      if (a > 0)
+        for (int c = first; c < first + colors; ++c) p[c] = T(std::min(full, (int64_t(p[c]) * full + a / 2) / a));
+      const Point at = lr.ReflectPoint(Point{x, y});
+      const int lum = luminance.At(at.x, at.y);
+      int shaped;
+      if constexpr (sizeof(T) == 1) {
+        const int j = 255 - ((lum * 255 + 16384) >> 15);
+        shaped = InkOverlay8(InkOverlay8(int(a), j), j);
+      } else {
+        const int j = 32768 - lum;
+        shaped = InkOverlay16(InkOverlay16(int(a), j), j);
+      }
+      if (source.format.hasAlpha) {
+        const Point s = sr.ClampPoint(Point{x, y});
+        shaped = int(double(shaped) * SourceAlpha(source, s.x, s.y));
+      }
+      p[alpha] = T(shaped);
+    }
+    progress.SetProgress(double(y + 1 - r.top) / double(r.Height()));
+  }
+  layer.format.straightAlpha = 1;
+}
+
+template <typename V>
+const std::vector<V>& ListAt(const std::vector<std::vector<V>>& lists, int i) {
+  static const std::vector<V> kNone;
+  return size_t(i) < lists.size() ? lists[size_t(i)] : kNone;
+}
+
+}  // namespace
+
+bool InkEdgeInked(float strength, int luminance, float photorealism) {
+  const double p = double(photorealism);
+  return double(strength) > 0.08 - 0.02 * p && double(luminance) / 32768.0 < 0.55 * p * p + 0.3;
+}
+
+int InkOverlay8(int b, int s) { return b < 127 ? 2 * b * s / 255 : 255 - (510 - 2 * b) * (255 - s) / 255; }
+
+int InkOverlay16(int b, int s) {
+  return b < 16384 ? int((int64_t(2) * b * s) >> 15) : 32768 - int((int64_t(65536 - 2 * b) * (32768 - s)) >> 15);
+}
+
+template <typename T, typename U>
+void InkStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const StrokeSettings& settings, Image<T>& layer,
+                                     const Image<T>& source, const Image<T>&, const InkPipelineData<T>& data,
+                                     const SingleChannelImage<T>&, ProgressUpdateSink& progress) const {
+  const MaskLayerSet areas = data.maskLayers;
+  const Rect& layerRect = layer.GetRect();
+  if (layerRect.Width() <= 2 || layerRect.Height() <= 2) return;
+  if (!textures) throw RenderException("ink renderer without brushes");
+  const Rect featureRect = layerRect.Intersected(source.GetRect());
+  if (featureRect.IsEmpty()) return;
+
+  DummyAbortTester noAbort;
+  AbortTester& abort = context.abortTester ? *context.abortTester : noAbort;
+  ProgressRange featureRange(&progress, 0.0, 0.1);
+  ProgressRange baseRange(&progress, 0.1, 0.7);
+  ProgressRange areaRange(&progress, 0.7, 0.9);
+  ProgressRange shapeRange(&progress, 0.9, 1.0);
+
+  ToneFeatures tone(featureRect);
+  ComputeToneFeatures(source, settings, featureRect, tone, abort, featureRange);
+
+  const ParameterMap& params = settings.parameters;
+  const float p = settings.Photorealism();
+  const float c = settings.Coverage();
+  const float size = settings.brushSize;
+  const WorkToImageTransformF transform = settings.WorkToImageTransformF(context.scale);
+  const BrushTexture& group = *textures->GetBrush(GetIntParameter(params, PTbp));
+  {
+    ProgressRange toneRange(&baseRange, 0.0, 0.2);
+    ProgressRange hatchRange(&baseRange, 0.2, 0.4);
+    ProgressRange bandRange(&baseRange, 0.4, 0.8);
+    ProgressRange edgeRange(&baseRange, 0.8, 0.84);
+    ProgressRange maskRange(&baseRange, 0.84, 1.0);
+    DrawDabs(toneStrokes, layer, layerRect, group, kToneSlot, size, transform, abort, toneRange);
+    DrawDabs(crossHatchStrokes, layer, layerRect, group, kToneSlot, size, transform, abort, hatchRange);
+    KeepWithinCoverage(layer, tone.luminance, c, abort, bandRange);
+
+    const std::unique_ptr<Image<T>> edges = EmptyLayerLike(layer);
+    DrawDabs(edgeStrokes, *edges, layerRect, group, kEdgeSlot, size, transform, abort, edgeRange);
+    SingleChannelImage<T> mask(featureRect);
+    BuildEdgeMask(mask, tone, source, p, abort);
+    MultiplyByMask<T>(*edges, mask, featureRect, abort, &maskRange);
+    CompositeOverInRect<T>(layerRect, *edges, layer);
+  }
+
+  const int n = std::clamp(areas.layerCount, 0, MaskLayerSet::kSlotCount);
+  for (int k = 0; k < n; ++k) {
+    ProgressRange area(&areaRange, double(k) / n, double(k + 1) / n);
+    if (!areas.IsLayerActive(k)) continue;
+    const LayerParameters values = areas.GetLayerParameters(k);
+    const std::shared_ptr<SingleChannelImage<T>> mask = data.GetLayerMask(k, context.passCode);
+    // An area without a prepared mask covers nothing.
+    if (!mask) continue;
+    const Rect box = MaskBoundingBox<T>(*mask).Intersected(layerRect);
+    if (box.IsEmpty()) continue;
+
+    ProgressRange toneRange(&area, 0.0, 0.2);
+    ProgressRange hatchRange(&area, 0.2, 0.4);
+    ProgressRange bandRange(&area, 0.4, 0.7);
+    ProgressRange edgeRange(&area, 0.7, 0.9);
+    ProgressRange maskRange(&area, 0.9, 1.0);
+    const BrushTexture& areaGroup = *textures->GetBrush(VariantToInt(values.GetValue(BEbs)));
+    const float areaSize = std::max(settings.minBrushSize, (1.0f + values.GetRelativeAmount(BEsi)) * size);
+    const std::unique_ptr<Image<T>> inked = EmptyLayerLike(layer);
+    DrawDabs(ListAt(areaToneStrokes, k), *inked, box, areaGroup, kToneSlot, areaSize, transform, abort, toneRange);
+    DrawDabs(ListAt(areaCrossHatchStrokes, k), *inked, box, areaGroup, kToneSlot, areaSize, transform, abort,
+             hatchRange);
+    KeepWithinCoverage(*inked, tone.luminance, AdjustFractionByRelative(c, values.GetRelativeAmount(BEco)), abort,
+                       bandRange);
+
+    const std::unique_ptr<Image<T>> edges = EmptyLayerLike(layer);
+    DrawDabs(ListAt(areaEdgeStrokes, k), *edges, layerRect, areaGroup, kEdgeSlot, size, transform, abort,
+             edgeRange);
+    SingleChannelImage<T> edgeMask(featureRect);
+    BuildEdgeMask(edgeMask, tone, source, AdjustFractionByRelative(p, values.GetRelativeAmount(BEpr)), abort);
+    MultiplyByMask<T>(*edges, edgeMask, featureRect, abort, &maskRange);
+    CompositeOverInRect<T>(inked->GetRect(), *edges, *inked);
+    BlendThroughMask<T>(box, layer, *inked, *mask);
+  }
+
+  ShapeByTone(layer, tone.luminance, source, abort, shapeRange);
+}
+
+template class InkStrokeRenderer<unsigned char, unsigned char>;
+template class InkStrokeRenderer<unsigned short, unsigned char>;

@@ -1,0 +1,59 @@
+// The Ink stroke renderer: the Ink strokes of one render, placed once by the
+// set-up task in working-area pixels, painted into one tile's stroke layer
+// at a time.
+//
+// Per tile it works out the tone of the source (grey, contrast, blur,
+// luminance, gradient), draws the tone and cross-hatch dabs and erases them
+// where the picture is lighter than the coverage allows, adds the edge dabs
+// where edges are strong and dark enough, repaints every painted mask area
+// with its own strokes, and shapes the ink's alpha by the tone. The tile
+// task then lays the alpha as black ink over the canvas colour.
+//
+// Filled by the set-up task, only read afterwards: any number of tiles call
+// Render at once, each with a layer of its own. T is the tile's type.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "image/image.h"
+#include "image/progress.h"
+#include "paint/toolkit/brush_dab.h"
+#include "paint/toolkit/brush_texture.h"
+#include "paint/toolkit/stroke_settings.h"
+#include "render/pipeline/render_context.h"
+#include "render/stages/media_pipeline_data.h"
+
+template <typename T, typename U>
+class InkStrokeRenderer {
+ public:
+  // layer: grey with alpha last, premultiplied, all 0, over the tile grown by
+  // the stroke margin. source: the render's input image. On return the
+  // layer's alpha is the ink coverage, its grey 0, its format straight. A
+  // layer of 2 pixels or less across stays empty. tile and paperTile are not
+  // read. Leaves by RenderAbortException, RenderException or std::bad_alloc.
+  void Render(const RenderContext<T>& context, const StrokeSettings& settings, Image<T>& layer,
+              const Image<T>& source, const Image<T>& tile, const InkPipelineData<T>& data,
+              const SingleChannelImage<T>& paperTile, ProgressUpdateSink& progress) const;
+
+  // Four brush groups, slot 0 the tone brushes and slot 1 the edge brush.
+  std::shared_ptr<TextureList> textures;
+  std::vector<BrushDab> toneStrokes;
+  std::vector<BrushDab> crossHatchStrokes;
+  std::vector<BrushDab> edgeStrokes;
+  // One list per painted area.
+  std::vector<std::vector<BrushDab>> areaToneStrokes;
+  std::vector<std::vector<BrushDab>> areaCrossHatchStrokes;
+  std::vector<std::vector<BrushDab>> areaEdgeStrokes;
+};
+
+// The edge test of the ink: strength above 0.08 - 0.02 p and luminance below
+// 0.55 p^2 + 0.3 of white, at photorealism p.
+bool InkEdgeInked(float strength, int luminance, float photorealism);
+
+// overlay(base, blend) of the final tone shaping, at 8 and 16 bits.
+int InkOverlay8(int base, int blend);
+int InkOverlay16(int base, int blend);
+
+extern template class InkStrokeRenderer<unsigned char, unsigned char>;
+extern template class InkStrokeRenderer<unsigned short, unsigned char>;

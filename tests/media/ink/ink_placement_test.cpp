@@ -1,0 +1,186 @@
+// Ink stroke placement on hand-made feature images: which seeds become
+// dabs, and the widths, lengths and directions they get.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "ink_test_support.h"
+#include "media/ink/ink_stroke_placement.h"
+
+namespace {
+
+class NoProgress : public ProgressUpdateSink {
+ public:
+  void SetProgress(double) override {}
+};
+
+// Features over rect: luminance lum(x, y), edge strength edge(x, y), grey
+// with alpha alpha(x, y) when withAlpha.
+template <typename Lum, typename Edge, typename Alpha>
+InkFeatureImages Features(const Rect& r, Lum lum, Edge edge, bool withAlpha, Alpha alpha) {
+  InkFeatureImages f;
+  f.grey = std::make_shared<Image<unsigned char>>(PixelFormat(kColorModelGray, 1, withAlpha, 0, 1), r);
+  f.luminance = std::make_shared<SingleChannelImage<unsigned short>>(r);
+  f.edgeStrength = std::make_shared<SingleChannelImage<float>>(r);
+  f.smoothedStrength = std::make_shared<SingleChannelImage<float>>(r);
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) {
+      f.luminance->At(x, y) = static_cast<unsigned short>(lum(x, y));
+      f.edgeStrength->At(x, y) = edge(x, y);
+      f.smoothedStrength->At(x, y) = float(x) * 0.01f;  // rises to the right: contours run vertically
+      f.grey->PixelAddress(x, y)[0] = 128;
+      if (withAlpha) f.grey->PixelAddress(x, y)[1] = static_cast<unsigned char>(alpha(x, y));
+    }
+  return f;
+}
+
+InkFeatureImages Uniform(const Rect& r, int lum, float edge) {
+  return Features(r, [=](int, int) { return lum; }, [=](int, int) { return edge; }, false, [](int, int) { return 255; });
+}
+
+struct Placement {
+  Placement() {
+    settings.seed = 11;
+    context.abortTester = nullptr;
+  }
+  RenderContext<unsigned char> context;
+  StrokeSettings settings;
+  NoProgress progress;
+
+  std::vector<BrushDab> Tone(const InkFeatureImages& f, double low, double high, float size = 4.0f,
+                             float minWidth = 1.0f, PointD d = PointD{0.0, 1.0}) {
+    std::vector<BrushDab> dabs;
+    GenerateInkToneStrokes<unsigned char>(dabs, size, context, f, settings, low, high, minWidth, 1.2, d, 0.95f,
+                                          progress);
+    return dabs;
+  }
+  std::vector<BrushDab> Edges(const InkFeatureImages& f, double threshold, float size = 4.0f) {
+    std::vector<BrushDab> dabs;
+    GenerateInkEdgeStrokes<unsigned char>(dabs, size, context, f, settings, 0.5f, threshold, 1.0f, 1.2, progress);
+    return dabs;
+  }
+};
+
+Point SeedPixel(const BrushDab& d, const Rect& r) {
+  return r.Inflated(-1).ClampPoint(Point{int(std::floor(d.x + 0.5f)), int(std::floor(d.y + 0.5f))});
+}
+
+TEST(InkPlacementTest, AnImageTwoPixelsAcrossLeavesTheListAsItWas) {
+  Placement p;
+  for (const Rect& r : {Rect(0, 0, 2, 40), Rect(0, 0, 40, 2)}) {
+    const InkFeatureImages f = Uniform(r, 0, 1.0f);
+    std::vector<BrushDab> kept(3);
+    kept[1].x = 5.0f;
+    GenerateInkToneStrokes<unsigned char>(kept, 4.0f, p.context, f, p.settings, 0.0, 1.0, 1.0f, 1.0, PointD{0, 1},
+                                          0.95f, p.progress);
+    GenerateInkEdgeStrokes<unsigned char>(kept, 4.0f, p.context, f, p.settings, 0.5f, 0.0, 1.0f, 1.0, p.progress);
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_EQ(kept[1].x, 5.0f);
+  }
+}
+
+TEST(InkPlacementTest, ABandOfNothingKeepsOnlyBlackSeeds) {
+  Placement p;
+  const Rect r(0, 0, 60, 60);
+  // Black on the left half, a hair above black on the right.
+  const InkFeatureImages f =
+      Features(r, [](int x, int) { return x < 30 ? 0 : 1; }, [](int, int) { return 0.0f; }, false,
+               [](int, int) { return 255; });
+  const std::vector<BrushDab> dabs = p.Tone(f, 0.0, 0.0);
+  ASSERT_FALSE(dabs.empty());
+  for (const BrushDab& d : dabs) EXPECT_LT(SeedPixel(d, r).x, 30) << d.x;
+  // The full band keeps both halves.
+  const std::vector<BrushDab> all = p.Tone(f, 0.0, 1.0);
+  EXPECT_GT(all.size(), dabs.size());
+}
+
+TEST(InkPlacementTest, NoToneStrokeStartsWhereTheGreyIsTransparent) {
+  Placement p;
+  const Rect r(0, 0, 60, 60);
+  const InkFeatureImages f = Features(r, [](int, int) { return 0; }, [](int, int) { return 0.5f; }, true,
+                                      [](int, int y) { return y < 30 ? 0 : 255; });
+  const std::vector<BrushDab> tone = p.Tone(f, 0.0, 1.0);
+  ASSERT_FALSE(tone.empty());
+  for (const BrushDab& d : tone) EXPECT_GE(SeedPixel(d, r).y, 30) << d.y;
+  // Edges test neither alpha nor luminance.
+  const std::vector<BrushDab> edges = p.Edges(f, 0.1);
+  bool above = false;
+  for (const BrushDab& d : edges) above = above || SeedPixel(d, r).y < 30;
+  EXPECT_TRUE(above);
+}
+
+TEST(InkPlacementTest, ToneDabsHoldTheirWidthLengthAndDirection) {
+  Placement p;
+  const Rect r(0, 0, 80, 80);
+  const struct {
+    float size, minWidth, width;
+  } cases[] = {{4.0f, 1.0f, 4.0f}, {0.5f, 3.0f, 3.0f}};
+  for (const auto& c : cases) {
+    // Flat everywhere: the strokes run across the direction (0, 1), jittered.
+    const std::vector<BrushDab> dabs = p.Tone(Uniform(r, 100, 0.0f), 0.0, 1.0, c.size, c.minWidth);
+    ASSERT_FALSE(dabs.empty());
+    for (const BrushDab& d : dabs) {
+      EXPECT_EQ(d.width, c.width);
+      const float length = std::sqrt(d.dx * d.dx + d.dy * d.dy);
+      EXPECT_GE(length, 0.5f * 1.2f * c.width * 0.999f);
+      EXPECT_LE(length, 1.5f * 1.2f * c.width * 1.001f);
+      EXPECT_GT(std::fabs(d.dx), std::fabs(d.dy));  // (-my, mx) of about (0, 1)
+    }
+  }
+  // Steep everywhere: across the luminance gradient (rising to the right).
+  const InkFeatureImages steep = Features(r, [](int x, int) { return 100 * x; }, [](int, int) { return 0.5f; },
+                                          false, [](int, int) { return 255; });
+  for (const BrushDab& d : p.Tone(steep, 0.0, 1.0)) {
+    EXPECT_FLOAT_EQ(d.dx, 0.0f);
+    EXPECT_GT(d.dy, 0.0f);
+  }
+}
+
+TEST(InkPlacementTest, TheFlatnessThresholdCountsAsSteep) {
+  EXPECT_FLOAT_EQ(InkFlatnessThreshold(0.95f), 0.4f - 0.39f * 0.95f);
+  Placement p;
+  const Rect r(0, 0, 60, 60);
+  const float at = InkFlatnessThreshold(0.95f);
+  const InkFeatureImages f = Features(r, [](int x, int) { return 50 * x; }, [=](int, int) { return at; }, false,
+                                      [](int, int) { return 255; });
+  for (const BrushDab& d : p.Tone(f, 0.0, 1.0)) EXPECT_FLOAT_EQ(d.dx, 0.0f);
+}
+
+TEST(InkPlacementTest, EdgeSeedsAtTheThresholdAreKept) {
+  Placement p;
+  const Rect r(0, 0, 60, 60);
+  const InkFeatureImages f = Uniform(r, 0, 0.25f);
+  const std::vector<BrushDab> at = p.Edges(f, 0.25);
+  EXPECT_FALSE(at.empty());
+  EXPECT_TRUE(p.Edges(f, 0.2500001).empty());
+  for (const BrushDab& d : at) {
+    EXPECT_FLOAT_EQ(d.dx, 0.0f);  // along the vertical contour
+    const float length = std::fabs(d.dy);
+    EXPECT_GE(length, 0.75f * 1.2f * 4.0f * 0.999f);
+    EXPECT_LE(length, 1.25f * 1.2f * 4.0f * 1.001f);
+  }
+}
+
+TEST(InkPlacementTest, BothDepthsPlaceTheSameDabs) {
+  Placement p;
+  const Rect r(0, 0, 70, 50);
+  const InkFeatureImages f = Features(r, [](int x, int y) { return (x * 997 + y * 331) % 20000; },
+                                      [](int x, int y) { return float((x + 2 * y) % 10) * 0.1f; }, true,
+                                      [](int x, int) { return x % 7 == 0 ? 0 : 255; });
+  RenderContext<unsigned short> context16;
+  std::vector<BrushDab> a, b;
+  GenerateInkToneStrokes<unsigned char>(a, 3.0f, p.context, f, p.settings, 0.0, 0.5, 1.0f, 1.0, PointD{0.6, 0.8},
+                                        0.95f, p.progress);
+  GenerateInkToneStrokes<unsigned short>(b, 3.0f, context16, f, p.settings, 0.0, 0.5, 1.0f, 1.0, PointD{0.6, 0.8},
+                                         0.95f, p.progress);
+  EXPECT_FALSE(a.empty());
+  EXPECT_TRUE(ink_test::SameDabs(a, b));
+  GenerateInkEdgeStrokes<unsigned char>(a, 3.0f, p.context, f, p.settings, 0.3f, 0.5, 1.0f, 1.0, p.progress);
+  GenerateInkEdgeStrokes<unsigned short>(b, 3.0f, context16, f, p.settings, 0.3f, 0.5, 1.0f, 1.0, p.progress);
+  EXPECT_FALSE(a.empty());
+  EXPECT_TRUE(ink_test::SameDabs(a, b));
+}
+
+}  // namespace

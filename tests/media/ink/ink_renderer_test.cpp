@@ -1,0 +1,159 @@
+// The ink renderer on small tiles: where ink survives, the edge test, the
+// tone shaping and the layers it leaves alone.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "ink_test_support.h"
+#include "media/common/brush_media_setup.h"
+#include "media/ink/ink_setup_task.h"
+#include "media/ink/ink_stroke_renderer.h"
+#include "paint/toolkit/brush_texture.h"
+
+namespace {
+
+template <typename T>
+constexpr int Full() {
+  return sizeof(T) == 1 ? 255 : 32768;
+}
+
+class NoProgress : public ProgressUpdateSink {
+ public:
+  void SetProgress(double) override {}
+};
+
+TEST(InkEdgeTest, EdgeLimitsFollowThePhotorealism) {
+  const struct {
+    float strength;
+    int luminance;  // of 32768
+    float photorealism;
+    bool inked;
+  } cases[] = {
+      {0.0801f, 9830, 0.0f, true},   {0.08f, 9830, 0.0f, false},  {0.0801f, 9831, 0.0f, false},
+      {0.0601f, 27852, 1.0f, true},  {0.06f, 27852, 1.0f, false}, {0.0601f, 27853, 1.0f, false},
+      {1.0f, 0, 0.5f, true},         {0.069f, 0, 0.5f, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(InkEdgeInked(c.strength, c.luminance, c.photorealism), c.inked)
+        << c.strength << " " << c.luminance << " " << c.photorealism;
+}
+
+TEST(InkOverlayTest, TheToneShapingOverlay) {
+  const struct {
+    int base, blend, eight;
+  } cases8[] = {{100, 255, 200}, {100, 0, 0}, {126, 0, 0}, {200, 0, 145}, {200, 255, 255}, {255, 0, 255},
+                {128, 128, 129}, {0, 255, 0}};
+  for (const auto& c : cases8) EXPECT_EQ(InkOverlay8(c.base, c.blend), c.eight) << c.base << " " << c.blend;
+  const struct {
+    int base, blend, sixteen;
+  } cases16[] = {{8192, 32768, 16384}, {8192, 0, 0}, {16384, 0, 0}, {16384, 32768, 32768},
+                 {24576, 16384, 24576}, {32768, 0, 32768}};
+  for (const auto& c : cases16) EXPECT_EQ(InkOverlay16(c.base, c.blend), c.sixteen) << c.base << " " << c.blend;
+}
+
+// A renderer with the factory brushes and a grid of tone dabs over a
+// document of 40 x 40 (its own working area).
+template <typename T>
+class InkRendererTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetFactoryDataFolder(ink_test::FactoryData());
+    NoProgress none;
+    renderer.textures = LoadBrushTable(InkBrushFiles(), none);
+    for (int y = 2; y < 40; y += 4)
+      for (int x = 2; x < 40; x += 4) {
+        BrushDab d;
+        d.x = float(x);
+        d.y = float(y);
+        d.width = 4.0f;
+        d.dx = 4.0f;
+        renderer.toneStrokes.push_back(d);
+      }
+    params = ink_test::InkDefaults();
+    context.filterRect = context.renderRect = document;
+    context.scale = 1.0;
+    context.parameters = &params;
+    InkStrokeSetup(settings, params, context, true, 1.0);
+  }
+  void TearDown() override { SetFactoryDataFolder(QString()); }
+
+  // A source of one grey level and alpha.
+  std::shared_ptr<Image<T>> Source(int level, int alpha = -1) const {
+    auto image =
+        std::make_shared<Image<T>>(alpha < 0 ? PixelFormat::RGB() : PixelFormat::RGBA(), document);
+    Pixel<T> value(image->format);
+    value.Fill(T(level));
+    if (alpha >= 0) *value.Alpha() = T(alpha);
+    image->FillRect(value, document);
+    return image;
+  }
+
+  std::unique_ptr<Image<T>> Render(const Image<T>& source, const Rect& layerRect) {
+    auto layer = std::make_unique<Image<T>>(PixelFormat(kColorModelGray, 1, true, 0, 1), layerRect);
+    layer->FillRect(Pixel<T>(layer->format), layerRect);
+    NoProgress progress;
+    SingleChannelImage<T> paper(layerRect);
+    renderer.Render(context, settings, *layer, source, source, data, paper, progress);
+    return layer;
+  }
+
+  static int MaxAlpha(const Image<T>& layer, int* grey = nullptr) {
+    int m = 0, g = 0;
+    const Rect& r = layer.GetRect();
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) {
+        m = std::max(m, int(layer.PixelAddress(x, y)[1]));
+        g = std::max(g, int(layer.PixelAddress(x, y)[0]));
+      }
+    if (grey) *grey = g;
+    return m;
+  }
+
+  const Rect document{0, 0, 40, 40};
+  InkStrokeRenderer<T, unsigned char> renderer;
+  InkPipelineData<T> data;
+  RenderContext<T> context;
+  ParameterMap params;
+  StrokeSettings settings;
+};
+using Depths = ::testing::Types<unsigned char, unsigned short>;
+TYPED_TEST_SUITE(InkRendererTest, Depths);
+
+TYPED_TEST(InkRendererTest, InkStaysOnDarkPicturesAndLeavesLightOnes) {
+  using T = TypeParam;
+  int grey = -1;
+  const auto dark = this->Render(*this->Source(0), Rect(-5, -5, 45, 45));
+  EXPECT_EQ(this->MaxAlpha(*dark, &grey), Full<T>());
+  EXPECT_EQ(grey, 0);
+  EXPECT_EQ(dark->format.straightAlpha, 1);
+  const auto light = this->Render(*this->Source(Full<T>()), Rect(-5, -5, 45, 45));
+  EXPECT_EQ(this->MaxAlpha(*light), 0);
+}
+
+TYPED_TEST(InkRendererTest, ATransparentSourceGetsNoInk) {
+  using T = TypeParam;
+  EXPECT_GT(this->MaxAlpha(*this->Render(*this->Source(0, Full<T>()), Rect(0, 0, 40, 40))), 0);
+  EXPECT_EQ(this->MaxAlpha(*this->Render(*this->Source(0, 0), Rect(0, 0, 40, 40))), 0);
+}
+
+TYPED_TEST(InkRendererTest, ALayerTwoPixelsAcrossGetsNoInk) {
+  for (const Rect& r : {Rect(10, 0, 12, 40), Rect(0, 10, 40, 12), Rect(5, 5, 7, 7)})
+    EXPECT_EQ(this->MaxAlpha(*this->Render(*this->Source(0), r)), 0) << r.left << " " << r.top;
+  EXPECT_GT(this->MaxAlpha(*this->Render(*this->Source(0), Rect(10, 10, 13, 13))), 0);
+}
+
+TYPED_TEST(InkRendererTest, CoverageZeroErasesToneStrokesExceptOnBlack) {
+  using T = TypeParam;
+  this->params.insert(Code::PTco, 0);
+  InkStrokeSetup(this->settings, this->params, this->context, true, 1.0);
+  EXPECT_GT(this->MaxAlpha(*this->Render(*this->Source(0), Rect(0, 0, 40, 40))), 0);
+  EXPECT_EQ(this->MaxAlpha(*this->Render(*this->Source(Full<T>() / 8), Rect(0, 0, 40, 40))), 0);
+}
+
+TYPED_TEST(InkRendererTest, WithoutBrushesTheRendererFails) {
+  this->renderer.textures.reset();
+  EXPECT_THROW(this->Render(*this->Source(0), Rect(0, 0, 40, 40)), RenderException);
+}
+
+}  // namespace

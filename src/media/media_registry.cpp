@@ -5,6 +5,7 @@
 #include "media/pastel/pastel_medium.h"
 #include "media/sketch/sketch_medium.h"
 #include "media/ink/ink_medium.h"
+#include "media/colorpencil/color_pencil_medium.h"
 
 void RegisterMedia() {
   RegisterPaintMedium();
@@ -12,4 +13,5 @@ void RegisterMedia() {
   RegisterPastelMedium();
   RegisterSketchMedium();
   RegisterInkMedium();
+  RegisterColorPencilMedium();
 }

@@ -1,0 +1,191 @@
+#include "media/colorpencil/pencil_fill_strokes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+#include "image/color_conversion.h"
+#include "image/random_generator.h"
+#include "image/render_exception.h"
+#include "paint/toolkit/color_variation.h"
+#include "paint/toolkit/poisson_seeds.h"
+
+namespace {
+
+// trunc(clamp(v, 0, 1) x 255); NaN gives 0.
+unsigned char UnitToByte(double v) {
+  if (!(v > 0.0)) return 0;
+  return static_cast<unsigned char>(std::min(v, 1.0) * 255.0);
+}
+
+// ceil(byte x steps / 256) / steps, as a byte again.
+unsigned char Band(unsigned char value, int steps) {
+  const double up = std::ceil(double(value) * double(steps) / 256.0);
+  return UnitToByte(double(int(up)) / double(steps));
+}
+
+// How much brighter areas thin the strokes out: identity at B = 0.5, else a
+// hyperbola through (0, 0) and (1, 1) below the diagonal.
+struct CoverageCurve {
+  explicit CoverageCurve(float coverage) {
+    const float b = 0.29f * coverage + 0.7f;
+    identity = std::fabs(0.5f - b) < 1e-5f;
+    if (!identity) bend = (1.0f - b) * 0.5f / (0.5f - b);
+  }
+  float operator()(float l) const {
+    if (identity) return l;
+    const float v = -(1.0f - bend) * bend / ((1.0f - bend) - l) + bend;
+    return std::clamp(v, 0.0f, 1.0f);
+  }
+  bool identity = false;
+  float bend = 0.0f;
+};
+
+}  // namespace
+
+float PosterizeThreshold(float colorVariation) {
+  const float j = 0.14062504f / (0.125f + colorVariation) - 0.12500004f;
+  if (!(j >= 0.0f)) return 0.0f;  // NaN too
+  return std::min(1.0f, j);
+}
+
+void PosterizeDabColor(Pixel<unsigned char>& colour, float colorVariation) {
+  PixelFormat& f = colour.format;
+  if (f.colorChannels < 3) return;
+  unsigned char* c = colour.data + f.FirstColorIndex();
+  const bool premultiplied = f.hasAlpha && f.straightAlpha == 0;
+  const int a = f.hasAlpha ? colour.data[f.AlphaIndex()] : 255;
+  if (premultiplied) {
+    f.straightAlpha = 1;
+    if (a > 0)
+      for (int i = 0; i < 3; ++i) c[i] = static_cast<unsigned char>(std::min(255, (c[i] * 255 + a / 2) / a));
+  }
+  double rgb[3] = {c[0] / 255.0, c[1] / 255.0, c[2] / 255.0};
+  double hsv[3] = {0.0, 0.0, 0.0};
+  RgbToHsv(rgb, hsv);
+  // 8 saturation steps at variation 0, 15 at 1; never fewer than one, so a
+  // hostile variation cannot divide by zero.
+  const float steps = std::ceil(7.0f * colorVariation + 8.0f);
+  const int k = steps >= 1.0f ? (steps <= 255.0f ? int(steps) : 255) : 1;
+  const unsigned char h = Band(UnitToByte(hsv[0]), 30);
+  const unsigned char s = Band(UnitToByte(hsv[1]), k);
+  const unsigned char v = Band(UnitToByte(hsv[2]), 20);
+  const double banded[3] = {h / 255.0, s / 255.0, v / 255.0};
+  double out[3] = {0.0, 0.0, 0.0};
+  HsvToRgb(banded, out);
+  for (int i = 0; i < 3; ++i) c[i] = UnitToByte(out[i]);
+  if (premultiplied) {
+    f.straightAlpha = 0;
+    for (int i = 0; i < 3; ++i) c[i] = static_cast<unsigned char>((c[i] * a + 127) / 255);
+  }
+}
+
+template <typename T>
+void GeneratePencilFillStrokes(std::vector<BrushDab>& out, float size, const RenderContext<T>& context,
+                               const Image<unsigned char>& colour, const SingleChannelImage<float>& strength,
+                               const SingleChannelImage<unsigned short>& luminance, float smallestWidth,
+                               double lengthFactor, float coverage, float curvature, int direction,
+                               float colorVariation, int seed, ProgressUpdateSink& progress) {
+  const Rect r = colour.GetRect();
+  const Rect inner = r.Inflated(-1);
+  if (inner.IsEmpty()) return;
+  DummyAbortTester never;
+  AbortTester& abort = context.abortTester ? *context.abortTester : never;
+
+  const int grow = std::clamp(int(std::ceil(double(size))), 0, 1 << 16);
+  const Rect seedRect = r.Inflated(grow);
+  const float base = std::max(0.8f * smallestWidth, size);
+  const double spacing = std::max(0.1, (0.6 - 0.2 * double(coverage)) * double(base));
+  std::vector<PointD> seeds;
+  ProgressRange seedProgress(&progress, 0.0, 0.5);
+  const int n = GenerateTiledPoissonSeeds<T>(seeds, seedRect, spacing, seed, abort, seedProgress);
+
+  RandomGenerator shuffle(seed);
+  for (int k = 0; k < n; ++k) std::swap(seeds[size_t(k)], seeds[size_t(shuffle.NextInt(n))]);
+
+  const double theta = (90.0 - double(direction)) * 0.017453292;
+  float bx = float(std::cos(theta)), by = float(std::sin(theta));
+  const float baseLength = float(std::sqrt(double(bx) * bx + double(by) * by));
+  if (baseLength < 1e-10f) {
+    bx = 1.0f;
+    by = 0.0f;
+  } else {
+    bx /= baseLength;
+    by /= baseLength;
+  }
+  const float jitter = 0.25f + 0.25f * curvature;
+  const float edgeThreshold = 0.05f - 0.05f * curvature;
+  const CoverageCurve curve(coverage);
+  const float lengthBase = float(lengthFactor * double(base));
+  const float posterize = PosterizeThreshold(colorVariation);
+  const int step = std::max(1, n / 10);
+
+  out.clear();
+  out.reserve(size_t(n));
+  RandomGenerator g1(seed), g2(seed), g3(seed), g4(seed), g5(seed);
+  const bool alpha = colour.format.hasAlpha;
+  const int alphaIndex = colour.format.AlphaIndex();
+  const int channels = colour.format.totalChannels;
+  for (int i = 0; i < n; ++i) {
+    if (i % step == 0) {
+      abort.ThrowIfAborted();
+      progress.SetProgress(0.5 + 0.5 * double(i) / double(n));
+    }
+    const PointD& seedPoint = seeds[size_t(i)];
+    const Point p{int(std::floor(seedPoint.x + 0.5)), int(std::floor(seedPoint.y + 0.5))};
+    const Point c = r.ClampPoint(p);
+    const Point c1 = inner.ClampPoint(p);
+    const float lum = float(luminance.At(c.x, c.y)) * (1.0f / 32768.0f);
+    if (coverage < 1.0f) {
+      const float threshold = g5.NextFloat(0.05f, 1.0f);
+      if (curve(lum) > threshold) continue;
+    }
+    BrushDab dab;
+    dab.color = Pixel<unsigned char>(colour.format);
+    const unsigned char* source = colour.PixelAddress(c.x, c.y);
+    std::copy(source, source + channels, dab.color.data);
+    if (alpha && dab.color.data[alphaIndex] == 0) continue;
+
+    const float edge = strength.At(c1.x, c1.y);
+    const float gx = (float(luminance.At(c1.x + 1, c1.y)) - float(luminance.At(c1.x - 1, c1.y))) * 0.5f;
+    const float gy = (float(luminance.At(c1.x, c1.y + 1)) - float(luminance.At(c1.x, c1.y - 1))) * 0.5f;
+    const float a = std::clamp(edge, 0.0f, 1.0f);
+    const float u = 0.058641993f / (1.0555556f - a) - 0.05555557f;
+    float bend = std::clamp(u, 0.0f, 1.0f) * curvature;
+    const float gain = 1.0f + bend;
+    if (edgeThreshold > edge) bend = 0.0f;
+    float ex = bx + bend * (gx - bx);
+    float ey = by + bend * (gy - by);
+    const float jx = g1.NextFloat(-0.5f, 0.5f);
+    const float jy = g1.NextFloat(-0.5f, 0.5f);
+    ex += jitter * jx;
+    ey += jitter * jy;
+    const float m = float(std::sqrt(double(ex) * ex + double(ey) * ey));
+    float ux = 1.0f, uy = 0.0f;
+    if (!(m < 1e-10f)) {
+      ux = -ey / m;
+      uy = ex / m;
+    }
+    const float length = g2.NextFloat(0.5f, 1.5f) * lengthBase;
+    dab.dx = ux * length;
+    dab.dy = uy * length;
+    dab.width = std::max(smallestWidth, gain * base * g3.NextFloat(0.75f, 1.25f));
+    dab.x = float(seedPoint.x);
+    dab.y = float(seedPoint.y);
+    if (g4.NextFloat(1.0f) > posterize) PosterizeDabColor(dab.color, colorVariation);
+    JitterColor(dab.color, 0.5f * colorVariation, g4);
+    out.push_back(dab);
+  }
+}
+
+template void GeneratePencilFillStrokes<unsigned char>(std::vector<BrushDab>&, float,
+                                                       const RenderContext<unsigned char>&, const Image<unsigned char>&,
+                                                       const SingleChannelImage<float>&,
+                                                       const SingleChannelImage<unsigned short>&, float, double, float,
+                                                       float, int, float, int, ProgressUpdateSink&);
+template void GeneratePencilFillStrokes<unsigned short>(std::vector<BrushDab>&, float,
+                                                        const RenderContext<unsigned short>&,
+                                                        const Image<unsigned char>&, const SingleChannelImage<float>&,
+                                                        const SingleChannelImage<unsigned short>&, float, double, float,
+                                                        float, int, float, int, ProgressUpdateSink&);

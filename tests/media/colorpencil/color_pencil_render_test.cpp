@@ -1,0 +1,342 @@
+// Colour pencil renders end to end through the full-resolution render, 8-
+// and 16-bit, with and without alpha, on the sample picture with the
+// factory settings.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "color_pencil_test_support.h"
+#include "filter/four_char_code.h"
+#include "media/common/render_driver.h"
+
+namespace {
+
+using color_pencil_test::Defaults;
+using color_pencil_test::WithArea;
+using media_test::RenderDriver;
+using media_test::RenderOptions;
+using media_test::SameBytes;
+
+template <typename T>
+constexpr int kFull = sizeof(T) == 1 ? 255 : 32768;
+
+template <typename T>
+std::shared_ptr<Image<T>> Picture(int width = 600, int height = 400) {
+  if constexpr (sizeof(T) == 1)
+    return MakeSamplePicture8(width, height);
+  else
+    return MakeSamplePicture16(width, height);
+}
+
+// The sample with an alpha that falls from full at the left to a quarter
+// at the right.
+template <typename T>
+std::shared_ptr<Image<T>> PictureWithAlpha(int width = 600, int height = 400) {
+  const auto opaque = Picture<T>(width, height);
+  auto picture = std::make_shared<Image<T>>(PixelFormat(kColorModelRGB, 3, true, 1, 1), opaque->GetRect());
+  picture->CopyFrom(*opaque);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      picture->PixelAddress(x, y)[3] = T(kFull<T> - int64_t(kFull<T>) * 3 * x / (4 * width));
+  return picture;
+}
+
+template <typename T>
+std::shared_ptr<ColorPencilPipelineData<T>> PencilData(const RenderDriver& driver) {
+  return std::dynamic_pointer_cast<ColorPencilPipelineData<T>>(driver.PipelineData<T>());
+}
+
+template <typename T>
+std::shared_ptr<Image<T>> Rendered(RenderDriver& driver, const ParameterMap& params, const Image<T>& picture,
+                                   const RenderOptions& options = {}) {
+  const media_test::RenderOutcome<T> outcome = driver.Render(params, picture, options);
+  EXPECT_EQ(int(outcome.result), 0);
+  return outcome.output;
+}
+
+// How many pixels differ from the first one, and the largest sample.
+template <typename T>
+struct Spread {
+  int64_t differing = 0;
+  int largest = 0;
+};
+template <typename T>
+Spread<T> SpreadOf(const Image<T>& image) {
+  Spread<T> s;
+  const Rect& r = image.GetRect();
+  const T* first = image.PixelAddress(r.left, r.top);
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) {
+      const T* p = image.PixelAddress(x, y);
+      bool differs = false;
+      for (int c = 0; c < image.format.totalChannels; ++c) {
+        s.largest = std::max(s.largest, int(p[c]));
+        differs = differs || p[c] != first[c];
+      }
+      s.differing += differs;
+    }
+  return s;
+}
+
+template <typename T>
+class ColorPencilRenderTest : public ::testing::Test {};
+using Depths = ::testing::Types<unsigned char, unsigned short>;
+TYPED_TEST_SUITE(ColorPencilRenderTest, Depths);
+
+TYPED_TEST(ColorPencilRenderTest, DrawsThePictureWithAndWithoutAlpha) {
+  using T = TypeParam;
+  for (const bool alpha : {false, true}) {
+    const auto picture = alpha ? PictureWithAlpha<T>() : Picture<T>();
+    ParameterMap params = Defaults();
+    RenderDriver driver;
+    const auto out = Rendered(driver, params, *picture);
+    ASSERT_TRUE(out);
+    const Spread<T> s = SpreadOf(*out);
+    // Marks beyond the lit canvas everywhere but a few pixels.
+    EXPECT_GT(s.differing, int64_t(out->GetRect().Area()) / 2) << alpha;
+    EXPECT_LE(s.largest, kFull<T>) << alpha;
+    if (!alpha) continue;
+    // Off: opaque; on: the input alpha.
+    EXPECT_EQ(out->PixelAddress(599, 10)[3], T(kFull<T>));
+    params.insert(Code::CVpr, true);
+    const auto kept = Rendered(driver, params, *picture);
+    for (const int x : {0, 300, 599}) EXPECT_EQ(kept->PixelAddress(x, 10)[3], picture->PixelAddress(x, 10)[3]) << x;
+  }
+}
+
+TYPED_TEST(ColorPencilRenderTest, RendersAreRepeatableOnAnyPoolSize) {
+  using T = TypeParam;
+  const auto picture = Picture<T>();
+  const ParameterMap params = Defaults();
+  RenderDriver driver, fresh;
+  const auto first = Rendered(driver, params, *picture);
+  EXPECT_TRUE(SameBytes(*Rendered(driver, params, *picture), *first));
+  EXPECT_TRUE(SameBytes(*Rendered(fresh, params, *picture), *first));
+  RenderOptions options;
+  options.pieces = 8;
+  options.threads = 1;
+  const auto one = Rendered(driver, params, *picture, options);
+  for (const int threads : {2, 8}) {
+    options.threads = threads;
+    EXPECT_TRUE(SameBytes(*Rendered(driver, params, *picture, options), *one)) << threads;
+  }
+}
+
+// The stress set: longest strokes, largest brush, and an area over more than
+// half the picture with the largest size, length and coverage.
+ParameterMap StressParameters() {
+  ParameterMap params = Defaults();
+  params.insert(Code::PTma, 100);
+  params.insert(Code::PTbs, 100);
+  return WithArea(params, {{Code::BEsi, 100}, {Code::BEbl, 100}, {Code::BEco, 100}},
+                  QStringLiteral("1 400 0.5 1 2 0.1 0.5 0.9 0.5"));
+}
+
+TYPED_TEST(ColorPencilRenderTest, PieceCountsLeaveNoSeams) {
+  using T = TypeParam;
+  const auto picture = Picture<T>();
+  for (const bool stress : {false, true}) {
+    ParameterMap params = stress ? StressParameters() : Defaults();
+    params.insert(Code::CVpt, Code::CVp0);
+    RenderDriver driver;
+    RenderOptions options;
+    options.disableCanvas = true;
+    options.pieces = 1;
+    const auto whole = Rendered(driver, params, *picture, options);
+    for (const int pieces : {7, 16}) {
+      options.pieces = pieces;
+      EXPECT_TRUE(SameBytes(*Rendered(driver, params, *picture, options), *whole))
+          << pieces << " pieces" << (stress ? ", stress set" : "");
+    }
+    // Blocks after the first only prepare the masks; their tiles paint with
+    // the strokes the first block built.
+    options.pieces = 1;
+    options.blockSide = 256;
+    EXPECT_TRUE(SameBytes(*Rendered(driver, params, *picture, options), *whole)) << (stress ? "stress set" : "");
+  }
+}
+
+TEST(ColorPencilDepthsTest, BothDepthsPlaceTheSameStrokes) {
+  const ParameterMap params = Defaults();
+  RenderDriver driver;
+  const auto eight = Rendered(driver, params, *Picture<unsigned char>());
+  const auto sixteen = Rendered(driver, params, *Picture<unsigned short>());
+  const auto a = PencilData<unsigned char>(driver)->strokeRenderer;
+  const auto b = PencilData<unsigned short>(driver)->strokeRenderer;
+  ASSERT_TRUE(a && b);
+  ASSERT_EQ(a->fillDabs.size(), b->fillDabs.size());
+  for (size_t i = 0; i < a->fillDabs.size(); ++i) {
+    const BrushDab &p = a->fillDabs[i], &q = b->fillDabs[i];
+    ASSERT_TRUE(p.x == q.x && p.y == q.y && p.width == q.width && p.dx == q.dx && p.dy == q.dy) << i;
+    ASSERT_EQ(std::memcmp(p.color.data, q.color.data, size_t(p.color.format.totalChannels)), 0) << i;
+  }
+  ASSERT_EQ(a->edgeStrokes.size(), b->edgeStrokes.size());
+  for (size_t i = 0; i < a->edgeStrokes.size(); ++i) {
+    ASSERT_EQ(a->edgeStrokes[i].width, b->edgeStrokes[i].width) << i;
+    ASSERT_EQ(a->edgeStrokes[i].points.size(), b->edgeStrokes[i].points.size()) << i;
+  }
+}
+
+// The 8-bit steps truncate at whole levels where the 16-bit ones keep the
+// fraction, so the finished 8-bit picture comes out about 2.4 levels darker
+// (mean 2.43, 79 % within 3 and 94 % within 4 with the factory settings).
+// The pencil layer itself loses about 0.6 (the dab composites floor the
+// coverage each dab takes off, and unpremultiplying spreads it over faint
+// pixels); the photo blend adds 1.1 (its five truncations and the 8-bit
+// middle 127 in place of 127.5); the colour adjustment, the canvas over,
+// the light and the write add 0.7 together. The strokes are the same in
+// both depths (above). The bounds hold that difference where it is, so a
+// new loss shows.
+TEST(ColorPencilDepthsTest, FinishedDepthsDifferOnlyByTheTruncatingSteps) {
+  const ParameterMap params = Defaults();
+  RenderDriver driver;
+  const auto eight = Rendered(driver, params, *Picture<unsigned char>());
+  const auto sixteen = Rendered(driver, params, *Picture<unsigned short>());
+  const media_test::DepthComparison within3 = media_test::CompareDepths(*eight, *sixteen, 3);
+  const media_test::DepthComparison within4 = media_test::CompareDepths(*eight, *sixteen, 4);
+  RecordProperty("MeanAbsoluteDifference", std::to_string(within3.meanAbsoluteDifference));
+  RecordProperty("ShareWithin3", std::to_string(within3.shareWithinTolerance));
+  RecordProperty("ShareWithin4", std::to_string(within4.shareWithinTolerance));
+  EXPECT_LE(within3.meanAbsoluteDifference, 2.55);
+  EXPECT_GE(within3.shareWithinTolerance, 0.77);
+  EXPECT_GE(within4.shareWithinTolerance, 0.93);
+}
+
+TEST(ColorPencilCacheTest, TheSetUpRebuildsOnlyWhatChanged) {
+  const auto picture = Picture<unsigned char>();
+  ParameterMap params = Defaults();
+  RenderDriver driver;
+  Rendered(driver, params, *picture);
+  const auto data = PencilData<unsigned char>(driver);
+  const auto renderer = data->strokeRenderer;
+  const auto paper = data->paperTexture;
+  ASSERT_TRUE(renderer && paper && data->mediumCanvasTexture);
+
+  Rendered(driver, params, *picture);
+  EXPECT_EQ(data->strokeRenderer, renderer);
+  EXPECT_EQ(data->paperTexture, paper);
+
+  params.insert(Code::CVct, QStringLiteral("RGB: 250 240 200"));
+  Rendered(driver, params, *picture);
+  EXPECT_NE(data->strokeRenderer, renderer);
+  EXPECT_EQ(data->paperTexture, paper);
+
+  params.insert(Code::CVpt, FourCC("CVp3"));
+  const auto rebuilt = data->strokeRenderer;
+  Rendered(driver, params, *picture);
+  EXPECT_NE(data->strokeRenderer, rebuilt);
+  EXPECT_NE(data->paperTexture, paper);
+}
+
+// A copy of the factory data, so a test may take files away.
+class DataCopy {
+ public:
+  DataCopy() {
+    for (const char* folder : {"BrushTextures", "PaperTextures"}) {
+      QDir(dir.path()).mkpath(folder);
+      const QDir from(color_pencil_test::FactoryData() + "/" + folder);
+      for (const QString& file : from.entryList(QDir::Files))
+        QFile::copy(from.filePath(file), dir.path() + "/" + folder + "/" + file);
+    }
+  }
+  QString Path(const QString& file) const { return dir.path() + "/" + file; }
+  QTemporaryDir dir;
+};
+
+TEST(ColorPencilFailureTest, AMissingBrushFailsTheRenderUntilItIsBack) {
+  DataCopy data;
+  RenderOptions options;
+  options.dataFolder = data.dir.path();
+  const QString brush = data.Path("BrushTextures/ColorPencilBrush-10.png");
+  ASSERT_TRUE(QFile::rename(brush, brush + ".away"));
+  const auto picture = Picture<unsigned char>(200, 150);
+  const ParameterMap params = Defaults();
+  RenderDriver driver;
+  EXPECT_EQ(int(driver.Render(params, *picture, options).result), -1);
+  EXPECT_FALSE(PencilData<unsigned char>(driver)->brushTextures);
+  ASSERT_TRUE(QFile::rename(brush + ".away", brush));
+  const auto recovered = Rendered(driver, params, *picture, options);
+  RenderDriver fresh;
+  EXPECT_TRUE(SameBytes(*recovered, *Rendered(fresh, params, *picture, options)));
+}
+
+TEST(ColorPencilFailureTest, APaperThatDoesNotLoadRendersFlat) {
+  const auto picture = Picture<unsigned char>(200, 150);
+  ParameterMap params = Defaults();
+  params.insert(Code::CVpt, Code::CVp0);
+  RenderDriver none;
+  const auto plain = Rendered(none, params, *picture);
+  DataCopy data;
+  ASSERT_TRUE(QFile::remove(data.Path("PaperTextures/Canvas.png")));
+  RenderOptions missing;
+  missing.dataFolder = data.dir.path();
+  params.insert(Code::CVpt, Code::CVp1);
+  RenderDriver driver;
+  EXPECT_TRUE(SameBytes(*Rendered(driver, params, *picture, missing), *plain));
+}
+
+class AbortAtOnce : public ProgressAbortDelegate {
+ public:
+  bool IsAborted() override { return true; }
+  void SetProgress(double, QString) override {}
+};
+
+TEST(ColorPencilFailureTest, AnAbortGivesOneAndTheNextRenderRebuilds) {
+  const auto picture = Picture<unsigned char>(200, 150);
+  const ParameterMap params = Defaults();
+  RenderDriver driver;
+  AbortAtOnce cancel;
+  RenderOptions options;
+  options.delegate = &cancel;
+  EXPECT_EQ(int(driver.Render(params, *picture, options).result), 1);
+  const auto recovered = Rendered(driver, params, *picture);
+  RenderDriver fresh;
+  EXPECT_TRUE(SameBytes(*recovered, *Rendered(fresh, params, *picture)));
+}
+
+ParameterMap With(ParameterMap params, int key, const QVariant& value) {
+  params.insert(key, value);
+  return params;
+}
+
+template <typename T>
+void RenderHostileValues() {
+  const auto picture = Picture<T>(160, 110);
+  const ParameterMap defaults = Defaults();
+  QString tenAreas = color_pencil_test::AreasText({{Code::BEsi, 60}}, 3);
+  tenAreas.replace(0, 1, QStringLiteral("10"));
+  ParameterMap tenAreaParams = With(defaults, Code::PBco, tenAreas);
+  for (int key : {Code::PBm1, Code::PBm2, Code::PBm3}) tenAreaParams.insert(key, color_pencil_test::OneStroke());
+  const struct {
+    const char* name;
+    ParameterMap params;
+  } cases[] = {
+      {"ten areas", tenAreaParams},
+      {"BEcv -220, COcv 100", With(WithArea(defaults, {{Code::BEcv, -220}}), Code::COcv, 100)},
+      {"BEcv -500", WithArea(defaults, {{Code::BEcv, -500}})},
+      {"BEcv 300", WithArea(defaults, {{Code::BEcv, 300}})},
+      {"BEsd 1e30", WithArea(defaults, {{Code::BEsd, 1e30}})},
+      {"BEbs -20", WithArea(defaults, {{Code::BEbs, -20}})},
+      {"BEbs 9", WithArea(defaults, {{Code::BEbs, 9}})},
+      {"PTbp -20", With(defaults, Code::PTbp, -20)},
+      {"PTbp 9", With(defaults, Code::PTbp, 9)},
+      {"PTco 1e9", With(defaults, Code::PTco, 1000000000)},
+      {"PIsd INT_MAX", With(WithArea(defaults, {{Code::BEsd, 300}}), Code::PIsd, INT_MAX)},
+      {"COcv -500", With(defaults, Code::COcv, -500)},
+  };
+  RenderDriver driver;
+  for (const auto& c : cases) EXPECT_EQ(int(driver.Render(c.params, *picture).result), 0) << c.name;
+  // Brush sizes far beyond the slider are held to it.
+  const int result = driver.Render(With(defaults, Code::PTbs, 10000000), *picture).result;
+  EXPECT_TRUE(result == 0 || result == -108) << result;
+}
+
+TEST(ColorPencilHostileValuesTest, RenderAtEightBits) { RenderHostileValues<unsigned char>(); }
+TEST(ColorPencilHostileValuesTest, RenderAtSixteenBits) { RenderHostileValues<unsigned short>(); }
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include "media/sketch/sketch_medium.h"
 #include "media/ink/ink_medium.h"
 #include "media/colorpencil/color_pencil_medium.h"
+#include "media/comics/comics_medium.h"
 
 void RegisterMedia() {
   RegisterPaintMedium();
@@ -14,4 +15,5 @@ void RegisterMedia() {
   RegisterSketchMedium();
   RegisterInkMedium();
   RegisterColorPencilMedium();
+  RegisterComicsMedium();
 }

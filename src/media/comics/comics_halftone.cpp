@@ -1,0 +1,241 @@
+#include "media/comics/comics_halftone.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "filter/four_char_code.h"
+#include "filter/parameter_map.h"
+#include "image/bit_depth.h"
+#include "media/common/pixel_compositing.h"
+#include "paint/analysis/blur_plan.h"
+
+namespace {
+
+// The geometry of one screen: where a pixel lies against the dot lattice and
+// which pixel's tone decides its dot.
+struct Screen {
+  double cosine;
+  double sine;
+  double cell;
+  double edge;  // F
+
+  // Distance in cells from (x, y) to the nearest centre, and the lookup point.
+  double Locate(int x, int y, Point& lookup) const {
+    const double u = (double(x) * cosine + double(y) * sine) / cell;
+    const double v = (double(y) * cosine - double(x) * sine) / cell;
+    const double du = std::floor(u + 0.5) - u;
+    const double dv = std::floor(v + 0.5) - v;
+    const double U = cell * u;
+    const double V = cell * v;
+    // The back rotation is the turn by -angle: same cosine, sine negated.
+    lookup.x = int(cosine * U - sine * V);
+    lookup.y = int(sine * U + cosine * V);
+    return std::sqrt(du * du + dv * dv);
+  }
+
+  // What a dot adds of `full` at distance d for ink amount S.
+  template <typename T>
+  int Coverage(double S, double d, int colour) const {
+    if (!(S > d)) return 0;
+    if (S - edge > d) return colour;
+    const double t = std::clamp((d + edge - S) / edge, 0.0, 1.0);
+    return int(T(double(colour) * (1.0 - t)));
+  }
+};
+
+template <typename T>
+void SaturatingAdd(T& sample, int amount) {
+  constexpr int full = int(kChannelFull<T>);
+  sample = T(std::min(full, int(sample) + amount));
+}
+
+// The colour positions that the passes screen: the first three.
+int ScreenedSamples(const PixelFormat& f) { return std::min(3, f.colorChannels); }
+
+PixelFormat WithAlpha(const PixelFormat& f) {
+  return PixelFormat(f.colorModel, f.colorChannels, true, f.straightAlpha, f.alphaLast);
+}
+
+template <typename T>
+Pixel<T> BlackPixel(const PixelFormat& layerFormat) {
+  Pixel<T> black(WithAlpha(layerFormat));
+  black.Fill(0);
+  *black.Alpha() = T(kChannelFull<T>);
+  return black;
+}
+
+class NoProgress : public ProgressUpdateSink {
+ public:
+  void SetProgress(double) override {}
+};
+
+}  // namespace
+
+double HalftoneEdgeWidth(const ParameterMap& params) {
+  return double(float(GetIntParameter(params, Code::PTbs)) * -0.0025f + 0.5f);
+}
+
+template <typename T>
+void AddHalftoneScreen(Image<T>& dots, const Image<T>& sampled, int sampleIndex, const Pixel<T>& colour,
+                       double cellSize, double angle, const RenderContext<T>& context, AbortTester* abort,
+                       ProgressUpdateSink* progress) {
+  const Rect area = dots.GetRect();
+  const Rect from = sampled.GetRect();
+  if (area.IsEmpty() || from.IsEmpty() || !(cellSize > 0.0)) return;
+  constexpr double full = double(kChannelFull<T>);
+  const Screen screen{std::cos(angle), std::sin(angle), cellSize,
+                      HalftoneEdgeWidth(context.parameters ? *context.parameters : ParameterMap())};
+  const int screened = ScreenedSamples(dots.format);
+  const int firstDot = dots.format.FirstColorIndex();
+  const int tone = sampled.format.FirstColorIndex() + sampleIndex;
+  const int firstColour = colour.format.FirstColorIndex();
+  const int64_t rows = area.Height();
+  for (int y = area.top; y < area.bottom; ++y) {
+    if (abort) abort->ThrowIfAborted();
+    T* dot = dots.PixelAddress(area.left, y);
+    for (int x = area.left; x < area.right; ++x, dot += dots.pixelStride) {
+      Point p;
+      const double d = screen.Locate(x, y, p);
+      p = from.ClampPoint(p);
+      const double S = 1.0 - double(sampled.PixelAddress(p.x, p.y)[tone]) / full;
+      if (!(S > d)) continue;
+      for (int k = 0; k < screened; ++k)
+        SaturatingAdd(dot[firstDot + k], screen.Coverage<T>(S, d, int(colour[firstColour + k])));
+    }
+    if (progress) progress->SetProgress(double(y - area.top + 1) / double(rows));
+  }
+}
+
+template <typename T>
+void RenderMonochromeHalftone(Image<T>& layer, const SingleChannelImage<unsigned short>& luminance,
+                              const Image<T>& source, double cellSize, float threshold,
+                              const RenderContext<T>& context, AbortTester* abort, ProgressUpdateSink* progress) {
+  if (threshold == 0.0f) return;
+  const Rect area = layer.GetRect();
+  if (area.IsEmpty() || !(cellSize > 0.0)) return;
+  constexpr int full = int(kChannelFull<T>);
+  NoProgress silent;
+  ProgressUpdateSink* sink = progress ? progress : &silent;
+  ProgressRange blurRange(sink, 0.0, 0.3);
+  ProgressRange dotRange(sink, 0.3, 1.0);
+
+  SingleChannelImage<T> toneImage(area);
+  const int k = int(std::clamp(threshold, 0.0f, 1.0f) * 32768.0f);
+  const Rect sourceRect = source.GetRect();
+  const bool sourceAlpha = source.format.hasAlpha && !sourceRect.IsEmpty();
+  const int sourceAlphaIndex = source.format.AlphaIndex();
+  for (int y = area.top; y < area.bottom; ++y) {
+    if (abort) abort->ThrowIfAborted();
+    T* out = toneImage.PixelAddress(area.left, y);
+    for (int x = area.left; x < area.right; ++x, out += toneImage.pixelStride) {
+      if (sourceAlpha) {
+        const Point q = sourceRect.ReflectPoint(Point{x, y});
+        if (source.PixelAddress(q.x, q.y)[sourceAlphaIndex] == 0) {
+          *out = T(full);
+          continue;
+        }
+      }
+      const int lum = luminance.At(x, y);
+      if (lum < k)
+        *out = sizeof(T) == 1 ? T((lum * 255 + 16384) >> 15) : T(lum);
+      else
+        *out = T(full);
+    }
+  }
+
+  const float sigma = float(0.6 * cellSize);
+  if (double(sigma) >= 0.01) {
+    BlurPlan plan;
+    plan.Build(sigma, sigma, area, 1);
+    plan.Apply<T>(toneImage, abort, &blurRange, 0.0, 1.0);
+  }
+
+  layer.FillRect(BlackPixel<T>(layer.format), area);
+
+  const Screen screen{std::cos(double(kMonochromeScreenAngle)), std::sin(double(kMonochromeScreenAngle)), cellSize,
+                      HalftoneEdgeWidth(context.parameters ? *context.parameters : ParameterMap())};
+  const int screened = ScreenedSamples(layer.format);
+  const int first = layer.format.FirstColorIndex();
+  const int64_t rows = area.Height();
+  for (int y = area.top; y < area.bottom; ++y) {
+    if (abort) abort->ThrowIfAborted();
+    T* pixel = layer.PixelAddress(area.left, y);
+    for (int x = area.left; x < area.right; ++x, pixel += layer.pixelStride) {
+      Point p;
+      const double d = screen.Locate(x, y, p);
+      p = area.ClampPoint(p);
+      const double S = 1.0 - double(toneImage.At(p.x, p.y)) / double(full);
+      if (!(S > d)) continue;
+      const int ink = screen.Coverage<T>(S, d, full);
+      for (int c = 0; c < screened; ++c) SaturatingAdd(pixel[first + c], ink);
+    }
+    dotRange.SetProgress(double(y - area.top + 1) / double(rows));
+  }
+
+  // Ink was added as light on black: turn it into black on white paper.
+  for (int y = area.top; y < area.bottom; ++y) {
+    T* pixel = layer.PixelAddress(area.left, y);
+    for (int x = area.left; x < area.right; ++x, pixel += layer.pixelStride)
+      for (int c = 0; c < layer.format.colorChannels; ++c) pixel[first + c] = T(full - pixel[first + c]);
+  }
+}
+
+template <typename T>
+void RenderColorHalftone(Image<T>& layer, double cellSize, float opacity, const RenderContext<T>& context,
+                         AbortTester* abort, ProgressUpdateSink* progress) {
+  if (opacity == 0.0f) return;
+  const Rect area = layer.GetRect();
+  if (area.IsEmpty() || !(cellSize > 0.0) || !layer.format.hasAlpha) return;
+  constexpr int full = int(kChannelFull<T>);
+  NoProgress silent;
+  ProgressUpdateSink* sink = progress ? progress : &silent;
+
+  Image<T> dots(layer.format, area);
+  dots.FillRect(BlackPixel<T>(layer.format), area);
+  for (int i = 0; i < 3; ++i) {
+    Pixel<T> colour(PixelFormat::RGB());
+    colour.Fill(0);
+    colour[i] = T(full);
+    ProgressRange range(sink, 0.3 * i, 0.3 * (i + 1));
+    AddHalftoneScreen<T>(dots, layer, i, colour, cellSize, double(kColorScreenAngles[i]), context, abort, &range);
+  }
+
+  Pixel<T> overlay(WithAlpha(layer.format));
+  overlay.Fill(0);
+  *overlay.Alpha() = T(int(std::clamp(opacity, 0.0f, 1.0f) * float(full)));
+  const int first = layer.format.FirstColorIndex();
+  Pixel<T> target(layer.format);
+  for (int y = area.top; y < area.bottom; ++y) {
+    const T* dot = dots.PixelAddress(area.left, y);
+    T* pixel = layer.PixelAddress(area.left, y);
+    for (int x = area.left; x < area.right; ++x, dot += dots.pixelStride, pixel += layer.pixelStride) {
+      for (int c = 0; c < layer.format.colorChannels; ++c) overlay[first + c] = T(full - dot[first + c]);
+      target.data = pixel;
+      OverPixel(overlay, target, target);
+    }
+  }
+}
+
+template void AddHalftoneScreen<unsigned char>(Image<unsigned char>&, const Image<unsigned char>&, int,
+                                               const Pixel<unsigned char>&, double, double,
+                                               const RenderContext<unsigned char>&, AbortTester*,
+                                               ProgressUpdateSink*);
+template void AddHalftoneScreen<unsigned short>(Image<unsigned short>&, const Image<unsigned short>&, int,
+                                                const Pixel<unsigned short>&, double, double,
+                                                const RenderContext<unsigned short>&, AbortTester*,
+                                                ProgressUpdateSink*);
+template void RenderMonochromeHalftone<unsigned char>(Image<unsigned char>&, const SingleChannelImage<unsigned short>&,
+                                                      const Image<unsigned char>&, double, float,
+                                                      const RenderContext<unsigned char>&, AbortTester*,
+                                                      ProgressUpdateSink*);
+template void RenderMonochromeHalftone<unsigned short>(Image<unsigned short>&,
+                                                       const SingleChannelImage<unsigned short>&,
+                                                       const Image<unsigned short>&, double, float,
+                                                       const RenderContext<unsigned short>&, AbortTester*,
+                                                       ProgressUpdateSink*);
+template void RenderColorHalftone<unsigned char>(Image<unsigned char>&, double, float,
+                                                 const RenderContext<unsigned char>&, AbortTester*,
+                                                 ProgressUpdateSink*);
+template void RenderColorHalftone<unsigned short>(Image<unsigned short>&, double, float,
+                                                  const RenderContext<unsigned short>&, AbortTester*,
+                                                  ProgressUpdateSink*);

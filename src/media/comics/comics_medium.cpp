@@ -1,0 +1,7 @@
+#include "media/comics/comics_medium.h"
+
+#include "media/comics/comics_setup_task.h"
+#include "media/comics/comics_tile_task.h"
+#include "media/common/medium_registration.h"
+
+void RegisterComicsMedium() { RegisterMediumStages<kComics, ComicsPipelineData, ComicsSetupTask, ComicsTileTask>(); }

@@ -1,0 +1,94 @@
+#include "media/comics/comics_setup_task.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "filter/four_char_code.h"
+#include "filter/process_task.h"
+#include "media/comics/comics_stroke_renderer.h"
+#include "media/common/drawing_stroke_setup.h"
+#include "media/common/medium_tile_task.h"
+#include "paint/analysis/blur.h"
+#include "paint/analysis/segmenter.h"
+#include "paint/toolkit/pixel_values.h"
+#include "render/stages/media_pipeline_data.h"
+
+using namespace Code;
+
+namespace {
+
+constexpr int kSegmenterPasses = 3;
+constexpr int kSegmenterChangeThreshold = 100;
+constexpr int kFewestClusters = 3;
+constexpr int kMostClusters = 12;
+
+}  // namespace
+
+const std::vector<BrushFileEntry>& ComicsBrushFiles() {
+  static const std::vector<BrushFileEntry> kFiles = {
+      {1, 0, "Comics1-00.png"}, {1, 0, "Comics1-01.png"}, {1, 0, "Comics1-10.png"}, {1, 1, "Comics1-11.png"},
+      {2, 0, "Comics2-00.png"}, {2, 0, "Comics2-01.png"}, {2, 0, "Comics2-10.png"}, {2, 1, "Comics2-11.png"},
+      {3, 0, "Comics3-00.png"}, {3, 0, "Comics3-01.png"}, {3, 0, "Comics3-10.png"}, {3, 1, "Comics3-11.png"},
+      {4, 0, "Comics4-00.png"}, {4, 0, "Comics4-01.png"}, {4, 0, "Comics4-10.png"}, {4, 1, "Comics4-11.png"},
+  };
+  return kFiles;
+}
+
+bool IsReducedWorkArea(const StrokeSettings& settings) { return !(settings.workRect == settings.documentRect); }
+
+int ComicsClusterCount(int posterization) { return std::clamp(posterization, kFewestClusters, kMostClusters); }
+
+template <typename T>
+void ComicsSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
+  const RenderContext<T>& context = *this->context;
+  auto* comicsData = dynamic_cast<ComicsPipelineData<T>*>(&base);
+  if (!comicsData) throw RenderException("comics set-up without comics pipeline data");
+  ComicsPipelineData<T>& data = *comicsData;
+  DummyAbortTester noAbort;
+  AbortTester& abort = context.abortTester ? *context.abortTester : noAbort;
+  abort.ThrowIfAborted();
+
+  const ParameterMap& params = *context.parameters;
+  const ParameterMap sized = BoundedSizeParameters(params);
+  StrokeSettings settings;
+  ComicsStrokeSetup(settings, sized, context, data.canvasEnabled, context.scale);
+
+  SilentProgress silent;
+  ProgressUpdateSink* sink = this->progressSink ? this->progressSink.get() : &silent;
+  ProgressRange brushes(sink, 0.0, 0.05);
+  ProgressRange paper(sink, 0.05, 0.1);
+  ProgressRange preBlur(sink, 0.1, 0.125);
+  ProgressRange training(sink, 0.125, 0.3);
+
+  EnsureBrushTextures(data.brushTextures, ComicsBrushFiles(), "comics shading patterns did not load", brushes);
+  auto renderer = std::make_shared<ComicsStrokeRenderer<T, unsigned char>>();
+  renderer->brushTextures = data.brushTextures;
+  data.strokeRenderer = renderer;
+
+  PrepareBrushPaper(data, params, sized, context, abort, paper);
+
+  if (data.strokeCache.Matches(params)) return;
+  data.strokeCache.Invalidate();
+  if (IsComicsColorMode(settings)) {
+    if (!data.workingImage) throw RenderException("comics set-up without a working image");
+    auto segmenter = std::make_shared<Segmenter<T, unsigned char>>(kSegmenterPasses, kSegmenterChangeThreshold,
+                                                                   context.filterRect);
+    data.segmenter = segmenter;
+    const Image<unsigned char>& working = *data.workingImage;
+    Image<unsigned char> copy(working.format, working.GetRect());
+    copy.CopyFrom(working);
+    if (IsReducedWorkArea(settings)) {
+      const float sigma = float(std::max(0.5, 0.2 * double(settings.workBrushSize)));
+      const bool alpha = copy.format.hasAlpha;
+      if (alpha) PremultiplyImage(copy);
+      BlurImage<unsigned char>(copy, copy.GetRect(), sigma, sigma, 1, &abort, &preBlur, 0.0, 1.0);
+      if (alpha) UnpremultiplyImage(copy);
+    }
+    ThrowForResult(segmenter->Train(copy, ComicsClusterCount(GetIntParameter(params, STcl)), 0.0, settings.seed,
+                                    &abort, &training));
+  }
+  data.strokeCache.Store(params, context.scale);
+}
+
+template class ComicsSetupTask<unsigned char>;
+template class ComicsSetupTask<unsigned short>;

@@ -1,0 +1,53 @@
+// The comics tile task: the drawing media's tile frame with the comics
+// stroke settings and margin, one step before the renderer and the comics
+// finishing (a paper relief lit by the highlight, its amplitude divided by
+// the context's scale). In colour mode the step fills the stroke layer with
+// the source, softened and posterised by the set-up's segmenter, so the
+// renderer prints dots and ink over flat areas of colour; in black-and-white
+// mode the layer stays empty and the renderer makes the whole picture.
+#pragma once
+
+#include <algorithm>
+
+#include "filter/process_task.h"
+#include "image/render_exception.h"
+#include "media/comics/comics_stroke_renderer.h"
+#include "media/common/medium_tile_task.h"
+#include "paint/analysis/blur.h"
+#include "paint/analysis/segmenter.h"
+#include "paint/toolkit/feature_fields.h"
+#include "paint/toolkit/pixel_values.h"
+#include "render/stages/media_pipeline_data.h"
+
+struct ComicsTileMedium {
+  static constexpr MediumIndex kMedium = kComics;
+  static constexpr TileFinishing kFinishing = TileFinishing::kComics;
+  template <typename T> using Data = ComicsPipelineData<T>;
+
+  template <typename T>
+  static void Prepare(MediumTileCall<T, Data<T>>& call) {
+    AbortTester* abort = call.context.abortTester;
+    if (!IsComicsColorMode(call.settings)) {
+      if (abort) abort->ThrowIfAborted();
+      return;
+    }
+    // Held for the call: a later set-up may replace the data's one.
+    const auto segmenter = call.data.segmenter;
+    if (!segmenter) throw RenderException("comics colour tile without a trained segmenter");
+    Image<T>& layer = *call.strokeLayer;
+    CopyImage<T>(call.source, layer);
+    const float sigma = float(std::max(0.5, 0.2 * double(call.settings.brushSize)));
+    PremultiplyImage(layer);
+    BlurImage<T>(layer, layer.GetRect(), sigma, sigma, 1, abort, call.preparation, 0.0, 0.2);
+    UnpremultiplyImage(layer);
+    ProgressRange segmenting(call.preparation, 0.2, 1.0);
+    ThrowForResult(segmenter->Segment(layer, abort, &segmenting));
+  }
+
+  template <typename T>
+  static void Render(MediumTileCall<T, Data<T>>& call) {
+    call.renderer->Render(call.context, call.settings, *call.strokeLayer, call.source, call.data, &call.progress);
+  }
+};
+
+template <typename T> using ComicsTileTask = MediumTileTaskFrame<T, ComicsTileMedium>;

@@ -1,0 +1,288 @@
+// Comics renders end to end through the full-resolution render, 8- and
+// 16-bit, colour and black and white, on the sample picture.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QThread>
+#include <algorithm>
+#include <climits>
+
+#include "comics_test_support.h"
+#include "filter/four_char_code.h"
+#include "media/comics/comics_stroke_renderer.h"
+#include "paint/analysis/segmenter.h"
+#include "render/stages/media_pipeline_data.h"
+
+namespace {
+
+using comics_test::ComicsDefaults;
+using comics_test::Picture;
+using comics_test::PictureWithAlpha;
+using media_test::RenderDriver;
+using media_test::RenderOptions;
+using media_test::SameBytes;
+
+template <typename T>
+std::shared_ptr<ComicsPipelineData<T>> ComicsData(const RenderDriver& driver) {
+  return std::dynamic_pointer_cast<ComicsPipelineData<T>>(driver.PipelineData<T>());
+}
+
+template <typename T>
+std::shared_ptr<Image<T>> Rendered(RenderDriver& driver, const ParameterMap& params, const Image<T>& picture,
+                                   const RenderOptions& options = {}) {
+  const media_test::RenderOutcome<T> outcome = driver.Render(params, picture, options);
+  EXPECT_EQ(int(outcome.result), 0);
+  return outcome.output;
+}
+
+struct Spread {
+  int lowest = INT_MAX;
+  int highest = INT_MIN;
+  int largestSample = 0;
+  int lowestAlpha = INT_MAX;
+};
+
+template <typename T>
+Spread SpreadOf(const Image<T>& image) {
+  Spread s;
+  const Rect r = image.GetRect();
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) {
+      const T* p = image.PixelAddress(x, y);
+      s.lowest = std::min(s.lowest, int(p[0]));
+      s.highest = std::max(s.highest, int(p[0]));
+      for (int c = 0; c < image.format.totalChannels; ++c) s.largestSample = std::max(s.largestSample, int(p[c]));
+      if (image.format.hasAlpha) s.lowestAlpha = std::min(s.lowestAlpha, int(p[image.format.AlphaIndex()]));
+    }
+  return s;
+}
+
+const int kModes[] = {Code::COcm, Code::CObm};
+
+template <typename T>
+class ComicsRenderTest : public ::testing::Test {};
+using Depths = ::testing::Types<unsigned char, unsigned short>;
+TYPED_TEST_SUITE(ComicsRenderTest, Depths);
+
+TYPED_TEST(ComicsRenderTest, BothModesDrawAComicWithAndWithoutAlpha) {
+  using T = TypeParam;
+  const int full = sizeof(T) == 1 ? 255 : 32768;
+  for (const int mode : kModes)
+    for (const bool alpha : {false, true}) {
+      const auto picture = alpha ? PictureWithAlpha<T>() : Picture<T>();
+      RenderDriver driver;
+      const auto out = Rendered(driver, ComicsDefaults(mode), *picture);
+      const Spread s = SpreadOf(*out);
+      // Ink and dots well below the lit canvas, paper well above.
+      EXPECT_LT(s.lowest, full / 5) << mode << alpha;
+      EXPECT_GT(s.highest, full * 3 / 5) << mode << alpha;
+      EXPECT_LE(s.largestSample, full);
+      if (alpha) {
+        EXPECT_EQ(s.lowestAlpha, full);  // CVpr off: opaque
+      }
+    }
+}
+
+TYPED_TEST(ComicsRenderTest, RendersAreRepeatableOnAnyPoolSize) {
+  using T = TypeParam;
+  const auto picture = Picture<T>(300, 200);
+  for (const int mode : kModes) {
+    const ParameterMap params = ComicsDefaults(mode);
+    RenderDriver driver, fresh;
+    const auto first = Rendered(driver, params, *picture);
+    EXPECT_TRUE(SameBytes(*Rendered(driver, params, *picture), *first));
+    EXPECT_TRUE(SameBytes(*Rendered(fresh, params, *picture), *first));
+    RenderOptions options;
+    options.pieces = 8;
+    options.threads = 1;
+    const auto single = Rendered(driver, params, *picture, options);
+    for (const int threads : {2, 8}) {
+      options.threads = threads;
+      EXPECT_TRUE(SameBytes(*Rendered(driver, params, *picture, options), *single)) << mode << " " << threads;
+    }
+  }
+}
+
+// The share of samples that differ between two renders.
+template <typename T>
+double DifferingShare(const Image<T>& a, const Image<T>& b) {
+  const Rect r = a.GetRect();
+  int64_t differing = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x)
+      for (int c = 0; c < a.format.totalChannels; ++c) differing += a.PixelAddress(x, y)[c] != b.PixelAddress(x, y)[c];
+  return double(differing) / (double(r.Area()) * a.format.totalChannels);
+}
+
+// Tiles of any cut paint the same picture, at the defaults and with the
+// largest brush and an area over half the picture at its largest values.
+// The edge smoothings of the line images and of the segmenter's lightness
+// work in place in row order, so a difference at a stroke layer's border can
+// run on along a straight edge (the shading patterns are full of them) past
+// any margin; the shares held here are what that leaves.
+TYPED_TEST(ComicsRenderTest, CutsLeaveNoSeams) {
+  using T = TypeParam;
+  const auto picture = Picture<T>(360, 240);
+  ParameterMap stress = ComicsDefaults();
+  stress.insert(Code::PTma, 100);
+  stress.insert(Code::PTbs, 100);
+  stress = comics_test::WithArea(stress, {{Code::BEsi, 100}, {Code::BEbl, 100}, {Code::BEco, 100}},
+                                 comics_test::WideStroke());
+  const struct {
+    int mode;
+    bool stressed;
+    int pieces;
+    double share;  // of differing samples, at most
+  } cases[] = {
+      {Code::CObm, false, 7, 0.0015}, {Code::CObm, false, 16, 0.0015}, {Code::CObm, true, 7, 0.015},
+      {Code::CObm, true, 16, 0.015},  {Code::COcm, false, 7, 0.0015},  {Code::COcm, false, 16, 0.0015},
+      {Code::COcm, true, 7, 0.015},   {Code::COcm, true, 16, 0.015},
+  };
+  for (const auto& k : cases) {
+    const int mode = k.mode;
+    ParameterMap params = k.stressed ? stress : ComicsDefaults();
+    params.insert(Code::COsm, mode);
+    params.insert(Code::CVpt, Code::CVp0);
+    RenderDriver driver;
+    RenderOptions whole;
+    whole.disableCanvas = true;
+    whole.pieces = 1;
+    const auto reference = Rendered(driver, params, *picture, whole);
+    RenderOptions cut = whole;
+    cut.pieces = k.pieces;
+    const double share = DifferingShare(*Rendered(driver, params, *picture, cut), *reference);
+    EXPECT_LE(share, k.share) << "mode " << mode << (k.stressed ? " stressed" : " defaults") << ", " << k.pieces
+                              << " pieces";
+    std::printf("[ seams  ] %s %s, %d pieces: %.5f of the samples differ\n", mode == Code::COcm ? "colour" : "b/w",
+                k.stressed ? "stressed" : "defaults", k.pieces, share);
+  }
+}
+
+TEST(ComicsDepthsTest, SixteenBitsFollowEightBits) {
+  for (const int mode : kModes) {
+    RenderDriver driver;
+    const ParameterMap params = ComicsDefaults(mode);
+    const auto eight = Rendered(driver, params, *Picture<unsigned char>());
+    const auto sixteen = Rendered(driver, params, *Picture<unsigned short>());
+    const media_test::DepthComparison d = media_test::CompareDepths(*eight, *sixteen, 3);
+    // The 8-bit chain truncates where the 16-bit one keeps 15 bits: the
+    // segmenter's lightness, the halftone's partial dots and the finishing's
+    // canvas, light and colour adjustment; thresholds flip single pixels.
+    const bool colour = mode == Code::COcm;
+    EXPECT_LE(d.meanAbsoluteDifference, colour ? 3.4 : 2.0) << mode;
+    EXPECT_GE(d.shareWithinTolerance, colour ? 0.62 : 0.96) << mode;
+    std::printf("[ depths ] mode %s: mean %.3f, within 3: %.4f\n", mode == Code::COcm ? "colour" : "b/w",
+                d.meanAbsoluteDifference, d.shareWithinTolerance);
+  }
+}
+
+TEST(ComicsCacheTest, ANewRendererEveryRunButTrainingOnlyOnChange) {
+  const auto picture = Picture<unsigned char>(300, 200);
+  ParameterMap params = ComicsDefaults();
+  RenderDriver driver;
+  Rendered(driver, params, *picture);
+  const auto data = ComicsData<unsigned char>(driver);
+  const auto renderer = data->strokeRenderer;
+  const auto segmenter = data->segmenter;
+  const auto paper = data->paperTexture;
+  ASSERT_TRUE(renderer && segmenter && paper && data->brushTextures);
+  EXPECT_EQ(segmenter->clusterCount, 8);
+
+  Rendered(driver, params, *picture);
+  EXPECT_NE(data->strokeRenderer, renderer);
+  EXPECT_EQ(data->segmenter, segmenter);
+  EXPECT_EQ(data->paperTexture, paper);
+
+  params.insert(Code::CVct, QStringLiteral("RGB: 250 240 200"));
+  Rendered(driver, params, *picture);
+  EXPECT_NE(data->segmenter, segmenter);
+  EXPECT_EQ(data->paperTexture, paper);
+
+  params.insert(Code::CVpt, FourCC("CVp3"));
+  Rendered(driver, params, *picture);
+  EXPECT_NE(data->paperTexture, paper);
+
+  // Black and white never trains; the last segmenter stays.
+  const auto colourSegmenter = data->segmenter;
+  params.insert(Code::COsm, Code::CObm);
+  Rendered(driver, params, *picture);
+  EXPECT_EQ(data->segmenter, colourSegmenter);
+}
+
+TYPED_TEST(ComicsRenderTest, AMissingOrUnevenPatternFailsUntilItIsMended) {
+  using T = TypeParam;
+  comics_test::DataCopy data;
+  RenderOptions options;
+  options.dataFolder = data.dir.path();
+  const auto picture = Picture<T>(200, 140);
+  ParameterMap params = ComicsDefaults();
+
+  const QString brush = data.Path("BrushTextures/Comics3-11.png");
+  ASSERT_TRUE(QFile::rename(brush, brush + ".away"));
+  RenderDriver driver;
+  EXPECT_EQ(int(driver.Render(params, *picture, options).result), -1);
+  EXPECT_FALSE(ComicsData<T>(driver)->brushTextures);
+  ASSERT_TRUE(QFile::rename(brush + ".away", brush));
+  const auto recovered = Rendered(driver, params, *picture, options);
+  RenderDriver fresh;
+  EXPECT_TRUE(SameBytes(*recovered, *Rendered(fresh, params, *picture, options)));
+
+  // One pattern of another size in the Angled group.
+  const QString angled = data.Path("BrushTextures/Comics2-01.png");
+  ASSERT_TRUE(QFile::remove(angled));
+  ASSERT_TRUE(QFile::copy(data.Path("BrushTextures/InkBrush3-00.png"), angled));
+  params.insert(Code::PTbp, 1);
+  RenderDriver uneven;
+  EXPECT_EQ(int(uneven.Render(params, *picture, options).result), -1);
+  params.insert(Code::PTbp, 0);
+  EXPECT_EQ(int(uneven.Render(params, *picture, options).result), 0);
+}
+
+TEST(ComicsCacheTest, APaperThatDoesNotLoadLooksLikeNoPaper) {
+  const auto picture = Picture<unsigned char>(200, 140);
+  ParameterMap params = ComicsDefaults();
+  params.insert(Code::CVpt, Code::CVp0);
+  RenderDriver none;
+  const auto plain = Rendered(none, params, *picture);
+  comics_test::DataCopy data;
+  ASSERT_TRUE(QFile::remove(data.Path("PaperTextures/Canvas.png")));
+  RenderOptions missing;
+  missing.dataFolder = data.dir.path();
+  params.insert(Code::CVpt, Code::CVp1);
+  RenderDriver driver;
+  EXPECT_TRUE(SameBytes(*Rendered(driver, params, *picture, missing), *plain));
+}
+
+TYPED_TEST(ComicsRenderTest, HostileValuesRender) {
+  using T = TypeParam;
+  const auto picture = Picture<T>(120, 80);
+  // Ten declared areas, each with stroke texts.
+  QString tenAreas = QStringLiteral("10 0");
+  for (int i = 0; i < 10; ++i) tenAreas += QStringLiteral(" 1 ") + QString::number(Code::BEsi) + " 1 50";
+  const struct {
+    int key;
+    QVariant value;
+  } values[] = {
+      {Code::STcl, 0},         {Code::STcl, 13},       {Code::STcl, 1000000},  {Code::PTbp, -20},
+      {Code::PTbp, 9},         {Code::PTbs, 10000000}, {Code::PTbs, INT_MIN},  {Code::PTth, INT_MAX},
+      {Code::COss, 1000000},   {Code::COss, -1000},    {Code::STtr, INT_MAX},  {Code::PTet, -100000},
+      {Code::PBco, tenAreas},
+  };
+  for (const int mode : kModes)
+    for (const auto& v : values) {
+      ParameterMap params = ComicsDefaults(mode);
+      params.insert(v.key, v.value);
+      params.insert(Code::PBm1, comics_test::OneStroke());
+      params.insert(Code::PBm2, comics_test::OneStroke());
+      params.insert(Code::PBm3, comics_test::OneStroke());
+      RenderDriver driver;
+      EXPECT_EQ(int(driver.Render(params, *picture).result), 0) << v.key << " " << v.value.toString().toStdString();
+    }
+  for (const int style : {-20, 9}) {
+    RenderDriver driver;
+    const ParameterMap params = comics_test::WithArea(ComicsDefaults(), {{Code::BEbs, style}, {Code::BEsi, 50}});
+    EXPECT_EQ(int(driver.Render(params, *picture).result), 0) << style;
+  }
+}
+
+}  // namespace

@@ -308,7 +308,7 @@ class SingleChannelImage {
   // The same, row by row over the overlap; nothing when they do not meet.
   void CopyOverlapFrom(const SingleChannelImage& source) { CopyFrom(source); }
 
-  // In-place smoothing along edges (8- and 16-bit fields); see image_filters.h.
+  // Smoothing along edges (8- and 16-bit fields); see image_filters.h.
   void SmoothAlongEdges(double threshold, AbortTester* abort, ProgressUpdateSink* sink);
 
   class IteratorInterface {

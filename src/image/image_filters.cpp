@@ -266,12 +266,19 @@ void SingleChannelImage<T>::SmoothAlongEdges(double threshold, AbortTester* abor
   const Rect& r = GetRect();
   if (r.IsEmpty()) return;
   const Rect inner = r.Inflated(-1);
+  // Every pixel reads the field as it was before the pass. Read in place, a
+  // difference at the field's edge would ride along flat runs without end,
+  // and a field cut into tiles would not smooth as the whole does.
+  SingleChannelImage<T> before(r);
+  before.outsideValue = outsideValue;
+  before.CopyFrom(*this);
 
-  auto sample = [this](double u, double v) -> int {
+  auto sample = [&before](double u, double v) -> int {
     const double fi = std::floor(u), fj = std::floor(v);
     const int i = int(fi), j = int(fj);
     const double fu = u - fi, fv = v - fj;
-    const int t00 = Get(i, j), t01 = Get(i, j + 1), t10 = Get(i + 1, j), t11 = Get(i + 1, j + 1);
+    const int t00 = before.Get(i, j), t01 = before.Get(i, j + 1), t10 = before.Get(i + 1, j),
+              t11 = before.Get(i + 1, j + 1);
     if (t00 == t01 && t00 == t10 && t00 == t11) return t00;
     const double value = (t00 * (1 - fv) + t01 * fv) * (1 - fu) + (t10 * (1 - fv) + t11 * fv) * fu;
     return static_cast<T>(static_cast<int>(value));
@@ -285,8 +292,8 @@ void SingleChannelImage<T>::SmoothAlongEdges(double threshold, AbortTester* abor
     for (int x = r.left; x < r.right; ++x) {
       float strength = 0.0f;
       if (inner.Contains(Point{x, y})) {
-        const int dx = int(At(x + 1, y)) - int(At(x - 1, y));
-        const int dy = int(At(x, y + 1)) - int(At(x, y - 1));
+        const int dx = int(before.At(x + 1, y)) - int(before.At(x - 1, y));
+        const int dy = int(before.At(x, y + 1)) - int(before.At(x, y - 1));
         gx = dx;
         gy = dy;
         const int64_t squared = int64_t(dx) * dx + int64_t(dy) * dy;
@@ -304,8 +311,7 @@ void SingleChannelImage<T>::SmoothAlongEdges(double threshold, AbortTester* abor
       // One pixel to either side along the edge, across the gradient.
       const int a = sample(x + gy, y - gx);
       const int b = sample(x - gy, y + gx);
-      T& p = At(x, y);
-      p = static_cast<T>((a + int(p) + b) / 3);
+      At(x, y) = static_cast<T>((a + int(before.At(x, y)) + b) / 3);
     }
     if (sink) sink->SetProgress(double(y - r.top + 1) / rows);
   }

@@ -11,9 +11,11 @@
 //
 // The edge smoothing is SingleChannelImage<T>::SmoothAlongEdges (image.h),
 // defined here for unsigned char and unsigned short: each pixel becomes the
-// mean of itself and the two samples one pixel away along the edge, in place,
-// where the gradient length over its largest possible value reaches the
-// threshold. It throws RenderAbortException when the tester asks to abort.
+// mean of itself and the two samples one pixel away along the edge, where the
+// gradient length over its largest possible value reaches the threshold. All
+// reads see the field as it was before the pass, so a pixel depends only on
+// its neighbours within two pixels. It throws RenderAbortException when the
+// tester asks to abort.
 #pragma once
 
 #include "image/image.h"

@@ -353,3 +353,26 @@ TEST(SmoothAlongEdgesTest, AbortThrowsWithTheRowsAboveSmoothed) {
 }
 
 }  // namespace
+
+// A piece of a field, smoothed on its own, agrees with the whole field's
+// smoothing two pixels inside its border: tiles smooth as the picture does.
+TEST(SmoothAlongEdgesTest, APieceSmoothsAsTheWholeDoesInsideItsBorder) {
+  const Rect whole(0, 0, 48, 40);
+  const Rect piece(9, 7, 31, 29);
+  for (const double threshold : {0.0, 0.01}) {
+    SingleChannelImage<unsigned short> field(whole);
+    for (int y = whole.top; y < whole.bottom; ++y)
+      for (int x = whole.left; x < whole.right; ++x)
+        // Flat runs with straight edges, where a carried difference would last.
+        field.At(x, y) = static_cast<unsigned short>((x / 6 + y / 5) % 2 ? 30000 : 1000 + 37 * ((x * y) % 5));
+    SingleChannelImage<unsigned short> part(piece);
+    part.CopyFrom(field);
+    field.SmoothAlongEdges(threshold, nullptr, nullptr);
+    part.SmoothAlongEdges(threshold, nullptr, nullptr);
+    const Rect inside = piece.Inflated(-2);
+    int differing = 0;
+    for (int y = inside.top; y < inside.bottom; ++y)
+      for (int x = inside.left; x < inside.right; ++x) differing += part.At(x, y) != field.At(x, y);
+    EXPECT_EQ(differing, 0) << "threshold " << threshold;
+  }
+}

@@ -44,26 +44,26 @@ TEST(StrokeMarginTest, MediaAtTheirReferenceSettings) {
       {"watercolor", kWatercolor, Params(25, 50, {}), {0, 0, 4000, 3000}, 1.0, "169.203125"},
       {"watercolor, short strokes", kWatercolor, Params(25, 0, {}), {0, 0, 4000, 3000}, 1.0, "135.3625"},
       // Comics: the line mask's two blurs of 0.05 b and 0.5 b (b = 59.5), its two
-      // in-place smoothings of 40 px each, plus 4 px.
-      {"comics, one area", kComics, Params(25, 50, {{-30, 0}}), {0, 0, 4000, 3000}, 1.0, "295.0"},
-      {"comics, broad area", kComics, Params(25, 50, {{100, 0}}), {0, 0, 4000, 3000}, 1.0, "505.0"},
-      // A 1 px brush: the colour preparation's blur and three in-place passes.
-      {"comics, tiny brush", kComics, Params(0, 50, {{-100, 0}}), {0, 0, 100, 100}, 1.0, "126.0"},
+      // edge smoothings of 3 px each, plus 4 px.
+      {"comics, one area", kComics, Params(25, 50, {{-30, 0}}), {0, 0, 4000, 3000}, 1.0, "221.0"},
+      {"comics, broad area", kComics, Params(25, 50, {{100, 0}}), {0, 0, 4000, 3000}, 1.0, "431.0"},
+      // A 1 px brush: the colour preparation's blur and three edge smoothings.
+      {"comics, tiny brush", kComics, Params(0, 50, {{-100, 0}}), {0, 0, 100, 100}, 1.0, "15.0"},
       // Colour pencil: a fill dab 3 x 17.85 long and 2.5 x 17.85 wide, sqrt(3^2 + 1.25^2) = 3.25, plus 1.
       {"color pencil", kColorPencil, Params(25, 50, {{-100, 0}}), {0, 0, 4000, 3000}, 1.0, "59.0"},
       // Ink: the area's tone dab, 59.5 wide and 1.5 x 2 x 59.5 long: sqrt(178.5^2 + 29.75^2) + 1,
-      // and 40 px for the in-place coverage smoothing.
-      {"ink", kInk, Params(25, 50, {{100, 100}}), {0, 0, 4000, 3000}, 1.0, "221.96"},
-      {"ink, no area", kInk, Params(25, 50, {}), {0, 0, 4000, 3000}, 1.0, "96.58"},
-      {"ink, smallest brush", kInk, Params(0, 0, {}), {0, 0, 400, 300}, 1.0, "45.24"},
+      // and 3 px for the coverage smoothing.
+      {"ink", kInk, Params(25, 50, {{100, 100}}), {0, 0, 4000, 3000}, 1.0, "184.96"},
+      {"ink, no area", kInk, Params(25, 50, {}), {0, 0, 4000, 3000}, 1.0, "59.58"},
+      {"ink, smallest brush", kInk, Params(0, 0, {}), {0, 0, 400, 300}, 1.0, "8.24"},
       {"color pencil 50", kColorPencil, Params(50, 50, {}), {0, 0, 4000, 3000}, 1.0, "88.02"},
       {"color pencil 50, area", kColorPencil, Params(50, 50, {{50, 0}}), {0, 0, 4000, 3000}, 1.0, "135.591"},
-      {"comics 50", kComics, Params(50, 50, {}), {0, 0, 4000, 3000}, 1.0, "397.00"},
+      {"comics 50", kComics, Params(50, 50, {}), {0, 0, 4000, 3000}, 1.0, "323.00"},
       {"watercolor 50", kWatercolor, Params(50, 50, {}), {0, 0, 4000, 3000}, 1.0, "286.34375"},
       {"pointillism 50", kPointillism, Params(50, 50, {}), {0, 0, 4000, 3000}, 1.0, "208.25"},
       {"stylize 50", kStylize, Params(50, 50, {}), {0, 0, 4000, 3000}, 1.0, "96.6875"},
-      {"comics, reduced preview", kComics, Params(50, 50, {}), {0, 0, 4000, 3000}, 100.0, "126.0"},
-      {"comics, reduced preview, area", kComics, Params(50, 50, {{-30, 0}}), {0, 0, 4000, 3000}, 100.0, "126.0"},
+      {"comics, reduced preview", kComics, Params(50, 50, {}), {0, 0, 4000, 3000}, 100.0, "15.0"},
+      {"comics, reduced preview, area", kComics, Params(50, 50, {{-30, 0}}), {0, 0, 4000, 3000}, 100.0, "15.0"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(Printed(Margin(c.medium, c.params, c.filter, c.scale), c.margin), c.margin) << c.name;

@@ -58,13 +58,10 @@ float DabReach(float length, float halfWidth) {
   return std::sqrt(ahead * ahead + halfWidth * halfWidth) + 1.0f;
 }
 
-// An in-place edge smoothing in row order (SmoothAlongEdges) carries a
-// difference at the edge of its image on into the pixels it visits after.
-// On varied fields it fades within about 14 px at 16 bits; in flat runs the
-// truncating mean keeps a difference of one level alive much further (no
-// margin bounds it there), so each such pass a tile runs adds a generous
-// allowance to its margin.
-constexpr float kSmoothingSettle = 40.0f;
+// An edge smoothing pass (SmoothAlongEdges) reads up to two pixels around
+// each pixel, and the pixels of a field's outer ring, having no gradient of
+// their own, borrow one; so each pass a tile runs widens its margin a little.
+constexpr float kSmoothingSettle = 3.0f;
 
 struct WorkScale {
   float mean;     // the dab drawers' width scale
@@ -84,7 +81,7 @@ float WorkPerDocument(const StrokeSettings& s) {
 
 // Ink: tone dabs are the longest, up to 1.5 x length factor x width, drawn
 // at least 6 px wide; the tile's tone features are blurred by
-// 0.25 x brush x smoothing; then the coverage is smoothed in place.
+// 0.25 x brush x smoothing; then the coverage is smoothed along its edges.
 float InkMargin(const StrokeSettings& s, const ParameterMap& params, double scale) {
   const WorkScale k = ScaleOf(s, scale);
   const float minWidth = s.minBrushSize * WorkPerDocument(s);
@@ -130,7 +127,7 @@ float ColorPencilMargin(const StrokeSettings& s, const ParameterMap& params, dou
   return std::max(margin, blur);
 }
 
-// Comics: the longest chain of the per-tile blurs and in-place smoothings,
+// Comics: the longest chain of the per-tile blurs and edge smoothings,
 // over the brush and every area's own size: the line mask (0.05 x size,
 // then smoothing x size, then two edge smoothings), the colour preparation
 // (max(0.5, 0.2 x brush), then the segmenter's clean-up and its two

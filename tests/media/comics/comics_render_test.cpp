@@ -114,12 +114,9 @@ double DifferingShare(const Image<T>& a, const Image<T>& b) {
   return double(differing) / (double(r.Area()) * a.format.totalChannels);
 }
 
-// Tiles of any cut paint the same picture, at the defaults and with the
-// largest brush and an area over half the picture at its largest values.
-// The edge smoothings of the line images and of the segmenter's lightness
-// work in place in row order, so a difference at a stroke layer's border can
-// run on along a straight edge (the shading patterns are full of them) past
-// any margin; the shares held here are what that leaves.
+// Tiles of any cut paint the same picture, in both modes, at the defaults
+// and with the largest brush and an area over half the picture at its
+// largest values.
 TYPED_TEST(ComicsRenderTest, CutsLeaveNoSeams) {
   using T = TypeParam;
   const auto picture = Picture<T>(360, 240);
@@ -128,33 +125,23 @@ TYPED_TEST(ComicsRenderTest, CutsLeaveNoSeams) {
   stress.insert(Code::PTbs, 100);
   stress = comics_test::WithArea(stress, {{Code::BEsi, 100}, {Code::BEbl, 100}, {Code::BEco, 100}},
                                  comics_test::WideStroke());
-  const struct {
-    int mode;
-    bool stressed;
-    int pieces;
-    double share;  // of differing samples, at most
-  } cases[] = {
-      {Code::CObm, false, 7, 0.0015}, {Code::CObm, false, 16, 0.0015}, {Code::CObm, true, 7, 0.015},
-      {Code::CObm, true, 16, 0.015},  {Code::COcm, false, 7, 0.0015},  {Code::COcm, false, 16, 0.0015},
-      {Code::COcm, true, 7, 0.015},   {Code::COcm, true, 16, 0.015},
-  };
-  for (const auto& k : cases) {
-    const int mode = k.mode;
-    ParameterMap params = k.stressed ? stress : ComicsDefaults();
-    params.insert(Code::COsm, mode);
-    params.insert(Code::CVpt, Code::CVp0);
-    RenderDriver driver;
-    RenderOptions whole;
-    whole.disableCanvas = true;
-    whole.pieces = 1;
-    const auto reference = Rendered(driver, params, *picture, whole);
-    RenderOptions cut = whole;
-    cut.pieces = k.pieces;
-    const double share = DifferingShare(*Rendered(driver, params, *picture, cut), *reference);
-    EXPECT_LE(share, k.share) << "mode " << mode << (k.stressed ? " stressed" : " defaults") << ", " << k.pieces
-                              << " pieces";
-    std::printf("[ seams  ] %s %s, %d pieces: %.5f of the samples differ\n", mode == Code::COcm ? "colour" : "b/w",
-                k.stressed ? "stressed" : "defaults", k.pieces, share);
+  for (const int mode : kModes) {
+    for (const bool stressed : {false, true}) {
+      ParameterMap params = stressed ? stress : ComicsDefaults();
+      params.insert(Code::COsm, mode);
+      params.insert(Code::CVpt, Code::CVp0);
+      RenderDriver driver;
+      RenderOptions whole;
+      whole.disableCanvas = true;
+      whole.pieces = 1;
+      const auto reference = Rendered(driver, params, *picture, whole);
+      for (const int pieces : {7, 16}) {
+        RenderOptions cut = whole;
+        cut.pieces = pieces;
+        EXPECT_EQ(DifferingShare(*Rendered(driver, params, *picture, cut), *reference), 0.0)
+            << "mode " << mode << (stressed ? " stressed" : " defaults") << ", " << pieces << " pieces";
+      }
+    }
   }
 }
 
@@ -169,8 +156,8 @@ TEST(ComicsDepthsTest, SixteenBitsFollowEightBits) {
     // segmenter's lightness, the halftone's partial dots and the finishing's
     // canvas, light and colour adjustment; thresholds flip single pixels.
     const bool colour = mode == Code::COcm;
-    EXPECT_LE(d.meanAbsoluteDifference, colour ? 3.4 : 2.0) << mode;
-    EXPECT_GE(d.shareWithinTolerance, colour ? 0.62 : 0.96) << mode;
+    EXPECT_LE(d.meanAbsoluteDifference, colour ? 2.4 : 1.1) << mode;
+    EXPECT_GE(d.shareWithinTolerance, colour ? 0.89 : 0.97) << mode;
     std::printf("[ depths ] mode %s: mean %.3f, within 3: %.4f\n", mode == Code::COcm ? "colour" : "b/w",
                 d.meanAbsoluteDifference, d.shareWithinTolerance);
   }

@@ -158,11 +158,9 @@ TYPED_TEST(InkRenderTest, PieceCountsLeaveNoSeams) {
 
 // The ink layers of the two depths agree closely (mean 0.33 of a level,
 // 0.16 % of the pixels beyond 3). The finished 8-bit picture moves further
-// through the coverage smoothing: it works in place, each pixel the
-// truncated mean of its already smoothed neighbours, so the 8-bit
-// truncations compound (mean 0.83 and 2.6 % beyond 3 after that step alone,
-// biased dark). Measured with the factory settings: mean 0.95, 98.0 %
-// within 3. The bounds hold that, so a new loss shows.
+// through the coverage smoothing's truncating mean and the finishing's 8-bit
+// steps. Measured with the factory settings: mean 0.95, 98.7 % within 3. The
+// bounds hold that, so a new loss shows.
 TEST(InkDepthsTest, BothDepthsPlaceTheSameDabsAndInkAlike) {
   const ParameterMap params = ink_test::InkDefaults();
   RenderDriver driver;
@@ -179,7 +177,7 @@ TEST(InkDepthsTest, BothDepthsPlaceTheSameDabsAndInkAlike) {
   RecordProperty("MeanAbsoluteDifference", std::to_string(within3.meanAbsoluteDifference));
   RecordProperty("ShareWithin3", std::to_string(within3.shareWithinTolerance));
   EXPECT_LE(within3.meanAbsoluteDifference, 1.0);
-  EXPECT_GE(within3.shareWithinTolerance, 0.975);
+  EXPECT_GE(within3.shareWithinTolerance, 0.985);
 }
 
 TEST(InkCacheTest, TheSetUpRebuildsOnlyWhatChanged) {

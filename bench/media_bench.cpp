@@ -1,7 +1,9 @@
 // Whole renders of the stroke media on a generated 12-megapixel photo-like
-// picture, factory defaults, 8- and 16-bit, on one thread and on all.
-// Reports MPix/s and the peak resident memory of each render; at the end,
-// the speed-up of all threads over one (goal: at least 6x on 8 cores) and,
+// picture, factory defaults, 8- and 16-bit, in three runs: one thread with
+// one piece, all threads with one piece each, and one thread working through
+// as many pieces (what the margins' overlap costs). Reports MPix/s, the
+// set-up stage's time and the peak resident memory of each render; at the
+// end, the speed-up of all threads over one (goal: at least 6x on 8 cores) and,
 // when built with DAUBERY_BENCH_IMAGEMAGICK, our time over that of
 // ImageMagick's nearest operation on the same picture ("convert -paint 4",
 // "-sketch 0x10+120" for the pencil sketch; goal: at most 1).
@@ -14,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QStringList>
 #include <QThread>
+#include <QThreadPool>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -29,9 +32,25 @@ namespace {
 
 constexpr int kWidth = 4240;
 constexpr int kHeight = 2830;  // 12.0 megapixels
-const int kMedia[] = {Code::FiOP, Code::FiIM, Code::FiPA, Code::FiPS, Code::FiCP, Code::FiIN, Code::FiCO};
-const char* const kMediumNames[] = {"paint", "impasto", "pastel", "pencil sketch", "colour pencil", "ink", "comics"};
+struct MediumRow {
+  int medium;
+  const char* name;
+  int comicsMode;  // COsm for the comics rows, else 0
+};
+const MediumRow kMedia[] = {
+    {Code::FiOP, "paint", 0},
+    {Code::FiIM, "impasto", 0},
+    {Code::FiPA, "pastel", 0},
+    {Code::FiPS, "pencil sketch", 0},
+    {Code::FiCP, "colour pencil", 0},
+    {Code::FiIN, "ink", 0},
+    {Code::FiCO, "comics colour", Code::COcm},
+    {Code::FiCO, "comics black and white", Code::CObm},
+};
 constexpr int kMediumCount = int(sizeof kMedia / sizeof kMedia[0]);
+
+enum Run { kOneThread = 0, kAllThreads = 1, kOneThreadAllPieces = 2 };
+const char* const kRunNames[] = {" 1 thread", " all threads", " 1 thread, all pieces"};
 
 template <typename T>
 std::shared_ptr<KWImageBuffer> PictureBuffer(const Image<T>& picture) {
@@ -67,35 +86,49 @@ double PeakMemoryMegabytes() {
   return kilobytes / 1024.0;
 }
 
-// Seconds per render by (medium, bytes, all threads).
-std::map<std::tuple<int, int, bool>, double>& Timings() {
-  static std::map<std::tuple<int, int, bool>, double> timings;
+// Seconds per render by (medium row, bytes, run).
+std::map<std::tuple<int, int, int>, double>& Timings() {
+  static std::map<std::tuple<int, int, int>, double> timings;
   return timings;
 }
 
-void IgnoreLine(const QByteArray&) {}
+// The render's own report of its first stage, the set-up, on the first block.
+double& SetupSeconds() {
+  static double seconds = 0.0;
+  return seconds;
+}
 
-// Args: medium index, bytes per sample, all threads (1) or one (0).
+void TakeSetupTime(const QByteArray& line) {
+  double seconds = 0.0;
+  if (std::sscanf(line.constData(), "StageTime[0]: TimeTaken[%lfs], Block 0:", &seconds) == 1)
+    SetupSeconds() = seconds;
+}
+
+// Args: medium row, bytes per sample, run.
 void BM_MediumRender(benchmark::State& state) {
   const int medium = int(state.range(0));
   const int bytes = int(state.range(1));
-  const bool allThreads = state.range(2) != 0;
+  const int run = int(state.range(2));
   const std::shared_ptr<Filter> filter = CreateFilter(0);
   ParameterMap params;
   filter->InitParameterMap(params);
-  params.insert(Code::FiMO, kMedia[medium]);
+  params.insert(Code::FiMO, kMedia[medium].medium);
+  if (kMedia[medium].comicsMode != 0) params.insert(Code::COsm, kMedia[medium].comicsMode);
   const auto& source = Source(bytes);
   const auto destination = std::make_shared<KWImageBuffer>(source->rect, bytes, 3);
-  state.SetLabel(std::string(kMediumNames[medium]) + (bytes == 1 ? " 8-bit" : " 16-bit") +
-                 (allThreads ? " all threads" : " 1 thread"));
+  state.SetLabel(std::string(kMedia[medium].name) + (bytes == 1 ? " 8-bit" : " 16-bit") + kRunNames[run]);
 
+  // One thread through all the pieces: the pool shrinks to one for the run.
+  QThreadPool& pool = *QThreadPool::globalInstance();
+  const int poolThreads = pool.maxThreadCount();
+  if (run == kOneThreadAllPieces) pool.setMaxThreadCount(1);
   ResetPeakMemory();
   QElapsedTimer clock;
   double seconds = 0.0;
   for (auto _ : state) {
     FinalRenderingJob job;
     job.filter = filter;
-    job.multiThreaded = allThreads;
+    job.multiThreaded = run != kOneThread;
     job.parameters = params;
     job.pixelFormat = PixelFormat::RGB();
     job.filterRect = job.maskRect = job.imageRect = source->rect;
@@ -106,15 +139,17 @@ void BM_MediumRender(benchmark::State& state) {
     seconds += double(clock.nsecsElapsed()) * 1e-9;
   }
   const double pixels = double(source->rect.Area()) * double(state.iterations());
+  pool.setMaxThreadCount(poolThreads);
   state.counters["MPix/s"] = benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsRate);
+  state.counters["set-up ms"] = SetupSeconds() * 1000.0;
   state.counters["peak MB"] = PeakMemoryMegabytes();
-  state.counters["threads"] = allThreads ? QThread::idealThreadCount() : 1;
-  Timings()[{medium, bytes, allThreads}] = seconds / double(state.iterations());
+  state.counters["threads"] = run == kAllThreads ? QThread::idealThreadCount() : 1;
+  Timings()[{medium, bytes, run}] = seconds / double(state.iterations());
 }
 
 // The ImageMagick operation each medium is compared with.
 QStringList PeerOperation(int medium) {
-  if (kMedia[medium] == Code::FiPS) return {QStringLiteral("-sketch"), QStringLiteral("0x10+120")};
+  if (kMedia[medium].medium == Code::FiPS) return {QStringLiteral("-sketch"), QStringLiteral("0x10+120")};
   return {QStringLiteral("-paint"), QStringLiteral("4")};
 }
 
@@ -150,14 +185,18 @@ void PrintSummary() {
   std::printf("\n");
   for (int medium = 0; medium < kMediumCount; ++medium)
     for (int bytes : {1, 2}) {
-      const auto one = t.find({medium, bytes, false}), all = t.find({medium, bytes, true});
+      const auto one = t.find({medium, bytes, kOneThread}), all = t.find({medium, bytes, kAllThreads});
+      const auto pieces = t.find({medium, bytes, kOneThreadAllPieces});
       if (one != t.end() && all != t.end() && all->second > 0.0)
-        std::printf("%s %d-bit: %.2fx faster on %d threads than on 1\n", kMediumNames[medium], 8 * bytes,
+        std::printf("%s %d-bit: %.2fx faster on %d threads than on 1\n", kMedia[medium].name, 8 * bytes,
                     one->second / all->second, QThread::idealThreadCount());
+      if (one != t.end() && pieces != t.end() && one->second > 0.0)
+        std::printf("%s %d-bit: the pieces' overlap costs %.2fx on one thread\n", kMedia[medium].name, 8 * bytes,
+                    pieces->second / one->second);
     }
   std::map<QStringList, double> peers;
   for (int medium = 0; medium < kMediumCount; ++medium) {
-    if (!t.count({medium, 1, true}) && !t.count({medium, 2, true})) continue;
+    if (!t.count({medium, 1, kAllThreads}) && !t.count({medium, 2, kAllThreads})) continue;
     const QStringList operation = PeerOperation(medium);
     if (!peers.count(operation)) {
       peers[operation] = ImageMagickSeconds(operation);
@@ -167,9 +206,9 @@ void PrintSummary() {
     const double peer = peers[operation];
     if (peer <= 0.0) continue;
     for (int bytes : {1, 2}) {
-      const auto all = t.find({medium, bytes, true});
+      const auto all = t.find({medium, bytes, kAllThreads});
       if (all != t.end())
-        std::printf("%s %d-bit, all threads: %.3f s, %.2f x convert's time\n", kMediumNames[medium], 8 * bytes,
+        std::printf("%s %d-bit, all threads: %.3f s, %.2f x convert's time\n", kMedia[medium].name, 8 * bytes,
                     all->second, all->second / peer);
     }
   }
@@ -178,7 +217,8 @@ void PrintSummary() {
 }  // namespace
 
 BENCHMARK(BM_MediumRender)
-    ->ArgsProduct({benchmark::CreateDenseRange(0, kMediumCount - 1, 1), {1, 2}, {1, 0}})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, kMediumCount - 1, 1), {1, 2},
+                   {kAllThreads, kOneThread, kOneThreadAllPieces}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
@@ -187,7 +227,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QCoreApplication::setOrganizationName(QStringLiteral("DauberyBench"));
   QCoreApplication::setApplicationName(QStringLiteral("media_bench"));
-  SetRenderDebugSink(&IgnoreLine);
+  SetRenderDebugSink(&TakeSetupTime);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   PrintSummary();

@@ -409,6 +409,16 @@ TEST_F(FinalRenderTest, CancelAfterTheLastPollsCompletes) {
   EXPECT_TRUE(SameBytes(*job.destinationBuffer, *job.sourceBuffer, job.destinationBuffer->rect));
 }
 
+// A stage shorter than one progress tick still sees a cancel asked for
+// before it began.
+TEST_F(FinalRenderTest, CancelAskedBeforeAShortRenderCancelsIt) {
+  RecordingDelegate delegate;
+  delegate.cancel = true;
+  FinalRenderingJob job = MakeJob(test_media::kPassThrough, Rect(0, 0, 64, 64));
+  job.delegate = &delegate;
+  EXPECT_EQ(RenderFullResolution(job).Code(), 1);
+}
+
 TEST_F(FinalRenderTest, AThrowingDelegateCancels) {
   RecordingDelegate delegate;
   delegate.throwOnPoll = true;

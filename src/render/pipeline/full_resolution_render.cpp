@@ -102,6 +102,9 @@ KWResult RunStageTasks(const TaskList<T>& tasks, FinalRenderingAbort& abort, con
   QFutureWatcher<KWResult> watcher;
   QObject::connect(&watcher, &QFutureWatcher<KWResult>::finished, &loop, &QEventLoop::quit);
   auto* proxy = new typename ProxyOf<T>::type(&abort, &job, &tasks, range, &progress, &loop);
+  // A cancel asked for before the stage is seen before any task starts, not
+  // only at the first tick, which a short stage never reaches.
+  proxy->update();
   QFuture<KWResult> future = QtConcurrent::mappedReduced<KWResult>(
       tasks, ProcessTask<T>(), ReduceStageResult,
       QtConcurrent::UnorderedReduce | QtConcurrent::SequentialReduce);

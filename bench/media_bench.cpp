@@ -35,7 +35,7 @@ constexpr int kHeight = 2830;  // 12.0 megapixels
 struct MediumRow {
   int medium;
   const char* name;
-  int comicsMode;  // COsm for the comics rows, else 0
+  int mode;  // COsm (comics) or STsm (stylize) for the mode rows, else 0
 };
 const MediumRow kMedia[] = {
     {Code::FiOP, "paint", 0},
@@ -46,6 +46,10 @@ const MediumRow kMedia[] = {
     {Code::FiIN, "ink", 0},
     {Code::FiCO, "comics colour", Code::COcm},
     {Code::FiCO, "comics black and white", Code::CObm},
+    {Code::FiWA, "watercolour", 0},
+    {Code::FiPO, "pointillism", 0},
+    {Code::FiST, "stylize colour", Code::STcm},
+    {Code::FiST, "stylize line art", Code::STla},
 };
 constexpr int kMediumCount = int(sizeof kMedia / sizeof kMedia[0]);
 
@@ -113,7 +117,8 @@ void BM_MediumRender(benchmark::State& state) {
   ParameterMap params;
   filter->InitParameterMap(params);
   params.insert(Code::FiMO, kMedia[medium].medium);
-  if (kMedia[medium].comicsMode != 0) params.insert(Code::COsm, kMedia[medium].comicsMode);
+  if (kMedia[medium].mode != 0)
+    params.insert(kMedia[medium].medium == Code::FiST ? Code::STsm : Code::COsm, kMedia[medium].mode);
   const auto& source = Source(bytes);
   const auto destination = std::make_shared<KWImageBuffer>(source->rect, bytes, 3);
   state.SetLabel(std::string(kMedia[medium].name) + (bytes == 1 ? " 8-bit" : " 16-bit") + kRunNames[run]);

@@ -7,6 +7,9 @@
 #include "media/ink/ink_medium.h"
 #include "media/colorpencil/color_pencil_medium.h"
 #include "media/comics/comics_medium.h"
+#include "media/watercolor/watercolor_medium.h"
+#include "media/pointillism/pointillism_medium.h"
+#include "media/stylize/stylize_medium.h"
 
 void RegisterMedia() {
   RegisterPaintMedium();
@@ -16,4 +19,7 @@ void RegisterMedia() {
   RegisterInkMedium();
   RegisterColorPencilMedium();
   RegisterComicsMedium();
+  RegisterWatercolorMedium();
+  RegisterPointillismMedium();
+  RegisterStylizeMedium();
 }

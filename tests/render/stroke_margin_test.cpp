@@ -41,8 +41,11 @@ TEST(StrokeMarginTest, MediaAtTheirReferenceSettings) {
       {"paint, no area", kPaint, Params(25, 50, {}), {0, 0, 4000, 3000}, 1.0, "92.0390625"},
       {"paint, quarter preview", kPaint, Params(25, 50, {{-30, 0}}), {0, 0, 4000, 3000}, 4.0, "23.0097656"},
       {"paint, small picture", kPaint, Params(25, 50, {}), {0, 0, 100, 100}, 1.0, "8.25"},
-      {"watercolor", kWatercolor, Params(25, 50, {}), {0, 0, 4000, 3000}, 1.0, "169.203125"},
-      {"watercolor, short strokes", kWatercolor, Params(25, 0, {}), {0, 0, 4000, 3000}, 1.0, "135.3625"},
+      // Watercolour: 4 x the length term plus 1.5 sizes plus 1 (size 67.68): 4 x 0.625 x 67.68 + 1.5 x 67.68 + 1.
+      {"watercolor", kWatercolor, Params(25, 50, {}), {0, 0, 4000, 3000}, 1.0, "271.725006"},
+      {"watercolor, short strokes", kWatercolor, Params(25, 0, {}), {0, 0, 4000, 3000}, 1.0, "170.2031"},
+      // An area of twice the size with the longest strokes: 5.5 x 135.36 + 1.
+      {"watercolor, long broad area", kWatercolor, Params(25, 50, {{100, 100}}), {0, 0, 4000, 3000}, 1.0, "745.5"},
       // Comics: the line mask's two blurs of 0.05 b and 0.5 b (b = 59.5), its two
       // edge smoothings of 3 px each, plus 4 px.
       {"comics, one area", kComics, Params(25, 50, {{-30, 0}}), {0, 0, 4000, 3000}, 1.0, "221.0"},
@@ -59,9 +62,13 @@ TEST(StrokeMarginTest, MediaAtTheirReferenceSettings) {
       {"color pencil 50", kColorPencil, Params(50, 50, {}), {0, 0, 4000, 3000}, 1.0, "88.02"},
       {"color pencil 50, area", kColorPencil, Params(50, 50, {{50, 0}}), {0, 0, 4000, 3000}, 1.0, "135.591"},
       {"comics 50", kComics, Params(50, 50, {}), {0, 0, 4000, 3000}, 1.0, "323.00"},
-      {"watercolor 50", kWatercolor, Params(50, 50, {}), {0, 0, 4000, 3000}, 1.0, "286.34375"},
-      {"pointillism 50", kPointillism, Params(50, 50, {}), {0, 0, 4000, 3000}, 1.0, "208.25"},
-      {"stylize 50", kStylize, Params(50, 50, {}), {0, 0, 4000, 3000}, 1.0, "96.6875"},
+      {"watercolor 50", kWatercolor, Params(50, 50, {}), {0, 0, 4000, 3000}, 1.0, "459.15002"},
+      // Pointillism: 2 x 1.75 x 59.5 plus 1.
+      {"pointillism 50", kPointillism, Params(50, 50, {}), {0, 0, 4000, 3000}, 1.0, "209.25"},
+      // Stylize: the colour tiles' blur of max(0.5, 0.2 b) (b = 96.69, support
+      // 120 px), the segmenter's three 3 x 3 passes of 3 px each, plus 1 px.
+      {"stylize 50", kStylize, Params(50, 50, {}), {0, 0, 4000, 3000}, 1.0, "130.0000"},
+      {"stylize, small picture", kStylize, Params(50, 50, {}), {0, 0, 360, 240}, 1.0, "15.0"},
       {"comics, reduced preview", kComics, Params(50, 50, {}), {0, 0, 4000, 3000}, 100.0, "15.0"},
       {"comics, reduced preview, area", kComics, Params(50, 50, {{-30, 0}}), {0, 0, 4000, 3000}, 100.0, "15.0"},
   };

@@ -189,6 +189,11 @@ float ComputeStrokeMargin(const MediumStrokeConstants& medium, const ParameterMa
   float largest = brushOnly ? b : background;
   auto width = [](const Rect& r) { return double(int64_t(r.right) - r.left); };
   const float ratio = float(width(s.documentRect) / (width(s.workRect) * scale));
+  // A watercolour stroke is culled by its first point, half a size before
+  // its seed; it runs its length, half a size more, half its width sideways
+  // and the bulge of its curve: 1.5 sizes beyond the length term.
+  const bool watercolor = medium.shape == MarginShape::kWatercolor;
+  float reach = medium.factor * background + 1.5f * brush;
   for (int i = 0; i < counted; ++i) {
     const LayerParameters area = areas.GetLayerParameters(i);
     const float size = AreaSize(area);
@@ -198,10 +203,19 @@ float ComputeStrokeMargin(const MediumStrokeConstants& medium, const ParameterMa
       continue;
     }
     const int percent = AreaLengthPercent(area, p);
-    const float a = ratio * std::max(m, w * (1.0f + size)) * (float(percent) * medium.lengthPerPercent + medium.lengthBase);
+    const float areaSize = ratio * std::max(m, w * (1.0f + size));
+    const float a = areaSize * (float(percent) * medium.lengthPerPercent + medium.lengthBase);
     largest = std::max(largest, a);
+    reach = std::max(reach, medium.factor * a + 1.5f * areaSize);
   }
+  if (watercolor) return reach + 1.0f;
   const float margin = medium.factor * largest;
-  if (medium.shape == MarginShape::kWatercolor) return std::max(2.0f * brush, margin);
+  // Stylize colour tiles blur by max(0.5, 0.2 x brush) and the segmenter
+  // then cleans and smooths its labels; line art smooths its shading twice.
+  if (brushOnly)
+    return std::max(margin, float(BlurSupportRadius(std::max(0.5f, 0.2f * b))) + 3.0f * kSmoothingSettle + 1.0f);
+  // Pointillism dots reach about 1.1 sizes from their centre, well inside;
+  // the pixel is for the rounding of their corners.
+  if (medium.code == FiPO) return margin + 1.0f;
   return margin;
 }

@@ -1,0 +1,9 @@
+#include "media/pointillism/pointillism_medium.h"
+
+#include "media/common/medium_registration.h"
+#include "media/pointillism/pointillism_setup_task.h"
+#include "media/pointillism/pointillism_tile_task.h"
+
+void RegisterPointillismMedium() {
+  RegisterMediumStages<kPointillism, PointillismPipelineData, PointillismSetupTask, PointillismTileTask>();
+}

@@ -1,0 +1,38 @@
+// The pointillism set-up task: the one task of the pointillism set-up stage,
+// and the only writer of its pipeline data while it runs.
+//
+// Every block prepares the painted-mask areas (the shared part). Block 0 then
+// loads the brushes once per pipeline data, loads the paper when CVpt changed
+// and scales it to the document on every run, and, when the parameters differ
+// from those of the last completed build, rebuilds the colour and orientation
+// images of the working image and every dot into a new
+// PointillismStrokeRenderer. Those are 8-bit or float in both depths, so both
+// depths place the same dots.
+#pragma once
+
+#include <vector>
+
+#include "media/common/brush_media_setup.h"
+#include "render/pipeline/pipeline_data.h"
+#include "render/stages/stage_family.h"
+
+// The three brush images, for EnsureBrushTextures: group 0, slot 0.
+const std::vector<BrushFileEntry>& PointillismBrushFiles();
+
+// How far a dot may be traced, in dot sizes, for a stroke length percentage.
+float PointillismLengthFactor(int strokeLength);
+
+template <typename T>
+class PointillismSetupTask : public SetupRenderStageTask<T> {
+ public:
+  using SetupRenderStageTask<T>::SetupRenderStageTask;
+
+ protected:
+  // Leaves by RenderAbortException, RenderException (a brush that does not
+  // load: brushTextures is then empty again) or std::bad_alloc; an
+  // interrupted build leaves strokeCache invalid, so the next run rebuilds.
+  void RunOneOff(DauberyPipelineData<T>& data) override;
+};
+
+extern template class PointillismSetupTask<unsigned char>;
+extern template class PointillismSetupTask<unsigned short>;

@@ -1,0 +1,23 @@
+// The pointillism tile task: the shared tile frame with the pointillism
+// stroke settings and margin, its renderer and its finishing (the dot layer
+// lit by its paint heights, composited over the canvas).
+#pragma once
+
+#include "media/common/medium_tile_task.h"
+#include "media/pointillism/pointillism_stroke_renderer.h"
+#include "render/stages/media_pipeline_data.h"
+
+struct PointillismTileMedium {
+  static constexpr MediumIndex kMedium = kPointillism;
+  static constexpr TileFinishing kFinishing = TileFinishing::kPointillism;
+  template <typename T>
+  using Data = PointillismPipelineData<T>;
+  template <typename T>
+  static void Render(MediumTileCall<T, Data<T>>& call) {
+    call.renderer->Render(call.context, call.settings, *call.paintLayer, call.source, call.tile, call.data,
+                          *call.heightLayer, call.canvasTile, call.progress);
+  }
+};
+
+template <typename T>
+using PointillismTileTask = MediumTileTaskFrame<T, PointillismTileMedium>;

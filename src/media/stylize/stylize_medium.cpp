@@ -1,0 +1,9 @@
+#include "media/stylize/stylize_medium.h"
+
+#include "media/common/medium_registration.h"
+#include "media/stylize/stylize_setup_task.h"
+#include "media/stylize/stylize_tile_task.h"
+
+void RegisterStylizeMedium() {
+  RegisterMediumStages<kStylize, StylizePipelineData, StylizeSetupTask, StylizeTileTask>();
+}

@@ -1,0 +1,147 @@
+#include "media/stylize/stylize_setup_task.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "filter/four_char_code.h"
+#include "filter/process_task.h"
+#include "masks/mask_layer_set.h"
+#include "media/common/brush_media_setup.h"
+#include "media/common/drawing_stroke_setup.h"
+#include "media/common/medium_parameters.h"
+#include "media/common/medium_tile_task.h"
+#include "media/stylize/pen_edge_strokes.h"
+#include "media/stylize/stylize_stroke_renderer.h"
+#include "paint/analysis/blur.h"
+#include "paint/analysis/segmenter.h"
+#include "paint/toolkit/feature_fields.h"
+#include "paint/toolkit/pixel_values.h"
+#include "paint/toolkit/relative_amount.h"
+#include "paint/toolkit/stroke_detail_maps.h"
+#include "render/stages/media_pipeline_data.h"
+
+using namespace Code;
+
+namespace {
+
+constexpr int kSegmenterPasses = 3;
+constexpr int kSegmenterChangeThreshold = 100;
+constexpr float kPenMinimumWidth = 3.0f;
+constexpr int kPenMinimumPoints = 4;
+constexpr double kTurnThreshold = 1.0;  // never cut a traced line at its turns
+
+// The width base of a style: the effect for "Fat Stroke", one half else.
+double PenB(int style, float effect) { return style == 1 ? 1.0 - double(effect) : 0.5; }
+
+}  // namespace
+
+int StylizeClusterCount(int posterization) { return std::clamp(posterization, 3, 12); }
+
+float PenEdgeQuantile(float lines) { return std::clamp(1.0f - 0.33999997f * lines, 0.0f, 1.0f); }
+
+double PenStepFactor(float flexibility) { return double(std::clamp(1.0f - flexibility, 0.0f, 1.0f)) * 0.5 + 0.75; }
+
+template <typename T>
+void StylizeSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
+  const RenderContext<T>& context = *this->context;
+  auto* stylizeData = dynamic_cast<StylizePipelineData<T>*>(&base);
+  if (!stylizeData) throw RenderException("stylize set-up without stylize pipeline data");
+  StylizePipelineData<T>& data = *stylizeData;
+  DummyAbortTester noAbort;
+  AbortTester& abort = context.abortTester ? *context.abortTester : noAbort;
+  abort.ThrowIfAborted();
+
+  const ParameterMap& params = *context.parameters;
+  const ParameterMap sized = BoundedSizeParameters(params);
+  StrokeSettings settings;
+  StylizeStrokeSetup(settings, sized, context, data.canvasEnabled, context.scale);
+
+  SilentProgress silent;
+  ProgressUpdateSink* sink = this->progressSink ? this->progressSink.get() : &silent;
+  ProgressRange luminanceBlur(sink, 0.06, 0.12), orientation(sink, 0.12, 0.15), edges(sink, 0.18, 0.24),
+      strokes(sink, 0.27, 0.3), areaRange(sink, 0.3, 0.5), preBlur(sink, 0.5, 0.5225), training(sink, 0.5225, 0.68),
+      paper(sink, 0.95, 1.0);
+
+  PrepareBrushPaper(data, params, sized, context, abort, paper);
+
+  if (data.strokeCache.Matches(params)) return;
+  data.strokeCache.Invalidate();
+  if (!data.workingImage) throw RenderException("stylize set-up without a working image");
+  const Image<unsigned char>& working = *data.workingImage;
+  const Rect& W = settings.workRect;
+  const float B = settings.workBrushSize;
+
+  auto renderer = std::make_shared<StylizeStrokeRenderer<T, unsigned char>>();
+  data.strokeRenderer = renderer;
+
+  auto blurred = std::make_shared<Image<unsigned char>>(working.format, W);
+  blurred->CopyFrom(working);
+  PremultiplyImage(*blurred);
+  data.smoothedImage = blurred;
+  const float sigma = B * 0.2f;
+  if (sigma != 0.0f) BlurImage<unsigned char>(*blurred, W, sigma, sigma, 1, &abort, sink, 0.0, 0.06);
+
+  {
+    SingleChannelImage<unsigned short> luminance(W);
+    ComputeLuminance<unsigned char>(working, luminance, &abort);
+    if (sigma != 0.0f) BlurChannel<unsigned short>(luminance, W, sigma, sigma, 1, &abort, &luminanceBlur, 0.0, 1.0);
+    SingleChannelImage<float> strength(W), directionX(W), directionY(W);
+    auto edgeMap = std::make_shared<SingleChannelImage<unsigned char>>(W);
+    data.detailMap = edgeMap;
+    ComputeStrokeOrientation(*blurred, strength, directionX, directionY, 0.5f * sigma, &abort, &orientation);
+
+    StrokeDetailMaps scratch;
+    const float lines = NumberOfLines(settings);
+    BuildStrokeDetailMaps(scratch, *edgeMap, strength, directionX, directionY, PenEdgeQuantile(lines), true, abort,
+                          edges);
+    const float effect = PenStyleEffect(settings);
+    const float flexibility = float(PercentParameter(sized, STpa)) * 0.01f;
+    {
+      PenEdgeStrokes<unsigned char> pen(*edgeMap, luminance, working, PenStepFactor(flexibility), kTurnThreshold,
+                                        IsFatPenStyle(settings) ? 1.0 - double(effect) : 0.5);
+      pen.GenerateStrokes(renderer->backgroundStrokes, B, abort, strokes, kPenMinimumWidth, kPenMinimumPoints);
+    }
+
+    const int n = std::clamp(data.maskLayers.layerCount, 0, MaskLayerSet::kSlotCount);
+    renderer->areaStrokes.assign(size_t(n), {});
+    for (int i = 0; i < n; ++i) {
+      if (!data.maskLayers.IsLayerActive(i)) continue;
+      ProgressRange area(&areaRange, double(i) / n, double(i + 1) / n);
+      ProgressRange areaEdges(&area, 0.0, 0.5), areaStrokes(&area, 0.5, 1.0);
+      // Area values are held to their controls' range (-100..100).
+      const LayerParameters values = data.maskLayers.GetLayerParameters(i);
+      const float size = values.GetRelativeAmount(BEsi);
+      const float areaLines = AdjustFractionByRelative(lines, values.GetRelativeAmount(BEco));
+      const float areaEffect = AdjustFractionByRelative(effect, values.GetRelativeAmount(BEbt));
+      const float areaFlexibility = AdjustFractionByRelative(flexibility, values.GetRelativeAmount(BEcu));
+      const int style = values.GetValue(BEps).toInt();
+      BuildStrokeDetailMaps(scratch, *edgeMap, strength, directionX, directionY, PenEdgeQuantile(areaLines), true,
+                            abort, areaEdges);
+      PenEdgeStrokes<unsigned char> pen(*edgeMap, luminance, working, PenStepFactor(areaFlexibility), kTurnThreshold,
+                                        PenB(style, areaEffect));
+      pen.GenerateStrokes(renderer->areaStrokes[size_t(i)], B * (1.0f + 0.5f * size), abort, areaStrokes,
+                          kPenMinimumWidth, kPenMinimumPoints);
+    }
+  }
+
+  if (!IsStylizeLineArt(settings)) {
+    auto segmenter = std::make_shared<Segmenter<T, unsigned char>>(kSegmenterPasses, kSegmenterChangeThreshold,
+                                                                   context.filterRect);
+    data.segmenter = segmenter;
+    Image<unsigned char> copy(working.format, working.GetRect());
+    copy.CopyFrom(working);
+    if (!(settings.workRect == settings.documentRect)) {
+      const float s = std::max(0.5f, 0.2f * B);
+      const bool alpha = copy.format.hasAlpha;
+      if (alpha) PremultiplyImage(copy);
+      BlurImage<unsigned char>(copy, copy.GetRect(), s, s, 1, &abort, &preBlur, 0.0, 1.0);
+      if (alpha) UnpremultiplyImage(copy);
+    }
+    ThrowForResult(segmenter->Train(copy, StylizeClusterCount(GetIntParameter(params, STcl)),
+                                    double(StylizeShadingAmount(settings)), settings.seed, &abort, &training));
+  }
+  data.strokeCache.Store(params, context.scale);
+}
+
+template class StylizeSetupTask<unsigned char>;
+template class StylizeSetupTask<unsigned short>;

@@ -1,0 +1,51 @@
+// The stylize tile task: the drawing media's tile frame with the stylize
+// stroke settings and margin, one step before the renderer and the stylize
+// finishing. In colour mode the step fills the stroke layer with the source,
+// softened and posterised by the set-up's segmenter (its darkest clusters
+// black); in line-art mode the renderer makes the whole layer.
+#pragma once
+
+#include <algorithm>
+
+#include "filter/process_task.h"
+#include "image/render_exception.h"
+#include "media/common/medium_tile_task.h"
+#include "media/stylize/stylize_stroke_renderer.h"
+#include "paint/analysis/blur.h"
+#include "paint/analysis/segmenter.h"
+#include "paint/toolkit/feature_fields.h"
+#include "paint/toolkit/pixel_values.h"
+#include "render/stages/media_pipeline_data.h"
+
+struct StylizeTileMedium {
+  static constexpr MediumIndex kMedium = kStylize;
+  static constexpr TileFinishing kFinishing = TileFinishing::kStylize;
+  template <typename T> using Data = StylizePipelineData<T>;
+
+  template <typename T>
+  static void Prepare(MediumTileCall<T, Data<T>>& call) {
+    AbortTester* abort = call.context.abortTester;
+    if (IsStylizeLineArt(call.settings)) {
+      if (abort) abort->ThrowIfAborted();
+      return;
+    }
+    // Held for the call: a later set-up may replace the data's one.
+    const auto segmenter = call.data.segmenter;
+    if (!segmenter) throw RenderException("stylize colour tile without a trained segmenter");
+    Image<T>& layer = *call.strokeLayer;
+    CopyImage<T>(call.source, layer);
+    const float sigma = std::max(0.5f, 0.2f * call.settings.brushSize);
+    PremultiplyImage(layer);
+    BlurImage<T>(layer, layer.GetRect(), sigma, sigma, 1, abort, call.preparation, 0.0, 0.2);
+    UnpremultiplyImage(layer);
+    ProgressRange segmenting(call.preparation, 0.2, 1.0);
+    ThrowForResult(segmenter->Segment(layer, abort, &segmenting));
+  }
+
+  template <typename T>
+  static void Render(MediumTileCall<T, Data<T>>& call) {
+    call.renderer->Render(call.context, call.settings, *call.strokeLayer, call.source, call.data, &call.progress);
+  }
+};
+
+template <typename T> using StylizeTileTask = MediumTileTaskFrame<T, StylizeTileMedium>;

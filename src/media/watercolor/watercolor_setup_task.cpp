@@ -1,0 +1,203 @@
+#include "media/watercolor/watercolor_setup_task.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+
+#include "filter/four_char_code.h"
+#include "masks/mask_layer_set.h"
+#include "media/common/drawing_stroke_setup.h"
+#include "media/common/medium_parameters.h"
+#include "media/common/medium_tile_task.h"
+#include "media/watercolor/watercolor_stroke_renderer.h"
+#include "media/watercolor/watercolor_strokes.h"
+#include "paint/analysis/blur.h"
+#include "paint/toolkit/canvas_texture.h"
+#include "paint/toolkit/edge_strokes.h"
+#include "paint/toolkit/feature_fields.h"
+#include "paint/toolkit/pixel_values.h"
+#include "paint/toolkit/relative_amount.h"
+#include "paint/toolkit/stroke_detail_maps.h"
+#include "render/stages/media_pipeline_data.h"
+
+using namespace Code;
+
+namespace {
+
+constexpr float kDetailFraction = 0.85f;
+constexpr float kColorTolerance = 0.05f;
+constexpr float kEdgeMinimumWidth = 4.0f;
+constexpr int kEdgeMinimumPoints = 2;
+
+// The feature images of one stroke build over workRect, held by data: the
+// smoothed working image and its luminance, the detail map of its colour
+// edges, and the stroke orientation of the working image itself.
+template <typename T>
+WatercolorFeatureImages BuildWatercolorFeatures(WatercolorPipelineData<T>& data, const Rect& workRect, float sigma,
+                                                AbortTester& abort, ProgressUpdateSink& progress) {
+  if (!data.workingImage) throw RenderException("watercolour set-up without a working image");
+  const Image<unsigned char>& working = *data.workingImage;
+  data.smoothedImage = std::make_shared<Image<unsigned char>>(working.format, workRect);
+  data.luminanceField = std::make_shared<SingleChannelImage<unsigned short>>(workRect);
+  data.detailMap = std::make_shared<SingleChannelImage<unsigned char>>(workRect);
+  data.orientationStrength = std::make_shared<SingleChannelImage<float>>(workRect);
+  data.orientationX = std::make_shared<SingleChannelImage<float>>(workRect);
+  data.orientationY = std::make_shared<SingleChannelImage<float>>(workRect);
+
+  Image<unsigned char>& smoothed = *data.smoothedImage;
+  smoothed.CopyFrom(working);
+  PremultiplyImage(smoothed);
+  if (sigma != 0.0f)
+    BlurImage<unsigned char>(smoothed, smoothed.GetRect(), sigma, sigma, 1, &abort, &progress, 0.0, 0.2);
+  ComputeLuminance<unsigned char>(smoothed, *data.luminanceField, &abort);
+  ProgressRange edges(&progress, 0.4, 0.6);
+  ComputeColorEdgeStrength(smoothed, *data.orientationStrength, *data.orientationX, *data.orientationY, true, &abort,
+                           &edges);
+  StrokeDetailMaps scratch;
+  ProgressRange details(&progress, 0.8, 0.9);
+  BuildStrokeDetailMaps(scratch, *data.detailMap, *data.orientationStrength, *data.orientationX, *data.orientationY,
+                        kDetailFraction, true, abort, details);
+  ProgressRange orientation(&progress, 0.9, 1.0);
+  ComputeStrokeOrientation(working, *data.orientationStrength, *data.orientationX, *data.orientationY, 2.0f * sigma,
+                           &abort, &orientation);
+  progress.SetProgress(1.0);
+  return WatercolorFeatureImages{data.smoothedImage.get(), data.orientationStrength.get(), nullptr,
+                                 data.detailMap.get(),     data.luminanceField.get(),     data.orientationX.get(),
+                                 data.orientationY.get()};
+}
+
+// The paper of CVpt into the base's canvas texture: loaded when it changed
+// (or none is held), scaled to the document on every run; nothing with CVp0.
+template <typename T>
+void PrepareWatercolorPaper(WatercolorPipelineData<T>& data, const ParameterMap& params, const ParameterMap& sized,
+                            const RenderContext<T>& context, AbortTester& abort, ProgressUpdateSink& progress) {
+  const int paper = GetIntParameter(params, CVpt);
+  if (paper == CVp0) return;
+  ProgressRange loadRange(&progress, 0.0, 0.5);
+  if (!data.paperTexture || data.strokeCache.HasChanged(params, CVpt)) {
+    try {
+      LoadPaperTexture(paper, data.paperTexture, &abort, &loadRange);
+    } catch (const paper_texture_file_exception&) {
+    }
+  }
+  if (data.paperTexture) {
+    std::shared_ptr<Image<unsigned char>> canvas;
+    data.canvasScale =
+        PrepareCanvasTexture<T>(data.paperTexture, canvas, double(PercentParameter(sized, CVcs)) * 0.01, context);
+    if (canvas)
+      data.canvasTexture = std::make_shared<SingleChannelImage<unsigned char>>(std::move(canvas->buffer));
+    else
+      data.canvasTexture.reset();
+  } else {
+    data.canvasTexture.reset();
+  }
+  progress.SetProgress(1.0);
+}
+
+}  // namespace
+
+const std::vector<BrushFileEntry>& WatercolorBrushFiles() {
+  static const std::vector<BrushFileEntry> kFiles = {
+      {1, 0, "WatercolorBrush1-00.png"}, {1, 0, "WatercolorBrush1-01.png"}, {1, 0, "WatercolorBrush1-02.png"},
+      {1, 1, "WatercolorBrush1-10.png"}, {2, 0, "WatercolorBrush2-00.png"}, {2, 0, "WatercolorBrush2-01.png"},
+      {2, 0, "WatercolorBrush2-02.png"}, {2, 1, "WatercolorBrush2-10.png"}, {3, 0, "WatercolorBrush3-00.png"},
+      {3, 0, "WatercolorBrush3-01.png"}, {3, 1, "WatercolorBrush3-10.png"}, {4, 0, "WatercolorBrush4-00.png"},
+      {4, 0, "WatercolorBrush4-01.png"}, {4, 0, "WatercolorBrush4-02.png"}, {4, 1, "WatercolorBrush4-10.png"},
+  };
+  return kFiles;
+}
+
+template <typename T>
+void WatercolorSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
+  const RenderContext<T>& context = *this->context;
+  auto* watercolorData = dynamic_cast<WatercolorPipelineData<T>*>(&base);
+  if (!watercolorData) throw RenderException("watercolour set-up without its pipeline data");
+  WatercolorPipelineData<T>& data = *watercolorData;
+  DummyAbortTester noAbort;
+  AbortTester& abort = context.abortTester ? *context.abortTester : noAbort;
+  abort.ThrowIfAborted();
+
+  // The tile tasks read their geometry through the same bounded map.
+  const ParameterMap& params = *context.parameters;
+  const ParameterMap sized = BoundedSizeParameters(params);
+  StrokeSettings settings;
+  WatercolorStrokeSetup(settings, sized, context, data.canvasEnabled, context.scale);
+
+  BrushSetupProgress progress(this->progressSink.get());
+  abort.ThrowIfAborted();
+  EnsureBrushTextures(data.brushTextures, WatercolorBrushFiles(), "watercolour brushes did not load",
+                      progress.brushes);
+  PrepareWatercolorPaper(data, params, sized, context, abort, progress.paper);
+
+  if (data.strokeCache.Matches(params)) return;
+  data.strokeCache.Invalidate();
+
+  const Rect& workRect = settings.workRect;
+  const float b = settings.workBrushSize;
+  const int seed = settings.seed;
+  const float sigma = float(double(b) * settings.smoothingFactor);
+  const WatercolorFeatureImages features = BuildWatercolorFeatures(data, workRect, sigma, abort, progress.features);
+
+  auto renderer = std::make_shared<WatercolorStrokeRenderer<T, unsigned char>>();
+  data.strokeRenderer = renderer;
+  renderer->brushTextures = data.brushTextures;
+
+  const int64_t documentWidth = int64_t(settings.documentRect.right) - settings.documentRect.left;
+  const int64_t workWidth = int64_t(workRect.right) - workRect.left;
+  const float smallest =
+      documentWidth > 0 && workWidth > 0 ? 5.0f / (float(documentWidth) / float(workWidth)) : 5.0f;
+  const float variation = float(GetIntParameter(params, COcv)) / 100.0f;
+  const float coverage = float(PercentParameter(params, PTco)) / 100.0f;
+  const int length = PercentParameter(params, PTma);
+  const double fraction = double(settings.brushFraction);
+  const Image<unsigned char>& colour = *data.smoothedImage;
+
+  auto edgeStrokes = [&](std::vector<CurveStroke>& out, int percent, float edgeVariation, float width,
+                         ProgressUpdateSink& sink) {
+    PaintEdgeStrokes<unsigned char> edges(colour, *data.luminanceField, *data.detailMap, *data.orientationStrength,
+                                          0.1, 0.5, 1.0, 3.0 * (0.75 + 0.0025 * percent),
+                                          0.8 - 0.20000000000000007 * fraction, 0.75, edgeVariation, seed);
+    edges.GenerateStrokes(out, width, abort, sink, kEdgeMinimumWidth, kEdgeMinimumPoints);
+  };
+
+  ProgressRange edgeProgress(&progress.background, 0.0, 0.5);
+  ProgressRange strokeProgress(&progress.background, 0.5, 1.0);
+  edgeStrokes(renderer->edgeStrokes, length, 0.6f * variation, 0.7f * b, edgeProgress);
+  // Equal counts keep their traced order, so every platform paints alike.
+  std::stable_sort(renderer->edgeStrokes.begin(), renderer->edgeStrokes.end(), CurveStrokeHasMorePoints);
+  GenerateWatercolorStrokes<T>(renderer->watercolorStrokes, b, smallest, features, settings, coverage,
+                               0.3 - 0.1 * double(coverage), kColorTolerance, 3.0f * (0.25f + 0.0075f * float(length)),
+                               variation, strokeProgress, abort);
+
+  const int n = std::clamp(data.maskLayers.layerCount, 0, MaskLayerSet::kSlotCount);
+  renderer->layerStrokes.assign(size_t(n), {});
+  renderer->layerEdgeStrokes.assign(size_t(n), {});
+  for (int i = 0; i < n; ++i) {
+    abort.ThrowIfAborted();
+    if (!data.maskLayers.IsLayerActive(i)) continue;
+    ProgressRange area(&progress.areas, double(i) / n, double(i + 1) / n);
+    ProgressRange areaStrokes(&area, 0.0, 0.5);
+    ProgressRange areaEdges(&area, 0.5, 1.0);
+    const LayerParameters values = data.maskLayers.GetLayerParameters(i);
+    // Relative values held to their sliders, so no negative size, coverage
+    // or variation reaches the strokes.
+    const float s = float(RelativePercent(VariantToInt(values.GetValue(BEsi))));
+    const float areaVariation =
+        AdjustFractionByRelative(variation, float(RelativePercent(VariantToInt(values.GetValue(BEcv)))) * 0.01f) *
+        0.6f;
+    const int areaLength = AdjustPercentByRelative(length, VariantToInt(values.GetValue(BEbl)));
+    const float areaCoverage =
+        AdjustFractionByRelative(coverage, float(RelativePercent(VariantToInt(values.GetValue(BEco)))) * 0.01f);
+    const float size = 5.0f + (s * 0.01f + 1.0f) * 0.5f * (2.0f * b - 5.0f);
+    GenerateWatercolorStrokes<T>(renderer->layerStrokes[size_t(i)], size, smallest, features, settings, areaCoverage,
+                                 0.3 - 0.1 * double(areaCoverage), kColorTolerance,
+                                 3.0f * (0.25f + 0.0075f * float(areaLength)), areaVariation, areaStrokes, abort);
+    edgeStrokes(renderer->layerEdgeStrokes[size_t(i)], areaLength, areaVariation, (s * 0.01f + 1.0f) * 0.7f * b,
+                areaEdges);
+  }
+
+  data.strokeCache.Store(params, context.scale);
+}
+
+template class WatercolorSetupTask<unsigned char>;
+template class WatercolorSetupTask<unsigned short>;

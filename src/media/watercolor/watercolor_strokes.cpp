@@ -1,0 +1,161 @@
+#include "media/watercolor/watercolor_strokes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+#include "image/render_exception.h"
+#include "paint/toolkit/color_variation.h"
+#include "paint/toolkit/edge_strokes.h"
+#include "paint/toolkit/poisson_seeds.h"
+
+namespace {
+
+Rect Shrunk(const Rect& r) { return r.Inflated(-1); }
+
+template <typename F>
+F FieldAt(const SingleChannelImage<F>& field, Point p) {
+  const Point q = field.GetRect().ReflectPoint(p);
+  return field.At(q.x, q.y);
+}
+
+// Truncation toward zero, held inside the int range.
+int32_t TruncatedCoordinate(double v) {
+  if (!(std::fabs(v) < 2.0e9)) return v > 0 ? INT32_MAX / 2 : INT32_MIN / 2;
+  return int32_t(v);
+}
+
+}  // namespace
+
+float WatercolorDropCurve(float coverage, float luminance) {
+  const float m = 0.34999996f * coverage * coverage + 0.6f;
+  const float o = (1.0f - m) * 0.5f / (0.5f - m);
+  return std::clamp(o * (o - 1.0f) / (1.0f - luminance - o) + o, 0.0f, 1.0f);
+}
+
+void TraceWatercolorStroke(int& status, CurveStroke& stroke, const WatercolorFeatureImages& features, float size,
+                           Point seed, double length, float colorTolerance, const Pixel<unsigned char>& reference,
+                           float edgeThreshold, RandomGenerator& random) {
+  const Image<unsigned char>& colour = *features.colorSource;
+  const Rect inside = Shrunk(colour.GetRect());
+  if (inside.IsEmpty()) {
+    status = -1;
+    return;
+  }
+  stroke.width = double(size);
+  std::vector<PointD> polyline;
+  polyline.reserve(10);
+  polyline.push_back(PointD{double(seed.x), double(seed.y)});
+
+  double h = random.NextDouble(-0.1, 0.1);
+  double g = 1.0;
+  const Point q = inside.ClampPoint(seed);
+  if (FieldAt(*features.strengthField, q) > edgeThreshold) {
+    h = double(FieldAt(*features.orientationX, q));
+    g = double(FieldAt(*features.orientationY, q));
+  }
+  const double n = std::sqrt(g * g + h * h);
+  const double dx = n < 1e-10 ? 1.0 : g / n;
+  const double dy = n < 1e-10 ? 0.0 : -h / n;
+
+  const double width = stroke.width;
+  const double u = double(float(length / width));
+  const double steps = u > 0.0 && std::isfinite(u) ? std::ceil(length / u) : 0.0;
+  // Hostile sizes cannot make the walk longer than a stroke can be wide.
+  const int64_t count = steps > 0.0 ? int64_t(std::min(steps, 1.0e6)) : 0;
+  const int64_t stride = std::max<int64_t>(1, int64_t(std::min(std::floor(width), 1.0e6)));
+  const int limit = int(std::trunc(std::clamp(colorTolerance, 0.0f, 1.0f) * 255.0f));
+  const PixelFormat& cf = colour.format;
+  const int first = cf.FirstColorIndex();
+  const int refFirst = reference.format.FirstColorIndex();
+  const int colours = std::min(cf.colorChannels, reference.format.colorChannels);
+  for (int64_t i = 1; i <= count; ++i) {
+    if ((i + 1) % stride != 0) continue;
+    const double x = double(seed.x) + double(i) * u * dx;
+    const double y = double(seed.y) + double(i) * u * dy;
+    const Point p{TruncatedCoordinate(std::floor(x + 0.5)), TruncatedCoordinate(std::floor(y + 0.5))};
+    if (!inside.Contains(p)) break;
+    const unsigned char* px = colour.PixelAddress(p.x, p.y);
+    // sqrt(sum) / sqrt(3) > limit, compared in integers so that a step of
+    // exactly the limit in every component stays within it.
+    int64_t sum = 0;
+    for (int c = 0; c < colours; ++c) {
+      const int64_t diff = int64_t(px[first + c]) - int64_t(reference.data[refFirst + c]);
+      sum += diff * diff;
+    }
+    if (sum > 3 * int64_t(limit) * limit) break;
+    polyline.push_back(PointD{x, y});
+  }
+
+  FitBezierToPolyline(*features.luminance, polyline, width, stroke.points);
+  ExtendPolylineEnds(stroke.points, 0.5 * double(size),
+                     colour.GetRect().Inflated(int(std::min(std::ceil(0.25 * double(size)), 1.0e6))));
+  status = 0;
+}
+
+template <typename T>
+void GenerateWatercolorStrokes(std::vector<CurveStroke>& out, float brushSize, float minimumSize,
+                               const WatercolorFeatureImages& features, const StrokeSettings& settings, float coverage,
+                               double spacingFactor, float colorTolerance, float lengthFactor, float colorVariation,
+                               ProgressUpdateSink& progress, AbortTester& abort) {
+  if (!features.colorSource || !features.strengthField || !features.luminance || !features.orientationX ||
+      !features.orientationY)
+    throw RenderException("watercolour strokes without feature images");
+  const int seed = settings.seed;
+  RandomGenerator jitter(seed), lengths(seed), tracing(seed), thinning(seed), shuffle(seed);
+  const Rect& work = settings.workRect;
+  if (Shrunk(work).IsEmpty()) return;
+  const Rect seedRect = work.Inflated(int(std::min(std::ceil(0.5 * double(brushSize)), 1.0e6)));
+  ProgressRange seeding(&progress, 0.0, 0.2);
+  ProgressRange strokes(&progress, 0.2, 1.0);
+
+  const double size = double(std::max(minimumSize, brushSize));
+  const double spacing = std::max(0.5, spacingFactor * size);
+  std::vector<PointD> seeds;
+  GenerateTiledPoissonSeeds<T>(seeds, seedRect, spacing, seed, abort, seeding);
+  const size_t n = seeds.size();
+  out.clear();
+  out.reserve(n);
+  if (n > size_t(INT32_MAX)) throw std::bad_alloc();
+  for (size_t k = 0; k < n; ++k) std::swap(seeds[k], seeds[size_t(shuffle.NextInt(int(n)))]);
+
+  const Image<unsigned char>& colour = *features.colorSource;
+  const Rect colourRect = colour.GetRect();
+  const PixelFormat& cf = colour.format;
+  CurveStroke stroke;
+  stroke.points.reserve(31);
+  for (size_t i = 0; i < n; ++i) {
+    if (i % 50 == 0) {
+      abort.ThrowIfAborted();
+      strokes.SetProgress(double(i) / double(n));
+    }
+    const Point t{TruncatedCoordinate(seeds[i].x), TruncatedCoordinate(seeds[i].y)};
+    const Point p = colourRect.ReflectPoint(t);
+    const float luminance = float(FieldAt(*features.luminance, p)) / 32768.0f;
+    if (coverage < 1.0f) {
+      const float h = thinning.NextFloat(0.5f, 1.0f);
+      if (WatercolorDropCurve(coverage, luminance) > h) continue;
+    }
+    Pixel<unsigned char> color(cf);
+    const unsigned char* px = colour.PixelAddress(p.x, p.y);
+    std::copy(px, px + std::min(cf.totalChannels, 6), color.components);
+    if (cf.hasAlpha && color.data[cf.AlphaIndex()] < 63) continue;
+    const double length = double(lengthFactor * lengths.NextFloat(0.5f, 1.0f) * float(size));
+    int status = -1;
+    TraceWatercolorStroke(status, stroke, features, float(size), t, length, colorTolerance, color, 0.0f, tracing);
+    if (status != 0) continue;
+    JitterColor(color, colorVariation, jitter);
+    stroke.width = std::max(double(minimumSize), stroke.width);
+    stroke.color = color;
+    out.push_back(stroke);
+  }
+  strokes.SetProgress(1.0);
+}
+
+template void GenerateWatercolorStrokes<unsigned char>(std::vector<CurveStroke>&, float, float,
+                                                       const WatercolorFeatureImages&, const StrokeSettings&, float,
+                                                       double, float, float, float, ProgressUpdateSink&, AbortTester&);
+template void GenerateWatercolorStrokes<unsigned short>(std::vector<CurveStroke>&, float, float,
+                                                        const WatercolorFeatureImages&, const StrokeSettings&, float,
+                                                        double, float, float, float, ProgressUpdateSink&, AbortTester&);

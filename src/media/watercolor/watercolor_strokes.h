@@ -1,0 +1,50 @@
+// Placement of the watercolour strokes of one layer of the picture: seeds
+// scattered by Poisson-disc sampling over the working rectangle, thinned
+// where the picture is bright, each traced into a short stroke along the
+// local edge (nearly horizontal where there is none) that stops where the
+// colour changes. Everything read is 8-bit or float in both depths, so both
+// depths place the same strokes. Single-threaded.
+#pragma once
+
+#include <vector>
+
+#include "image/image.h"
+#include "image/progress.h"
+#include "image/random_generator.h"
+#include "paint/toolkit/bezier_stroke.h"
+#include "paint/toolkit/fill_strokes.h"
+#include "paint/toolkit/stroke_settings.h"
+
+// The seven feature images of the set-up, in their slot order: colour
+// (premultiplied, blurred), edge strength, unused, detail map (unread),
+// luminance, orientation A and B; all over the working rectangle.
+using WatercolorFeatureImages = FillStrokeFields;
+
+// The share of seeds of luminance L kept by coverage c: a seed is dropped
+// when WatercolorDropCurve(c, L) exceeds a draw of U(0.5, 1).
+float WatercolorDropCurve(float coverage, float luminance);
+
+// Replaces out with the strokes of one layer; a working rectangle without an
+// inside (2 pixels or less) leaves out as it is. Seeding reports into [0,
+// 0.2] of progress, the strokes into [0.2, 1]. Leaves by
+// RenderAbortException (out keeps the strokes so far) or std::bad_alloc.
+template <typename T>
+void GenerateWatercolorStrokes(std::vector<CurveStroke>& out, float brushSize, float minimumSize,
+                               const WatercolorFeatureImages& features, const StrokeSettings& settings, float coverage,
+                               double spacingFactor, float colorTolerance, float lengthFactor, float colorVariation,
+                               ProgressUpdateSink& progress, AbortTester& abort);
+
+// One stroke from the seed: status 0 with the stroke's width and control
+// points set, or -1 (no stroke) when the colour image has no inside.
+void TraceWatercolorStroke(int& status, CurveStroke& stroke, const WatercolorFeatureImages& features, float size,
+                           Point seed, double length, float colorTolerance, const Pixel<unsigned char>& reference,
+                           float edgeThreshold, RandomGenerator& random);
+
+extern template void GenerateWatercolorStrokes<unsigned char>(std::vector<CurveStroke>&, float, float,
+                                                              const WatercolorFeatureImages&, const StrokeSettings&,
+                                                              float, double, float, float, float, ProgressUpdateSink&,
+                                                              AbortTester&);
+extern template void GenerateWatercolorStrokes<unsigned short>(std::vector<CurveStroke>&, float, float,
+                                                               const WatercolorFeatureImages&, const StrokeSettings&,
+                                                               float, double, float, float, float, ProgressUpdateSink&,
+                                                               AbortTester&);

@@ -1,0 +1,155 @@
+// The watercolour operation on single pixels: colour set-up, paper, grain
+// and the premultiplied over, 8- and 16-bit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "media/watercolor/watercolor_operation.h"
+
+namespace {
+
+template <typename T>
+constexpr int64_t kFull = sizeof(T) == 1 ? 255 : 32768;
+
+// An operation over a 4 x 4 RGBA target and paper of one value, with a
+// texture of one texel (value, alpha).
+template <typename T>
+struct Fixture {
+  explicit Fixture(T paperValue, unsigned short value = 32768, unsigned short alpha = 32768)
+      : target(PixelFormat(kColorModelRGB, 3, true, 0, 1), Rect(0, 0, 4, 4)), paper(Rect(0, 0, 4, 4)) {
+    Pixel<T> zero(target.format);
+    target.FillRect(zero, target.GetRect());
+    paper.Fill(paperValue, paper.GetRect());
+    op = std::make_unique<WatercolorOperation<T>>(target, paper);
+    op->texture =
+        std::make_shared<Image<unsigned short>>(PixelFormat(kColorModelGray, 1, true, 0, 1), Rect(0, 0, 1, 1));
+    op->texture->PixelAddress(0, 0)[0] = value;
+    op->texture->PixelAddress(0, 0)[1] = alpha;
+    op->sample = Pixel<unsigned short>(op->texture->format);
+  }
+  void Paint(T r, T g, T b) {
+    Pixel<T> colour(PixelFormat(kColorModelRGB, 3, false, 1, 1));
+    colour.data[0] = r, colour.data[1] = g, colour.data[2] = b;
+    op->SetColor(colour);
+    op->DrawPixel(Point{0, 0}, Point{1, 1});
+  }
+  const T* Out() const { return target.PixelAddress(1, 1); }
+
+  Image<T> target;
+  SingleChannelImage<T> paper;
+  std::unique_ptr<WatercolorOperation<T>> op;
+};
+
+template <typename T>
+class WatercolorOperationTest : public ::testing::Test {};
+using Depths = ::testing::Types<unsigned char, unsigned short>;
+TYPED_TEST_SUITE(WatercolorOperationTest, Depths);
+
+TYPED_TEST(WatercolorOperationTest, PaperAmountZeroDarkensByAFixedStep) {
+  using T = TypeParam;
+  Fixture<T> f(T(kFull<T>));
+  f.op->paperAmount = 0.0;
+  const T high = T(kFull<T> * 3 / 4), low = T(5);
+  f.Paint(high, high, low);
+  // m = (2 high + low) / 3; c' = trunc(c - 0.05 S), at least 0; opaque.
+  const double step = 0.05 * double(kFull<T>);
+  EXPECT_EQ(int64_t(f.Out()[0]), int64_t(std::trunc(double(high) - step)));
+  EXPECT_EQ(int64_t(f.Out()[2]), 0);
+  EXPECT_EQ(int64_t(f.Out()[3]), kFull<T>);
+}
+
+TYPED_TEST(WatercolorOperationTest, FullPaperAmountOnFullPaperAddsNothing) {
+  using T = TypeParam;
+  Fixture<T> f(T(kFull<T>));
+  f.op->paperAmount = 1.0;
+  f.Paint(T(kFull<T> / 2), T(kFull<T> / 3), T(kFull<T> / 4));
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(int64_t(f.Out()[c]), 0) << c;
+}
+
+TYPED_TEST(WatercolorOperationTest, ATransparentSampleLeavesThePixel) {
+  using T = TypeParam;
+  Fixture<T> f(T(0), 0, 0);
+  f.op->paperAmount = 0.5;
+  f.Paint(T(kFull<T>), T(kFull<T>), T(kFull<T>));
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(int64_t(f.Out()[c]), 0) << c;
+}
+
+TEST(WatercolorOperationColorTest, APremultipliedColourIsStoredStraight) {
+  Image<unsigned char> target(PixelFormat(kColorModelRGB, 3, true, 0, 1), Rect(0, 0, 1, 1));
+  SingleChannelImage<unsigned char> paper(Rect(0, 0, 1, 1));
+  WatercolorOperation<unsigned char> op(target, paper);
+  Pixel<unsigned char> colour(PixelFormat(kColorModelRGB, 3, true, 0, 1));
+  colour.data[0] = 64, colour.data[1] = 0, colour.data[2] = 0, colour.data[3] = 128;
+  op.SetColor(colour);
+  EXPECT_EQ(int(op.strokeColor.data[0]), 128);
+  EXPECT_EQ(int(op.strokeColor.data[3]), 128);
+  colour.data[3] = 0;
+  op.SetColor(colour);
+  EXPECT_EQ(int(op.strokeColor.data[0]), 64);
+  // Without alpha: opaque.
+  Pixel<unsigned char> plain(PixelFormat(kColorModelRGB, 3, false, 1, 1));
+  plain.data[0] = 9;
+  op.SetColor(plain);
+  EXPECT_EQ(int(op.strokeColor.data[3]), 255);
+  EXPECT_EQ(int(op.strokeColor.data[0]), 9);
+}
+
+TEST(WatercolorOperationColorTest, APremultipliedColourIsStoredStraightAtSixteenBits) {
+  Image<unsigned short> target(PixelFormat(kColorModelRGB, 3, true, 0, 1), Rect(0, 0, 1, 1));
+  SingleChannelImage<unsigned short> paper(Rect(0, 0, 1, 1));
+  WatercolorOperation<unsigned short> op(target, paper);
+  Pixel<unsigned short> colour(PixelFormat(kColorModelRGB, 3, true, 0, 1));
+  // (c x S + a / 2) / a, at most S.
+  const struct {
+    unsigned short red, alpha;
+    int stored;
+  } rows[] = {{8192, 16384, 16384}, {100, 3, 32768}, {1, 3, 10923}, {5, 0, 5}};
+  for (const auto& r : rows) {
+    colour.data[0] = r.red, colour.data[3] = r.alpha;
+    op.SetColor(colour);
+    EXPECT_EQ(int(op.strokeColor.data[0]), r.stored) << r.red << " at " << r.alpha;
+  }
+}
+
+// White brushes told apart by their alpha: the texture value equals the
+// alpha whatever the grain.
+std::shared_ptr<Image<unsigned char>> Brush(unsigned char alpha) {
+  auto brush = std::make_shared<Image<unsigned char>>(PixelFormat(kColorModelGray, 1, true, 1, 1), Rect(0, 0, 4, 4));
+  Pixel<unsigned char> p(brush->format);
+  p.data[0] = 255, p.data[1] = alpha;
+  brush->FillRect(p, brush->GetRect());
+  return brush;
+}
+
+WatercolorOperation<unsigned char>& Op(const RasterOperationList& ops, size_t i) {
+  return static_cast<WatercolorOperation<unsigned char>&>(*ops[i]);
+}
+
+TEST(WatercolorOperationBuildTest, TexturesFollowTheSizeAndImagesCycle) {
+  Image<unsigned char> target(PixelFormat(kColorModelRGB, 3, true, 0, 1), Rect(0, 0, 8, 8));
+  SingleChannelImage<unsigned char> paper(Rect(0, 0, 8, 8));
+  const BrushImageList images = {Brush(255), Brush(128), Brush(64)};
+  RasterOperationList a, b;
+  BuildWatercolorOperations<unsigned char>(target, paper, a, 20, 7.2f, 1.0, 0.8, 3, images);
+  BuildWatercolorOperations<unsigned char>(target, paper, b, 20, 7.2f, 1.0, 0.8, 3, images);
+  ASSERT_EQ(a.size(), 20u);
+  // Alpha x U(0.75, 1) of each image lies in its own band.
+  const int lowest[] = {24576, 12336, 6168};
+  const int highest[] = {32768, 16448, 8224};
+  for (size_t i = 0; i < a.size(); ++i) {
+    EXPECT_EQ(Op(a, i).texture->GetRect(), Rect(0, 0, 8, 8));
+    EXPECT_EQ(Op(a, i).paperAmount, Op(b, i).paperAmount);
+    EXPECT_GE(Op(a, i).paperAmount, 0.2);
+    EXPECT_LE(Op(a, i).paperAmount, 0.8);
+    const unsigned short* texel = Op(a, i).texture->PixelAddress(3, 3);
+    EXPECT_EQ(std::memcmp(texel, Op(b, i).texture->PixelAddress(3, 3), 4), 0);
+    EXPECT_NEAR(int(texel[0]), int(texel[1]), 1);
+    EXPECT_GE(int(texel[1]), lowest[i % 3]) << i;
+    EXPECT_LE(int(texel[1]), highest[i % 3]) << i;
+  }
+  EXPECT_THROW(BuildWatercolorOperations<unsigned char>(target, paper, a, 20, 4.0f, 1.0, 0.0, 3, {}), RenderException);
+}
+
+}  // namespace

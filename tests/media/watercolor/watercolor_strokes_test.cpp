@@ -1,0 +1,154 @@
+// Placement of the watercolour strokes on small synthetic feature images.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "image/progress.h"
+#include "media/watercolor/watercolor_strokes.h"
+
+namespace {
+
+// Feature images over a w x h rectangle: one RGBA colour, luminance and no
+// edges.
+struct Features {
+  Features(int w, int h, unsigned char grey, unsigned char alpha, unsigned short luminanceValue)
+      : rect(0, 0, w, h),
+        colour(PixelFormat(kColorModelRGB, 3, true, 1, 1), rect),
+        strength(rect),
+        detail(rect),
+        luminance(rect),
+        ax(rect),
+        ay(rect) {
+    Pixel<unsigned char> p(colour.format);
+    p.data[0] = p.data[1] = p.data[2] = grey;
+    p.data[3] = alpha;
+    colour.FillRect(p, rect);
+    strength.Fill(0.0f, rect);
+    detail.Fill(0, rect);
+    luminance.Fill(luminanceValue, rect);
+    ax.Fill(0.0f, rect);
+    ay.Fill(0.0f, rect);
+  }
+  WatercolorFeatureImages Images() const {
+    return WatercolorFeatureImages{&colour, &strength, nullptr, &detail, &luminance, &ax, &ay};
+  }
+  StrokeSettings Settings(int seed = 7) const {
+    StrokeSettings s;
+    s.workRect = rect;
+    s.seed = seed;
+    return s;
+  }
+  Rect rect;
+  Image<unsigned char> colour;
+  SingleChannelImage<float> strength;
+  SingleChannelImage<unsigned char> detail;
+  SingleChannelImage<unsigned short> luminance;
+  SingleChannelImage<float> ax, ay;
+};
+
+class Silent : public ProgressUpdateSink {
+ public:
+  void SetProgress(double) override {}
+};
+
+std::vector<CurveStroke> Place(const Features& f, float coverage, int seed = 7, float size = 6.0f) {
+  std::vector<CurveStroke> out;
+  Silent progress;
+  DummyAbortTester abort;
+  GenerateWatercolorStrokes<unsigned char>(out, size, 2.0f, f.Images(), f.Settings(seed), coverage, 0.3, 0.05f, 1.5f,
+                                           0.0f, progress, abort);
+  return out;
+}
+
+TEST(WatercolorDropCurveTest, PassesItsThreePoints) {
+  const struct {
+    float coverage, luminance, expected;
+  } rows[] = {
+      {0.0f, 0.0f, 0.0f}, {0.0f, 0.5f, 0.4f}, {0.0f, 1.0f, 1.0f},
+      {0.0f, 0.8f, float(6.0 / 2.2 - 2.0)}, {1.0f, 0.5f, 0.05f},
+  };
+  for (const auto& r : rows)
+    EXPECT_NEAR(WatercolorDropCurve(r.coverage, r.luminance), r.expected, 1e-5f) << r.coverage << " " << r.luminance;
+}
+
+TEST(WatercolorPlacementTest, AlphaBelow63DropsTheSeed) {
+  for (const int alpha : {62, 63}) {
+    const Features f(40, 30, 120, (unsigned char)alpha, 8000);
+    EXPECT_EQ(Place(f, 1.0f).empty(), alpha == 62) << alpha;
+  }
+}
+
+TEST(WatercolorPlacementTest, AThinWorkingRectangleLeavesTheListAlone) {
+  const Features f(2, 30, 120, 255, 8000);
+  std::vector<CurveStroke> out(3);
+  Silent progress;
+  DummyAbortTester abort;
+  GenerateWatercolorStrokes<unsigned char>(out, 6.0f, 2.0f, f.Images(), f.Settings(), 1.0f, 0.3, 0.05f, 1.5f, 0.0f,
+                                           progress, abort);
+  EXPECT_EQ(out.size(), 3u);
+}
+
+TEST(WatercolorPlacementTest, StrokesAreNoNarrowerThanTheMinimum) {
+  const Features f(60, 40, 120, 255, 8000);
+  const std::vector<CurveStroke> strokes = Place(f, 1.0f, 7, 1.5f);
+  ASSERT_FALSE(strokes.empty());
+  for (const CurveStroke& s : strokes) EXPECT_GE(s.width, 2.0);
+}
+
+TEST(WatercolorTraceTest, FlatAreasWalkNearlyHorizontally) {
+  const Features f(200, 60, 120, 255, 8000);
+  Pixel<unsigned char> reference(f.colour.format);
+  std::copy(f.colour.PixelAddress(5, 30), f.colour.PixelAddress(5, 30) + 4, reference.components);
+  RandomGenerator random(11);
+  for (int k = 0; k < 200; ++k) {
+    CurveStroke stroke;
+    int status = -1;
+    TraceWatercolorStroke(status, stroke, f.Images(), 1.0f, Point{20, 30}, 100.0, 0.05f, reference, 0.0f, random);
+    ASSERT_EQ(status, 0);
+    const PointD a = stroke.points.front(), b = stroke.points.back();
+    ASSERT_GT(b.x - a.x, 50.0);
+    EXPECT_LE(std::fabs((b.y - a.y) / (b.x - a.x)), 0.1 + 1e-6) << k;
+  }
+}
+
+TEST(WatercolorPlacementTest, DropRateAtCoverageZeroFollowsTheCurve) {
+  // Luminance 0.8: dropped with probability (f(0.8) - 0.5) / 0.5 = 0.4545.
+  const Features all(80, 80, 120, 255, 8000);
+  const Features bright(80, 80, 120, 255, (unsigned short)std::lround(0.8 * 32768.0));
+  int64_t kept = 0, total = 0;
+  for (int seed = 1; seed <= 8; ++seed) {
+    total += int64_t(Place(all, 1.0f, seed).size());
+    kept += int64_t(Place(bright, 0.0f, seed).size());
+  }
+  ASSERT_GT(total, 1000);
+  EXPECT_NEAR(1.0 - double(kept) / double(total), 0.4545, 0.04);
+}
+
+TEST(WatercolorTraceTest, AColourStepEndsTheWalk) {
+  // The left half grey 120, the right half 120 + step: a stroke from x = 5
+  // walks right while the step is within 12.
+  for (const int step : {12, 13}) {
+    Features f(40, 20, 120, 255, 8000);
+    for (int y = 0; y < 20; ++y)
+      for (int x = 8; x < 40; ++x)
+        for (int c = 0; c < 3; ++c) f.colour.PixelAddress(x, y)[c] = (unsigned char)(120 + step);
+    Pixel<unsigned char> reference(f.colour.format);
+    std::copy(f.colour.PixelAddress(5, 10), f.colour.PixelAddress(5, 10) + 4, reference.components);
+    RandomGenerator random(3);
+    CurveStroke stroke;
+    int status = -1;
+    // Width 1: every sample is examined.
+    TraceWatercolorStroke(status, stroke, f.Images(), 1.0f, Point{5, 10}, 20.0, 0.05f, reference, 0.0f, random);
+    ASSERT_EQ(status, 0);
+    double reach = 0.0;
+    for (const PointD& p : stroke.points) reach = std::max(reach, p.x);
+    if (step == 12)
+      EXPECT_GT(reach, 20.0);
+    else
+      EXPECT_LT(reach, 9.0);
+  }
+}
+
+}  // namespace

@@ -29,6 +29,9 @@ const MediumPreset kPaintingMedia[] = {
     {"Ink", "Ink", "Fine Pen"},
     {"ColorPencil", "Color Pencil", "Fine Detail"},
     {"Comics", "Comics", "Clean Color"},
+    {"Watercolor", "Watercolor", "Fine Wash"},
+    {"Pointillism", "Pointillism", "Fine Dots"},
+    {"Stylize", "Stylize", "Fine Lines"},
 };
 const int kPaintingMediaCount = int(sizeof kPaintingMedia / sizeof kPaintingMedia[0]);
 

@@ -6,7 +6,9 @@
 // end, the speed-up of all threads over one (goal: at least 6x on 8 cores) and,
 // when built with DAUBERY_BENCH_IMAGEMAGICK, our time over that of
 // ImageMagick's nearest operation on the same picture ("convert -paint 4",
-// "-sketch 0x10+120" for the pencil sketch; goal: at most 1).
+// "-sketch 0x10+120" for the pencil sketch; goal: at most 1). With
+// DAUBERY_BENCH_OPENCV, OpenCV's pencilSketch and stylization are timed beside
+// colour pencil and stylize, for reference (no goal).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -27,6 +29,11 @@
 #include "filter/general_filter.h"
 #include "image/sample_picture.h"
 #include "render/pipeline/full_resolution_render.h"
+
+#ifdef DAUBERY_BENCH_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/photo.hpp>
+#endif
 
 namespace {
 
@@ -185,6 +192,40 @@ double ImageMagickSeconds(const QStringList& operation) {
 #endif
 }
 
+// Seconds of OpenCV's operation on the 8-bit picture; 0 without OpenCV.
+double OpenCvSeconds(int medium) {
+#ifdef DAUBERY_BENCH_OPENCV
+  const KWImageBuffer& picture = *Source(1);
+  cv::Mat source(kHeight, kWidth, CV_8UC3);
+  for (int y = 0; y < kHeight; ++y) std::memcpy(source.ptr(y), picture.ByteAddress(0, y), size_t(kWidth) * 3);
+  cv::Mat grey, colour;
+  QElapsedTimer clock;
+  clock.start();
+  if (medium == Code::FiCP) cv::pencilSketch(source, grey, colour);
+  else cv::stylization(source, colour);
+  return double(clock.nsecsElapsed()) * 1e-9;
+#else
+  (void)medium;
+  return 0.0;
+#endif
+}
+
+void PrintOpenCvPeers() {
+  const auto& t = Timings();
+  for (const auto& [medium, operation] : {std::pair<int, const char*>{Code::FiCP, "cv::pencilSketch"},
+                                          std::pair<int, const char*>{Code::FiST, "cv::stylization"}}) {
+    for (int row = 0; row < kMediumCount; ++row) {
+      if (kMedia[row].medium != medium) continue;
+      const auto all = t.find({row, 1, kAllThreads});
+      if (all == t.end()) continue;
+      const double peer = OpenCvSeconds(medium);
+      if (peer > 0.0)
+        std::printf("%s 8-bit, all threads: %.3f s; %s: %.3f s\n", kMedia[row].name, all->second, operation, peer);
+      break;
+    }
+  }
+}
+
 void PrintSummary() {
   const auto& t = Timings();
   std::printf("\n");
@@ -236,5 +277,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   PrintSummary();
+  PrintOpenCvPeers();
   return 0;
 }

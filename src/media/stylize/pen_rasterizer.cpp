@@ -78,6 +78,12 @@ void RasterizeWideLine(KWRasterize::IDrawPixel& sink, const Rect& bounds, const 
                        double softness) {
   if (samples.size() < 2) return;
   KWRasterize::MaxDrawer collector(sink);
+  RasterizeWideLinePieces(collector, bounds, samples, softness);
+}
+
+void RasterizeWideLinePieces(KWRasterize::IDrawPixel& collector, const Rect& bounds,
+                             const std::vector<PenSample>& samples, double softness) {
+  if (samples.size() < 2) return;
   for (size_t i = 0; i + 1 < samples.size(); ++i) {
     const PenSample& s0 = samples[i];
     const PenSample& s1 = samples[i + 1];

@@ -59,3 +59,9 @@ void RasterizeDisc(KWRasterize::IDrawPixel& sink, const Rect& bounds, const PenS
 // nothing.
 void RasterizeWideLine(KWRasterize::IDrawPixel& sink, const Rect& bounds, const std::vector<PenSample>& samples,
                        double softness);
+
+// The discs and joins of one line, each handed to the sink as drawn, without
+// the collector: overlapping pieces reach a pixel more than once. For
+// measuring what the collector costs.
+void RasterizeWideLinePieces(KWRasterize::IDrawPixel& sink, const Rect& bounds,
+                             const std::vector<PenSample>& samples, double softness);

@@ -14,6 +14,7 @@
 #include "media/common/brush_media_setup.h"
 #include "media/common/drawing_stroke_setup.h"
 #include "media/common/medium_parameters.h"
+#include "media/common/medium_setup_run.h"
 #include "media/common/medium_tile_task.h"
 #include "paint/analysis/blur.h"
 #include "paint/toolkit/edge_strokes.h"
@@ -77,34 +78,19 @@ int DirectionDegrees(const QVariant& value) {
 
 }  // namespace
 
-float CurvatureSquared(const StrokeSettings& settings) {
-  const float v = std::clamp(float(GetIntParameter(settings.parameters, PTsc)) / 100.0f, 0.0f, 1.0f);
-  return v * v;
-}
-
 template <typename T>
 void ColorPencilSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
-  const RenderContext<T>& context = *this->context;
-  auto* pencilData = dynamic_cast<ColorPencilPipelineData<T>*>(&base);
-  if (!pencilData) throw RenderException("colour pencil set-up without its pipeline data");
-  ColorPencilPipelineData<T>& data = *pencilData;
-  DummyAbortTester noAbort;
-  AbortTester& abort = context.abortTester ? *context.abortTester : noAbort;
-  abort.ThrowIfAborted();
-
-  // The tile tasks read their geometry through the same bounded map.
-  const ParameterMap& params = *context.parameters;
-  const ParameterMap sized = BoundedSizeParameters(params);
-  StrokeSettings settings;
-  ColorPencilStrokeSetup(settings, sized, context, data.canvasEnabled, context.scale);
+  MediumSetupRun<kColorPencil, ColorPencilPipelineData<T>, T> run(
+      *this->context, base, "colour pencil set-up without its pipeline data");
+  const RenderContext<T>& context = run.context;
+  ColorPencilPipelineData<T>& data = run.data;
+  const StrokeSettings& settings = run.settings;
+  AbortTester& abort = run.abort;
 
   BrushSetupProgress progress(this->progressSink.get());
-  EnsureBrushTextures(data.brushTextures, ColorPencilBrushFiles(), "colour pencil brushes did not load",
-                      progress.brushes);
-  PrepareBrushPaper(data, params, sized, context, abort, progress.paper);
-
-  if (data.strokeCache.Matches(params)) return;
-  data.strokeCache.Invalidate();
+  if (!run.PrepareBrushesAndPaper(data.brushTextures, ColorPencilBrushFiles(), "colour pencil brushes did not load",
+                                  progress.brushes, progress.paper))
+    return;
 
   const Rect& workRect = settings.workRect;
   const float b = settings.workBrushSize;
@@ -119,11 +105,11 @@ void ColorPencilSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
   const int64_t documentWidth = int64_t(settings.documentRect.right) - settings.documentRect.left;
   const int64_t workWidth = int64_t(workRect.right) - workRect.left;
   const float smallest = documentWidth > 0 ? float(3.0 * double(workWidth) / double(documentWidth)) : 3.0f;
-  const float variation = float(GetIntParameter(params, COcv)) / 100.0f;
+  const float variation = float(GetIntParameter(run.params, COcv)) / 100.0f;
   // Coverage spaces the seeds, so it is held to its slider.
-  const float coverage = float(PercentParameter(params, PTco)) / 100.0f;
-  const float curvature = CurvatureSquared(settings);
-  const int direction = DirectionDegrees(params.value(PIsd));
+  const float coverage = float(PercentParameter(run.params, PTco)) / 100.0f;
+  const float curvature = settings.CurvatureSquared();
+  const int direction = DirectionDegrees(run.params.value(PIsd));
   const Image<unsigned char>& colour = *data.smoothedImage;
   const SingleChannelImage<float>& strength = *data.orientationStrength;
   const SingleChannelImage<unsigned short>& luminance = *data.luminanceField;
@@ -158,7 +144,7 @@ void ColorPencilSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
                                  area);
   }
 
-  data.strokeCache.Store(params, context.scale);
+  data.strokeCache.Store(run.params, context.scale);
 }
 
 template class ColorPencilSetupTask<unsigned char>;

@@ -14,9 +14,6 @@
 #include "render/pipeline/pipeline_data.h"
 #include "render/stages/stage_family.h"
 
-// PTsc as a fraction held to 0..1, squared.
-float CurvatureSquared(const StrokeSettings& settings);
-
 template <typename T>
 class ColorPencilSetupTask : public SetupRenderStageTask<T> {
  public:

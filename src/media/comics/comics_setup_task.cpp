@@ -7,6 +7,7 @@
 #include "filter/process_task.h"
 #include "media/comics/comics_stroke_renderer.h"
 #include "media/common/drawing_stroke_setup.h"
+#include "media/common/medium_setup_run.h"
 #include "media/common/medium_tile_task.h"
 #include "paint/analysis/blur.h"
 #include "paint/analysis/segmenter.h"
@@ -40,18 +41,12 @@ int ComicsClusterCount(int posterization) { return std::clamp(posterization, kFe
 
 template <typename T>
 void ComicsSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
-  const RenderContext<T>& context = *this->context;
-  auto* comicsData = dynamic_cast<ComicsPipelineData<T>*>(&base);
-  if (!comicsData) throw RenderException("comics set-up without comics pipeline data");
-  ComicsPipelineData<T>& data = *comicsData;
-  DummyAbortTester noAbort;
-  AbortTester& abort = context.abortTester ? *context.abortTester : noAbort;
-  abort.ThrowIfAborted();
-
-  const ParameterMap& params = *context.parameters;
-  const ParameterMap sized = BoundedSizeParameters(params);
-  StrokeSettings settings;
-  ComicsStrokeSetup(settings, sized, context, data.canvasEnabled, context.scale);
+  MediumSetupRun<kComics, ComicsPipelineData<T>, T> run(
+      *this->context, base, "comics set-up without comics pipeline data");
+  const RenderContext<T>& context = run.context;
+  ComicsPipelineData<T>& data = run.data;
+  const StrokeSettings& settings = run.settings;
+  AbortTester& abort = run.abort;
 
   SilentProgress silent;
   ProgressUpdateSink* sink = this->progressSink ? this->progressSink.get() : &silent;
@@ -65,10 +60,9 @@ void ComicsSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
   renderer->brushTextures = data.brushTextures;
   data.strokeRenderer = renderer;
 
-  PrepareBrushPaper(data, params, sized, context, abort, paper);
+  PrepareBrushPaper(data, run.params, run.sized, context, abort, paper);
 
-  if (data.strokeCache.Matches(params)) return;
-  data.strokeCache.Invalidate();
+  if (!run.StrokesToBuild()) return;
   if (IsComicsColorMode(settings)) {
     if (!data.workingImage) throw RenderException("comics set-up without a working image");
     auto segmenter = std::make_shared<Segmenter<T, unsigned char>>(kSegmenterPasses, kSegmenterChangeThreshold,
@@ -84,10 +78,10 @@ void ComicsSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
       BlurImage<unsigned char>(copy, copy.GetRect(), sigma, sigma, 1, &abort, &preBlur, 0.0, 1.0);
       if (alpha) UnpremultiplyImage(copy);
     }
-    ThrowForResult(segmenter->Train(copy, ComicsClusterCount(GetIntParameter(params, STcl)), 0.0, settings.seed,
+    ThrowForResult(segmenter->Train(copy, ComicsClusterCount(GetIntParameter(run.params, STcl)), 0.0, settings.seed,
                                     &abort, &training));
   }
-  data.strokeCache.Store(params, context.scale);
+  data.strokeCache.Store(run.params, context.scale);
 }
 
 template class ComicsSetupTask<unsigned char>;

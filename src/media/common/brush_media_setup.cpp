@@ -12,13 +12,13 @@
 namespace {
 
 constexpr int kBrushGroups = 4;
-constexpr int kBrushSlots = 2;
 constexpr float kEdgeMinimumWidth = 4.0f;
 
 }  // namespace
 
-std::shared_ptr<TextureList> LoadBrushTable(const std::vector<BrushFileEntry>& table, ProgressUpdateSink& progress) {
-  auto list = std::make_shared<TextureList>(kBrushGroups, kBrushSlots);
+std::shared_ptr<TextureList> LoadBrushTable(const std::vector<BrushFileEntry>& table, ProgressUpdateSink& progress,
+                                            int slotCount) {
+  auto list = std::make_shared<TextureList>(kBrushGroups, slotCount);
   progress.SetProgress(0.0);
   for (size_t i = 0; i < table.size(); ++i) {
     const BrushFileEntry& entry = table[i];
@@ -30,10 +30,10 @@ std::shared_ptr<TextureList> LoadBrushTable(const std::vector<BrushFileEntry>& t
 }
 
 void EnsureBrushTextures(std::shared_ptr<TextureList>& holder, const std::vector<BrushFileEntry>& table,
-                         const char* failed, ProgressUpdateSink& progress) {
+                         const char* failed, ProgressUpdateSink& progress, int slotCount) {
   if (holder) return;
   try {
-    holder = LoadBrushTable(table, progress);
+    holder = LoadBrushTable(table, progress, slotCount);
   } catch (...) {
     holder.reset();
     throw RenderException(failed);

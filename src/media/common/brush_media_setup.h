@@ -24,17 +24,20 @@
 #include "render/stages/media_pipeline_data.h"
 
 // One brush file of a medium's table: group 1..4 (TextureList::GetBrush of
-// group - 1) and slot 0 (fill pass) or 1 (edge pass), in load order.
+// group - 1) and slot 0 (fill pass), 1 (edge pass) or a medium's further
+// pass, in load order.
 struct BrushFileEntry {
   int group;
   int slot;
   const char* file;
 };
 
-// The table's files from the data folder into a new list of 4 groups of 2
-// slots; progress 0, then after each group its share. A file that does not
-// load throws RenderException; running out of memory leaves as bad_alloc.
-std::shared_ptr<TextureList> LoadBrushTable(const std::vector<BrushFileEntry>& table, ProgressUpdateSink& progress);
+// The table's files from the data folder into a new list of 4 groups of
+// `slotCount` slots; progress 0, then after each group its share. A file that
+// does not load throws RenderException; running out of memory leaves as
+// bad_alloc.
+std::shared_ptr<TextureList> LoadBrushTable(const std::vector<BrushFileEntry>& table, ProgressUpdateSink& progress,
+                                            int slotCount = 2);
 
 // Where a task was handed no progress sink.
 class SilentProgress : public ProgressUpdateSink {
@@ -63,7 +66,7 @@ struct BrushSetupProgress {
 // Loads the table into an empty holder; a holder already filled is kept. A
 // load that fails leaves the holder empty and throws RenderException(failed).
 void EnsureBrushTextures(std::shared_ptr<TextureList>& holder, const std::vector<BrushFileEntry>& table,
-                         const char* failed, ProgressUpdateSink& progress);
+                         const char* failed, ProgressUpdateSink& progress, int slotCount = 2);
 
 // The feature images of one stroke build, all over the working rectangle.
 struct BrushFeatureImages {

@@ -1,6 +1,5 @@
 #include "media/impasto/impasto_setup_task.h"
 
-#include <QString>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +9,7 @@
 #include "filter/process_task.h"
 #include "masks/mask_layer_set.h"
 #include "media/common/medium_parameters.h"
+#include "media/common/medium_setup_run.h"
 #include "media/common/medium_stroke_settings.h"
 #include "media/common/medium_tile_task.h"
 #include "media/impasto/impasto_stroke_renderer.h"
@@ -28,7 +28,6 @@ using namespace Code;
 
 namespace {
 
-constexpr int kBrushGroups = 4;
 constexpr int kBrushSlots = 3;
 constexpr float kDetailThreshold = 0.95f;
 // Single precision just below 0.1: part of the fill strokes' spacing.
@@ -107,47 +106,22 @@ const std::vector<BrushFileEntry>& ImpastoBrushFiles() {
 }
 
 std::shared_ptr<TextureList> LoadImpastoBrushes(ProgressUpdateSink& progress) {
-  const std::vector<BrushFileEntry>& table = ImpastoBrushFiles();
-  auto list = std::make_shared<TextureList>(kBrushGroups, kBrushSlots);
-  progress.SetProgress(0.0);
-  for (size_t i = 0; i < table.size(); ++i) {
-    const BrushFileEntry& entry = table[i];
-    ThrowForResult(list->GetBrush(entry.group - 1)->AddImageFile(QString::fromLatin1(entry.file), entry.slot));
-    if (i + 1 == table.size() || table[i + 1].group != entry.group)
-      progress.SetProgress(double(entry.group) / kBrushGroups);
-  }
-  return list;
+  return LoadBrushTable(ImpastoBrushFiles(), progress, kBrushSlots);
 }
 
 template <typename T>
 void ImpastoSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
-  const RenderContext<T>& context = *this->context;
-  auto* impastoData = dynamic_cast<ImpastoPipelineData<T>*>(&base);
-  if (!impastoData) throw RenderException("impasto set-up without impasto pipeline data");
-  ImpastoPipelineData<T>& data = *impastoData;
-  DummyAbortTester noAbort;
-  AbortTester& abort = context.abortTester ? *context.abortTester : noAbort;
-  abort.ThrowIfAborted();
-
-  // The tile tasks read their geometry through the same bounded map.
-  const ParameterMap& params = *context.parameters;
-  const ParameterMap sized = BoundedSizeParameters(params);
-  StrokeSettings settings;
-  SetupImpastoStrokeSettings(settings, sized, context, data.canvasEnabled, context.scale);
+  MediumSetupRun<kImpasto, ImpastoPipelineData<T>, T> run(
+      *this->context, base, "impasto set-up without impasto pipeline data");
+  const RenderContext<T>& context = run.context;
+  ImpastoPipelineData<T>& data = run.data;
+  const StrokeSettings& settings = run.settings;
+  AbortTester& abort = run.abort;
 
   BrushSetupProgress progress(this->progressSink.get());
-  if (!data.brushTextures) {
-    try {
-      data.brushTextures = LoadImpastoBrushes(progress.brushes);
-    } catch (...) {
-      data.brushTextures.reset();
-      throw RenderException("impasto brushes did not load");
-    }
-  }
-  PrepareBrushPaper(data, params, sized, context, abort, progress.paper);
-
-  if (data.strokeCache.Matches(params)) return;
-  data.strokeCache.Invalidate();
+  if (!run.PrepareBrushesAndPaper(data.brushTextures, ImpastoBrushFiles(), "impasto brushes did not load",
+                                  progress.brushes, progress.paper, kBrushSlots))
+    return;
 
   const Rect& workRect = settings.workRect;
   const float s = settings.workBrushSize;
@@ -162,11 +136,11 @@ void ImpastoSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
   const int64_t workWidth = int64_t(workRect.right) - workRect.left;
   const float m = documentWidth > 0 ? float(double(settings.minBrushSize) * double(workWidth) / double(documentWidth))
                                     : settings.minBrushSize;
-  const int strokeLength = PercentParameter(sized, PTma);
-  const float c = float(PercentParameter(params, PTco)) * 0.01f;
-  const float v = float(PercentParameter(params, COcv)) * 0.01f;
+  const int strokeLength = PercentParameter(run.sized, PTma);
+  const float c = float(PercentParameter(run.params, PTco)) * 0.01f;
+  const float v = float(PercentParameter(run.params, COcv)) * 0.01f;
   const float f = settings.brushFraction;
-  const float k = ImpastoCurvature(settings);
+  const float k = settings.ImpastoCurvature();
   const int seed = settings.seed;
   const FillStrokeFields fields = features.Fields();
   // The fill strokes read only the abort tester of the context.
@@ -206,7 +180,7 @@ void ImpastoSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
     TraceEdgeStrokes(features, a, f, seed, renderer->layerEdgeStrokes[size_t(i)], abort, areaEdges);
   }
 
-  data.strokeCache.Store(params, context.scale);
+  data.strokeCache.Store(run.params, context.scale);
 }
 
 template class ImpastoSetupTask<unsigned char>;

@@ -24,9 +24,7 @@ class TextureList;
 // strokes' brushes (slot 1, one per variant) and an edge brush (slot 2).
 const std::vector<BrushFileEntry>& ImpastoBrushFiles();
 
-// The table's files into a new list of 4 groups of 3 slots; progress 0, then
-// after each group its share. A file that does not load throws
-// RenderException; running out of memory leaves as bad_alloc.
+// LoadBrushTable of the table into 4 groups of 3 slots.
 std::shared_ptr<TextureList> LoadImpastoBrushes(ProgressUpdateSink& progress);
 
 template <typename T>

@@ -7,6 +7,7 @@
 #include "filter/four_char_code.h"
 #include "masks/mask_layer_set.h"
 #include "media/common/blurred_source.h"
+#include "media/common/dab_reach.h"
 #include "media/common/medium_parameters.h"
 #include "media/common/medium_tile_task.h"
 #include "media/impasto/impasto_operation.h"
@@ -49,17 +50,6 @@ void RequireImages(const BrushImageList& images) {
   if (images.empty()) throw RenderException("no brush images for the impasto operations");
   for (const auto& image : images)
     if (!image) throw RenderException("missing brush image");
-}
-
-// How far a dab reaches from its start centre, in image pixels. The dab
-// renderer draws only dabs centred in its bounds: bounds grown by this let
-// in every dab that touches the layer, so tiles cut differently paint alike.
-int DabReach(const std::vector<BrushDab>& dabs, const WorkToImageTransformF& t) {
-  double longest = 0.0;
-  for (const BrushDab& d : dabs) longest = std::max(longest, std::hypot(double(d.dx), double(d.dy)) + double(d.width));
-  const double scale = std::max(std::fabs(double(t.scaleX)), std::fabs(double(t.scaleY)));
-  // The mapped width is at least 2, and corners round to whole pixels.
-  return MarginPixels(longest * scale + 3.0);
 }
 
 template <typename T>

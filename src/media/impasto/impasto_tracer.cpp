@@ -72,11 +72,6 @@ bool NearDetail(const SingleChannelImage<unsigned char>& detail, const Rect& r, 
 
 }  // namespace
 
-float ImpastoCurvature(const StrokeSettings& settings) {
-  const float k = std::clamp(float(PercentParameter(settings.parameters, Code::PTsc)) * 0.01f, 0.0f, 1.0f);
-  return k * 0.8f;
-}
-
 void TraceImpastoStroke(const FillStrokeFields& fields, float size, Point seed, const Pixel<unsigned char>& seedColor,
                         float curvature, float length, RandomGenerator& random, CurveStroke& stroke) {
   const Image<unsigned char>& source = *fields.colorSource;

@@ -16,10 +16,6 @@
 #include "paint/toolkit/stroke_settings.h"
 #include "render/pipeline/render_context.h"
 
-// PTsc / 100 held to 0..1, times 0.8: how far a traced stroke turns toward
-// the local direction at each step (0 keeps it straight).
-float ImpastoCurvature(const StrokeSettings& settings);
-
 // Replaces out with one stroke per seed on a painted pixel of the fields'
 // colour source, in seed order. size is the layer's brush size in working
 // pixels (at least minimumSize is used), coverage 0..1 spaces the seeds,

@@ -9,6 +9,7 @@
 #include "masks/mask_layer_set.h"
 #include "media/common/medium_parameters.h"
 #include "media/common/drawing_stroke_setup.h"
+#include "media/common/medium_setup_run.h"
 #include "media/common/medium_tile_task.h"
 #include "media/ink/ink_stroke_renderer.h"
 #include "paint/analysis/blur.h"
@@ -140,25 +141,16 @@ InkFeatureImages BuildInkFeatures(const Image<unsigned char>& working, const Str
 
 template <typename T>
 void InkSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
-  const RenderContext<T>& context = *this->context;
-  auto* inkData = dynamic_cast<InkPipelineData<T>*>(&base);
-  if (!inkData) throw RenderException("ink set-up without ink pipeline data");
-  InkPipelineData<T>& data = *inkData;
-  DummyAbortTester noAbort;
-  AbortTester& abort = context.abortTester ? *context.abortTester : noAbort;
-  abort.ThrowIfAborted();
-
-  const ParameterMap& params = *context.parameters;
-  const ParameterMap sized = BoundedSizeParameters(params);
-  StrokeSettings settings;
-  InkStrokeSetup(settings, sized, context, data.canvasEnabled, context.scale);
+  MediumSetupRun<kInk, InkPipelineData<T>, T> run(*this->context, base, "ink set-up without ink pipeline data");
+  const RenderContext<T>& context = run.context;
+  InkPipelineData<T>& data = run.data;
+  const StrokeSettings& settings = run.settings;
+  AbortTester& abort = run.abort;
 
   BrushSetupProgress progress(this->progressSink.get());
-  EnsureBrushTextures(data.brushTextures, InkBrushFiles(), "ink brushes did not load", progress.brushes);
-  PrepareBrushPaper(data, params, sized, context, abort, progress.paper);
-
-  if (data.strokeCache.Matches(params)) return;
-  data.strokeCache.Invalidate();
+  if (!run.PrepareBrushesAndPaper(data.brushTextures, InkBrushFiles(), "ink brushes did not load",
+                                  progress.brushes, progress.paper))
+    return;
   if (!data.workingImage) throw RenderException("ink set-up without a working image");
   const InkFeatureImages features = BuildInkFeatures(*data.workingImage, settings, abort, progress.features);
 
@@ -174,7 +166,7 @@ void InkSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
   const float s = settings.workBrushSize;
   const float c = settings.Coverage();
   const float p = settings.Photorealism();
-  const int strokeLength = PercentParameter(sized, PTma);
+  const int strokeLength = PercentParameter(run.sized, PTma);
   const InkStrokeInputs<T> in{context, features, settings, minimumWidth};
 
   {
@@ -208,12 +200,12 @@ void InkSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
                            AdjustFractionByRelative(p, values.GetRelativeAmount(BEpr)),
                            kAreaHatchHigh * kHatchShare,
                            InkLengthFactor(areaLength),
-                           InkAreaDirection(ok ? areaDirection : 0.0, GetIntParameter(params, PIsd))};
+                           InkAreaDirection(ok ? areaDirection : 0.0, GetIntParameter(run.params, PIsd))};
     PlaceStrokeSet(in, set, renderer->areaToneStrokes[size_t(i)], renderer->areaCrossHatchStrokes[size_t(i)],
                    renderer->areaEdgeStrokes[size_t(i)], toneRange, hatchRange, edgeRange);
   }
 
-  data.strokeCache.Store(params, context.scale);
+  data.strokeCache.Store(run.params, context.scale);
 }
 
 template class InkSetupTask<unsigned char>;

@@ -8,6 +8,7 @@
 #include "masks/mask_layer_set.h"
 #include "media/common/brush_media_setup.h"
 #include "media/common/medium_parameters.h"
+#include "media/common/medium_setup_run.h"
 #include "media/common/medium_stroke_settings.h"
 #include "media/common/medium_tile_task.h"
 #include "media/paint/paint_stroke_renderer.h"
@@ -62,25 +63,16 @@ const std::vector<BrushFileEntry>& PaintBrushFiles() {
 
 template <typename T>
 void PaintSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
-  const RenderContext<T>& context = *this->context;
-  auto* paintData = dynamic_cast<PaintPipelineData<T>*>(&base);
-  if (!paintData) throw RenderException("paint set-up without paint pipeline data");
-  PaintPipelineData<T>& data = *paintData;
-  DummyAbortTester noAbort;
-  AbortTester& abort = context.abortTester ? *context.abortTester : noAbort;
-  abort.ThrowIfAborted();
-
-  const ParameterMap& params = *context.parameters;
-  const ParameterMap sized = BoundedSizeParameters(params);
-  StrokeSettings settings;
-  SetupPaintStrokeSettings(settings, sized, context, data.canvasEnabled, context.scale);
+  MediumSetupRun<kPaint, PaintPipelineData<T>, T> run(*this->context, base, "paint set-up without paint pipeline data");
+  const RenderContext<T>& context = run.context;
+  PaintPipelineData<T>& data = run.data;
+  const StrokeSettings& settings = run.settings;
+  AbortTester& abort = run.abort;
 
   BrushSetupProgress progress(this->progressSink.get());
-  EnsureBrushTextures(data.brushTextures, PaintBrushFiles(), "paint brushes did not load", progress.brushes);
-  PrepareBrushPaper(data, params, sized, context, abort, progress.paper);
-
-  if (data.strokeCache.Matches(params)) return;
-  data.strokeCache.Invalidate();
+  if (!run.PrepareBrushesAndPaper(data.brushTextures, PaintBrushFiles(), "paint brushes did not load",
+                                  progress.brushes, progress.paper))
+    return;
 
   const Rect& workRect = settings.workRect;
   const float w = settings.workBrushSize;
@@ -94,8 +86,8 @@ void PaintSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
 
   const int64_t documentWidth = int64_t(settings.documentRect.right) - settings.documentRect.left;
   const int64_t workWidth = int64_t(workRect.right) - workRect.left;
-  const int strokeLength = PercentParameter(sized, PTma);
-  const float v = float(GetIntParameter(params, COcv)) * 0.01f;
+  const int strokeLength = PercentParameter(run.sized, PTma);
+  const float v = float(GetIntParameter(run.params, COcv)) * 0.01f;
   const StrokeInputs in{features,
                         w,
                         settings.brushFraction,
@@ -133,7 +125,7 @@ void PaintSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
                      abort, areaEdges);
   }
 
-  data.strokeCache.Store(params, context.scale);
+  data.strokeCache.Store(run.params, context.scale);
 }
 
 template class PaintSetupTask<unsigned char>;

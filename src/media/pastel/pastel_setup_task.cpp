@@ -8,6 +8,7 @@
 #include "masks/mask_layer_set.h"
 #include "media/common/brush_media_setup.h"
 #include "media/common/medium_parameters.h"
+#include "media/common/medium_setup_run.h"
 #include "media/common/medium_stroke_settings.h"
 #include "media/common/medium_tile_task.h"
 #include "media/pastel/pastel_brushes.h"
@@ -41,26 +42,17 @@ void TraceEdgeStrokes(const BrushFeatureImages& features, std::vector<CurveStrok
 
 template <typename T>
 void PastelSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
-  const RenderContext<T>& context = *this->context;
-  auto* pastelData = dynamic_cast<PastelPipelineData<T>*>(&base);
-  if (!pastelData) throw RenderException("pastel set-up without pastel pipeline data");
-  PastelPipelineData<T>& data = *pastelData;
-  DummyAbortTester noAbort;
-  AbortTester& abort = context.abortTester ? *context.abortTester : noAbort;
-  abort.ThrowIfAborted();
-
-  // The tile tasks read their geometry through the same bounded map.
-  const ParameterMap& params = *context.parameters;
-  const ParameterMap sized = BoundedSizeParameters(params);
-  StrokeSettings settings;
-  SetupPastelStrokeSettings(settings, sized, context, data.canvasEnabled, context.scale);
+  MediumSetupRun<kPastel, PastelPipelineData<T>, T> run(
+      *this->context, base, "pastel set-up without pastel pipeline data");
+  const RenderContext<T>& context = run.context;
+  PastelPipelineData<T>& data = run.data;
+  const StrokeSettings& settings = run.settings;
+  AbortTester& abort = run.abort;
 
   BrushSetupProgress progress(this->progressSink.get());
-  EnsureBrushTextures(data.brushTextures, PastelBrushFiles(), "pastel brushes did not load", progress.brushes);
-  PrepareBrushPaper(data, params, sized, context, abort, progress.paper);
-
-  if (data.strokeCache.Matches(params)) return;
-  data.strokeCache.Invalidate();
+  if (!run.PrepareBrushesAndPaper(data.brushTextures, PastelBrushFiles(), "pastel brushes did not load",
+                                  progress.brushes, progress.paper))
+    return;
 
   const Rect& workRect = settings.workRect;
   const float w = settings.workBrushSize;
@@ -79,11 +71,11 @@ void PastelSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
   const float m = documentWidth > 0 && workWidth > 0
                       ? float(double(settings.minBrushSize) / (double(documentWidth) / double(workWidth)))
                       : settings.minBrushSize;
-  const int strokeLength = PercentParameter(sized, PTma);
+  const int strokeLength = PercentParameter(run.sized, PTma);
   const double L = StrokeLength(strokeLength);
-  const float v = float(GetIntParameter(params, COcv)) * 0.01f;
+  const float v = float(GetIntParameter(run.params, COcv)) * 0.01f;
   // PTth spaces the fill strokes, so it is held to its slider too.
-  const float p = float(PercentParameter(params, PTth)) * 0.01f;
+  const float p = float(PercentParameter(run.params, PTth)) * 0.01f;
   const FillStrokeFields fields = features.Fields();
   // The fill strokes read only the abort tester of the context.
   RenderContext<T>& strokeContext = const_cast<RenderContext<T>&>(context);
@@ -116,7 +108,7 @@ void PastelSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
                      kAreaEdgePoints, seed, abort, areaEdges);
   }
 
-  data.strokeCache.Store(params, context.scale);
+  data.strokeCache.Store(run.params, context.scale);
 }
 
 template class PastelSetupTask<unsigned char>;

@@ -7,6 +7,7 @@
 #include "filter/four_char_code.h"
 #include "masks/mask_layer_set.h"
 #include "media/common/blurred_source.h"
+#include "media/common/dab_reach.h"
 #include "media/common/medium_parameters.h"
 #include "media/common/medium_tile_task.h"
 #include "paint/toolkit/brush_dab_renderer.h"
@@ -50,18 +51,6 @@ void BuildPass(Image<T>& colorLayer, Image<unsigned short>& heightLayer, RasterO
   RequireWorkingMemory(PassTextureRect(size), int64_t(count) * 3 * int64_t(sizeof(unsigned short)));
   BuildPaintOperations<T>(colorLayer, heightLayer, ops, count, size, values.thickness, values.relief, seed,
                           values.streakJitter, images);
-}
-
-// How far a dab reaches from its start centre, in image pixels. The brush
-// dab renderer draws only dabs centred in its bounds: bounds grown by this
-// let in every dab that touches them, so tiles cut differently paint alike.
-int DabReach(const std::vector<BrushDab>& dabs, const WorkToImageTransformF& t) {
-  double longest = 0.0;
-  for (const BrushDab& d : dabs)
-    longest = std::max(longest, std::hypot(double(d.dx), double(d.dy)) + double(d.width));
-  const double scale = std::max(std::fabs(double(t.scaleX)), std::fabs(double(t.scaleY)));
-  // The mapped width is at least 2, and corners round to whole pixels.
-  return MarginPixels(longest * scale + 3.0);
 }
 
 template <typename T>

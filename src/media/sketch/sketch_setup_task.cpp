@@ -8,6 +8,7 @@
 #include "filter/four_char_code.h"
 #include "masks/mask_layer_set.h"
 #include "media/common/medium_parameters.h"
+#include "media/common/medium_setup_run.h"
 #include "media/common/medium_stroke_settings.h"
 #include "media/common/medium_tile_task.h"
 #include "media/sketch/sketch_edge_strokes.h"
@@ -135,30 +136,21 @@ const std::vector<BrushFileEntry>& SketchBrushFiles() {
 
 template <typename T>
 void SketchSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
-  const RenderContext<T>& context = *this->context;
-  auto* sketchData = dynamic_cast<PencilSketchPipelineData<T>*>(&base);
-  if (!sketchData) throw RenderException("pencil set-up without pencil pipeline data");
-  PencilSketchPipelineData<T>& data = *sketchData;
-  DummyAbortTester noAbort;
-  AbortTester& abort = context.abortTester ? *context.abortTester : noAbort;
-  abort.ThrowIfAborted();
-
-  // The tile tasks read their geometry through the same bounded map.
-  const ParameterMap& params = *context.parameters;
-  const ParameterMap sized = BoundedSizeParameters(params);
-  StrokeSettings settings;
-  SetupSketchStrokeSettings(settings, sized, context, data.canvasEnabled, context.scale);
+  MediumSetupRun<kSketch, PencilSketchPipelineData<T>, T> run(
+      *this->context, base, "pencil set-up without pencil pipeline data");
+  const RenderContext<T>& context = run.context;
+  PencilSketchPipelineData<T>& data = run.data;
+  const StrokeSettings& settings = run.settings;
+  AbortTester& abort = run.abort;
 
   SketchSetupProgress progress(this->progressSink.get());
-  EnsureBrushTextures(data.pencilTextures, SketchBrushFiles(), "pencil brushes did not load", progress.brushes);
-  PrepareBrushPaper(data, params, sized, context, abort, progress.paper);
-
-  if (data.strokeCache.Matches(params)) return;
-  data.strokeCache.Invalidate();
+  if (!run.PrepareBrushesAndPaper(data.pencilTextures, SketchBrushFiles(), "pencil brushes did not load",
+                                  progress.brushes, progress.paper))
+    return;
   if (!data.workingImage) throw RenderException("pencil set-up without a working image");
 
   const Rect& workRect = settings.workRect;
-  const float k = SketchStrokeCurvature(params);
+  const float k = settings.StrokeCurvature();
   const SketchFeatures features =
       BuildSketchFeatures(*data.workingImage, workRect, settings, k, abort, progress.features);
   const SketchFeatureImages images = features.Images();
@@ -177,8 +169,8 @@ void SketchSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
   }
   ShuffleCurveStrokes(renderer->edgeStrokes.begin(), renderer->edgeStrokes.end(), seed);
 
-  const float c = SketchCoverage(params);
-  const int strokeLength = PercentParameter(sized, PTma);
+  const float c = SketchCoverage(run.params);
+  const int strokeLength = PercentParameter(run.sized, PTma);
   const float L = StrokeLength(strokeLength);
   const int64_t documentWidth = int64_t(settings.documentRect.right) - settings.documentRect.left;
   const int64_t workWidth = int64_t(workRect.right) - workRect.left;
@@ -195,7 +187,7 @@ void SketchSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
   const int n = std::clamp(data.maskLayers.layerCount, 0, MaskLayerSet::kSlotCount);
   renderer->layerShadingDabs.assign(size_t(n), {});
   renderer->layerHatchStrokes.assign(size_t(n), {});
-  const int direction = GetIntParameter(params, PIsd);
+  const int direction = GetIntParameter(run.params, PIsd);
   for (int i = 0; i < n; ++i) {
     if (!data.maskLayers.IsLayerActive(i)) continue;
     ProgressRange area(&progress.areas, double(i) / n, double(std::min(1.0f, float(i + 1) / float(n))));
@@ -214,7 +206,7 @@ void SketchSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
                          0.03 - 0.03 * double(ci), di, ki, m, Li, areaHatch);
   }
 
-  data.strokeCache.Store(params, context.scale);
+  data.strokeCache.Store(run.params, context.scale);
 }
 
 template class SketchSetupTask<unsigned char>;

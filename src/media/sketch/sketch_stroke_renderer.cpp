@@ -6,6 +6,7 @@
 
 #include "filter/four_char_code.h"
 #include "masks/mask_layer_set.h"
+#include "media/common/dab_reach.h"
 #include "media/common/medium_parameters.h"
 #include "media/common/medium_tile_task.h"
 #include "media/sketch/pencil_sketch_operation.h"
@@ -39,19 +40,6 @@ constexpr int kPollEvery = 50;
 
 BrushImageList SlotImages(const TextureList& brushes, int group, int slot) {
   return brushes.GetBrush(group)->GetSlot(slot);
-}
-
-// How far a dab reaches from its centre, in image pixels. Only dabs centred
-// in the clip are drawn: a clip grown by this lets in every dab that touches
-// the layer, so tiles cut differently draw alike.
-int DabReach(const std::vector<BrushDab>& dabs, const WorkToImageTransformF& t) {
-  double longest = 0.0;
-  for (const BrushDab& d : dabs) {
-    const double r = std::hypot(double(d.dx), double(d.dy)) + double(d.width);
-    if (r > longest) longest = r;
-  }
-  const double scale = std::max(std::fabs(double(t.scaleX)), std::fabs(double(t.scaleY)));
-  return MarginPixels(longest * scale + 3.0);
 }
 
 // A stroke whose ribbon cannot meet the target: the box of its mapped
@@ -124,11 +112,6 @@ ToneTile<T> BuildToneTile(const Image<T>& source, const Rect& tileRect, const St
 }
 
 }  // namespace
-
-float SketchStrokeCurvature(const ParameterMap& params) {
-  const float x = float(PercentParameter(params, Code::PTsc)) * 0.01f;
-  return x * x;
-}
 
 float SketchCoverage(const ParameterMap& params) { return float(PercentParameter(params, Code::PTco)) * 0.01f; }
 

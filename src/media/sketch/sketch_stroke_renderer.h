@@ -26,8 +26,7 @@
 class TextureList;
 
 // The parameters the set-up task and the renderer read alike, held to their
-// sliders: PTsc as a fraction, squared; PTco and PTth as fractions.
-float SketchStrokeCurvature(const ParameterMap& params);
+// sliders: PTco and PTth as fractions.
 float SketchCoverage(const ParameterMap& params);
 float SketchPaintThickness(const ParameterMap& params);
 // Half the paper thickness CVpa as a fraction; 0 with the canvas disabled.

@@ -40,6 +40,25 @@ PointD StrokeSettings::StrokeDirection() const {
   return PointD{d.x / length, d.y / length};
 }
 
+namespace {
+int CurvaturePercent(const ParameterMap& p) { return std::clamp(GetIntParameter(p, Code::PTsc), 0, 100); }
+}  // namespace
+
+float StrokeSettings::ImpastoCurvature() const {
+  const float k = std::clamp(float(CurvaturePercent(parameters)) * 0.01f, 0.0f, 1.0f);
+  return k * 0.8f;
+}
+
+float StrokeSettings::StrokeCurvature() const {
+  const float x = float(CurvaturePercent(parameters)) * 0.01f;
+  return x * x;
+}
+
+float StrokeSettings::CurvatureSquared() const {
+  const float v = std::clamp(float(GetIntParameter(parameters, Code::PTsc)) / 100.0f, 0.0f, 1.0f);
+  return v * v;
+}
+
 void StrokeSettings::Setup(StrokeSettings& s, const ParameterMap& params, double minFraction, double maxFraction,
                            int workSize, const Rect& document, float minBrushSize, bool canvasEnabled,
                            double scale) {

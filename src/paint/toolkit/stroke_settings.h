@@ -43,6 +43,13 @@ struct StrokeSettings {
   float RedChannelStrength() const;
   // Unit vector of PIsd, degrees clockwise from the +y axis toward +x.
   PointD StrokeDirection() const;
+  // Readings of PTsc ("Stroke Curvature", an integer percent held to
+  // 0..100) that differ by medium and by their single-precision rounding:
+  // impasto's x 0.01 held to 0..1 times 0.8, the pencil sketch's x 0.01
+  // squared, and colour pencil's / 100 held to 0..1 squared.
+  float ImpastoCurvature() const;
+  float StrokeCurvature() const;
+  float CurvatureSquared() const;
 
   // documentRect is the render's filterRect; scale its full-resolution
   // pixels per rendered pixel. An empty document or a scale <= 0 gives the

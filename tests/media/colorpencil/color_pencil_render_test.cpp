@@ -12,26 +12,22 @@
 
 #include "color_pencil_test_support.h"
 #include "filter/four_char_code.h"
+#include "media/common/media_test_helpers.h"
 #include "media/common/render_driver.h"
 
 namespace {
 
 using color_pencil_test::Defaults;
 using color_pencil_test::WithArea;
+using media_test::DataCopy;
+using media_test::Picture;
 using media_test::RenderDriver;
 using media_test::RenderOptions;
+using media_test::Rendered;
 using media_test::SameBytes;
 
 template <typename T>
 constexpr int kFull = sizeof(T) == 1 ? 255 : 32768;
-
-template <typename T>
-std::shared_ptr<Image<T>> Picture(int width = 600, int height = 400) {
-  if constexpr (sizeof(T) == 1)
-    return MakeSamplePicture8(width, height);
-  else
-    return MakeSamplePicture16(width, height);
-}
 
 // The sample with an alpha that falls from full at the left to a quarter
 // at the right.
@@ -49,14 +45,6 @@ std::shared_ptr<Image<T>> PictureWithAlpha(int width = 600, int height = 400) {
 template <typename T>
 std::shared_ptr<ColorPencilPipelineData<T>> PencilData(const RenderDriver& driver) {
   return std::dynamic_pointer_cast<ColorPencilPipelineData<T>>(driver.PipelineData<T>());
-}
-
-template <typename T>
-std::shared_ptr<Image<T>> Rendered(RenderDriver& driver, const ParameterMap& params, const Image<T>& picture,
-                                   const RenderOptions& options = {}) {
-  const media_test::RenderOutcome<T> outcome = driver.Render(params, picture, options);
-  EXPECT_EQ(int(outcome.result), 0);
-  return outcome.output;
 }
 
 // How many pixels differ from the first one, and the largest sample.
@@ -234,20 +222,6 @@ TEST(ColorPencilCacheTest, TheSetUpRebuildsOnlyWhatChanged) {
 }
 
 // A copy of the factory data, so a test may take files away.
-class DataCopy {
- public:
-  DataCopy() {
-    for (const char* folder : {"BrushTextures", "PaperTextures"}) {
-      QDir(dir.path()).mkpath(folder);
-      const QDir from(color_pencil_test::FactoryData() + "/" + folder);
-      for (const QString& file : from.entryList(QDir::Files))
-        QFile::copy(from.filePath(file), dir.path() + "/" + folder + "/" + file);
-    }
-  }
-  QString Path(const QString& file) const { return dir.path() + "/" + file; }
-  QTemporaryDir dir;
-};
-
 TEST(ColorPencilFailureTest, AMissingBrushFailsTheRenderUntilItIsBack) {
   DataCopy data;
   RenderOptions options;

@@ -32,7 +32,7 @@ TEST(ColorPencilValuesTest, PressuresAndGrain) {
   } curvatures[] = {{0, 0.0f}, {50, 0.25f}, {100, 1.0f}, {-30, 0.0f}, {400, 1.0f}};
   for (const auto& c : curvatures) {
     s.parameters.insert(Code::PTsc, c.percent);
-    EXPECT_FLOAT_EQ(CurvatureSquared(s), c.squared) << c.percent;
+    EXPECT_FLOAT_EQ(s.CurvatureSquared(), c.squared) << c.percent;
   }
 }
 

@@ -18,21 +18,15 @@ namespace {
 using comics_test::ComicsDefaults;
 using comics_test::Picture;
 using comics_test::PictureWithAlpha;
+using media_test::DifferingShare;
 using media_test::RenderDriver;
 using media_test::RenderOptions;
+using media_test::Rendered;
 using media_test::SameBytes;
 
 template <typename T>
 std::shared_ptr<ComicsPipelineData<T>> ComicsData(const RenderDriver& driver) {
   return std::dynamic_pointer_cast<ComicsPipelineData<T>>(driver.PipelineData<T>());
-}
-
-template <typename T>
-std::shared_ptr<Image<T>> Rendered(RenderDriver& driver, const ParameterMap& params, const Image<T>& picture,
-                                   const RenderOptions& options = {}) {
-  const media_test::RenderOutcome<T> outcome = driver.Render(params, picture, options);
-  EXPECT_EQ(int(outcome.result), 0);
-  return outcome.output;
 }
 
 struct Spread {
@@ -101,17 +95,6 @@ TYPED_TEST(ComicsRenderTest, RendersAreRepeatableOnAnyPoolSize) {
       EXPECT_TRUE(SameBytes(*Rendered(driver, params, *picture, options), *single)) << mode << " " << threads;
     }
   }
-}
-
-// The share of samples that differ between two renders.
-template <typename T>
-double DifferingShare(const Image<T>& a, const Image<T>& b) {
-  const Rect r = a.GetRect();
-  int64_t differing = 0;
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x)
-      for (int c = 0; c < a.format.totalChannels; ++c) differing += a.PixelAddress(x, y)[c] != b.PixelAddress(x, y)[c];
-  return double(differing) / (double(r.Area()) * a.format.totalChannels);
 }
 
 // Tiles of any cut paint the same picture, in both modes, at the defaults

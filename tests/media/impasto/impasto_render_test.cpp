@@ -15,6 +15,7 @@
 #include "filter/parameter_schema.h"
 #include "image/sample_picture.h"
 #include "masks/mask_layer_set.h"
+#include "media/common/media_test_helpers.h"
 #include "media/common/render_driver.h"
 #include "media/impasto/impasto_stroke_renderer.h"
 #include "render/stages/media_pipeline_data.h"
@@ -22,9 +23,13 @@
 namespace {
 
 using namespace Code;
+using media_test::AllZero;
+using media_test::DataCopy;
 using media_test::RenderDriver;
 using media_test::RenderOptions;
 using media_test::SameBytes;
+using media_test::SameCurves;
+using media_test::SameDabs;
 
 constexpr int kSeed = 4242;
 const QString kMaskStroke = QStringLiteral("1 120 0.5 1 2 0.1 0.1 0.6 0.5");
@@ -63,34 +68,7 @@ ImpastoPipelineData<T>* ImpastoData(const RenderDriver& driver) {
   return dynamic_cast<ImpastoPipelineData<T>*>(driver.PipelineData<T>().get());
 }
 
-template <typename T>
-bool AllZero(const Image<T>& image) {
-  const Rect& r = image.GetRect();
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int i = 0; i < r.Width() * image.buffer.pixelBytes; ++i)
-      if (image.buffer.ByteAddress(r.left, y)[i] != 0) return false;
-  return true;
-}
-
 // A copy of the factory data folder that a test may take files out of.
-class DataFolderCopy {
- public:
-  DataFolderCopy() {
-    const QString from = FactoryDataFolder();
-    for (const char* sub : {"BrushTextures", "PaperTextures"}) {
-      QDir source(from + QLatin1Char('/') + QLatin1String(sub));
-      QDir(dir_.path()).mkpath(QLatin1String(sub));
-      for (const QString& name : source.entryList(QDir::Files))
-        QFile::copy(source.filePath(name), Path(QLatin1String(sub) + QLatin1Char('/') + name));
-    }
-  }
-  QString Folder() const { return dir_.path(); }
-  QString Path(const QString& relative) const { return dir_.path() + QLatin1Char('/') + relative; }
-
- private:
-  QTemporaryDir dir_;
-};
-
 template <typename T>
 class ImpastoRenderTest : public testing::Test {};
 using Depths = testing::Types<unsigned char, unsigned short>;
@@ -112,42 +90,7 @@ TYPED_TEST(ImpastoRenderTest, RendersAreDeterministic) {
 }
 
 TYPED_TEST(ImpastoRenderTest, CutsLeaveNoSeamsWithoutTheCanvas) {
-  const ParameterMap params = WithArea();
-  RenderOptions whole, pieces, blocks;
-  whole.pieces = 1;
-  pieces.pieces = 7;
-  blocks.blockSide = 256;
-  whole.disableCanvas = pieces.disableCanvas = blocks.disableCanvas = true;
-  RenderDriver a, b, c;
-  const auto reference = a.Render<TypeParam>(params, Picture<TypeParam>(), whole);
-  ASSERT_EQ(reference.result, 0);
-  const auto sevenPieces = b.Render<TypeParam>(params, Picture<TypeParam>(), pieces);
-  const auto smallBlocks = c.Render<TypeParam>(params, Picture<TypeParam>(), blocks);
-  ASSERT_EQ(sevenPieces.result, 0);
-  ASSERT_EQ(smallBlocks.result, 0);
-  EXPECT_TRUE(SameBytes(*sevenPieces.output, *reference.output));
-  EXPECT_TRUE(SameBytes(*smallBlocks.output, *reference.output));
-}
-
-bool SameDabs(const std::vector<BrushDab>& a, const std::vector<BrushDab>& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (a[i].x != b[i].x || a[i].y != b[i].y || a[i].width != b[i].width || a[i].dx != b[i].dx || a[i].dy != b[i].dy ||
-        std::memcmp(a[i].color.components, b[i].color.components, 4) != 0)
-      return false;
-  return true;
-}
-
-bool SameCurves(const std::vector<CurveStroke>& a, const std::vector<CurveStroke>& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i].width != b[i].width || a[i].points.size() != b[i].points.size() ||
-        std::memcmp(a[i].color.components, b[i].color.components, 4) != 0)
-      return false;
-    for (size_t k = 0; k < a[i].points.size(); ++k)
-      if (a[i].points[k].x != b[i].points[k].x || a[i].points[k].y != b[i].points[k].y) return false;
-  }
-  return true;
+  media_test::ExpectNoSeamsWithTheCanvasOff(WithArea(), Picture<TypeParam>());
 }
 
 TEST(ImpastoDepthTest, BothDepthsBuildTheSameStrokes) {
@@ -189,7 +132,7 @@ TEST(ImpastoDepthTest, SixteenBitsReducedDifferOnlyByTheTruncatingSteps) {
 
 TYPED_TEST(ImpastoRenderTest, MissingBrushFailsUntilItIsBack) {
   const ParameterMap params = Defaults();
-  DataFolderCopy data;
+  DataCopy data;
   RenderOptions options;
   options.dataFolder = data.Folder();
   const QString brush = data.Path(QStringLiteral("BrushTextures/ImpastoBrush2-11.png"));
@@ -239,7 +182,7 @@ TYPED_TEST(ImpastoRenderTest, PapersThatDoNotLoadRenderAsNoPaper) {
   const auto reference = plain.Render<TypeParam>(params, Picture<TypeParam>());
   ASSERT_EQ(reference.result, 0);
 
-  DataFolderCopy data;
+  DataCopy data;
   ASSERT_TRUE(QFile::remove(data.Path(QStringLiteral("PaperTextures/Canvas.png"))));
   struct Case {
     const char* name;

@@ -97,7 +97,7 @@ TEST(ImpastoTracerTest, CurvatureReadsTheStrokeCurvatureSlider) {
   for (const Case& c : cases) {
     StrokeSettings settings;
     if (c.value.isValid()) settings.parameters.insert(PTsc, c.value);
-    EXPECT_FLOAT_EQ(ImpastoCurvature(settings), c.expected) << c.value.toString().toStdString();
+    EXPECT_FLOAT_EQ(settings.ImpastoCurvature(), c.expected) << c.value.toString().toStdString();
   }
 }
 

@@ -12,14 +12,17 @@
 #include <string>
 
 #include "ink_test_support.h"
+#include "media/common/media_test_helpers.h"
 #include "media/common/render_driver.h"
 
 namespace {
 
 using ink_test::Picture;
 using ink_test::PictureWithAlpha;
+using media_test::DataCopy;
 using media_test::RenderDriver;
 using media_test::RenderOptions;
+using media_test::Rendered;
 using media_test::SameBytes;
 
 template <typename T>
@@ -30,14 +33,6 @@ constexpr int Full() {
 template <typename T>
 std::shared_ptr<InkPipelineData<T>> InkData(const RenderDriver& driver) {
   return std::dynamic_pointer_cast<InkPipelineData<T>>(driver.PipelineData<T>());
-}
-
-template <typename T>
-std::shared_ptr<Image<T>> Rendered(RenderDriver& driver, const ParameterMap& params, const Image<T>& picture,
-                                   const RenderOptions& options = {}) {
-  const media_test::RenderOutcome<T> outcome = driver.Render(params, picture, options);
-  EXPECT_EQ(int(outcome.result), 0);
-  return outcome.output;
 }
 
 // Share of pixels whose first colour sample lies more than a tenth of full
@@ -204,20 +199,6 @@ TEST(InkCacheTest, TheSetUpRebuildsOnlyWhatChanged) {
 }
 
 // A copy of the factory data, so a test may take files away.
-class DataCopy {
- public:
-  DataCopy() {
-    for (const char* folder : {"BrushTextures", "PaperTextures"}) {
-      QDir(dir.path()).mkpath(folder);
-      const QDir from(ink_test::FactoryData() + "/" + folder);
-      for (const QString& file : from.entryList(QDir::Files))
-        QFile::copy(from.filePath(file), dir.path() + "/" + folder + "/" + file);
-    }
-  }
-  QString Path(const QString& file) const { return dir.path() + "/" + file; }
-  QTemporaryDir dir;
-};
-
 TYPED_TEST(InkRenderTest, AMissingBrushFailsTheRenderUntilItIsBack) {
   using T = TypeParam;
   DataCopy data;

@@ -8,41 +8,23 @@
 #include <QThread>
 #include <climits>
 
+#include "media/common/media_test_helpers.h"
 #include "media/common/render_driver.h"
 #include "pastel_test_support.h"
 
 namespace {
 
+using media_test::AllZero;
+using media_test::DataCopy;
+using media_test::Picture;
 using media_test::RenderDriver;
 using media_test::RenderOptions;
+using media_test::Rendered;
 using media_test::SameBytes;
-
-template <typename T>
-std::shared_ptr<Image<T>> Picture(int width = 600, int height = 400) {
-  if constexpr (sizeof(T) == 1) return MakeSamplePicture8(width, height);
-  else return MakeSamplePicture16(width, height);
-}
 
 template <typename T>
 std::shared_ptr<PastelPipelineData<T>> PastelData(const RenderDriver& driver) {
   return std::dynamic_pointer_cast<PastelPipelineData<T>>(driver.PipelineData<T>());
-}
-
-template <typename T>
-std::shared_ptr<Image<T>> Rendered(RenderDriver& driver, const ParameterMap& params, const Image<T>& picture,
-                                   const RenderOptions& options = {}) {
-  const media_test::RenderOutcome<T> outcome = driver.Render(params, picture, options);
-  EXPECT_EQ(int(outcome.result), 0);
-  return outcome.output;
-}
-
-template <typename T>
-bool AllZero(const Image<T>& image) {
-  const KWImageBuffer& b = image.buffer;
-  for (int y = b.rect.top; y < b.rect.bottom; ++y)
-    for (int i = 0; i < b.rect.Width() * b.pixelBytes; ++i)
-      if (b.ByteAddress(b.rect.left, y)[i] != 0) return false;
-  return true;
 }
 
 template <typename T>
@@ -51,35 +33,11 @@ using Depths = ::testing::Types<unsigned char, unsigned short>;
 TYPED_TEST_SUITE(PastelRenderTest, Depths);
 
 TYPED_TEST(PastelRenderTest, RendersAreRepeatableOnAnyThreadCount) {
-  using T = TypeParam;
-  const auto picture = Picture<T>();
-  const ParameterMap params = pastel_test::PastelDefaults();
-  RenderDriver driver, fresh;
-  const auto first = Rendered(driver, params, *picture);
-  EXPECT_FALSE(SameBytes(*first, *picture));
-  EXPECT_TRUE(SameBytes(*Rendered(driver, params, *picture), *first));
-  EXPECT_TRUE(SameBytes(*Rendered(fresh, params, *picture), *first));
-
-  RenderOptions one, many;
-  one.pieces = many.pieces = 6;
-  one.threads = 1;
-  many.threads = std::max(2, QThread::idealThreadCount());
-  EXPECT_TRUE(SameBytes(*Rendered(driver, params, *picture, one), *Rendered(driver, params, *picture, many)));
+  media_test::ExpectRepeatableOnAnyThreadCount(pastel_test::PastelDefaults(), *Picture<TypeParam>());
 }
 
 TYPED_TEST(PastelRenderTest, CutsLeaveNoSeamsWithTheCanvasOff) {
-  using T = TypeParam;
-  const auto picture = Picture<T>();
-  const ParameterMap params = pastel_test::PastelDefaults();
-  RenderDriver driver;
-  RenderOptions whole, seven, blocks;
-  whole.disableCanvas = seven.disableCanvas = blocks.disableCanvas = true;
-  whole.pieces = 1;
-  seven.pieces = 7;
-  blocks.blockSide = 256;
-  const auto reference = Rendered(driver, params, *picture, whole);
-  EXPECT_TRUE(SameBytes(*Rendered(driver, params, *picture, seven), *reference));
-  EXPECT_TRUE(SameBytes(*Rendered(driver, params, *picture, blocks), *reference));
+  media_test::ExpectNoSeamsWithTheCanvasOff(pastel_test::PastelDefaults(), *Picture<TypeParam>());
 }
 
 TEST(PastelDepthsTest, BothDepthsPaintTheSameStrokes) {
@@ -126,20 +84,6 @@ TEST(PastelDepthsTest, FinishedDepthsDifferOnlyByTheTruncatingSteps) {
 }
 
 // A copy of the factory data, so a test may take files away.
-class DataCopy {
- public:
-  DataCopy() {
-    for (const char* folder : {"BrushTextures", "PaperTextures"}) {
-      QDir(dir.path()).mkpath(folder);
-      const QDir from(pastel_test::FactoryData() + "/" + folder);
-      for (const QString& file : from.entryList(QDir::Files))
-        QFile::copy(from.filePath(file), dir.path() + "/" + folder + "/" + file);
-    }
-  }
-  QString Path(const QString& file) const { return dir.path() + "/" + file; }
-  QTemporaryDir dir;
-};
-
 TYPED_TEST(PastelRenderTest, AMissingBrushFailsTheRenderUntilItIsBack) {
   using T = TypeParam;
   DataCopy data;

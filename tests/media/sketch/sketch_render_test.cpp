@@ -9,32 +9,22 @@
 #include <climits>
 #include <cstring>
 
+#include "media/common/media_test_helpers.h"
 #include "media/common/render_driver.h"
 #include "sketch_test_support.h"
 
 namespace {
 
+using media_test::DataCopy;
+using media_test::Picture;
 using media_test::RenderDriver;
 using media_test::RenderOptions;
+using media_test::Rendered;
 using media_test::SameBytes;
-
-template <typename T>
-std::shared_ptr<Image<T>> Picture(int width = 600, int height = 400) {
-  if constexpr (sizeof(T) == 1) return MakeSamplePicture8(width, height);
-  else return MakeSamplePicture16(width, height);
-}
 
 template <typename T>
 std::shared_ptr<PencilSketchPipelineData<T>> SketchData(const RenderDriver& driver) {
   return std::dynamic_pointer_cast<PencilSketchPipelineData<T>>(driver.PipelineData<T>());
-}
-
-template <typename T>
-std::shared_ptr<Image<T>> Rendered(RenderDriver& driver, const ParameterMap& params, const Image<T>& picture,
-                                   const RenderOptions& options = {}) {
-  const media_test::RenderOutcome<T> outcome = driver.Render(params, picture, options);
-  EXPECT_EQ(int(outcome.result), 0);
-  return outcome.output;
 }
 
 template <typename T>
@@ -43,38 +33,15 @@ using Depths = ::testing::Types<unsigned char, unsigned short>;
 TYPED_TEST_SUITE(SketchRenderTest, Depths);
 
 TYPED_TEST(SketchRenderTest, RendersAreRepeatableOnAnyThreadCount) {
-  using T = TypeParam;
-  const auto picture = Picture<T>();
-  const ParameterMap params = sketch_test::SketchDefaults();
-  RenderDriver driver, fresh;
-  const auto first = Rendered(driver, params, *picture);
-  EXPECT_FALSE(SameBytes(*first, *picture));
-  EXPECT_TRUE(SameBytes(*Rendered(driver, params, *picture), *first));
-  EXPECT_TRUE(SameBytes(*Rendered(fresh, params, *picture), *first));
-
-  RenderOptions one, many;
-  one.pieces = many.pieces = 6;
-  one.threads = 1;
-  many.threads = std::max(2, QThread::idealThreadCount());
-  EXPECT_TRUE(SameBytes(*Rendered(driver, params, *picture, one), *Rendered(driver, params, *picture, many)));
+  media_test::ExpectRepeatableOnAnyThreadCount(sketch_test::SketchDefaults(), *Picture<TypeParam>());
 }
 
 TYPED_TEST(SketchRenderTest, CutsLeaveNoSeamsWithTheCanvasOff) {
-  using T = TypeParam;
-  const auto picture = Picture<T>();
-  RenderDriver driver;
-  RenderOptions whole, seven, blocks;
-  whole.disableCanvas = seven.disableCanvas = blocks.disableCanvas = true;
-  whole.pieces = 1;
-  seven.pieces = 7;
-  blocks.blockSide = 256;
+  const auto picture = Picture<TypeParam>();
   // The factory settings, and a painted area whose dabs cross the cuts.
   for (const ParameterMap& params :
-       {sketch_test::SketchDefaults(), sketch_test::WithArea(sketch_test::SketchDefaults(), {{Code::BEsi, 60}})}) {
-    const auto reference = Rendered(driver, params, *picture, whole);
-    EXPECT_TRUE(SameBytes(*Rendered(driver, params, *picture, seven), *reference));
-    EXPECT_TRUE(SameBytes(*Rendered(driver, params, *picture, blocks), *reference));
-  }
+       {sketch_test::SketchDefaults(), sketch_test::WithArea(sketch_test::SketchDefaults(), {{Code::BEsi, 60}})})
+    media_test::ExpectNoSeamsWithTheCanvasOff(params, *picture);
 }
 
 template <typename Stroke>
@@ -134,20 +101,6 @@ TEST(SketchDepthsTest, FinishedDepthsAgree) {
 }
 
 // A copy of the factory data, so a test may take files away.
-class DataCopy {
- public:
-  DataCopy() {
-    for (const char* folder : {"BrushTextures", "PaperTextures"}) {
-      QDir(dir.path()).mkpath(folder);
-      const QDir from(sketch_test::FactoryData() + "/" + folder);
-      for (const QString& file : from.entryList(QDir::Files))
-        QFile::copy(from.filePath(file), dir.path() + "/" + folder + "/" + file);
-    }
-  }
-  QString Path(const QString& file) const { return dir.path() + "/" + file; }
-  QTemporaryDir dir;
-};
-
 TYPED_TEST(SketchRenderTest, AMissingBrushFailsTheRenderUntilItIsBack) {
   using T = TypeParam;
   DataCopy data;

@@ -232,7 +232,9 @@ TEST(SketchParametersTest, CurvatureCoverageAndThicknessAreHeldToTheirSliders) {
     p.insert(Code::PTsc, c.value);
     p.insert(Code::PTco, c.value);
     p.insert(Code::PTth, c.value);
-    EXPECT_FLOAT_EQ(SketchStrokeCurvature(p), c.fraction * c.fraction) << c.value;
+    StrokeSettings settings;
+    settings.parameters = p;
+    EXPECT_FLOAT_EQ(settings.StrokeCurvature(), c.fraction * c.fraction) << c.value;
     EXPECT_FLOAT_EQ(SketchCoverage(p), c.fraction) << c.value;
     EXPECT_FLOAT_EQ(SketchPaintThickness(p), c.fraction) << c.value;
   }

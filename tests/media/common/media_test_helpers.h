@@ -1,0 +1,241 @@
+// What the media's tests share besides the render driver: the sample
+// picture at either depth, a render that must finish, painted-area
+// parameters, and a medium's set-up task run by hand on a working image.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QString>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QVariant>
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "filter/data_folders.h"
+#include "filter/four_char_code.h"
+#include "filter/parameter_schema.h"
+#include "image/image.h"
+#include "image/sample_picture.h"
+#include "masks/mask_layer_set.h"
+#include "paint/toolkit/bezier_stroke.h"
+#include "paint/toolkit/brush_dab.h"
+#include "media/common/medium_stroke_settings.h"
+#include "media/common/medium_tile_task.h"
+#include "media/common/render_driver.h"
+#include "render/pipeline/render_context.h"
+#include "render/stages/stroke_margin.h"
+
+namespace media_test {
+
+template <typename T>
+std::shared_ptr<Image<T>> Picture(int width = 600, int height = 400) {
+  if constexpr (sizeof(T) == 1)
+    return MakeSamplePicture8(width, height);
+  else
+    return MakeSamplePicture16(width, height);
+}
+
+// The output of a render that must finish.
+template <typename T>
+std::shared_ptr<Image<T>> Rendered(RenderDriver& driver, const ParameterMap& params, const Image<T>& picture,
+                                   const RenderOptions& options = {}) {
+  const RenderOutcome<T> outcome = driver.Render(params, picture, options);
+  EXPECT_EQ(int(outcome.result), 0);
+  return outcome.output;
+}
+
+// Renders of params repeat to the byte through the same driver and a fresh
+// one, and on one thread as on many; and they change the picture.
+template <typename T>
+void ExpectRepeatableOnAnyThreadCount(const ParameterMap& params, const Image<T>& picture) {
+  RenderDriver driver, fresh;
+  const auto first = Rendered(driver, params, picture);
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(SameBytes(*first, picture));
+  EXPECT_TRUE(SameBytes(*Rendered(driver, params, picture), *first));
+  EXPECT_TRUE(SameBytes(*Rendered(fresh, params, picture), *first));
+
+  RenderOptions one, many;
+  one.pieces = many.pieces = 6;
+  one.threads = 1;
+  many.threads = std::max(2, QThread::idealThreadCount());
+  EXPECT_TRUE(SameBytes(*Rendered(driver, params, picture, one), *Rendered(driver, params, picture, many)));
+}
+
+// With the canvas off, the whole picture in one piece, in seven pieces and
+// in blocks of 256 pixels paint the same bytes, each through its own driver.
+template <typename T>
+void ExpectNoSeamsWithTheCanvasOff(const ParameterMap& params, const Image<T>& picture) {
+  RenderOptions whole, seven, blocks;
+  whole.disableCanvas = seven.disableCanvas = blocks.disableCanvas = true;
+  whole.pieces = 1;
+  seven.pieces = 7;
+  blocks.blockSide = 256;
+  RenderDriver a, b, c;
+  const auto reference = Rendered(a, params, picture, whole);
+  ASSERT_TRUE(reference);
+  EXPECT_TRUE(SameBytes(*Rendered(b, params, picture, seven), *reference));
+  EXPECT_TRUE(SameBytes(*Rendered(c, params, picture, blocks), *reference));
+}
+
+// The medium's pipeline data the driver's last render of depth T left.
+template <template <typename> class Data, typename T>
+std::shared_ptr<Data<T>> MediumData(const RenderDriver& driver) {
+  return std::dynamic_pointer_cast<Data<T>>(driver.PipelineData<T>());
+}
+
+// The share of samples that differ between two renders of one rectangle.
+template <typename T>
+double DifferingShare(const Image<T>& a, const Image<T>& b) {
+  const Rect r = a.GetRect();
+  int64_t differing = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x)
+      for (int c = 0; c < a.format.totalChannels; ++c) differing += a.PixelAddress(x, y)[c] != b.PixelAddress(x, y)[c];
+  return double(differing) / (double(r.Area()) * a.format.totalChannels);
+}
+
+// Every byte of the image is 0 (no tile ran on it).
+template <typename T>
+bool AllZero(const Image<T>& image) {
+  const KWImageBuffer& b = image.buffer;
+  for (int y = b.rect.top; y < b.rect.bottom; ++y)
+    for (int i = 0; i < b.rect.Width() * b.pixelBytes; ++i)
+      if (b.ByteAddress(b.rect.left, y)[i] != 0) return false;
+  return true;
+}
+
+// Equal lists of dabs: places, sizes and the first four colour samples.
+inline bool SameDabs(const std::vector<BrushDab>& a, const std::vector<BrushDab>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i].x != b[i].x || a[i].y != b[i].y || a[i].width != b[i].width || a[i].dx != b[i].dx || a[i].dy != b[i].dy ||
+        std::memcmp(a[i].color.components, b[i].color.components, 4) != 0)
+      return false;
+  return true;
+}
+
+// Equal lists of curve strokes: widths, control points and the first four
+// colour samples.
+inline bool SameCurves(const std::vector<CurveStroke>& a, const std::vector<CurveStroke>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].width != b[i].width || a[i].points.size() != b[i].points.size() ||
+        std::memcmp(a[i].color.components, b[i].color.components, 4) != 0)
+      return false;
+    for (size_t k = 0; k < a[i].points.size(); ++k)
+      if (a[i].points[k].x != b[i].points[k].x || a[i].points[k].y != b[i].points[k].y) return false;
+  }
+  return true;
+}
+
+// MediumDefaults once the schema is registered: the defaults come from its
+// table.
+inline ParameterMap RegisteredDefaults(int medium, int seed) {
+  EnsureRegistered();
+  return MediumDefaults(medium, seed);
+}
+
+// One painted stroke across the middle of the picture (normalised points).
+inline QString OneStroke() { return QStringLiteral("1 60 0.5 1 2 0.2 0.3 0.8 0.6"); }
+
+// PBco of `count` painted areas with these values; the others are 0.
+inline QString AreasText(std::initializer_list<std::pair<int, QVariant>> values, int count = 1) {
+  QMap<int, QVariant> map;
+  for (const auto& v : values) map.insert(v.first, v.second);
+  MaskLayerSet set;
+  for (int i = 0; i < count && i < MaskLayerSet::kSlotCount; ++i) set.AddLayer(map);
+  return set.ToText();
+}
+
+// The parameters with one painted area (stroke text in PBm1).
+inline ParameterMap WithArea(ParameterMap params, std::initializer_list<std::pair<int, QVariant>> values,
+                             const QString& strokes = OneStroke()) {
+  params.insert(Code::PBco, AreasText(values));
+  params.insert(Code::PBm1, strokes);
+  params.insert(Code::PBm2, QStringLiteral("-1"));
+  params.insert(Code::PBm3, QStringLiteral("-1"));
+  return params;
+}
+
+// A set-up task whose one-off work a test may call.
+template <typename Task>
+class OpenSetupTask : public Task {
+ public:
+  using Task::Task;
+  using Task::RunOneOff;
+};
+
+// The build's generated brushes and papers: the folder the test target
+// names, else the one the automatic search finds.
+#ifdef DAUBERY_TEXTURE_DATA_DIR
+inline QString FactoryData() { return QStringLiteral(DAUBERY_TEXTURE_DATA_DIR); }
+#else
+inline QString FactoryData() { return FactoryDataFolder(); }
+#endif
+
+// A copy of the factory brushes and papers in a temporary folder, so a test
+// may take files away.
+class DataCopy {
+ public:
+  explicit DataCopy(const QString& from = FactoryData()) {
+    for (const char* folder : {"BrushTextures", "PaperTextures"}) {
+      QDir(dir.path()).mkpath(folder);
+      const QDir source(from + "/" + folder);
+      for (const QString& file : source.entryList(QDir::Files))
+        QFile::copy(source.filePath(file), dir.path() + "/" + folder + "/" + file);
+    }
+  }
+  QString Folder() const { return dir.path(); }
+  QString Path(const QString& file) const { return dir.path() + "/" + file; }
+  QTemporaryDir dir;
+};
+
+// A medium's set-up one-off work on the pipeline data of depth T, with the
+// medium's defaults (filter code Medium, seed Seed), over a document of the
+// given size whose working image is the sample picture.
+template <template <typename> class Task, template <typename> class Data, MediumIndex M, int Medium, int Seed,
+          typename T = unsigned char>
+class SetupTaskRun {
+ public:
+  explicit SetupTaskRun(const Rect& document = Rect(0, 0, 600, 400)) {
+    SetFactoryDataFolder(FactoryData());
+    context.filterRect = context.renderRect = document;
+    context.scale = 1.0;
+    params = RegisteredDefaults(Medium, Seed);
+    context.parameters = &params;
+    StrokeSettings s;
+    SetupMediumStrokeSettings<M>(s, BoundedSizeParameters(params), context, true, 1.0);
+    data.canvasEnabled = true;
+    data.workingImage = MakeSamplePicture8(s.workRect.Width(), s.workRect.Height());
+  }
+  ~SetupTaskRun() { SetFactoryDataFolder(QString()); }
+  SetupTaskRun(const SetupTaskRun&) = delete;
+  SetupTaskRun& operator=(const SetupTaskRun&) = delete;
+
+  // The mask areas as the stage parses them, then the medium's work.
+  void Run(AbortTester* abort = nullptr) {
+    data.maskLayers.FromText(params.value(Code::PBco).toString());
+    const int keys[] = {Code::PBm1, Code::PBm2, Code::PBm3};
+    for (int i = 0; i < 3; ++i) data.maskLayers.ParseLayerStrokes(i, params.value(keys[i]).toString());
+    context.abortTester = abort;
+    OpenSetupTask<Task<T>> task(nullptr, &context);
+    task.RunOneOff(data);
+    context.abortTester = nullptr;
+  }
+
+  RenderContext<T> context;
+  ParameterMap params;
+  Data<T> data;
+};
+
+}  // namespace media_test

@@ -6,8 +6,8 @@
 
 #include "filter/four_char_code.h"
 #include "masks/mask_layer_set.h"
-#include "media/common/drawing_stroke_setup.h"
 #include "media/common/medium_parameters.h"
+#include "media/common/medium_setup_run.h"
 #include "media/common/medium_tile_task.h"
 #include "media/pointillism/pointillism_dots.h"
 #include "media/pointillism/pointillism_stroke_renderer.h"
@@ -62,27 +62,18 @@ float PointillismLengthFactor(int strokeLength) { return float(strokeLength) * 0
 
 template <typename T>
 void PointillismSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
-  const RenderContext<T>& context = *this->context;
-  auto* dotData = dynamic_cast<PointillismPipelineData<T>*>(&base);
-  if (!dotData) throw RenderException("pointillism set-up without its pipeline data");
-  PointillismPipelineData<T>& data = *dotData;
-  DummyAbortTester noAbort;
-  AbortTester& abort = context.abortTester ? *context.abortTester : noAbort;
-  abort.ThrowIfAborted();
-
-  // The tile tasks read their geometry through the same bounded map.
-  const ParameterMap& params = *context.parameters;
-  const ParameterMap sized = BoundedSizeParameters(params);
-  StrokeSettings settings;
-  PointillismStrokeSetup(settings, sized, context, data.canvasEnabled, context.scale);
+  MediumSetupRun<kPointillism, PointillismPipelineData<T>, T> run(*this->context, base,
+                                                                  "pointillism set-up without its pipeline data");
+  const RenderContext<T>& context = run.context;
+  PointillismPipelineData<T>& data = run.data;
+  AbortTester& abort = run.abort;
+  const ParameterMap& params = run.params;
+  const StrokeSettings& settings = run.settings;
 
   BrushSetupProgress progress(this->progressSink.get());
-  EnsureBrushTextures(data.brushTextures, PointillismBrushFiles(), "pointillism brushes did not load",
-                      progress.brushes);
-  PrepareBrushPaper(data, params, sized, context, abort, progress.paper);
-
-  if (data.strokeCache.Matches(params)) return;
-  data.strokeCache.Invalidate();
+  if (!run.PrepareBrushesAndPaper(data.brushTextures, PointillismBrushFiles(), "pointillism brushes did not load",
+                                  progress.brushes, progress.paper))
+    return;
 
   const Rect& workRect = settings.workRect;
   const float w = settings.workBrushSize;

@@ -7,8 +7,8 @@
 #include "filter/process_task.h"
 #include "masks/mask_layer_set.h"
 #include "media/common/brush_media_setup.h"
-#include "media/common/drawing_stroke_setup.h"
 #include "media/common/medium_parameters.h"
+#include "media/common/medium_setup_run.h"
 #include "media/common/medium_tile_task.h"
 #include "media/stylize/pen_edge_strokes.h"
 #include "media/stylize/stylize_stroke_renderer.h"
@@ -43,18 +43,14 @@ double PenStepFactor(float flexibility) { return double(std::clamp(1.0f - flexib
 
 template <typename T>
 void StylizeSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
-  const RenderContext<T>& context = *this->context;
-  auto* stylizeData = dynamic_cast<StylizePipelineData<T>*>(&base);
-  if (!stylizeData) throw RenderException("stylize set-up without stylize pipeline data");
-  StylizePipelineData<T>& data = *stylizeData;
-  DummyAbortTester noAbort;
-  AbortTester& abort = context.abortTester ? *context.abortTester : noAbort;
-  abort.ThrowIfAborted();
-
-  const ParameterMap& params = *context.parameters;
-  const ParameterMap sized = BoundedSizeParameters(params);
-  StrokeSettings settings;
-  StylizeStrokeSetup(settings, sized, context, data.canvasEnabled, context.scale);
+  MediumSetupRun<kStylize, StylizePipelineData<T>, T> run(*this->context, base,
+                                                          "stylize set-up without stylize pipeline data");
+  const RenderContext<T>& context = run.context;
+  StylizePipelineData<T>& data = run.data;
+  AbortTester& abort = run.abort;
+  const ParameterMap& params = run.params;
+  const ParameterMap& sized = run.sized;
+  const StrokeSettings& settings = run.settings;
 
   SilentProgress silent;
   ProgressUpdateSink* sink = this->progressSink ? this->progressSink.get() : &silent;
@@ -64,8 +60,7 @@ void StylizeSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
 
   PrepareBrushPaper(data, params, sized, context, abort, paper);
 
-  if (data.strokeCache.Matches(params)) return;
-  data.strokeCache.Invalidate();
+  if (!run.StrokesToBuild()) return;
   if (!data.workingImage) throw RenderException("stylize set-up without a working image");
   const Image<unsigned char>& working = *data.workingImage;
   const Rect& W = settings.workRect;

@@ -6,18 +6,16 @@
 
 #include "filter/four_char_code.h"
 #include "masks/mask_layer_set.h"
-#include "media/common/drawing_stroke_setup.h"
+#include "media/common/brush_media_setup.h"
 #include "media/common/medium_parameters.h"
+#include "media/common/medium_setup_run.h"
 #include "media/common/medium_tile_task.h"
 #include "media/watercolor/watercolor_stroke_renderer.h"
 #include "media/watercolor/watercolor_strokes.h"
-#include "paint/analysis/blur.h"
 #include "paint/toolkit/canvas_texture.h"
 #include "paint/toolkit/edge_strokes.h"
-#include "paint/toolkit/feature_fields.h"
 #include "paint/toolkit/pixel_values.h"
 #include "paint/toolkit/relative_amount.h"
-#include "paint/toolkit/stroke_detail_maps.h"
 #include "render/stages/media_pipeline_data.h"
 
 using namespace Code;
@@ -35,35 +33,11 @@ constexpr int kEdgeMinimumPoints = 2;
 template <typename T>
 WatercolorFeatureImages BuildWatercolorFeatures(WatercolorPipelineData<T>& data, const Rect& workRect, float sigma,
                                                 AbortTester& abort, ProgressUpdateSink& progress) {
-  if (!data.workingImage) throw RenderException("watercolour set-up without a working image");
-  const Image<unsigned char>& working = *data.workingImage;
-  data.smoothedImage = std::make_shared<Image<unsigned char>>(working.format, workRect);
-  data.luminanceField = std::make_shared<SingleChannelImage<unsigned short>>(workRect);
-  data.detailMap = std::make_shared<SingleChannelImage<unsigned char>>(workRect);
-  data.orientationStrength = std::make_shared<SingleChannelImage<float>>(workRect);
-  data.orientationX = std::make_shared<SingleChannelImage<float>>(workRect);
-  data.orientationY = std::make_shared<SingleChannelImage<float>>(workRect);
-
-  Image<unsigned char>& smoothed = *data.smoothedImage;
-  smoothed.CopyFrom(working);
-  PremultiplyImage(smoothed);
-  if (sigma != 0.0f)
-    BlurImage<unsigned char>(smoothed, smoothed.GetRect(), sigma, sigma, 1, &abort, &progress, 0.0, 0.2);
-  ComputeLuminance<unsigned char>(smoothed, *data.luminanceField, &abort);
-  ProgressRange edges(&progress, 0.4, 0.6);
-  ComputeColorEdgeStrength(smoothed, *data.orientationStrength, *data.orientationX, *data.orientationY, true, &abort,
-                           &edges);
-  StrokeDetailMaps scratch;
-  ProgressRange details(&progress, 0.8, 0.9);
-  BuildStrokeDetailMaps(scratch, *data.detailMap, *data.orientationStrength, *data.orientationX, *data.orientationY,
-                        kDetailFraction, true, abort, details);
-  ProgressRange orientation(&progress, 0.9, 1.0);
-  ComputeStrokeOrientation(working, *data.orientationStrength, *data.orientationX, *data.orientationY, 2.0f * sigma,
-                           &abort, &orientation);
+  const BrushFeatureImages f = BuildBrushFeatures(data, workRect, sigma, kDetailFraction,
+                                                  "watercolour set-up without a working image", abort, progress);
   progress.SetProgress(1.0);
-  return WatercolorFeatureImages{data.smoothedImage.get(), data.orientationStrength.get(), nullptr,
-                                 data.detailMap.get(),     data.luminanceField.get(),     data.orientationX.get(),
-                                 data.orientationY.get()};
+  return WatercolorFeatureImages{f.smoothed.get(), f.strength.get(), nullptr, f.detail.get(),
+                                 f.luminance.get(), f.orientationX.get(), f.orientationY.get()};
 }
 
 // The paper of CVpt into the base's canvas texture: loaded when it changed
@@ -109,28 +83,21 @@ const std::vector<BrushFileEntry>& WatercolorBrushFiles() {
 
 template <typename T>
 void WatercolorSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
-  const RenderContext<T>& context = *this->context;
-  auto* watercolorData = dynamic_cast<WatercolorPipelineData<T>*>(&base);
-  if (!watercolorData) throw RenderException("watercolour set-up without its pipeline data");
-  WatercolorPipelineData<T>& data = *watercolorData;
-  DummyAbortTester noAbort;
-  AbortTester& abort = context.abortTester ? *context.abortTester : noAbort;
-  abort.ThrowIfAborted();
-
-  // The tile tasks read their geometry through the same bounded map.
-  const ParameterMap& params = *context.parameters;
-  const ParameterMap sized = BoundedSizeParameters(params);
-  StrokeSettings settings;
-  WatercolorStrokeSetup(settings, sized, context, data.canvasEnabled, context.scale);
+  MediumSetupRun<kWatercolor, WatercolorPipelineData<T>, T> run(*this->context, base,
+                                                                "watercolour set-up without its pipeline data");
+  const RenderContext<T>& context = run.context;
+  WatercolorPipelineData<T>& data = run.data;
+  AbortTester& abort = run.abort;
+  const ParameterMap& params = run.params;
+  const StrokeSettings& settings = run.settings;
 
   BrushSetupProgress progress(this->progressSink.get());
   abort.ThrowIfAborted();
   EnsureBrushTextures(data.brushTextures, WatercolorBrushFiles(), "watercolour brushes did not load",
                       progress.brushes);
-  PrepareWatercolorPaper(data, params, sized, context, abort, progress.paper);
+  PrepareWatercolorPaper(data, params, run.sized, context, abort, progress.paper);
 
-  if (data.strokeCache.Matches(params)) return;
-  data.strokeCache.Invalidate();
+  if (!run.StrokesToBuild()) return;
 
   const Rect& workRect = settings.workRect;
   const float b = settings.workBrushSize;

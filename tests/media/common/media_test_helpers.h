@@ -54,7 +54,7 @@ std::shared_ptr<Image<T>> Rendered(RenderDriver& driver, const ParameterMap& par
 }
 
 // Renders of params repeat to the byte through the same driver and a fresh
-// one, and on one thread as on many; and they change the picture.
+// one, and on one thread as on 2, 8 and all; and they change the picture.
 template <typename T>
 void ExpectRepeatableOnAnyThreadCount(const ParameterMap& params, const Image<T>& picture) {
   RenderDriver driver, fresh;
@@ -64,11 +64,15 @@ void ExpectRepeatableOnAnyThreadCount(const ParameterMap& params, const Image<T>
   EXPECT_TRUE(SameBytes(*Rendered(driver, params, picture), *first));
   EXPECT_TRUE(SameBytes(*Rendered(fresh, params, picture), *first));
 
-  RenderOptions one, many;
-  one.pieces = many.pieces = 6;
+  RenderOptions one;
+  one.pieces = 6;
   one.threads = 1;
-  many.threads = std::max(2, QThread::idealThreadCount());
-  EXPECT_TRUE(SameBytes(*Rendered(driver, params, picture, one), *Rendered(driver, params, picture, many)));
+  const auto single = Rendered(driver, params, picture, one);
+  for (const int threads : {2, 8, std::max(2, QThread::idealThreadCount())}) {
+    RenderOptions many = one;
+    many.threads = threads;
+    EXPECT_TRUE(SameBytes(*Rendered(driver, params, picture, many), *single)) << threads << " threads";
+  }
 }
 
 // With the canvas off, the whole picture in one piece, in seven pieces and

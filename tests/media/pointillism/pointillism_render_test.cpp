@@ -16,6 +16,7 @@
 namespace {
 
 using media_test::RenderDriver;
+using media_test::Rendered;
 using media_test::RenderOptions;
 using media_test::SameBytes;
 using pointillism_test::Defaults;
@@ -26,15 +27,7 @@ using pointillism_test::WithArea;
 
 template <typename T>
 std::shared_ptr<PointillismPipelineData<T>> DotData(const RenderDriver& driver) {
-  return std::dynamic_pointer_cast<PointillismPipelineData<T>>(driver.PipelineData<T>());
-}
-
-template <typename T>
-std::shared_ptr<Image<T>> Rendered(RenderDriver& driver, const ParameterMap& params, const Image<T>& picture,
-                                   const RenderOptions& options = {}) {
-  const media_test::RenderOutcome<T> outcome = driver.Render(params, picture, options);
-  EXPECT_EQ(int(outcome.result), 0);
-  return outcome.output;
+  return media_test::MediumData<PointillismPipelineData, T>(driver);
 }
 
 // With POINTILLISM_LOOK_DIR set, the 8-bit render is written there to be
@@ -99,21 +92,7 @@ TYPED_TEST(PointillismRenderTest, PaintsThePictureWithAndWithoutAlpha) {
 }
 
 TYPED_TEST(PointillismRenderTest, RendersAreRepeatableOnAnyPoolSize) {
-  using T = TypeParam;
-  const auto picture = Picture<T>();
-  const ParameterMap params = Defaults();
-  RenderDriver driver, fresh;
-  const auto first = Rendered(driver, params, *picture);
-  EXPECT_TRUE(SameBytes(*Rendered(driver, params, *picture), *first));
-  EXPECT_TRUE(SameBytes(*Rendered(fresh, params, *picture), *first));
-  RenderOptions options;
-  options.pieces = 8;
-  options.threads = 1;
-  const auto one = Rendered(driver, params, *picture, options);
-  for (const int threads : {2, 8}) {
-    options.threads = threads;
-    EXPECT_TRUE(SameBytes(*Rendered(driver, params, *picture, options), *one)) << threads;
-  }
+  media_test::ExpectRepeatableOnAnyThreadCount(Defaults(), *Picture<TypeParam>());
 }
 
 // The stress set: longest dots, largest brush, and an area over more than

@@ -19,7 +19,9 @@
 
 namespace {
 
+using media_test::DifferingShare;
 using media_test::RenderDriver;
+using media_test::Rendered;
 using media_test::RenderOptions;
 using media_test::SameBytes;
 using stylize_test::Picture;
@@ -27,15 +29,7 @@ using stylize_test::StylizeDefaults;
 
 template <typename T>
 std::shared_ptr<StylizePipelineData<T>> StylizeData(const RenderDriver& driver) {
-  return std::dynamic_pointer_cast<StylizePipelineData<T>>(driver.PipelineData<T>());
-}
-
-template <typename T>
-std::shared_ptr<Image<T>> Rendered(RenderDriver& driver, const ParameterMap& params, const Image<T>& picture,
-                                   const RenderOptions& options = {}) {
-  const media_test::RenderOutcome<T> outcome = driver.Render(params, picture, options);
-  EXPECT_EQ(int(outcome.result), 0);
-  return outcome.output;
+  return media_test::MediumData<StylizePipelineData, T>(driver);
 }
 
 struct Spread {
@@ -56,17 +50,6 @@ Spread SpreadOf(const Image<T>& image) {
       for (int c = 0; c < image.format.totalChannels; ++c) s.largestSample = std::max(s.largestSample, int(p[c]));
     }
   return s;
-}
-
-template <typename T>
-double DifferingShare(const Image<T>& a, const Image<T>& b) {
-  const Rect r = a.GetRect();
-  int64_t differing = 0, total = 0;
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x)
-      for (int c = 0; c < a.format.totalChannels; ++c, ++total)
-        differing += a.PixelAddress(x, y)[c] != b.PixelAddress(x, y)[c];
-  return total ? double(differing) / double(total) : 0.0;
 }
 
 const int kModes[] = {Code::STcm, Code::STla};

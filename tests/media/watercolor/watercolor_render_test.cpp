@@ -16,43 +16,27 @@
 #include "filter/parameter_schema.h"
 #include "image/sample_picture.h"
 #include "masks/mask_layer_set.h"
+#include "media/common/media_test_helpers.h"
 #include "media/common/render_driver.h"
 #include "media/watercolor/watercolor_stroke_renderer.h"
 #include "render/stages/media_pipeline_data.h"
 
 namespace {
 
+using media_test::AreasText;
+using media_test::FactoryData;
+using media_test::OneStroke;
+using media_test::Picture;
 using media_test::RenderDriver;
+using media_test::Rendered;
 using media_test::RenderOptions;
 using media_test::SameBytes;
+using media_test::WithArea;
 
 template <typename T>
 constexpr int kFull = sizeof(T) == 1 ? 255 : 32768;
 
-ParameterMap Defaults(int seed = 5) {
-  EnsureRegistered();
-  return media_test::MediumDefaults(Code::FiWA, seed);
-}
-
-QString FactoryData() { return QStringLiteral(DAUBERY_TEXTURE_DATA_DIR); }
-QString OneStroke() { return QStringLiteral("1 60 0.5 1 2 0.2 0.3 0.8 0.6"); }
-
-QString AreasText(std::initializer_list<std::pair<int, QVariant>> values, int count = 1) {
-  QMap<int, QVariant> map;
-  for (const auto& v : values) map.insert(v.first, v.second);
-  MaskLayerSet set;
-  for (int i = 0; i < count; ++i) set.AddLayer(map);
-  return set.ToText();
-}
-
-ParameterMap WithArea(ParameterMap params, std::initializer_list<std::pair<int, QVariant>> values,
-                      const QString& strokes = OneStroke()) {
-  params.insert(Code::PBco, AreasText(values));
-  params.insert(Code::PBm1, strokes);
-  params.insert(Code::PBm2, QStringLiteral("-1"));
-  params.insert(Code::PBm3, QStringLiteral("-1"));
-  return params;
-}
+ParameterMap Defaults(int seed = 5) { return media_test::RegisteredDefaults(Code::FiWA, seed); }
 
 ParameterMap With(ParameterMap params, int key, const QVariant& value) {
   params.insert(key, value);
@@ -60,24 +44,8 @@ ParameterMap With(ParameterMap params, int key, const QVariant& value) {
 }
 
 template <typename T>
-std::shared_ptr<Image<T>> Picture(int width = 600, int height = 400) {
-  if constexpr (sizeof(T) == 1)
-    return MakeSamplePicture8(width, height);
-  else
-    return MakeSamplePicture16(width, height);
-}
-
-template <typename T>
 std::shared_ptr<WatercolorPipelineData<T>> WatercolorData(const RenderDriver& driver) {
-  return std::dynamic_pointer_cast<WatercolorPipelineData<T>>(driver.PipelineData<T>());
-}
-
-template <typename T>
-std::shared_ptr<Image<T>> Rendered(RenderDriver& driver, const ParameterMap& params, const Image<T>& picture,
-                                   const RenderOptions& options = {}) {
-  const media_test::RenderOutcome<T> outcome = driver.Render(params, picture, options);
-  EXPECT_EQ(int(outcome.result), 0);
-  return outcome.output;
+  return media_test::MediumData<WatercolorPipelineData, T>(driver);
 }
 
 // Samples that differ from the picture's, and the largest sample.
@@ -142,21 +110,7 @@ TYPED_TEST(WatercolorRenderTest, PaintsThePictureWithAndWithoutAlpha) {
 }
 
 TYPED_TEST(WatercolorRenderTest, RendersAreRepeatableOnAnyPoolSize) {
-  using T = TypeParam;
-  const auto picture = Picture<T>();
-  const ParameterMap params = Defaults();
-  RenderDriver driver, fresh;
-  const auto first = Rendered(driver, params, *picture);
-  EXPECT_TRUE(SameBytes(*Rendered(driver, params, *picture), *first));
-  EXPECT_TRUE(SameBytes(*Rendered(fresh, params, *picture), *first));
-  RenderOptions options;
-  options.pieces = 8;
-  options.threads = 1;
-  const auto one = Rendered(driver, params, *picture, options);
-  for (const int threads : {2, 8}) {
-    options.threads = threads;
-    EXPECT_TRUE(SameBytes(*Rendered(driver, params, *picture, options), *one)) << threads;
-  }
+  media_test::ExpectRepeatableOnAnyThreadCount(Defaults(), *Picture<TypeParam>());
 }
 
 // Longest strokes, largest brush, and an area over more than half the

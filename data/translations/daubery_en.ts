@@ -69,6 +69,42 @@
         <source>Cannot read the user preset &quot;%1&quot; of the category &quot;%2&quot;: it is missing or damaged.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Usage: daubery [options] [files and folders]
+
+Paints the JPEG and TIFF files named and the JPEG files in the folders named.
+
+  -no-ui                         paint without a window and save over each file
+  -s:&lt;kind&gt;|&lt;category&gt;|&lt;name&gt;    the preset: the kind &quot;factory&quot; names a factory
+                                 preset, any other a user preset; give one for
+                                 all files or one per file
+  -f:&lt;path&gt;                      a file, taken as written
+  -h, --help                     print this text
+  --                             every later argument is a file or folder
+
+Exit codes: 0 when everything was painted and saved, 1 when an image was not,
+2 when the command line cannot run.
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>These are pipes, sockets or devices, not image files; they were not opened:
+
+%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>factory preset</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>user preset</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The %1 &quot;%2&quot; of the category &quot;%3&quot; sets &quot;%4&quot; to %5, outside its range %6 to %7.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ImageIO</name>
@@ -172,6 +208,62 @@
     </message>
     <message>
         <source>A general error occurred while starting the application.  Reinstalling may fix the problem.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It is a folder, not an image file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It is a named pipe, not an image file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It is a socket, not an image file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It is a device, not an image file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There is no such file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Permission denied: this user may not read the file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file cannot be opened: %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file is empty.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file is truncated or damaged: its image header cannot be read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It is a PNG file, not a JPEG or TIFF file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It is a JPEG file, not a TIFF file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It is a TIFF file, not a JPEG file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It is not a JPEG or TIFF file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The image has no pixels: its width or height is 0.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -7,6 +7,7 @@ add_library(daubery_application STATIC
   ${CMAKE_CURRENT_LIST_DIR}/base_graphics_application.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filter_window_interface.h
   ${CMAKE_CURRENT_LIST_DIR}/main_routine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/settings_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/standalone_host_application.cpp
   ${CMAKE_CURRENT_LIST_DIR}/usage_feeds.cpp
   # The built-in style sheet and the application icons.

@@ -10,6 +10,7 @@
 
 #include "app/file_arguments.h"
 #include "app/filter_window_interface.h"
+#include "app/settings_file.h"
 #include "filter/data_folders.h"
 #include "filter/general_filter.h"
 #include "filter/settings_keys.h"
@@ -88,6 +89,8 @@ BaseGraphicsApplication::BaseGraphicsApplication(int& argc, char** argv)
   setOrganizationName(CompanyName());
   setOrganizationDomain(CompanyDomain());
   setApplicationName(FullProductName());
+  // Before the first write below, which would make the file with the umask's mode.
+  KeepSettingsFilePrivate(QSettings().fileName());
   RegisterDataSearchPaths();
   initApplicationStyle();
 

@@ -9,15 +9,21 @@
 //   -no-ui...         render the files with the preset, no window
 //   -server:<name>    engine of the host plug-in
 //   -clientpid:<pid>  the plug-in's process, a decimal number above 0
+//   -h, --help        print the usage and quit with 0
+//   --                ends the options: every later argument is a path
 //   anything else     a path: an image file, a folder (file_arguments.h),
 //                     a file of another format (rejected, named in a
-//                     message), or nothing at all (with a window the
-//                     command line cannot run; under "-no-ui" the path
-//                     stays in the list and fails when it is rendered)
+//                     message), a pipe, socket or device (refused, named in
+//                     a message, never opened), or nothing at all (with a
+//                     window the command line cannot run; under "-no-ui"
+//                     the path stays in the list and fails when it is
+//                     rendered)
 //
 // Exit codes: 0 when everything asked for was done; 1 when an image could
-// not be rendered or saved (or was rejected under "-no-ui"); 2 when the
-// command line cannot run. Each failure comes with a message for stderr.
+// not be rendered or saved (or was rejected or refused under "-no-ui"); 2
+// when the command line cannot run. Each failure comes with a message for
+// stderr, where file names that are not UTF-8 appear escaped
+// (EscapedFileName).
 #pragma once
 
 #include <QList>
@@ -58,6 +64,10 @@ struct CommandLineParse {
   QString error;
   // The wrong-format message naming the rejected files; empty when none.
   QString rejectedFilesMessage;
+  // The message naming the pipes, sockets and devices; empty when none.
+  QString notRegularFilesMessage;
+  // "-h" or "--help": the usage, for stdout.
+  QString usage;
 
   // Shown as a critical message box with the product name as caption; only
   // with a window.
@@ -66,6 +76,9 @@ struct CommandLineParse {
   // without a window the wrong-format message goes here instead of a box.
   QString StderrText() const;
 };
+
+// The usage "-h" prints.
+QString CommandLineUsage();
 
 // arguments as QCoreApplication::arguments() gives them, the program path
 // first; suffixes as BaseGraphicsApplication::SupportedFileSuffixes.

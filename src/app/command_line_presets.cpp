@@ -2,7 +2,40 @@
 
 #include <QCoreApplication>
 
+#include "filter/filter_parameter_table.h"
 #include "filter/general_filter.h"
+
+namespace {
+
+QString PresetKindText(const PresetChoice& preset) {
+  return preset.factory ? QCoreApplication::translate("CommandLine", "factory preset")
+                        : QCoreApplication::translate("CommandLine", "user preset");
+}
+
+// The first value outside its control's span, as a message; empty when
+// every value fits. The render would silently take a value the preset's
+// author never could have set.
+QString OutOfRangeError(const PresetChoice& preset, const ParameterMap& parameters) {
+  const FilterParameterTable& table = FilterParameterTable::Instance();
+  for (auto it = parameters.cbegin(); it != parameters.cend(); ++it) {
+    const std::optional<ParameterRange> range = table.Range(it.key());
+    // Some keys' own defaults lie outside their controls' spans (a
+    // placeholder the mask areas override); those are the program's values.
+    if (!range || it.value() == table.DefaultValue(it.key())) continue;
+    bool isNumber = false;
+    const double value = it.value().toDouble(&isNumber);
+    if (!isNumber || (value >= range->minimum && value <= range->maximum)) continue;
+    return QCoreApplication::translate("CommandLine",
+                                       "The %1 \"%2\" of the category \"%3\" sets \"%4\" to %5, "
+                                       "outside its range %6 to %7.")
+        .arg(PresetKindText(preset), preset.name, preset.category, table.ParameterName(it.key()),
+             it.value().toString(), QString::number(range->minimum),
+             QString::number(range->maximum));
+  }
+  return QString();
+}
+
+}  // namespace
 
 bool ParsePresetChoice(const QString& text, PresetChoice* preset) {
   QString unquoted = text;
@@ -94,6 +127,11 @@ bool LoadFilePresetParameters(IGeneralFilter& filter, const ParameterMap& basePa
     }
     ParameterMap parameters;
     filter.GetPresetParameters(&parameters);
+    *error = OutOfRangeError(preset, parameters);
+    if (!error->isEmpty()) {
+      perFile->clear();
+      return false;
+    }
     loaded.append(preset);
     loadedParameters.append(parameters);
     perFile->append(parameters);

@@ -48,8 +48,9 @@ int FileIndexForImagePath(const QStringList& files, const QString& imagePath);
 // parameters (IGeneralFilter::GetPresetParameters), one map per file. Every
 // preset is loaded over baseParameters (the filter's parameters before the
 // first load), so no preset's values carry over to another's files. False,
-// with a message for stderr, when a preset cannot be read: a render must
-// not go on with parameters the user did not ask for.
+// with a message for stderr, when a preset cannot be read or sets a value
+// outside its control's range (naming the preset, the parameter and the
+// value): a render must not go on with parameters the user did not ask for.
 bool LoadFilePresetParameters(IGeneralFilter& filter, const ParameterMap& baseParameters,
                               const QList<PresetChoice>& filePresets, QList<ParameterMap>* perFile,
                               QString* error);

@@ -6,18 +6,19 @@
 #include <QSet>
 #include <QVector>
 
+#include "imageio/safe_replace.h"
+
 QStringList SupportedImageFileSuffixes() {
   return {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("tif"),
           QStringLiteral("tiff")};
 }
 
-void ScanFolder(QStringList& files, const QString& folder) {
+void ScanFolder(QStringList& files, const QString& folder, QStringList* notRegular) {
   // An explicit stack rather than recursion, and every folder once by its
   // canonical path: a link loop would otherwise recurse until the stack
   // overflows.
   QSet<QString> visited;
   QVector<QString> pending{folder};
-  const QStringList jpegNames{QStringLiteral("*.jpg"), QStringLiteral("*.jpeg")};
   while (!pending.isEmpty()) {
     const QString current = pending.takeLast();
     const QFileInfo info(current);
@@ -27,8 +28,19 @@ void ScanFolder(QStringList& files, const QString& folder) {
     visited.insert(canonical);
 
     const QDir dir(current);
-    for (const QFileInfo& file : dir.entryInfoList(jpegNames, QDir::Files, QDir::NoSort))
-      files.append(file.absoluteFilePath());
+    // System too, so a pipe named like a photo is reported, not dropped.
+    // The suffix is compared here: Qt's name filters match no name that
+    // holds a byte which is not UTF-8.
+    for (const QFileInfo& file : dir.entryInfoList(QDir::Files | QDir::System, QDir::NoSort)) {
+      const QString suffix = file.suffix().toLower();
+      if (suffix != QLatin1String("jpg") && suffix != QLatin1String("jpeg")) continue;
+      // What a killed save of an earlier version left: half a picture.
+      if (file.fileName().startsWith(QLatin1String(kLegacyTemporaryPrefix))) continue;
+      if (file.isFile())
+        files.append(file.absoluteFilePath());
+      else if (notRegular && file.exists() && !file.isDir())
+        notRegular->append(file.absoluteFilePath());
+    }
     const QFileInfoList subFolders =
         dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
     // Reversed, so the first sub-folder is scanned next.
@@ -38,7 +50,7 @@ void ScanFolder(QStringList& files, const QString& folder) {
 }
 
 FileArgumentKind AddFileArgument(QStringList& files, const QString& path,
-                                 const QStringList& supportedSuffixes) {
+                                 const QStringList& supportedSuffixes, QStringList* notRegular) {
   const QFileInfo info(path);
   if (!info.exists()) return FileArgumentKind::kMissing;
   if (info.isFile()) {
@@ -47,7 +59,7 @@ FileArgumentKind AddFileArgument(QStringList& files, const QString& path,
     return FileArgumentKind::kImage;
   }
   if (info.isDir()) {
-    ScanFolder(files, path);
+    ScanFolder(files, path, notRegular);
     return FileArgumentKind::kFolder;
   }
   return FileArgumentKind::kOther;
@@ -58,6 +70,13 @@ QString WrongFormatFilesMessage(const QString& rejectedNames) {
              "StandaloneHostApplication",
              "Cannot process these files, they are in the wrong file format:\n\n%1")
       .arg(rejectedNames);
+}
+
+QString NotRegularFilesMessage(const QString& names) {
+  return QCoreApplication::translate(
+             "CommandLine",
+             "These are pipes, sockets or devices, not image files; they were not opened:\n\n%1")
+      .arg(names);
 }
 
 QString WrongFormatFileMessage(const QString& fileName) {

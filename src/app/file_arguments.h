@@ -18,23 +18,31 @@ QStringList SupportedImageFileSuffixes();
 // regular files, not hidden, in the order the file system lists them) as
 // absolute paths, then those of each sub-folder, depth first. Nothing for a
 // folder that does not exist. TIFF files inside folders are not collected.
-void ScanFolder(QStringList& files, const QString& folder);
+// Names are kept byte for byte (file_names.h), UTF-8 or not. A pipe, socket
+// or device of such a name goes to notRegular, when given, and is never
+// opened.
+void ScanFolder(QStringList& files, const QString& folder, QStringList* notRegular = nullptr);
 
 enum class FileArgumentKind {
   kMissing,   // nothing exists at the path
   kImage,     // a file with a supported suffix, appended as written
   kRejected,  // any other file
   kFolder,    // expanded with ScanFolder
-  kOther,     // exists, but is neither file nor folder: ignored
+  kOther,     // a pipe, socket or device: refused unopened
 };
 
-// Classifies one path and appends what it contributes to files. Suffixes
-// are compared lower-cased.
+// Classifies one path (from its status; nothing is opened) and appends what
+// it contributes to files; a folder's pipes, sockets and devices named like
+// JPEG files go to notRegular. Suffixes are compared lower-cased.
 FileArgumentKind AddFileArgument(QStringList& files, const QString& path,
-                                 const QStringList& supportedSuffixes);
+                                 const QStringList& supportedSuffixes,
+                                 QStringList* notRegular = nullptr);
 
 // "Cannot process these files, they are in the wrong file format:\n\n%1"
 // with the rejected names, each already followed by a newline.
 QString WrongFormatFilesMessage(const QString& rejectedNames);
+// "These are pipes, sockets or devices, not image files; they were not
+// opened:\n\n%1" with the names, each already followed by a newline.
+QString NotRegularFilesMessage(const QString& names);
 // "Cannot process this file, wrong file format:\n\n%1" for a file-open request.
 QString WrongFormatFileMessage(const QString& fileName);

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "app/assertion.h"
+#include "app/file_names.h"
 #include "app/standalone_host_application.h"
 #include "filter/settings_keys.h"
 
@@ -27,9 +28,21 @@ namespace {
 
 bool IsNoUiArgument(const QString& argument) { return argument.startsWith(QLatin1String("-no-ui")); }
 
+// "-h" only prints the usage: it needs no display either.
+bool IsWindowlessArgument(const QString& argument) {
+  return IsNoUiArgument(argument) || argument == QLatin1String("-h") ||
+         argument == QLatin1String("--help");
+}
+
+// After "--" every argument is a path, whatever it starts with.
+bool IsEndOfOptions(const QString& argument) { return argument == QLatin1String("--"); }
+
 bool IsCommandLineRun(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i)
-    if (argv[i] && IsNoUiArgument(QString::fromLocal8Bit(argv[i]))) return true;
+  for (int i = 1; i < argc; ++i) {
+    const QString argument = QString::fromLocal8Bit(argv[i] ? argv[i] : "");
+    if (IsEndOfOptions(argument)) return false;
+    if (IsWindowlessArgument(argument)) return true;
+  }
   return false;
 }
 
@@ -64,9 +77,10 @@ QByteArray ChooseQtPlatform(const QStringList& arguments, const QByteArray& envi
   bool noUi = false;
   for (int i = 1; i < arguments.size(); ++i) {
     const QString& argument = arguments[i];
+    if (IsEndOfOptions(argument)) break;
     if (argument == QLatin1String("-platform") || argument.startsWith(QLatin1String("-platform=")))
       return QByteArray();
-    if (IsNoUiArgument(argument)) noUi = true;
+    if (IsWindowlessArgument(argument)) noUi = true;
   }
   return noUi ? QByteArray("offscreen") : QByteArray();
 }
@@ -95,6 +109,8 @@ void ShowFatalMessageBox(const QByteArray& caption, const QByteArray& message, Q
 }
 
 int RunMainRoutine(int& argc, char** argv, const std::function<int(int&, char**)>& body) {
+  // Before any argument or file name becomes a QString.
+  KeepFileNameBytes();
   const bool commandLineRun = IsCommandLineRun(argc, argv);
   try {
     AssertionHandlerRegistry::Instance().SetHandler(&QtAssertionHandler);

@@ -2,14 +2,20 @@
 // its file list to the running first instance, which picks it up once a
 // second, instead of opening a second window.
 //
-// The channel is a System V shared-memory segment (QSharedMemory) of this
-// user only: its key ends in the user id, the segment and its lock must be
-// owned by this user with no access for others, and anything else found
-// under the key is refused. The segment outlives a crashed process, so a
-// lock file in the user's runtime folder (QLockFile) tells whether the first
-// instance still lives; files go only to a live one. The segment holds a
-// QDataStream QStringList; whatever another process left there is read as
-// outside input (bounded, absolute paths only).
+// Everything lives in a folder only this user can reach: the runtime folder
+// (XDG_RUNTIME_DIR) when it is the user's own with no access for others,
+// else <temporary folder>/daubery-<uid>, made 0700 on first use. A folder
+// that fails those checks means no hand-over. Names in /tmp or other shared
+// namespaces are never used, so another user cannot take them first.
+//
+// The channel is a file of kSegmentSize bytes in that folder, guarded by
+// flock(); it must be a regular file of this user with no access for
+// others, or it is refused. The file outlives a crashed process, so a lock
+// file beside it (QLockFile) tells whether the first instance still lives;
+// files go only to a live one. The first instance removes both when it
+// ends, on SIGTERM and SIGINT too. The file holds a QDataStream
+// QStringList; whatever another process left there is read as outside input
+// (bounded, absolute paths only).
 //
 // QtCore only. The application object owns one, calls
 // HandOffToRunningInstance once in the stand-alone start-up with a window,
@@ -18,7 +24,6 @@
 
 #include <QLockFile>
 #include <QObject>
-#include <QSharedMemory>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -34,6 +39,10 @@ enum class HandOverResult {
 
 // The segment's key: the application name, "xz-5s262" and the user id.
 QString SingleInstanceKey(const QString& applicationName);
+
+// The folder of the segment and its lock: see the top of this file. Empty,
+// with the reason in `why`, when no folder is private to this user.
+QString SingleInstanceFolder(QString* why = nullptr);
 
 // The QDataStream form (default version, big-endian) of a list of names.
 QByteArray WriteHandOverList(const QStringList& names);
@@ -52,12 +61,11 @@ class SingleInstanceHandOver : public QObject {
   static constexpr int kSegmentSize = 1048576;
   static constexpr int kPollIntervalMs = 1000;
 
-  // `segmentSize` other than kSegmentSize is for tests. The lock file lives
-  // in QStandardPaths::RuntimeLocation.
+  // `segmentSize` other than kSegmentSize is for tests.
   explicit SingleInstanceHandOver(const QString& applicationName,
                                   int segmentSize = kSegmentSize, QObject* parent = nullptr);
-  // Stops polling, lets the liveness lock go and detaches, so a later start
-  // no longer hands over to this process.
+  // Stops polling and, in the first instance, removes the segment and lets
+  // the liveness lock go, so a later start no longer hands over to it.
   ~SingleInstanceHandOver() override;
 
   // Decides this process's role once; later calls return the first answer.
@@ -68,6 +76,8 @@ class SingleInstanceHandOver : public QObject {
 
   bool IsPolling() const;
   QString Key() const { return key_; }
+  // The segment's file once the folder is known; empty before.
+  QString SegmentFile() const { return segment_file_; }
   // Why the last attempt ended in kOwnWindow; for stderr.
   QString ErrorText() const { return error_; }
 
@@ -84,10 +94,16 @@ class SingleInstanceHandOver : public QObject {
   HandOverResult BecomeFirstInstance();
   HandOverResult AppendToPending(const QStringList& files);
   HandOverResult GoOnAlone(const QString& why);
+  bool CreateSegment(QString* why);
+  qint64 Capacity() const;
+  QByteArray ReadSegment(qint64 bytes) const;
+  void CloseSegment();
 
   const QString key_;
   const int segment_size_;
-  QSharedMemory segment_;
+  QString segment_file_;
+  QString liveness_file_;
+  int segment_ = -1;  // open file descriptor of the segment file
   std::unique_ptr<QLockFile> liveness_;
   QTimer poll_timer_;
   bool decided_ = false;

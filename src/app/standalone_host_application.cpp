@@ -14,6 +14,7 @@
 #include "app/batch_progress_dialog.h"
 #include "app/command_line_presets.h"
 #include "app/file_arguments.h"
+#include "app/file_names.h"
 #include "app/filter_window_interface.h"
 #include "app/single_instance.h"
 #include "app/unsaved_changes.h"
@@ -36,12 +37,25 @@ constexpr int kCloseRetryMs = 5;
 // timing lines appear only when KW_DEBUG asks for them.
 void DropRenderTimingLine(const QByteArray&) {}
 
+// Names that are not UTF-8 are printed escaped: their bytes would not
+// survive a terminal or a log.
 void PrintToStderr(const QString& text) {
   if (text.isEmpty()) return;
-  std::fputs(qUtf8Printable(text), stderr);
+  std::fputs(qUtf8Printable(EscapedFileName(text)), stderr);
   if (!text.endsWith(QLatin1Char('\n'))) std::fputc('\n', stderr);
   std::fflush(stderr);
 }
+
+// The batch's messages, which name the files, on stderr.
+class StderrNotifier final : public UserNotifier {
+ public:
+  void Warn(const QString& title, const QString& text) override {
+    PrintToStderr(title + QLatin1String(": ") + text);
+  }
+  void ShowErrorList(const QString& text) override { PrintToStderr(text); }
+};
+
+StderrNotifier stderrNotifier;
 
 // Saves over each source and remembers whether every image of the batch
 // was rendered and written: the exit code of a script depends on it.
@@ -83,10 +97,14 @@ StandaloneHostApplication::StandaloneHostApplication(int& argc, char** argv)
   if (parse_.options.IsCommandLineRender()) {
     // A script's run: nothing may wait for a click.
     SetAssertionBoxMode(AssertionBoxMode::kNever);
-    SetNotifier(nullptr);
+    SetNotifier(&stderrNotifier);
   } else if (HasInteractiveDisplay()) {
     notifier_ = std::make_unique<WidgetNotifier>();
     SetNotifier(notifier_.get());
+  }
+  if (!parse_.usage.isEmpty()) {
+    std::fputs(qUtf8Printable(parse_.usage), stdout);
+    std::fflush(stdout);
   }
   PrintToStderr(parse_.StderrText());
   if (!parse_.MessageBoxText().isEmpty()) ShowCriticalMessage(parse_.MessageBoxText());
@@ -257,6 +275,9 @@ void StandaloneHostApplication::RunUI() {
       PrintToStderr(tr("The filter window is not available in this build. To paint files, run "
                        "the program with -no-ui and a preset: -no-ui \"-s:factory|<category>|"
                        "<name>\" <files>"));
+      // What was asked for cannot run here: a script must not take it for
+      // success.
+      exitCode_ = kExitCodeCannotRun;
       if (standAlone) onQuitApp();
       return;
     }

@@ -12,11 +12,13 @@
 #include "image/image.h"
 #include "image/rect.h"
 
-// The full value of a channel: 255 at 8 bits, 32768 at 16 bits.
+// The full value of a channel: 255 at 8 bits, 32768 at 16 bits. Inline: an
+// explicit specialisation is not implicitly inline, and clang would define
+// it in every object file that includes this header.
 template <typename T>
-constexpr int64_t kChannelFull = 255;
+inline constexpr int64_t kChannelFull = 255;
 template <>
-constexpr int64_t kChannelFull<unsigned short> = 32768;
+inline constexpr int64_t kChannelFull<unsigned short> = 32768;
 
 // (v * 255 + 16384) >> 15, v * 255 / 32768 to the nearest, halves upward.
 // Values above the channel range clamp to 255 instead of wrapping.

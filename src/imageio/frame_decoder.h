@@ -42,11 +42,19 @@ class FrameDecoder {
 std::unique_ptr<FrameDecoder> MakeJpegDecoder();
 std::unique_ptr<FrameDecoder> MakeTiffDecoder();
 
-// Largest decoded image accepted, in bytes; larger declared sizes throw
-// std::bad_alloc before allocating.
-constexpr int64_t kMaxDecodedImageBytes = int64_t(1) << 31;
-// Throws unless width x height x channels x bytesPerSample fits the limit.
+// Most pixels a declared frame may have, whatever the machine: larger
+// headers are absurd and throw std::bad_alloc before allocating.
+constexpr int64_t kMaxImagePixels = int64_t(1) << 31;
+// A render holds about this many copies of the decoded image (source,
+// result and the medium's working layers).
+constexpr int kRenderCopiesOfImage = 4;
+// Throws ImageIOException(CorruptImage) for an empty frame; std::bad_alloc
+// past kMaxImagePixels or for rows a buffer cannot address; and an
+// ImageIOException saying so when rendering the decoded image would need
+// more than the machine's physical memory (0: unknown, not checked).
 void CheckDecodedSize(int64_t width, int64_t height, int channels, int bytesPerSample);
+void CheckDecodedSize(int64_t width, int64_t height, int channels, int bytesPerSample,
+                      uint64_t physicalMemory);
 
 // File 16-bit 0..65535 to the program's 0..32768, rounding halves up.
 inline unsigned short FileToProgram16(uint32_t v) {

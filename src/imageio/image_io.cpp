@@ -8,18 +8,21 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
 #include "filter/four_char_code.h"
 #include "filter/settings_keys.h"
 #include "imageio/frame_decoder.h"
+#include "imageio/image_file_check.h"
 #include "imageio/imageio_log.h"
 #include "imageio/jpeg_codec.h"
 #include "imageio/metadata_copy.h"
 #include "imageio/orientation.h"
 #include "imageio/safe_replace.h"
 #include "imageio/tiff_codec.h"
+#include "imageio/written_file_check.h"
 
 namespace {
 
@@ -64,24 +67,26 @@ ImageFileFormat ImageIO::FormatOfPath(const QString& path) {
 }
 
 std::unique_ptr<FrameDecoder> ImageIO::OpenImageFile(const QString& path, ImageFileFormat format) {
-  const std::string local = QFile::encodeName(path).toStdString();
+  const QByteArray local = QFile::encodeName(path);
+  // Says at once what is wrong with a file that no retry would mend.
+  ImageFileState seen = CheckImageFile(local, format);
   std::unique_ptr<FrameDecoder> decoder = MakeDecoder(format);
   QElapsedTimer sinceFirstFailure;
-  // Another program may still be writing the file: retry for a while, asleep.
-  while (!decoder->Open(local)) {
+  while (!decoder->Open(local.toStdString())) {
+    ReachOpenFailure();
+    qCDebug(lcImageIO, "cannot open %s: %s", local.constData(), decoder->LastError().c_str());
     if (!sinceFirstFailure.isValid()) sinceFirstFailure.start();
-    if (sinceFirstFailure.elapsed() >= kOpenRetryMs) {
-      qCDebug(lcImageIO, "cannot open %s: %s", local.c_str(), decoder->LastError().c_str());
-      // "Another process may be working on it" would mislead for a path that
-      // names no file.
-      const QFileInfo file(path);
-      if (!file.exists())
-        throw ImageIOException(QCoreApplication::translate("QObject", "There is no such file."));
-      if (!file.isFile())
-        throw ImageIOException(QCoreApplication::translate("QObject", "It is not a file."));
-      throw ImageIOException(FileBusy, QString());
+    // Only a file that is still changing may be another program's work in
+    // progress; a header that stays unreadable is the file's own fault.
+    ImageFileState now;
+    if (!ImageFileStateNow(local, &now) || now == seen) {
+      CheckImageFile(local, format);
+      throw ImageIOException(QCoreApplication::translate(
+          "QObject", "The file is truncated or damaged: its image header cannot be read."));
     }
+    if (sinceFirstFailure.elapsed() >= kOpenRetryMs) throw ImageIOException(FileBusy, QString());
     QThread::msleep(kOpenRetrySleepMs);
+    seen = CheckImageFile(local, format);
   }
   return decoder;
 }
@@ -143,26 +148,36 @@ void ImageIO::Save(const QString& source, const QString& target, const Parameter
     throw ImageIOException(Tr("Unsupported Bit Depth."));
   if (toWrite->channels != 3 && toWrite->channels != 4)
     throw ImageIOException(UnsupportedChannels, QString());
-  const QString suffix = QFileInfo(target).suffix().toLower();
-  TemporaryFile temporary = CreateTemporaryBeside(target, suffix);
+  // A link named by the user stays a link: its target is replaced.
+  const QString file = ResolveSaveTarget(target);
+  RemoveStaleTemporaries(QFileInfo(file).absolutePath());
+  TemporaryFile temporary = CreateTemporaryBeside(file);
   try {
-    CheckTargetWritable(target, temporary.path);
+    CheckTargetWritable(file, temporary.path);
     ReachSaveStep(SaveStep::TemporaryCreated, temporary.path);
     const int fd = temporary.fd;
     temporary.fd = -1;
     // The packet is brought up to date first and embedded by the encoder.
     UpdateMetadata(params);
     ReachSaveStep(SaveStep::MetadataUpdated, temporary.path);
-    Encode(*toWrite, format, source, fd, temporary.path, quality);
+    // The codecs' messages seldom say why a write failed; errno does.
+    errno = 0;
+    try {
+      Encode(*toWrite, format, source, fd, temporary.path, quality);
+    } catch (ImageIOException& e) {
+      AddWriteFailureReason(e.message, errno);
+      throw;
+    }
     ReachSaveStep(SaveStep::Encoded, temporary.path);
-    FinishTemporary(temporary.path, target);
+    CheckWrittenFile(temporary.path, format, *toWrite, target);
+    FinishTemporary(temporary.path, file);
     ReachSaveStep(SaveStep::Synced, temporary.path);
   } catch (...) {
     if (temporary.fd >= 0) ::close(temporary.fd);
     ::unlink(QFile::encodeName(temporary.path).constData());
     throw;
   }
-  ReplaceWithTemporary(temporary.path, target);
+  ReplaceWithTemporary(temporary.path, file);
   ReachSaveStep(SaveStep::Replaced, temporary.path);
 }
 
@@ -207,19 +222,20 @@ void ImageIO::Encode(const KWImageBuffer& toWrite, ImageFileFormat format, const
       throw ImageIOException(
           WriteFailed, Tr("Cannot initialize filestream. Error code: %1.").arg(ErrnoDetail(error)));
     }
-    JpegMarker xmp;
-    const bool newXmp = JpegXmpMarker(SerializedForFile(metadata, false), xmp) ||
-                        JpegXmpMarker(SerializedForFile(metadata, true), xmp);
+    std::vector<JpegMarker> xmp;
+    const bool newXmp = JpegXmpMarkers(metadata, xmp);
     if (!newXmp && metadata.Handle())
-      qCWarning(lcImageIO, "ERROR: %s for metadata", "XMP packet too large for a JPEG segment");
-    // Without an updated packet the source's own stays.
-    std::vector<JpegMarker> markers = copyBlocks
-                                          ? JpegMarkersToCopy(sourceMarkers, pixelsTurned_, !newXmp)
-                                          : std::vector<JpegMarker>();
+      qCWarning(lcImageIO, "ERROR: %s for metadata", "XMP not written, the source's left out");
+    // Without an updated packet the source's own stays, unless its
+    // orientation no longer holds for the turned pixels.
+    const bool keepSourceXmp = !newXmp && !metadata.Handle() && !pixelsTurned_;
+    std::vector<JpegMarker> markers =
+        copyBlocks ? JpegMarkersToCopy(sourceMarkers, pixelsTurned_, keepSourceXmp)
+                   : std::vector<JpegMarker>();
     if (newXmp)
       // After the EXIF segment, which readers expect first.
       markers.insert(markers.begin() + (!markers.empty() && IsExifSegment(markers.front()) ? 1 : 0),
-                     std::move(xmp));
+                     std::make_move_iterator(xmp.begin()), std::make_move_iterator(xmp.end()));
     const int q = int(std::lround(std::min(1.0f, std::max(0.0f, quality)) * 100.0f));
     try {
       WriteJpeg(file, toWrite, q, int(std::lround(rx)), int(std::lround(ry)), markers);

@@ -1,10 +1,22 @@
 #include "imageio/metadata_copy.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
 #include <QFile>
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <exiv2/exiv2.hpp>
+#include <iterator>
+#include <memory>
 #include <mutex>
 
+#include "imageio/image_io_error.h"
 #include "imageio/imageio_log.h"
 
 namespace {
@@ -19,6 +31,11 @@ constexpr char kExtendedXmpHeader[] = "http://ns.adobe.com/xmp/extension/";
 constexpr size_t kExtendedXmpHeaderSize = 35;
 constexpr uint16_t kResolutionInfo = 0x03ED;
 constexpr size_t kMaxSegmentData = 65533;
+// Header, GUID, full length and offset come before each part of an
+// extension; the standard's part size leaves room to spare.
+constexpr size_t kGuidSize = 32;
+constexpr size_t kExtensionPrefixSize = kExtendedXmpHeaderSize + kGuidSize + 8;
+constexpr size_t kExtensionPartSize = 65400;
 
 void LogExiv2(int level, const char* text) {
   if (level >= Exiv2::LogMsg::warn) qCDebug(lcImageIO, "exiv2: %s", text);
@@ -34,6 +51,15 @@ void RouteExiv2Log() {
 
 bool StartsWith(const std::vector<unsigned char>& data, const char* prefix, size_t size) {
   return data.size() >= size && std::memcmp(data.data(), prefix, size) == 0;
+}
+
+uint32_t BigEndian32(const unsigned char* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+void AppendBigEndian32(std::vector<unsigned char>& out, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back(static_cast<unsigned char>(value >> shift));
 }
 
 void SetOrientationUpright(Exiv2::ExifData& exif) {
@@ -133,24 +159,182 @@ bool JpegXmpMarker(const std::string& packet, JpegMarker& marker) {
   return true;
 }
 
+bool JpegXmpMarkers(const XmpPacket& packet, std::vector<JpegMarker>& markers) {
+  markers.clear();
+  std::string standard, extended, guid;
+  JpegMarker first;
+  if (!SerializedForJpeg(packet, kMaxSegmentData - kXmpHeaderSize, standard, extended, guid) ||
+      !JpegXmpMarker(standard, first))
+    return false;
+  if (!extended.empty() && (extended.size() > UINT32_MAX || guid.size() != kGuidSize))
+    return false;
+  markers.push_back(std::move(first));
+  for (size_t at = 0; at < extended.size(); at += kExtensionPartSize) {
+    JpegMarker part{0xE1, {}};
+    const size_t size = std::min(kExtensionPartSize, extended.size() - at);
+    part.data.reserve(kExtensionPrefixSize + size);
+    part.data.assign(kExtendedXmpHeader, kExtendedXmpHeader + kExtendedXmpHeaderSize);
+    part.data.insert(part.data.end(), guid.begin(), guid.end());
+    AppendBigEndian32(part.data, uint32_t(extended.size()));
+    AppendBigEndian32(part.data, uint32_t(at));
+    part.data.insert(part.data.end(), extended.begin() + long(at),
+                     extended.begin() + long(at + size));
+    markers.push_back(std::move(part));
+  }
+  return true;
+}
+
+bool JpegExtendedXmp(const std::vector<JpegMarker>& markers, const std::string& guid,
+                     std::string& extended) {
+  extended.clear();
+  if (guid.size() != kGuidSize) return false;
+  struct Part {
+    uint32_t offset;
+    const JpegMarker* marker;
+  };
+  std::vector<Part> parts;
+  uint32_t fullLength = 0;
+  for (const JpegMarker& m : markers) {
+    if (m.code != 0xE1 || m.data.size() < kExtensionPrefixSize ||
+        !StartsWith(m.data, kExtendedXmpHeader, kExtendedXmpHeaderSize) ||
+        std::memcmp(&m.data[kExtendedXmpHeaderSize], guid.data(), kGuidSize) != 0)
+      continue;
+    const uint32_t length = BigEndian32(&m.data[kExtendedXmpHeaderSize + kGuidSize]);
+    if (parts.empty()) fullLength = length;
+    if (length != fullLength) return false;
+    parts.push_back(Part{BigEndian32(&m.data[kExtendedXmpHeaderSize + kGuidSize + 4]), &m});
+  }
+  // The named length is believed only as far as the parts can fill it.
+  if (parts.empty() || fullLength == 0 || fullLength > parts.size() * kMaxSegmentData)
+    return false;
+  std::stable_sort(parts.begin(), parts.end(),
+                   [](const Part& a, const Part& b) { return a.offset < b.offset; });
+  std::string out(fullLength, '\0');
+  size_t filled = 0;
+  for (const Part& p : parts) {
+    const size_t size = p.marker->data.size() - kExtensionPrefixSize;
+    if (p.offset > filled || size > fullLength - p.offset) return false;
+    std::memcpy(&out[p.offset], p.marker->data.data() + kExtensionPrefixSize, size);
+    filled = std::max(filled, size_t(p.offset) + size);
+  }
+  if (filled != fullLength) return false;
+  extended = std::move(out);
+  return true;
+}
+
+namespace {
+
+[[noreturn]] void FailMetadataWrite(int error) {
+  throw ImageIOException(
+      WriteFailed, QCoreApplication::translate("ImageIO", "Cannot write metadata. Error code: %1.")
+                       .arg(ErrnoDetail(error)));
+}
+
+std::vector<unsigned char> ReadWholeFile(const QString& path) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) FailMetadataWrite(errno);
+  std::vector<unsigned char> bytes;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) bytes.reserve(size_t(st.st_size));
+  unsigned char chunk[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::close(fd);
+      FailMetadataWrite(error);
+    }
+    bytes.insert(bytes.end(), chunk, chunk + got);
+  }
+  ::close(fd);
+  return bytes;
+}
+
+// Over the encoded bytes rather than after truncating them: on a full disk
+// only a larger result needs new space.
+void WriteWholeFile(const QString& path, const unsigned char* data, size_t size) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) FailMetadataWrite(errno);
+  auto fail = [fd](int error) {
+    ::close(fd);
+    FailMetadataWrite(error);
+  };
+  for (size_t done = 0; done < size;) {
+    const ssize_t wrote = ::pwrite(fd, data + done, size - done, off_t(done));
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote < 0) fail(errno);
+    if (wrote == 0) fail(ENOSPC);
+    done += size_t(wrote);
+  }
+  if (::ftruncate(fd, off_t(size)) != 0) fail(errno);
+  if (::close(fd) != 0) FailMetadataWrite(errno);
+}
+
+// The source's other images (EXIF thumbnail, sub-images, further pages)
+// point at strips the new file does not have.
+void DropOtherImages(Exiv2::ExifData& exif) {
+  for (auto it = exif.begin(); it != exif.end();) {
+    const std::string group = it->groupName();
+    const bool otherImage =
+        group == "Thumbnail" || group.rfind("SubImage", 0) == 0 ||
+        group.rfind("SubThumb", 0) == 0 ||
+        (group.size() > 5 && group.rfind("Image", 0) == 0 && std::isdigit(static_cast<unsigned char>(group[5]))) ||
+        it->key() == "Exif.Image.SubIFDs";
+    it = otherImage ? exif.erase(it) : std::next(it);
+  }
+}
+
+}  // namespace
+
 void CopyTiffMetadata(const QString& source, const QString& target, bool pixelsTurned,
                       bool keepXmp) {
   RouteExiv2Log();
+  // Held as unique_ptr: naming exiv2's auto_ptr type warns under C++17.
+  std::unique_ptr<Exiv2::Image> from;
   try {
-    auto from = Exiv2::ImageFactory::open(QFile::encodeName(source).toStdString());
+    from.reset(Exiv2::ImageFactory::open(QFile::encodeName(source).toStdString()).release());
     from->readMetadata();
-    auto to = Exiv2::ImageFactory::open(QFile::encodeName(target).toStdString());
+  } catch (const std::exception& e) {
+    // A source without readable metadata leaves the new file as encoded.
+    qCDebug(lcImageIO, "exiv2: %s", e.what());
+    return;
+  }
+  // exiv2 rewrites the new file in memory; the bytes then go back to disk
+  // here, where every write is checked (its own file writing can lose a
+  // failed write).
+  std::vector<unsigned char> bytes = ReadWholeFile(target);
+  std::unique_ptr<Exiv2::Image> to;
+  try {
+    to.reset(Exiv2::ImageFactory::open(bytes.data(), long(bytes.size())).release());
     to->readMetadata();
+  } catch (const std::exception& e) {
+    qCDebug(lcImageIO, "exiv2 cannot read the new file: %s", e.what());
+    return;
+  }
+  try {
     Exiv2::ExifData exif = from->exifData();
+    to->setIptcData(from->iptcData());
+    from.reset();
+    DropOtherImages(exif);
     if (pixelsTurned) SetOrientationUpright(exif);
     // The new file's own packet stays, byte for byte.
     auto xmpTag = exif.findKey(Exiv2::ExifKey("Exif.Image.XMLPacket"));
     if (xmpTag != exif.end() && !keepXmp) exif.erase(xmpTag);
     to->setExifData(exif);
-    to->setIptcData(from->iptcData());
     if (!keepXmp) to->writeXmpFromPacket(true);
     to->writeMetadata();
-  } catch (const std::exception& e) {
-    qCDebug(lcImageIO, "exiv2: %s", e.what());
+  } catch (const Exiv2::AnyError& e) {
+    throw ImageIOException(WriteFailed, QCoreApplication::translate(
+                                            "ImageIO", "Cannot write metadata. Error code: %1.")
+                                            .arg(QString::fromLocal8Bit(e.what())));
   }
+  Exiv2::BasicIo& io = to->io();
+  if (io.open() != 0) FailMetadataWrite(EIO);
+  const long size = io.size();
+  const Exiv2::byte* data = io.mmap();
+  WriteWholeFile(target, data, size_t(size));
+  io.munmap();
+  io.close();
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "imageio/jpeg_codec.h"
+#include "imageio/xmp_metadata.h"
 
 // The source's APPn and COM segments to write after the new JFIF header.
 // Its XMP is left out when an updated packet replaces it; `pixelsTurned`
@@ -22,8 +23,20 @@ bool IsExifSegment(const JpegMarker& marker);
 // The XMP segment holding `packet`; false when the packet does not fit one.
 bool JpegXmpMarker(const std::string& packet, JpegMarker& marker);
 
-// Copies EXIF (with the ICC profile and the other IFD0 tags) and IPTC from
-// `source` into the TIFF file `target`, keeping target's image structure
-// and, unless keepXmp, its own XMP packet.
+// The segments carrying `packet`: the standard one, then, for a packet too
+// big for it, the Extended XMP segments. False (nothing to write) when
+// there is no packet or it cannot be written.
+bool JpegXmpMarkers(const XmpPacket& packet, std::vector<JpegMarker>& markers);
+
+// The Extended XMP packet named `guid`, put together from its segments
+// among `markers`; false when none has that name or a part is missing.
+bool JpegExtendedXmp(const std::vector<JpegMarker>& markers, const std::string& guid,
+                     std::string& extended);
+
+// Copies EXIF (with the ICC profile and the other IFD0 tags, without the
+// source's thumbnail, sub-images and further pages) and IPTC from `source`
+// into the TIFF file `target`, keeping target's image structure and, unless
+// keepXmp, its own XMP packet. A source without readable metadata is
+// skipped; a failed rewrite of `target` throws ImageIOException(WriteFailed).
 void CopyTiffMetadata(const QString& source, const QString& target, bool pixelsTurned,
                       bool keepXmp);

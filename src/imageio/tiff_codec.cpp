@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -16,8 +17,10 @@
 
 namespace {
 
-// libtiff's own allocations for one strip, tile or directory stay below this.
+// What one read allocates, for a strip, a tile or a directory, stays below
+// this; larger strips are read row by row.
 constexpr tmsize_t kMaxTiffAllocation = tmsize_t(1) << 28;
+std::atomic<int64_t> stripBufferLimit{kMaxTiffAllocation};
 
 std::string Format(const char* module, const char* fmt, va_list ap) {
   char text[512];
@@ -77,15 +80,20 @@ class TiffDecoder final : public FrameDecoder {
     TIFFGetFieldDefaulted(tif_, TIFFTAG_SAMPLEFORMAT, &format);
     TIFFGetFieldDefaulted(tif_, TIFFTAG_PLANARCONFIG, &planar);
     TIFFGetFieldDefaulted(tif_, TIFFTAG_COMPRESSION, &compression);
+    // Before the channel checks: JPEG in TIFF is mostly YCbCr, and the
+    // compression is what the user needs to hear about.
+    if (compression == COMPRESSION_JPEG || compression == COMPRESSION_OJPEG)
+      throw ImageIOException(QCoreApplication::translate(
+          "QObject", "JPEG compression in TIFF files is not supported."));
+    // libtiff's builds may leave codecs out; the TIFF then cannot be read.
+    if (!TIFFIsCODECConfigured(compression))
+      throw ImageIOException(CompressionNotSupported, QString());
     if (!TIFFGetField(tif_, TIFFTAG_PHOTOMETRIC, &photometric))
       throw ImageIOException(CorruptImage, QString());
     if (photometric != PHOTOMETRIC_RGB || (spp != 3 && spp != 4))
       throw ImageIOException(UnsupportedChannels, QString());
     if ((bits != 8 && bits != 16) || format != SAMPLEFORMAT_UINT)
       throw ImageIOException(UnsupportedBitDepth, QString());
-    // libtiff's builds may leave codecs out; the TIFF then cannot be read.
-    if (!TIFFIsCODECConfigured(compression))
-      throw ImageIOException(CompressionNotSupported, QString());
     d.compression = compression;
     d.width = width;
     d.height = height;
@@ -120,6 +128,10 @@ class TiffDecoder final : public FrameDecoder {
       const auto* bytes = static_cast<const unsigned char*>(profile);
       d.profile.assign(bytes, bytes + profileSize);
     }
+    // A save writes one frame: further pages would be lost.
+    if (HasFurtherPage())
+      throw ImageIOException(
+          QCoreApplication::translate("QObject", "multi-page TIFF files are not supported"));
     description_ = d;
     return d;
   }
@@ -143,6 +155,20 @@ class TiffDecoder final : public FrameDecoder {
   [[noreturn]] void Corrupt() {
     qCDebug(lcImageIO, "TIFF decoding failed: %s", lastError_.c_str());
     throw ImageIOException(CorruptImage, QString());
+  }
+
+  // Walks the main chain after the first directory and comes back to it.
+  // Reduced-resolution images (previews) are not pages; a directory libtiff
+  // cannot read ends the walk, as it holds nothing a save could keep.
+  bool HasFurtherPage() {
+    bool page = false;
+    while (!page && TIFFReadDirectory(tif_)) {
+      uint32_t kind = 0;
+      TIFFGetFieldDefaulted(tif_, TIFFTAG_SUBFILETYPE, &kind);
+      page = (kind & FILETYPE_REDUCEDIMAGE) == 0;
+    }
+    if (TIFFCurrentDirectory(tif_) != 0 && !TIFFSetDirectory(tif_, 0)) Corrupt();
+    return page;
   }
 
   // Copies `rows` x `cols` pixels of a decoded strip or tile whose rows are
@@ -172,7 +198,8 @@ class TiffDecoder final : public FrameDecoder {
     const int64_t rps = std::min<int64_t>(rowsPerStrip ? rowsPerStrip : height, height);
     const int planes = f.planar ? f.channels : 1;
     const int64_t rowBytes = width * (f.planar ? 1 : f.channels) * (f.bitsPerSample / 8);
-    if (rowBytes * rps > kMaxTiffAllocation) throw std::bad_alloc();
+    if (rowBytes > kMaxTiffAllocation) throw std::bad_alloc();
+    if (rowBytes * rps > stripBufferLimit.load()) return DecodeRows(buffer, rowBytes, planes);
     std::vector<unsigned char> strip(size_t(rowBytes * rps));
     for (int plane = 0; plane < planes; ++plane) {
       for (int64_t y = 0; y < height; y += rps) {
@@ -184,6 +211,19 @@ class TiffDecoder final : public FrameDecoder {
         Place(buffer, strip.data(), rowBytes, 0, y, width, rows, f.planar ? plane : -1);
       }
     }
+  }
+
+  // Strips too large for one buffer, row by row: libtiff keeps the strip's
+  // compressed bytes and decodes one row a call, so no decoded strip is held.
+  void DecodeRows(KWImageBuffer& buffer, int64_t rowBytes, int planes) {
+    const FilePixelFormat& f = description_.pixelFormat;
+    if (TIFFScanlineSize64(tif_) != uint64_t(rowBytes)) Corrupt();
+    std::vector<unsigned char> row(static_cast<size_t>(rowBytes));
+    for (int plane = 0; plane < planes; ++plane)
+      for (int64_t y = 0; y < description_.height; ++y) {
+        if (TIFFReadScanline(tif_, row.data(), uint32_t(y), uint16_t(plane)) < 0) Corrupt();
+        Place(buffer, row.data(), rowBytes, 0, y, description_.width, 1, f.planar ? plane : -1);
+      }
   }
 
   void DecodeTiles(KWImageBuffer& buffer) {
@@ -260,6 +300,11 @@ class TiffDecoder final : public FrameDecoder {
 }  // namespace
 
 std::unique_ptr<FrameDecoder> MakeTiffDecoder() { return std::make_unique<TiffDecoder>(); }
+
+void SetTiffStripBufferLimit(int64_t bytes) {
+  stripBufferLimit.store(bytes > 0 ? std::min<int64_t>(bytes, kMaxTiffAllocation)
+                                   : kMaxTiffAllocation);
+}
 
 void WriteTiff(int fd, const std::string& path, const KWImageBuffer& image,
                const TiffWriteOptions& options) {

@@ -21,3 +21,7 @@ struct TiffWriteOptions {
 // ImageIOException(WriteFailed) with the codec's message.
 void WriteTiff(int fd, const std::string& path, const KWImageBuffer& image,
                const TiffWriteOptions& options);
+
+// Strips larger than this many bytes are read row by row; tests lower it to
+// take that road with small files. 0 restores the default.
+void SetTiffStripBufferLimit(int64_t bytes);

@@ -1,14 +1,20 @@
 #include "imageio/xmp_metadata.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <exempi/xmp.h>
 #include <exempi/xmpconsts.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "imageio/imageio_log.h"
+#include "imageio/jpeg_codec.h"
+#include "imageio/metadata_copy.h"
 
 namespace {
 
@@ -22,6 +28,120 @@ using XmpFileHandle = std::unique_ptr<_XmpFile, XmpFileCloser>;
 void LogToolkitError() {
   qCWarning(lcImageIO, "ERROR: %s for metadata",
             qPrintable(QStringLiteral("XMP error %1").arg(xmp_get_error())));
+}
+
+constexpr char kNsXmpNote[] = "http://ns.adobe.com/xmp/note/";
+constexpr char kHasExtendedXmp[] = "HasExtendedXMP";
+constexpr uint32_t kPlainText = XMP_SERIAL_OMITPACKETWRAPPER | XMP_SERIAL_OMITALLFORMATTING;
+
+// Empty text when the toolkit fails.
+std::string TextOf(XmpPtr xmp, uint32_t options) {
+  XmpStringPtr text = xmp_string_new();
+  std::string out;
+  if (xmp_serialize(xmp, text, options, 0))
+    out = xmp_string_cstr(text);
+  else
+    LogToolkitError();
+  xmp_string_free(text);
+  return out;
+}
+
+// xmp_copy shares the tree with its original; a copy to change goes
+// through text.
+XmpPacket Parsed(const std::string& text) {
+  XmpPacket out;
+  if (text.empty()) return out;
+  if (XmpPtr xmp = xmp_new(text.data(), text.size()))
+    out.Adopt(xmp);
+  else
+    LogToolkitError();
+  return out;
+}
+
+XmpPtr Ptr(const XmpPacket& packet) { return static_cast<XmpPtr>(packet.Handle()); }
+
+struct PropertyName {
+  std::string schema, path;  // path is "prefix:name"
+};
+
+std::vector<PropertyName> TopLevelProperties(XmpPtr xmp) {
+  std::vector<PropertyName> out;
+  std::vector<std::string> schemas;
+  XmpStringPtr schema = xmp_string_new(), path = xmp_string_new();
+  if (XmpIteratorPtr it = xmp_iterator_new(xmp, nullptr, nullptr, XMP_ITER_JUSTCHILDREN)) {
+    while (xmp_iterator_next(it, schema, nullptr, nullptr, nullptr))
+      schemas.emplace_back(xmp_string_cstr(schema));
+    xmp_iterator_free(it);
+  }
+  for (const std::string& ns : schemas) {
+    XmpIteratorPtr it = xmp_iterator_new(xmp, ns.c_str(), nullptr, XMP_ITER_JUSTCHILDREN);
+    if (!it) continue;
+    while (xmp_iterator_next(it, nullptr, path, nullptr, nullptr))
+      out.push_back(PropertyName{ns, xmp_string_cstr(path)});
+    xmp_iterator_free(it);
+  }
+  xmp_string_free(schema);
+  xmp_string_free(path);
+  return out;
+}
+
+bool IsProperty(const PropertyName& p, const char* schema, const char* name) {
+  const size_t colon = p.path.find(':');
+  return p.schema == schema && colon != std::string::npos &&
+         p.path.compare(colon + 1, std::string::npos, name) == 0;
+}
+
+// What the program sets, and what readers need to show the picture right
+// side up, stays in a JPEG's standard packet.
+bool StaysInStandardPacket(const PropertyName& p) {
+  static const std::pair<const char*, const char*> kStays[] = {
+      {NS_XAP, "CreatorTool"},    {NS_TIFF, "Orientation"},    {NS_TIFF, "XResolution"},
+      {NS_TIFF, "YResolution"},   {NS_TIFF, "ResolutionUnit"}, {kNsXmpNote, kHasExtendedXmp}};
+  for (const auto& stays : kStays)
+    if (IsProperty(p, stays.first, stays.second)) return true;
+  return false;
+}
+
+// The descriptions of `extension` beside those of `standard` in one RDF
+// text, which the parser merges. Both are the toolkit's own plain text.
+std::string Spliced(const std::string& standard, const std::string& extension) {
+  const size_t open = extension.find("<rdf:RDF");
+  const size_t from = open == std::string::npos ? open : extension.find('>', open);
+  const size_t to = extension.rfind("</rdf:RDF>");
+  const size_t at = standard.rfind("</rdf:RDF>");
+  if (from == std::string::npos || to == std::string::npos || to < from ||
+      at == std::string::npos)
+    return std::string();
+  std::string out = standard;
+  out.insert(at, extension, from + 1, to - from - 1);
+  return out;
+}
+
+// A JPEG's packet scan finds only its standard packet; the extension it
+// names is merged in, its properties replacing those of the same name, as
+// the toolkit's JPEG handler does. The note itself goes: a save writes its
+// own.
+void MergeJpegExtension(const QString& path, XmpPacket& packet) {
+  XmpStringPtr value = xmp_string_new();
+  const bool noted = xmp_get_property(Ptr(packet), kNsXmpNote, kHasExtendedXmp, value, nullptr);
+  const std::string guid = noted ? xmp_string_cstr(value) : std::string();
+  xmp_string_free(value);
+  std::vector<JpegMarker> markers;
+  if (!noted || !ReadJpegMarkers(QFile::encodeName(path).toStdString(), markers)) return;
+  xmp_delete_property(Ptr(packet), kNsXmpNote, kHasExtendedXmp);
+  std::string extended;
+  if (!JpegExtendedXmp(markers, guid, extended)) {
+    qCWarning(lcImageIO, "%s",
+              qPrintable(QStringLiteral("Extended XMP of %1 missing or incomplete").arg(path)));
+    return;
+  }
+  XmpPacket extension = Parsed(extended);
+  if (!extension.Handle()) return;
+  for (const PropertyName& p : TopLevelProperties(Ptr(extension)))
+    xmp_delete_property(Ptr(packet), p.schema.c_str(), p.path.c_str());
+  XmpPacket merged =
+      Parsed(Spliced(TextOf(Ptr(packet), kPlainText), TextOf(Ptr(extension), kPlainText)));
+  if (merged.Handle()) packet = std::move(merged);
 }
 
 }  // namespace
@@ -115,6 +235,7 @@ void ReadXmp(const QString& path, XmpPacket& packet, int32_t& orientation) {
   if (raw) {
     packet.Adopt(xmp_files_get_new_xmp(raw.get()));
     if (!xmp_files_close(raw.get(), XMP_CLOSE_NOOPTION)) LogToolkitError();
+    if (packet.Handle()) MergeJpegExtension(path, packet);
   }
   if (smart) {
     reconciled.Adopt(xmp_files_get_new_xmp(smart.get()));
@@ -152,4 +273,81 @@ std::string SerializedForFile(const XmpPacket& packet, bool compact) {
     LogToolkitError();
   xmp_string_free(text);
   return out;
+}
+
+bool SerializedForJpeg(const XmpPacket& packet, size_t standardLimit, std::string& standard,
+                       std::string& extended, std::string& guid) {
+  standard.clear();
+  extended.clear();
+  guid.clear();
+  if (!packet.Handle() || !XmpToolkitReady()) return false;
+  const std::string fullText = TextOf(Ptr(packet), kPlainText);
+  XmpPacket full = Parsed(fullText);
+  if (!full.Handle()) return false;
+  // A note read with the packet would name an extension this file lacks.
+  xmp_delete_property(Ptr(full), kNsXmpNote, kHasExtendedXmp);
+  for (const bool compact : {false, true}) {
+    standard = SerializedForFile(full, compact);
+    if (!standard.empty() && standard.size() <= standardLimit) return true;
+  }
+  standard.clear();
+
+  // The biggest properties move to the extension first, until the rest fits.
+  std::vector<std::pair<size_t, PropertyName>> movable;
+  for (PropertyName& p : TopLevelProperties(Ptr(full))) {
+    if (StaysInStandardPacket(p)) continue;
+    XmpPacket without = Parsed(fullText);
+    if (!without.Handle()) return false;
+    xmp_delete_property(Ptr(without), p.schema.c_str(), p.path.c_str());
+    const size_t rest = TextOf(Ptr(without), kPlainText).size();
+    movable.emplace_back(fullText.size() > rest ? fullText.size() - rest : 0, std::move(p));
+  }
+  std::stable_sort(movable.begin(), movable.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  XmpPacket kept = Parsed(fullText);
+  // As many digits as the digest hold its place while the split is sought.
+  if (!kept.Handle() ||
+      !xmp_set_property(Ptr(kept), kNsXmpNote, kHasExtendedXmp, std::string(32, '0').c_str(), 0))
+    return false;
+  size_t moved = 0;
+  bool fits = false;
+  while (!fits && moved < movable.size()) {
+    const PropertyName& p = movable[moved++].second;
+    xmp_delete_property(Ptr(kept), p.schema.c_str(), p.path.c_str());
+    const std::string text = SerializedForFile(kept, true);
+    fits = !text.empty() && text.size() <= standardLimit;
+  }
+  if (!fits) return false;
+
+  XmpPacket extension = Parsed(fullText);
+  if (!extension.Handle()) return false;
+  xmp_delete_property(Ptr(extension), kNsXmpNote, kHasExtendedXmp);
+  for (const PropertyName& p : TopLevelProperties(Ptr(extension))) {
+    const bool isMoved =
+        std::any_of(movable.begin(), movable.begin() + long(moved), [&p](const auto& m) {
+          return m.second.schema == p.schema && m.second.path == p.path;
+        });
+    if (!isMoved) xmp_delete_property(Ptr(extension), p.schema.c_str(), p.path.c_str());
+  }
+  extended = TextOf(Ptr(extension), XMP_SERIAL_OMITPACKETWRAPPER | XMP_SERIAL_USECOMPACTFORMAT);
+  if (extended.empty()) return false;
+  guid = QCryptographicHash::hash(QByteArray::fromRawData(extended.data(), int(extended.size())),
+                                  QCryptographicHash::Md5)
+             .toHex()
+             .toUpper()
+             .toStdString();
+  if (!xmp_set_property(Ptr(kept), kNsXmpNote, kHasExtendedXmp, guid.c_str(), 0)) {
+    LogToolkitError();
+    extended.clear();
+    guid.clear();
+    return false;
+  }
+  standard = SerializedForFile(kept, true);
+  if (standard.empty() || standard.size() > standardLimit) {
+    standard.clear();
+    extended.clear();
+    guid.clear();
+    return false;
+  }
+  return true;
 }

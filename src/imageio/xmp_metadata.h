@@ -42,7 +42,8 @@ void SimulateXmpToolkitFailureForTesting(bool fail);
 
 // Empties `packet`, then fills it with the file's own packet (found by
 // packet scanning, so the smart handler's import of EXIF and IPTC stays
-// out of it). `orientation` becomes tiff:Orientation as the smart handler
+// out of it), with a JPEG's Extended XMP merged in and its
+// xmpNote:HasExtendedXMP removed. `orientation` becomes tiff:Orientation as the smart handler
 // reconciles it with the EXIF/TIFF tag, else 1.
 void ReadXmp(const QString& path, XmpPacket& packet, int32_t& orientation);
 
@@ -56,3 +57,13 @@ void UpdateXmp(XmpPacket& packet, const QString& creatorTool, int32_t orientatio
 // The packet with its wrapper and padding, ready to embed; empty when the
 // packet has no object. Compact (no padding or formatting) when asked.
 std::string SerializedForFile(const XmpPacket& packet, bool compact);
+
+// The packet as a JPEG carries it: `standard`, with its wrapper, in at most
+// `standardLimit` bytes. When the whole packet does not fit, its biggest
+// properties move to `extended` (no wrapper) until the rest does; the
+// creator tool, orientation and resolution stay. `guid` is then the MD5 of
+// `extended` in 32 upper-case hex digits, which the standard packet's
+// xmpNote:HasExtendedXMP names; otherwise both stay empty. False when there
+// is no packet, the toolkit fails or even the kept properties do not fit.
+bool SerializedForJpeg(const XmpPacket& packet, size_t standardLimit, std::string& standard,
+                       std::string& extended, std::string& guid);

@@ -66,11 +66,30 @@ bool IsSupportedVersion(const QXmlStreamAttributes& attributes) {
   return ok && version == 1.0;
 }
 
+// Whether an XML document can hold `text`: a declared encoding such as
+// UTF-7 decodes to lone surrogates and controls that no preset written back
+// could carry.
+bool XmlCanCarry(const QString& text) {
+  for (int i = 0; i < text.size(); ++i) {
+    const QChar c = text.at(i);
+    if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+      ++i;
+      continue;
+    }
+    const ushort u = c.unicode();
+    if (c.isSurrogate() || u == 0xFFFE || u == 0xFFFF) return false;
+    if (u < 0x20 && u != '\t' && u != '\n' && u != '\r') return false;
+  }
+  return true;
+}
+
 // One "lang" element into the three locale maps of `texts`.
 void ReadLanguage(const QXmlStreamAttributes& a, ParameterMap& texts) {
   const QString locale = NormalizeLanguageCode(a.value(QLatin1String("locale")).toString());
   const QString name = a.value(QLatin1String("name")).toString();
   if (locale.isEmpty() || name.isEmpty()) return;
+  for (const char* attribute : {"locale", "name", "category", "desc"})
+    if (!XmlCanCarry(a.value(QLatin1String(attribute)).toString())) return;
   const struct { int key; QString value; } entries[] = {
       {Code::SEls, name},
       {Code::SElc, a.value(QLatin1String("category")).toString()},
@@ -95,14 +114,15 @@ bool ReadKey(const QXmlStreamAttributes& a, int& key) {
 }
 
 // Character data right after the current start element, joined across
-// CDATA sections; false for an element without text. Either way the reader
+// CDATA sections; false for an element without text or with text XML cannot
+// carry. Either way the reader
 // is left on a token the caller has not looked at yet.
 bool ReadText(QXmlStreamReader& reader, QString& text) {
   reader.readNext();
   if (!reader.isCharacters()) return false;
   text = reader.text().toString();
   while (reader.readNext() == QXmlStreamReader::Characters) text += reader.text();
-  return true;
+  return XmlCanCarry(text);
 }
 
 void StoreValue(const FilterParameterTable& table, int key, const QString& text, ParameterMap& params) {

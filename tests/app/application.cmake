@@ -14,6 +14,7 @@ daubery_add_test(application_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/application_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/application_process_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/settings_file_test.cpp
   LIBS daubery_application daubery_reports Qt5::Widgets)
 add_dependencies(application_tests application_probe daubery)
 target_compile_definitions(application_tests PRIVATE

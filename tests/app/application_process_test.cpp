@@ -142,7 +142,8 @@ TEST_F(ProcessTest, TeardownReleasesTheWindowThenTheFilterThenTheAdapter) {
 
 TEST_F(ProcessTest, WithoutAWindowInTheBuildTheProgramSaysSoAndEnds) {
   const ProcessRun run = Probe("no-window");
-  EXPECT_EQ(run.exitCode, 0);
+  // The window asked for cannot run: a script must not see success.
+  EXPECT_EQ(run.exitCode, 2);
   EXPECT_TRUE(run.errors.contains("The filter window is not available in this build"))
       << run.errors.toStdString();
   EXPECT_TRUE(run.lines.contains("entry Session ExitPath \"OK\""));
@@ -168,7 +169,8 @@ TEST_F(ProcessTest, FailedChecksNameFileAndLineOnStderr) {
   for (const char* scenario : {"assert-gui", "assert-worker"}) {
     SCOPED_TRACE(scenario);
     const ProcessRun run = Probe(scenario);
-    EXPECT_EQ(run.exitCode, 0);
+    // The probe then ends as a run without a window does.
+    EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.errors.contains(QRegularExpression(
         "Assertion failed on line [0-9]+ in file .*application_probe\\.cpp \\(function")))
         << run.errors.toStdString();
@@ -177,7 +179,7 @@ TEST_F(ProcessTest, FailedChecksNameFileAndLineOnStderr) {
 
 TEST_F(ProcessTest, AWorkerCheckDoesNotWaitForABusyGuiThread) {
   const ProcessRun run = Probe("assert-worker-box");
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 2);
   // The GUI thread waits for the worker; the worker must not wait for it.
   EXPECT_TRUE(run.lines.contains("worker finished")) << run.lines.join('\n').toStdString();
   EXPECT_TRUE(run.errors.contains("Assertion failed on line")) << run.errors.toStdString();

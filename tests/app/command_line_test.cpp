@@ -12,6 +12,8 @@
 
 #include "app/command_line_presets.h"
 #include "app/file_arguments.h"
+#include "app/file_names.h"
+#include "filter/filter_parameter_table.h"
 #include "filter/general_filter.h"
 
 void PrintTo(const PresetChoice& preset, std::ostream* out) {
@@ -24,13 +26,15 @@ namespace {
 // A folder of small fixtures; the parser looks at names and kinds only.
 //   a.jpg  b.TIF  c.png  notes.txt  fifo  x.jpg/z.jpg
 //   dir/X.JPG  dir/t.tif  dir/.hidden.jpg  dir/sub/y.jpeg  dir/sub/loop -> dir
+//   dir/velquor_tmp_image_final_k3.jpg (an earlier version's leftover of a killed save)
 class CommandLineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(root_.isValid());
     for (const char* folder : {"dir/sub", "x.jpg"}) ASSERT_TRUE(QDir(Root()).mkpath(folder));
     for (const char* file : {"a.jpg", "b.TIF", "c.png", "notes.txt", "x.jpg/z.jpg", "dir/X.JPG",
-                             "dir/t.tif", "dir/.hidden.jpg", "dir/sub/y.jpeg"}) {
+                             "dir/t.tif", "dir/.hidden.jpg", "dir/sub/y.jpeg",
+                             "dir/velquor_tmp_image_final_k3.jpg"}) {
       QFile out(Root() + "/" + file);
       ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     }
@@ -109,13 +113,22 @@ TEST_F(CommandLineTest, ArgumentsTable) {
        {},
        "",
        ""},
-      {"neither file nor folder is ignored",
-       {"%T/fifo", "%T/a.jpg"},
+      {"a pipe is refused unopened, named, and fails the run",
+       {"-no-ui", "-s:factory|Oil|Thick", "%T/fifo", "%T/a.jpg"},
+       true,
+       1,
+       {"%T/a.jpg"},
+       false,
+       {oil},
+       "",
+       "not image files; they were not opened:\n\n%T/fifo\n"},
+      {"after \"--\" an option is a path",
+       {"-no-ui", "-s:factory|Oil|Thick", "--", "%T/a.jpg", "-no-ui.jpg", "--"},
        true,
        0,
-       {"%T/a.jpg"},
-       true,
-       {},
+       {"%T/a.jpg", "-no-ui.jpg", "--"},
+       false,
+       {oil, oil, oil},
        "",
        ""},
       {"PNG next to a JPEG: a box, the JPEG kept",
@@ -414,6 +427,56 @@ TEST_F(CommandLineTest, AddFileArgumentKinds) {
   }
 }
 
+TEST_F(CommandLineTest, HelpPrintsTheUsageAndQuits) {
+  for (const QStringList& arguments :
+       {QStringList{"-h"}, QStringList{"--help"}, QStringList{"-no-ui", "%T/a.jpg", "--help"}}) {
+    const CommandLineParse parse = Parse(arguments);
+    EXPECT_FALSE(parse.start) << arguments.join(' ').toStdString();
+    EXPECT_EQ(parse.exitCode, 0) << arguments.join(' ').toStdString();
+    EXPECT_EQ(parse.usage, CommandLineUsage());
+    EXPECT_TRUE(parse.StderrText().isEmpty());
+  }
+  EXPECT_TRUE(CommandLineUsage().contains("-no-ui"));
+  // A file may be called so.
+  EXPECT_TRUE(Parse({"--", "--help"}).usage.isEmpty());
+}
+
+// Names from old archives: Latin-1 bytes that are not UTF-8.
+TEST_F(CommandLineTest, NamesThatAreNotUtf8AreKeptByteForByte) {
+  KeepFileNameBytes();
+  const QByteArray latin1("caf\xE9 \xC9t\xE9.jpg");
+  const QString name = QFile::decodeName(latin1);
+  ASSERT_EQ(QFile::encodeName(name), latin1);
+  EXPECT_EQ(EscapedFileName(name), "caf\\xE9 \\xC9t\\xE9.jpg");
+  // Valid UTF-8 stays as it is, and so does every other byte string.
+  EXPECT_EQ(QFile::decodeName("Caf\xC3\xA9.jpg"), QString::fromUtf8("Caf\xC3\xA9.jpg"));
+  for (const QByteArray& bytes : {QByteArray("\xED\xA0\x80"), QByteArray("\xC0\xAF\xFF\x80"),
+                                  QByteArray("\xF4\x90\x80\x80x"), QByteArray("\xE2\x82")})
+    EXPECT_EQ(QFile::encodeName(QFile::decodeName(bytes)), bytes) << bytes.toHex().constData();
+
+  ASSERT_TRUE(QDir(Root()).mkpath("old"));
+  const QByteArray inFolder = QFile::encodeName(Root()) + "/old/" + latin1;
+  QFile out(QFile::decodeName(inFolder));
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.close();
+  const QByteArray pipe = QFile::encodeName(Root()) + "/old/pipe\xE9.jpg";
+  ASSERT_EQ(mkfifo(pipe.constData(), 0600), 0);
+  const QString onCommandLine = QFile::decodeName(QFile::encodeName(Root()) + "/a\xE9.jpg");
+  QFile named(onCommandLine);
+  ASSERT_TRUE(named.open(QIODevice::WriteOnly));
+  named.close();
+
+  const CommandLineParse parse =
+      Parse({"-no-ui", "-s:factory|Oil|Thick", onCommandLine, "%T/old"});
+  EXPECT_TRUE(parse.start);
+  EXPECT_EQ(parse.exitCode, 1);
+  ASSERT_EQ(parse.options.files.size(), 2);
+  EXPECT_EQ(QFile::encodeName(parse.options.files[0]), QFile::encodeName(onCommandLine));
+  EXPECT_EQ(QFile::encodeName(parse.options.files[1]), inFolder);
+  EXPECT_TRUE(parse.StderrText().contains(At("%T/old/pipe\\xE9.jpg")))
+      << parse.StderrText().toStdString();
+}
+
 TEST(FileIndexForImagePath, FirstEqualPathAfterSlashes) {
   const QStringList files{"a\\b.jpg", "c.jpg", "a/b.jpg", "c.jpg"};
   const struct {
@@ -484,6 +547,10 @@ TEST(LoadFilePresetParameters, EachFileItsOwnPresetOverTheBase) {
   const PresetChoice a = Choice(true, "Oil", "A");
   const PresetChoice b = Choice(false, "Mine", "B");
   const PresetChoice missing = Choice(false, "Oil", "A");  // A is a factory preset only
+  const PresetChoice wide = Choice(false, "Mine", "Wide");
+  const PresetChoice placeholder = Choice(false, "Mine", "Placeholder");
+  // No program key has this code.
+  constexpr int kRangedKey = 0x7E7E7E01;
   const struct {
     const char* what;
     QList<PresetChoice> filePresets;
@@ -511,9 +578,30 @@ TEST(LoadFilePresetParameters, EachFileItsOwnPresetOverTheBase) {
        {},
        2,
        "Cannot read the user preset \"A\" of the category \"Oil\""},
+      {"a value outside its control's range names the preset, the parameter and the value",
+       {a, wide},
+       false,
+       {},
+       2,
+       "The user preset \"Wide\" of the category \"Mine\" sets \"Test Spread\" to 250, "
+       "outside its range 0 to 100."},
+      {"the key's own default counts as in range",
+       {placeholder},
+       true,
+       {{{1, 10}, {2, 20}, {3, 30}, {kRangedKey, -20}}},
+       1,
+       ""},
   };
+  FilterParameterTable& table = FilterParameterTable::Instance();
+  if (!table.Contains(kRangedKey))
+    table.AddParameter(kRangedKey, kParameterTypeInt, -20, "Test Spread", 0, true);
+  table.SetParameterRange(kRangedKey, 0, 100);
   for (const auto& c : cases) {
     FakeFilter filter;
+    filter.presets.insert(std::make_tuple(false, QString("Mine"), QString("Wide")),
+                          {{kRangedKey, 250}});
+    filter.presets.insert(std::make_tuple(false, QString("Mine"), QString("Placeholder")),
+                          {{kRangedKey, -20}});
     filter.current = base;
     filter.presets.insert(std::make_tuple(true, QString("Oil"), QString("A")), {{1, 11}});
     filter.presets.insert(std::make_tuple(false, QString("Mine"), QString("B")), {{2, 22}});

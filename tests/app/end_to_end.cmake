@@ -13,8 +13,9 @@ if(TARGET daubery)
       ${CMAKE_CURRENT_LIST_DIR}/end_to_end_support.cpp
       ${CMAKE_CURRENT_LIST_DIR}/end_to_end_render_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/end_to_end_bad_input_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/end_to_end_save_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/end_to_end_single_instance_test.cpp
-    LIBS daubery_imageio daubery_imageio_fixtures daubery_image Qt5::Core)
+    LIBS daubery_imageio daubery_imageio_fixtures daubery_image daubery_command_line Qt5::Core)
   add_dependencies(app_end_to_end_tests daubery end_to_end_window_probe factory_textures
     daubery_factory_presets)
   target_compile_definitions(app_end_to_end_tests PRIVATE

@@ -2,14 +2,19 @@
 // run: a clear message naming the file or the fault, the right exit code,
 // no crash, and nothing on disk changed but what was asked for.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cstring>
 
 #include "app/end_to_end_support.h"
+#include "app/file_names.h"
 #include "imageio/image_fixtures.h"
 
 namespace end_to_end {
@@ -42,6 +47,30 @@ bool DamagedJpeg(const QString& path) {
   return WriteBytes(path, bytes + QByteArray(64, '\x5a'));
 }
 
+bool HeaderCutJpeg(const QString& path) {
+  return CopySampleJpeg(path) && WriteBytes(path, FileBytes(path).left(20));
+}
+
+bool PngNamedJpeg(const QString& path) {
+  return WriteBytes(path, QByteArray("\x89PNG\r\n\x1A\n\x00\x00\x00\rIHDR", 16));
+}
+
+// The first frame header's width (after its marker, length, precision and
+// height) set to 0.
+bool ZeroWidthJpeg(const QString& path) {
+  if (!CopySampleJpeg(path)) return false;
+  QByteArray bytes = FileBytes(path);
+  const int frame = bytes.indexOf(QByteArray("\xFF\xC0", 2));
+  if (frame < 0) return false;
+  bytes[frame + 7] = 0;
+  bytes[frame + 8] = 0;
+  return WriteBytes(path, bytes);
+}
+
+bool UnreadableJpeg(const QString& path) {
+  return CopySampleJpeg(path) && QFile::setPermissions(path, QFileDevice::Permissions());
+}
+
 bool ReadOnlyJpeg(const QString& path) {
   return CopySampleJpeg(path) &&
          QFile::setPermissions(
@@ -54,11 +83,16 @@ struct BadInputCase {
   MakeInput make;
   const char* prefix;  // "-f:" hands a path over unchecked
   bool asOtherUser;    // when root, as kUnprivilegedUser
+  const char* message = nullptr;  // what stderr says is wrong, when given
 };
 
 const BadInputCase kBadInput[] = {
-    {"ZeroByteJpeg", "empty.jpg", EmptyFile, "", false},
+    {"ZeroByteJpeg", "empty.jpg", EmptyFile, "", false, "The file is empty."},
     {"TruncatedTiff", "cut.tif", TruncatedTiff, "", false},
+    {"HeaderCutJpeg", "cut.jpg", HeaderCutJpeg, "", false, "truncated or damaged"},
+    {"PngNamedJpeg", "png.jpg", PngNamedJpeg, "", false, "It is a PNG file"},
+    {"ZeroWidthJpeg", "thin.jpg", ZeroWidthJpeg, "", false, "width or height is 0"},
+    {"UnreadableJpeg", "secret.jpg", UnreadableJpeg, "", true, "Permission denied"},
     {"FolderNamedLikeAJpeg", "folder.jpg", Folder, "-f:", false},
     {"DamagedJpegWithSpacesAndNonAsciiInItsPath", kWithSpaces, DamagedJpeg, "", false},
     {"ReadOnlyJpeg", "locked.jpg", ReadOnlyJpeg, "", true},
@@ -92,6 +126,11 @@ TEST_P(BadInputTest, FailsNamingTheFileAndChangesNothing) {
   EXPECT_FALSE(run.crashed) << run.Describe();
   EXPECT_EQ(run.exitCode, 1) << run.Describe();
   EXPECT_TRUE(run.standardError.contains(QFileInfo(path).fileName())) << run.Describe();
+  if (c.message) {
+    EXPECT_TRUE(run.standardError.contains(c.message)) << run.Describe();
+  }
+  // Retried only while a file changes: none of these is.
+  EXPECT_FALSE(run.standardError.contains("Another process")) << run.Describe();
   EXPECT_EQ(UnexpectedChanges(before, SnapshotFolder(photos.path())), QStringList());
 }
 
@@ -141,6 +180,8 @@ const CannotRunCase kCannotRun[] = {
     {"ClientPidNotANumber", {"-clientpid:12ab", "@1"}, "12ab", true},
     // Under "-no-ui" such a path only fails its own image.
     {"WindowForAPathThatNamesNothing", {"@1", "nowhere.jpg"}, "nowhere.jpg", true},
+    // A script asking for the window must not take its absence for success.
+    {"WindowNotInThisBuild", {"@1"}, "not available in this build", true},
 };
 
 void PrintTo(const CannotRunCase& c, std::ostream* out) {
@@ -178,6 +219,131 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, CannotRunTest, ::testing::ValuesIn(kCanno
                          [](const ::testing::TestParamInfo<CannotRunCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// Names from old archives: Latin-1 bytes, not UTF-8, on the command line and
+// inside a folder. They are painted, and printed escaped.
+TEST(AwkwardPathTest, NamesThatAreNotUtf8ArePaintedAndPrintedEscaped) {
+  // This process must hand the bytes over as they are, like a shell.
+  KeepFileNameBytes();
+  ProgramSandbox sandbox;
+  QTemporaryDir photos;
+  ASSERT_TRUE(sandbox.IsValid() && photos.isValid());
+  const QString named = QFile::decodeName(QFile::encodeName(photos.path()) + "/caf\xE9.jpg");
+  const QString folder = photos.filePath("old");
+  const QString inFolder = QFile::decodeName(QFile::encodeName(folder) + "/\xC9t\xE9.jpg");
+  const QString emptyInFolder = QFile::decodeName(QFile::encodeName(folder) + "/vide\xE9.jpg");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  ASSERT_TRUE(CopySampleJpeg(named) && CopySampleJpeg(inFolder));
+  const QByteArray original = FileBytes(named);
+  for (const bool withEmpty : {false, true}) {
+    if (withEmpty) {
+      ASSERT_TRUE(WriteBytes(emptyInFolder, QByteArray()));
+    }
+    const ProgramRun run = sandbox.Run(
+        {"-no-ui", FactoryPresetArgument(kPaintingMedia[0]), named, folder}, photos.path());
+    ASSERT_TRUE(run.finished && !run.crashed) << run.Describe();
+    EXPECT_EQ(run.exitCode, withEmpty ? 1 : 0) << run.Describe();
+    if (withEmpty) {
+      EXPECT_TRUE(run.standardError.contains("vide\\xE9.jpg")) << run.Describe();
+    }
+  }
+  EXPECT_NE(FileBytes(named), original) << "not painted";
+  EXPECT_NE(FileBytes(inFolder), original) << "not painted";
+  EXPECT_EQ(KindOfFile(named), FileKind::kJpeg);
+  EXPECT_EQ(KindOfFile(inFolder), FileKind::kJpeg);
+}
+
+// Pipes and sockets named like photos, on the command line and in a folder:
+// refused with a message, never opened (a pipe would block the run).
+TEST(NotAFileTest, PipesAndSocketsAreRefusedWithoutBlocking) {
+  ProgramSandbox sandbox;
+  QTemporaryDir photos;
+  ASSERT_TRUE(sandbox.IsValid() && photos.isValid());
+  const QString pipe = photos.filePath("pipe.jpg");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  ASSERT_TRUE(QDir().mkpath(photos.filePath("more")));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(photos.filePath("more/inner.jpg")).constData(), 0600), 0);
+  const QByteArray socketPath = QFile::encodeName(photos.filePath("socket.jpg"));
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(size_t(socketPath.size()), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_TRUE(CopySampleJpeg(photos.filePath("more/good.jpg")));
+  const struct {
+    QStringList paths;
+    QString named;
+  } cases[] = {
+      {{pipe}, "pipe.jpg"},
+      {{QString::fromLocal8Bit(socketPath)}, "socket.jpg"},
+      {{photos.filePath("more")}, "inner.jpg"},
+      {{"-f:" + pipe}, "pipe.jpg"},
+  };
+  for (const auto& c : cases) {
+    // The run's own time-out ends a run that would block.
+    const ProgramRun run =
+        sandbox.Run(QStringList{"-no-ui", FactoryPresetArgument(kPaintingMedia[0])} + c.paths,
+                    photos.path());
+    ASSERT_TRUE(run.finished) << run.Describe();
+    EXPECT_FALSE(run.crashed) << run.Describe();
+    EXPECT_EQ(run.exitCode, 1) << run.Describe();
+    EXPECT_TRUE(run.standardError.contains(c.named)) << run.Describe();
+  }
+  ::close(listener);
+}
+
+TEST(OptionsTest, AfterTwoDashesAFileMayLookLikeAnOption) {
+  ProgramSandbox sandbox;
+  QTemporaryDir photos;
+  ASSERT_TRUE(sandbox.IsValid() && photos.isValid());
+  ASSERT_TRUE(CopySampleJpeg(photos.filePath("-no-ui.jpg")));
+  const QByteArray original = FileBytes(photos.filePath("-no-ui.jpg"));
+  const ProgramRun run = sandbox.Run(
+      {"-no-ui", FactoryPresetArgument(kPaintingMedia[0]), "--", "-no-ui.jpg"}, photos.path());
+  ASSERT_TRUE(run.finished && !run.crashed) << run.Describe();
+  EXPECT_EQ(run.exitCode, 0) << run.Describe();
+  EXPECT_NE(FileBytes(photos.filePath("-no-ui.jpg")), original) << "not painted";
+}
+
+TEST(OptionsTest, HelpPrintsTheUsageAndEndsWithZero) {
+  ProgramSandbox sandbox;
+  ASSERT_TRUE(sandbox.IsValid());
+  for (const char* option : {"--help", "-h"}) {
+    const ProgramRun run = sandbox.Run({option});
+    ASSERT_TRUE(run.finished && !run.crashed) << run.Describe();
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_TRUE(run.standardOutput.contains("Usage:")) << run.Describe();
+    EXPECT_TRUE(run.standardOutput.contains("-no-ui")) << run.Describe();
+  }
+}
+
+// The program paints one page and saves one: a file of several is refused
+// whole, before anything is written.
+TEST(MultiPageTiffTest, IsRefusedAndLeftAsItWas) {
+  ProgramSandbox sandbox;
+  QTemporaryDir photos;
+  ASSERT_TRUE(sandbox.IsValid() && photos.isValid());
+  const QString path = photos.filePath("scan.tif");
+  TiffFixture page;
+  page.width = 64;
+  page.height = 48;
+  page.compression = 5;  // LZW
+  ASSERT_TRUE(WriteTiffPagesFixture(path, {page, page, page, page}));
+  const QByteArray original = FileBytes(path);
+  const FolderSnapshot before = SnapshotFolder(photos.path());
+  const ProgramRun run =
+      sandbox.Run({"-no-ui", FactoryPresetArgument(kPaintingMedia[0]), path}, photos.path());
+  ASSERT_TRUE(run.finished) << run.Describe();
+  EXPECT_FALSE(run.crashed) << run.Describe();
+  EXPECT_EQ(run.exitCode, 1) << run.Describe();
+  EXPECT_TRUE(run.standardError.contains("scan.tif")) << run.Describe();
+  EXPECT_TRUE(run.standardError.contains("multi-page TIFF files are not supported"))
+      << run.Describe();
+  EXPECT_EQ(FileBytes(path), original);
+  EXPECT_EQ(UnexpectedChanges(before, SnapshotFolder(photos.path())), QStringList());
+}
 
 }  // namespace
 }  // namespace end_to_end

@@ -31,7 +31,10 @@ class Probe {
     process_.setWorkingDirectory(sandbox.Home());
   }
 
-  ~Probe() {
+  ~Probe() { End(); }
+
+  // Ends the probe with SIGTERM, the way a session ends the program.
+  void End() {
     if (process_.state() != QProcess::NotRunning) {
       process_.terminate();
       if (!process_.waitForFinished(10000)) process_.kill();
@@ -113,6 +116,12 @@ TEST_F(HandOverTest, ASecondStartHandsItsFilesToTheFirstAndEnds) {
   const QString deep = QFileInfo(photos.filePath("deep.tif")).absoluteFilePath();
   ASSERT_TRUE(first.WaitForLine("received " + deep, kHandOverTimeoutMs)) << first.Describe();
   EXPECT_EQ(first.ReceivedFiles(), QStringList({harbour, deep}));
+
+  // Ended by a signal, the first instance takes its hand-over with it.
+  first.End();
+  EXPECT_EQ(QDir(sandbox.Home() + "/runtime")
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList());
 }
 
 TEST_F(HandOverTest, ASecondStartWithoutFilesChangesNothing) {

@@ -1,15 +1,21 @@
 #include "app/single_instance.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/ipc.h>
 #include <sys/sem.h>
 #include <sys/shm.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QSharedMemory>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <atomic>
@@ -21,6 +27,8 @@
 namespace {
 
 constexpr int kChildTimeoutMs = 30000;
+// The user id nobody has; another user for the tests that run as root.
+constexpr uid_t kOtherUser = 65534;
 
 // One runtime folder for the whole run, so lock files never meet those of
 // other runs or of the user's real program.
@@ -75,29 +83,44 @@ QStringList ReadExact(const QByteArray& bytes) {
   return ReadHandOverList(exact.get(), bytes.size());
 }
 
-key_t QtIpcKey(const QString& keyFile) { return ftok(QFile::encodeName(keyFile).constData(), 'Q'); }
+// Sets or, with a null value, unsets an environment variable for one scope.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const QByteArray& value)
+      : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
+    if (value.isNull())
+      qunsetenv(name);
+    else
+      qputenv(name, value);
+  }
+  ~ScopedVariable() {
+    if (had_)
+      qputenv(name_, old_);
+    else
+      qunsetenv(name_);
+  }
 
-QString SemaphoreKeyFile(const QString& segmentKeyFile) {
-  QString file = segmentKeyFile;
-  return file.replace(QStringLiteral("qipc_sharedmemory_"), QStringLiteral("qipc_systemsem_"));
-}
-
-union SemaphoreControl {
-  int value;
-  semid_ds* status;
+ private:
+  const char* name_;
+  bool had_;
+  QByteArray old_;
 };
 
-// Takes away what a killed process leaves behind under `key`.
-void RemoveIpcObjects(const QString& key) {
-  const QString segmentFile = QSharedMemory(key).nativeKey();
-  const QString semaphoreFile = SemaphoreKeyFile(segmentFile);
-  const int segmentId = shmget(QtIpcKey(segmentFile), 0, 0);
-  if (segmentId != -1) shmctl(segmentId, IPC_RMID, nullptr);
-  const int semaphoreId = semget(QtIpcKey(semaphoreFile), 0, 0);
-  if (semaphoreId != -1) semctl(semaphoreId, 0, IPC_RMID);
-  QFile::remove(segmentFile);
-  QFile::remove(semaphoreFile);
+bool WriteFile(const QString& path, const QByteArray& bytes, mode_t mode) {
+  const int fd = open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, mode);
+  if (fd < 0) return false;
+  const bool written = write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size() &&
+                       fchmod(fd, mode) == 0;
+  close(fd);
+  return written;
 }
+
+mode_t ModeOf(const QString& path) {
+  struct stat status {};
+  return lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+bool IsRoot() { return geteuid() == 0; }
 
 class SingleInstanceTest : public ::testing::Test {
  protected:
@@ -105,7 +128,19 @@ class SingleInstanceTest : public ::testing::Test {
     EnsureApplication();
     application_name_ = UniqueApplicationName();
   }
-  void TearDown() override { RemoveIpcObjects(SingleInstanceKey(application_name_)); }
+  void TearDown() override {
+    QFile::remove(SegmentFile());
+    QFile::remove(LockFile());
+  }
+
+  QString SegmentFile() const {
+    return SingleInstanceFolder() + QLatin1Char('/') + SingleInstanceKey(application_name_) +
+           QStringLiteral(".handover");
+  }
+  QString LockFile() const {
+    return SingleInstanceFolder() + QLatin1Char('/') + SingleInstanceKey(application_name_) +
+           QStringLiteral(".lock");
+  }
 
   std::unique_ptr<SingleInstanceHandOver> Start(const QStringList& files, HandOverResult& result,
                                                 int segmentSize =
@@ -136,11 +171,11 @@ class SingleInstanceTest : public ::testing::Test {
 
   // Writes raw bytes into the segment the way a misbehaving peer would.
   void WriteRaw(const QByteArray& bytes) {
-    QSharedMemory peer(SingleInstanceKey(application_name_));
-    ASSERT_TRUE(peer.attach());
-    ASSERT_TRUE(peer.lock());
-    std::memcpy(peer.data(), bytes.constData(), size_t(bytes.size()));
-    peer.unlock();
+    const int fd = open(QFile::encodeName(SegmentFile()).constData(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    EXPECT_EQ(pwrite(fd, bytes.constData(), size_t(bytes.size()), 0), bytes.size());
+    close(fd);
   }
 
   QString application_name_;
@@ -252,6 +287,9 @@ TEST_F(SingleInstanceTest, LaterStartsHandTheirFilesToTheFirst) {
 
 TEST_F(SingleInstanceTest, NoLiveFirstInstanceMeansTheLaterStartIsTheInstance) {
   StartFirst().reset();
+  // An ended first instance leaves nothing behind.
+  EXPECT_FALSE(QFileInfo::exists(SegmentFile()));
+  EXPECT_FALSE(QFileInfo::exists(LockFile()));
   HandOverResult result;
   const auto next = Start({"/a"}, result);
   EXPECT_EQ(result, HandOverResult::kFirstInstance);
@@ -260,7 +298,8 @@ TEST_F(SingleInstanceTest, NoLiveFirstInstanceMeansTheLaterStartIsTheInstance) {
 
 TEST_F(SingleInstanceTest, LiveInstanceWithoutItsSegmentLeavesTheLaterStartItsOwnWindow) {
   const auto first = StartFirst();
-  RemoveIpcObjects(first->Key());
+  ASSERT_EQ(first->SegmentFile(), SegmentFile());
+  ASSERT_TRUE(QFile::remove(SegmentFile()));
   HandOverResult result;
   const auto later = Start({"/a"}, result);
   EXPECT_EQ(result, HandOverResult::kOwnWindow);
@@ -291,10 +330,9 @@ TEST_F(SingleInstanceTest, UnusableOwnNameStaysWithItsOwnWindow) {
 
 TEST_F(SingleInstanceTest, LeftoverSegmentOfADeadRunIsTakenOver) {
   // What a killed first instance leaves: a segment with names nobody takes.
-  QSharedMemory leftover(SingleInstanceKey(application_name_));
-  ASSERT_TRUE(leftover.create(SingleInstanceHandOver::kSegmentSize));
-  const QByteArray stale = Count(1) + Name("/stale.jpg");
-  std::memcpy(leftover.data(), stale.constData(), size_t(stale.size()));
+  QByteArray stale = Count(1) + Name("/stale.jpg");
+  stale.resize(SingleInstanceHandOver::kSegmentSize);
+  ASSERT_TRUE(WriteFile(SegmentFile(), stale, 0600));
 
   const auto first = StartFirst();
   EXPECT_TRUE(Poll(*first).empty());
@@ -318,44 +356,210 @@ TEST_F(SingleInstanceTest, MalformedContentsYieldOnlyGoodNamesAndAreCleared) {
 
 struct ForeignCase {
   const char* what;
-  bool openSegment;
-  bool openSemaphore;
+  mode_t mode;
+  uid_t owner;  // 0: this user
+  bool link;    // a link to a private file of this user
 };
 
-TEST_F(SingleInstanceTest, ObjectsOthersCanReachAreRefused) {
+TEST_F(SingleInstanceTest, SegmentsOthersOwnOrCanReachAreRefused) {
   const ForeignCase cases[] = {
-      {"segment readable by others", true, false},
-      {"lock usable by others", false, true},
+      {"readable by others", 0604, 0, false},
+      {"writable by the group", 0620, 0, false},
+      {"open to all", 0666, 0, false},
+      {"a link", 0600, 0, true},
+      {"another user's", 0600, kOtherUser, false},
   };
+  QTemporaryDir elsewhere;
+  ASSERT_TRUE(elsewhere.isValid());
   for (const ForeignCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.owner != 0 && !IsRoot()) continue;  // only root can give a file away
     application_name_ = UniqueApplicationName();
-    {
-      QSharedMemory planted(SingleInstanceKey(application_name_));
-      ASSERT_TRUE(planted.create(SingleInstanceHandOver::kSegmentSize)) << c.what;
-      if (c.openSegment) {
-        const int id = shmget(QtIpcKey(planted.nativeKey()), 0, 0);
-        shmid_ds status{};
-        ASSERT_EQ(shmctl(id, IPC_STAT, &status), 0) << c.what;
-        status.shm_perm.mode = 0666;
-        ASSERT_EQ(shmctl(id, IPC_SET, &status), 0) << c.what;
+    QByteArray empty(SingleInstanceHandOver::kSegmentSize, '\0');
+    if (c.link) {
+      const QString target = elsewhere.filePath(application_name_);
+      ASSERT_TRUE(WriteFile(target, empty, c.mode));
+      ASSERT_EQ(symlink(QFile::encodeName(target).constData(),
+                        QFile::encodeName(SegmentFile()).constData()), 0);
+    } else {
+      ASSERT_TRUE(WriteFile(SegmentFile(), empty, c.mode));
+      if (c.owner != 0) {
+        ASSERT_EQ(chown(QFile::encodeName(SegmentFile()).constData(), c.owner, c.owner), 0);
       }
-      if (c.openSemaphore) {
-        const int id = semget(QtIpcKey(SemaphoreKeyFile(planted.nativeKey())), 0, 0);
-        semid_ds status{};
-        SemaphoreControl control;
-        control.status = &status;
-        ASSERT_EQ(semctl(id, 0, IPC_STAT, control), 0) << c.what;
-        status.sem_perm.mode = 0666;
-        ASSERT_EQ(semctl(id, 0, IPC_SET, control), 0) << c.what;
-      }
-      HandOverResult result;
-      const auto start = Start({"/a"}, result);
-      EXPECT_EQ(result, HandOverResult::kOwnWindow) << c.what;
-      EXPECT_EQ(start->ErrorText(), QStringLiteral("segment not private to this user")) << c.what;
-      EXPECT_FALSE(start->IsPolling()) << c.what;
     }
-    RemoveIpcObjects(SingleInstanceKey(application_name_));
+    HandOverResult result;
+    const auto start = Start({"/a"}, result);
+    EXPECT_EQ(result, HandOverResult::kOwnWindow);
+    EXPECT_EQ(start->ErrorText(), QStringLiteral("segment not private to this user"));
+    EXPECT_FALSE(start->IsPolling());
+    TearDown();
   }
+}
+
+struct FolderCase {
+  const char* what;
+  const char* layout;  // "none", "private", "open", "group", "link" or "foreign"
+  bool handOver;
+};
+
+// Makes `path` as `layout` says; false when that needs root and we are not.
+bool MakeFolder(const QString& path, const QString& layout, const QString& privateTarget) {
+  const QByteArray name = QFile::encodeName(path);
+  if (layout == QLatin1String("private")) return mkdir(name.constData(), 0700) == 0;
+  if (layout == QLatin1String("open"))
+    return mkdir(name.constData(), 0700) == 0 && chmod(name.constData(), 0755) == 0;
+  if (layout == QLatin1String("group"))
+    return mkdir(name.constData(), 0700) == 0 && chmod(name.constData(), 0770) == 0;
+  if (layout == QLatin1String("link"))
+    return symlink(QFile::encodeName(privateTarget).constData(), name.constData()) == 0;
+  if (layout == QLatin1String("foreign"))
+    return IsRoot() && mkdir(name.constData(), 0700) == 0 &&
+           chown(name.constData(), kOtherUser, kOtherUser) == 0;
+  return true;
+}
+
+TEST_F(SingleInstanceTest, OnlyAFolderOfThisUserAloneHoldsTheHandOver) {
+  const FolderCase cases[] = {
+      {"private runtime folder", "private", true},
+      {"runtime folder others can read", "open", false},
+      {"runtime folder of the group", "group", false},
+      {"runtime folder that is a link to a private one", "link", false},
+      {"another user's runtime folder", "foreign", false},
+      {"missing runtime folder", "none", false},
+  };
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  const QString target = root.filePath("target");
+  ASSERT_EQ(mkdir(QFile::encodeName(target).constData(), 0700), 0);
+  int n = 0;
+  for (const FolderCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString folder = root.filePath(QString::number(n++));
+    if (!MakeFolder(folder, c.layout, target)) continue;
+    const ScopedVariable runtime("XDG_RUNTIME_DIR", QFile::encodeName(folder));
+    application_name_ = UniqueApplicationName();
+    HandOverResult result;
+    const auto start = Start({}, result);
+    if (c.handOver) {
+      EXPECT_EQ(result, HandOverResult::kFirstInstance) << start->ErrorText().toStdString();
+      EXPECT_TRUE(start->SegmentFile().startsWith(folder + '/'));
+      EXPECT_EQ(ModeOf(start->SegmentFile()), mode_t(0600));
+    } else {
+      EXPECT_EQ(result, HandOverResult::kOwnWindow);
+      EXPECT_EQ(start->ErrorText(), QStringLiteral("runtime folder not private to this user"));
+    }
+  }
+  // A relative runtime folder is no folder of ours.
+  const ScopedVariable runtime("XDG_RUNTIME_DIR", "relative/runtime");
+  HandOverResult result;
+  EXPECT_EQ(Start({}, result)->ErrorText(),
+            QStringLiteral("runtime folder not private to this user"));
+}
+
+TEST_F(SingleInstanceTest, WithoutARuntimeFolderAPrivateFolderInTheTemporaryFolderIsUsed) {
+  const FolderCase cases[] = {
+      {"made on first use", "none", true},
+      {"made earlier", "private", true},
+      {"open to others", "open", false},
+      {"a link to a private folder", "link", false},
+      {"another user's", "foreign", false},
+  };
+  const QString own = QStringLiteral("daubery-") + QString::number(geteuid());
+  int n = 0;
+  for (const FolderCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir temporary;
+    ASSERT_TRUE(temporary.isValid());
+    const QString target = temporary.filePath("target");
+    ASSERT_EQ(mkdir(QFile::encodeName(target).constData(), 0700), 0);
+    const QString folder = temporary.filePath(own);
+    if (!MakeFolder(folder, c.layout, target)) continue;
+    const ScopedVariable runtime("XDG_RUNTIME_DIR", QByteArray());
+    const ScopedVariable tmp("TMPDIR", QFile::encodeName(temporary.path()));
+    application_name_ = QStringLiteral("DauberyTest%1t%2").arg(getpid()).arg(n++);
+    HandOverResult result;
+    auto start = Start({}, result);
+    if (c.handOver) {
+      EXPECT_EQ(result, HandOverResult::kFirstInstance) << start->ErrorText().toStdString();
+      EXPECT_EQ(QFileInfo(start->SegmentFile()).path(), folder);
+      EXPECT_EQ(ModeOf(folder), mode_t(0700));
+      HandOverResult later;
+      Start({"/a"}, later);
+      EXPECT_EQ(later, HandOverResult::kHandedOver);
+      EXPECT_EQ(Poll(*start), std::vector<QStringList>{{"/a"}});
+    } else {
+      EXPECT_EQ(result, HandOverResult::kOwnWindow);
+      EXPECT_EQ(start->ErrorText(), QStringLiteral("private folder not private to this user"));
+    }
+    start.reset();
+    if (c.handOver) {
+      // The ended instance took its segment and lock with it.
+      EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                QStringList());
+    }
+  }
+}
+
+union SemaphoreControl {
+  int value;
+  semid_ds* status;
+};
+
+// The names the hand-over once used in the shared temporary folder, taken
+// first by another user: the key files and the System V objects behind them.
+class OldSharedNames {
+ public:
+  OldSharedNames(const QString& key, uid_t owner) {
+    segment_file_ = QSharedMemory(key).nativeKey();
+    semaphore_file_ = segment_file_;
+    semaphore_file_.replace(QStringLiteral("qipc_sharedmemory_"), QStringLiteral("qipc_systemsem_"));
+    for (const QString& file : {segment_file_, semaphore_file_}) {
+      if (!WriteFile(file, QByteArray(), 0666)) return;
+      if (owner != geteuid() && chown(QFile::encodeName(file).constData(), owner, owner) != 0)
+        return;
+    }
+    segment_ = shmget(ftok(QFile::encodeName(segment_file_).constData(), 'Q'), 4096,
+                      IPC_CREAT | IPC_EXCL | 0666);
+    semaphore_ = semget(ftok(QFile::encodeName(semaphore_file_).constData(), 'Q'), 1,
+                        IPC_CREAT | IPC_EXCL | 0666);
+    if (segment_ == -1 || semaphore_ == -1) return;
+    shmid_ds segmentStatus{};
+    semid_ds semaphoreStatus{};
+    SemaphoreControl control;
+    control.status = &semaphoreStatus;
+    if (shmctl(segment_, IPC_STAT, &segmentStatus) != 0 ||
+        semctl(semaphore_, 0, IPC_STAT, control) != 0)
+      return;
+    segmentStatus.shm_perm.uid = owner;
+    semaphoreStatus.sem_perm.uid = owner;
+    valid_ = shmctl(segment_, IPC_SET, &segmentStatus) == 0 &&
+             semctl(semaphore_, 0, IPC_SET, control) == 0;
+  }
+  ~OldSharedNames() {
+    if (segment_ != -1) shmctl(segment_, IPC_RMID, nullptr);
+    if (semaphore_ != -1) semctl(semaphore_, 0, IPC_RMID);
+    QFile::remove(segment_file_);
+    QFile::remove(semaphore_file_);
+  }
+  bool IsValid() const { return valid_; }
+
+ private:
+  QString segment_file_;
+  QString semaphore_file_;
+  int segment_ = -1;
+  int semaphore_ = -1;
+  bool valid_ = false;
+};
+
+TEST_F(SingleInstanceTest, ObjectsOthersMadeUnderTheOldSharedNamesChangeNothing) {
+  if (!IsRoot()) GTEST_SKIP() << "needs root to make objects of another user";
+  const OldSharedNames taken(SingleInstanceKey(application_name_), kOtherUser);
+  ASSERT_TRUE(taken.IsValid());
+  const auto first = StartFirst();
+  HandOverResult result;
+  Start({"/a.jpg"}, result);
+  EXPECT_EQ(result, HandOverResult::kHandedOver);
+  EXPECT_EQ(Poll(*first), std::vector<QStringList>{{"/a.jpg"}});
 }
 
 // --- Two processes -------------------------------------------------------
@@ -435,6 +639,23 @@ TEST_F(TwoProcessTest, AfterTheFirstWasKilledTheNextStartOpensItsOwnWindow) {
   EXPECT_EQ(NextLine(next), "received 1");
   EXPECT_EQ(NextLine(next), "file: /b.jpg");
   Finish(next);
+}
+
+TEST_F(TwoProcessTest, AFirstInstanceEndedBySignalLeavesNothingBehind) {
+  ASSERT_TRUE(work_.isValid());
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    QProcess first;
+    StartProbe(first, {});
+    ASSERT_EQ(NextLine(first), "first");
+    ASSERT_TRUE(QFileInfo::exists(SegmentFile()));
+    ASSERT_EQ(kill(pid_t(first.processId()), signal), 0);
+    ASSERT_TRUE(first.waitForFinished(kChildTimeoutMs));
+    // Ended by the signal as before, only without its segment and lock.
+    EXPECT_EQ(first.exitStatus(), QProcess::CrashExit);
+    EXPECT_FALSE(QFileInfo::exists(SegmentFile()));
+    EXPECT_FALSE(QFileInfo::exists(LockFile()));
+  }
 }
 
 }  // namespace

@@ -27,10 +27,11 @@ std::vector<uint32_t> PatternSamples(const TiffFixture& f) {
   return s;
 }
 
-bool WriteTiffFixture(const QString& path, const TiffFixture& f,
-                      const std::vector<uint32_t>& samples) {
-  TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
-  if (!tif) return false;
+namespace {
+
+// One directory; the caller writes it out (TIFFWriteDirectory or TIFFClose).
+bool WriteTiffDirectory(TIFF* tif, const TiffFixture& f, const std::vector<uint32_t>& samples) {
+  if (f.subfileType != 0) TIFFSetField(tif, TIFFTAG_SUBFILETYPE, f.subfileType);
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(f.width));
   TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(f.height));
   TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(f.samples));
@@ -40,6 +41,9 @@ bool WriteTiffFixture(const QString& path, const TiffFixture& f,
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG,
                uint16_t(f.planar ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG));
   TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(f.compression));
+  // RGB samples in, YCbCr in the file.
+  if (f.compression == COMPRESSION_JPEG && f.photometric == PHOTOMETRIC_YCBCR)
+    TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, int(JPEGCOLORMODE_RGB));
   TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(f.resolution));
   TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(f.resolution));
   TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, uint16_t(RESUNIT_INCH));
@@ -84,7 +88,7 @@ bool WriteTiffFixture(const QString& path, const TiffFixture& f,
                                      tile.data(), tmsize_t(tile.size())) >= 0;
         }
   } else {
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(3));
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(f.rowsPerStrip));
     std::vector<unsigned char> row(size_t(f.width) * perPixel * bytes);
     for (int plane = 0; plane < planes; ++plane)
       for (int y = 0; y < f.height; ++y) {
@@ -97,6 +101,26 @@ bool WriteTiffFixture(const QString& path, const TiffFixture& f,
         ok &= TIFFWriteScanline(tif, row.data(), uint32_t(y), uint16_t(plane)) >= 0;
       }
   }
+  return ok;
+}
+
+}  // namespace
+
+bool WriteTiffFixture(const QString& path, const TiffFixture& f,
+                      const std::vector<uint32_t>& samples) {
+  TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
+  if (!tif) return false;
+  const bool ok = WriteTiffDirectory(tif, f, samples);
+  TIFFClose(tif);
+  return ok;
+}
+
+bool WriteTiffPagesFixture(const QString& path, const std::vector<TiffFixture>& pages) {
+  TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
+  if (!tif) return false;
+  bool ok = true;
+  for (const TiffFixture& page : pages)
+    ok &= WriteTiffDirectory(tif, page, PatternSamples(page)) && TIFFWriteDirectory(tif);
   TIFFClose(tif);
   return ok;
 }

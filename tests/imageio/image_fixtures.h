@@ -24,6 +24,8 @@ struct TiffFixture {
   int sampleFormat = 1;  // unsigned integer
   double resolution = 72.0;
   std::vector<unsigned char> profile;
+  int rowsPerStrip = 3;      // of a stripped file
+  uint32_t subfileType = 0;  // tag 254: 0 a page, 1 a reduced-resolution image
 };
 
 // File samples, interleaved, row after row: width x height x samples values
@@ -32,6 +34,10 @@ std::vector<uint32_t> PatternSamples(const TiffFixture& f);
 // Writes the samples with libtiff; false on failure.
 bool WriteTiffFixture(const QString& path, const TiffFixture& f,
                       const std::vector<uint32_t>& samples);
+
+// Writes one directory a fixture, in order, into the file's main chain;
+// each page's samples are PatternSamples of its fixture.
+bool WriteTiffPagesFixture(const QString& path, const std::vector<TiffFixture>& pages);
 
 // A JPEG from 8-bit samples with `components` (1 gray, 3 RGB, 4 CMYK).
 bool WriteJpegFixture(const QString& path, int width, int height, int components,

@@ -54,6 +54,33 @@ std::shared_ptr<KWImageBuffer> SamplePictureBuffer(int w, int h) {
   return b;
 }
 
+// A 16 x 12 page with a 4 x 3 reduced preview after it, as the next
+// directory or as a SubIFD of the page.
+bool WritePageWithPreview(const QString& path, bool asSubIfd) {
+  TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
+  if (!tif) return false;
+  auto directory = [tif](uint32_t w, uint32_t h, uint32_t subfileType, bool withSubIfd) {
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_RGB));
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, h);
+    TIFFSetField(tif, TIFFTAG_SUBFILETYPE, subfileType);
+    if (withSubIfd) {
+      toff_t offsets[1] = {0};
+      TIFFSetField(tif, TIFFTAG_SUBIFD, uint16_t(1), offsets);
+    }
+    std::vector<unsigned char> pixels(size_t(w) * h * 3, (unsigned char)(0x40 + subfileType));
+    return TIFFWriteEncodedStrip(tif, 0, pixels.data(), tmsize_t(pixels.size())) >= 0 &&
+           TIFFWriteDirectory(tif);
+  };
+  const bool ok = directory(16, 12, 0, asSubIfd) && directory(4, 3, FILETYPE_REDUCEDIMAGE, false);
+  TIFFClose(tif);
+  return ok;
+}
+
 class ImageWritingTest : public ::testing::Test {
  protected:
   QString Path(const QString& name) const { return dir.filePath(name); }
@@ -284,6 +311,32 @@ TEST_F(ImageWritingTest, MetadataToolkitFailureNeitherFailsLoadNorSave) {
   EXPECT_NO_THROW(reader.Load(Path("photo.jpg")));
   // The file's own packet survives a save that could not update it.
   EXPECT_EQ(RunExiftool({"-s3", "-XMP-dc:Title", Path("photo.jpg")}).trimmed(), "Harbour");
+}
+
+// The source's preview points at strips of the source: the new file has
+// neither the preview nor a pointer to it.
+TEST_F(ImageWritingTest, TiffMetadataCopyLeavesTheSourcesPreviewsBehind) {
+  for (bool asSubIfd : {false, true}) {
+    const QString source = Path(asSubIfd ? "subifd.tif" : "next-ifd.tif");
+    const QString target = Path(asSubIfd ? "subifd-out.tif" : "next-ifd-out.tif");
+    ASSERT_TRUE(WritePageWithPreview(source, asSubIfd));
+    ImageIO io;
+    io.Load(source);
+    ASSERT_EQ(SaveError(io, source, target, io.image), QString()) << asSubIfd;
+    TIFF* tif = TIFFOpen(QFile::encodeName(target).constData(), "r");
+    ASSERT_NE(tif, nullptr);
+    uint16_t count = 0;
+    toff_t* offsets = nullptr;
+    EXPECT_FALSE(TIFFGetField(tif, TIFFTAG_SUBIFD, &count, &offsets)) << asSubIfd;
+    EXPECT_EQ(TIFFNumberOfDirectories(tif), 1) << asSubIfd;
+    TIFFClose(tif);
+    const QString listing = RunExiftool({"-a", "-G1", "-s", target});
+    EXPECT_FALSE(listing.contains("[IFD1]") || listing.contains("[SubIFD"))
+        << asSubIfd << listing.toStdString();
+    ImageIO reader;
+    reader.Load(target);
+    EXPECT_EQ(Mismatches(*reader.image, *io.image), 0) << asSubIfd;
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <functional>
+#include <cerrno>
 #include <random>
 
 #include "image/random_generator.h"
@@ -76,6 +78,37 @@ QString SaveMessage(ImageIO& io, const QString& source, const QString& target) {
   return "saved";
 }
 
+struct Owner {
+  uid_t uid;
+  gid_t gid;
+  bool operator==(const Owner& o) const { return uid == o.uid && gid == o.gid; }
+};
+
+Owner OwnerOf(const QString& path) {
+  struct stat st {};
+  ::lstat(QFile::encodeName(path).constData(), &st);
+  return {st.st_uid, st.st_gid};
+}
+
+// The program's warnings, as they would reach stderr.
+QString& CapturedWarnings() {
+  static QString text;
+  return text;
+}
+
+void CaptureWarning(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtWarningMsg) CapturedWarnings() += message + QLatin1Char('\n');
+}
+
+bool SetMtimeHoursAgo(const QString& path, int hours) {
+  struct timespec times[2];
+  ::clock_gettime(CLOCK_REALTIME, &times[0]);
+  times[0].tv_sec -= hours * 3600;
+  times[1] = times[0];
+  return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times,
+                     AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 class SafeReplaceTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -115,8 +148,9 @@ TEST_F(SafeReplaceTest, TemporaryIsPrivateExclusiveAndBesideTheTarget) {
   });
   ASSERT_EQ(SaveMessage(io, Path("source.jpg"), Path("target.jpg")), "saved");
   EXPECT_EQ(QFileInfo(temporary).absolutePath(), QFileInfo(Path("target.jpg")).absolutePath());
-  EXPECT_TRUE(QFileInfo(temporary).fileName().startsWith("velquor_tmp_image_final_"));
-  EXPECT_TRUE(temporary.endsWith(".jpg"));
+  // Hidden and of no picture's suffix: a folder scan never takes it.
+  EXPECT_TRUE(QFileInfo(temporary).fileName().startsWith(".daubery-save-"));
+  EXPECT_TRUE(temporary.endsWith(".tmp"));
   EXPECT_EQ(mode, mode_t(0600));
   EXPECT_FALSE(QFileInfo::exists(temporary));
   EXPECT_EQ(FileBytes(Path("victim.jpg")), victim);
@@ -217,7 +251,7 @@ TEST_F(SafeReplaceTest, ProcessesSavingAtOnceDoNotInterfere) {
   const QByteArray shared = FileBytes(Path("shared.jpg"));
   EXPECT_TRUE(shared == a || shared == b);
   for (const QString& name : Entries())
-    EXPECT_FALSE(name.startsWith("velquor_tmp_image_final_")) << name.toStdString();
+    EXPECT_FALSE(name.startsWith(kTemporaryPrefix)) << name.toStdString();
 }
 
 // A saving child killed at random moments and at every step: the target is
@@ -261,6 +295,125 @@ TEST_F(SafeReplaceTest, KillNineNeverLeavesAHalfWrittenTarget) {
   }
   EXPECT_GE(kills, 100);
   EXPECT_GT(newSeen, 0);
+}
+
+TEST_F(SafeReplaceTest, OwnerAndGroupAreKept) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the photo to another user";
+  ASSERT_EQ(::chown(QFile::encodeName(Path("target.jpg")).constData(), 65534, 65534), 0);
+  ASSERT_EQ(SaveMessage(io, Path("source.jpg"), Path("target.jpg")), "saved");
+  EXPECT_EQ(OwnerOf(Path("target.jpg")), (Owner{65534, 65534}));
+}
+
+// A group member saving another's photo cannot give it back to its owner:
+// the group stays, and stderr says what changed.
+TEST_F(SafeReplaceTest, OwnerThatCannotBeKeptIsWarnedAboutAndTheGroupKept) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a photo of another user";
+  ::chmod(QFile::encodeName(dir.path()).constData(), 0777);
+  const QByteArray target = QFile::encodeName(Path("target.jpg"));
+  ASSERT_EQ(::chown(target.constData(), 0, 65534), 0);
+  ASSERT_EQ(::chmod(target.constData(), 0664), 0);
+  const QString warnings = InChild(
+      [&] {
+        qInstallMessageHandler(CaptureWarning);
+        const QString m = SaveMessage(io, Path("source.jpg"), Path("target.jpg"));
+        return m == "saved" ? CapturedWarnings() : m;
+      },
+      true);
+  EXPECT_TRUE(warnings.contains(Path("target.jpg")) && warnings.contains("owner could not be kept"))
+      << warnings.toStdString();
+  EXPECT_EQ(OwnerOf(Path("target.jpg")).gid, gid_t(65534));
+  EXPECT_EQ(ModeOf(Path("target.jpg")), mode_t(0664));
+}
+
+TEST_F(SafeReplaceTest, ExtendedAttributesAreKept) {
+  const QByteArray target = QFile::encodeName(Path("target.jpg"));
+  const char tags[] = "harbour,dawn";
+  if (::setxattr(target.constData(), "user.xdg.tags", tags, sizeof tags - 1, 0) != 0) {
+    if (errno == ENOTSUP) GTEST_SKIP() << "the file system has no extended attributes";
+    FAIL() << strerror(errno);
+  }
+  ASSERT_EQ(SaveMessage(io, Path("source.jpg"), Path("target.jpg")), "saved");
+  char value[64] = {};
+  const ssize_t size = ::getxattr(target.constData(), "user.xdg.tags", value, sizeof value);
+  EXPECT_EQ(QByteArray(value, int(std::max<ssize_t>(size, 0))), QByteArray(tags));
+}
+
+TEST_F(SafeReplaceTest, LinkStaysALinkAndItsTargetIsPainted) {
+  ASSERT_EQ(SaveMessage(io, Path("source.jpg"), Path("expected.jpg")), "saved");
+  ASSERT_TRUE(QDir(dir.path()).mkdir("real"));
+  ASSERT_TRUE(QFile::copy(Path("target.jpg"), Path("real/photo.jpg")));
+  // A relative link, and a link to that link.
+  ASSERT_EQ(::symlink("real/photo.jpg", QFile::encodeName(Path("link.jpg")).constData()), 0);
+  ASSERT_EQ(::symlink("link.jpg", QFile::encodeName(Path("chain.jpg")).constData()), 0);
+  for (const char* name : {"link.jpg", "chain.jpg"}) {
+    ASSERT_EQ(SaveMessage(io, Path("source.jpg"), Path(name)), "saved") << name;
+    EXPECT_TRUE(QFileInfo(Path(name)).isSymLink()) << name;
+    EXPECT_EQ(FileBytes(Path("real/photo.jpg")), FileBytes(Path("expected.jpg"))) << name;
+  }
+  EXPECT_EQ(QFileInfo(Path("chain.jpg")).symLinkTarget(), Path("link.jpg"));
+  EXPECT_EQ(QDir(Path("real")).entryList(QDir::Files | QDir::Hidden), QStringList{"photo.jpg"});
+}
+
+// The rename gives the name a new file; other names of the old one keep
+// the old picture, and stderr says so.
+TEST_F(SafeReplaceTest, HardLinkedTargetIsReplacedWithAWarning) {
+  const QByteArray original = FileBytes(Path("target.jpg"));
+  ASSERT_EQ(::link(QFile::encodeName(Path("target.jpg")).constData(),
+                   QFile::encodeName(Path("other.jpg")).constData()),
+            0);
+  CapturedWarnings().clear();
+  const QtMessageHandler previous = qInstallMessageHandler(CaptureWarning);
+  const QString message = SaveMessage(io, Path("source.jpg"), Path("target.jpg"));
+  qInstallMessageHandler(previous);
+  ASSERT_EQ(message, "saved");
+  EXPECT_NE(FileBytes(Path("target.jpg")), original);
+  EXPECT_EQ(FileBytes(Path("other.jpg")), original);
+  EXPECT_TRUE(CapturedWarnings().contains(Path("target.jpg")) &&
+              CapturedWarnings().contains("other hard links"))
+      << CapturedWarnings().toStdString();
+}
+
+TEST_F(SafeReplaceTest, StaleTemporariesOfEndedSavesAreRemoved) {
+  struct Entry {
+    const char* name;
+    bool stale;    // last written hours before this process started
+    bool removed;  // by the next save into the folder
+  };
+  const Entry entries[] = {
+      {".daubery-save-ended.tmp", true, true},
+      {".daubery-save-running.tmp", false, false},  // another save still writing
+      {".daubery-save-ended.jpg", true, false},     // not our naming
+      {"velquor_tmp_image_final_ab12.jpg", true, true},  // an earlier version's
+      {"velquor_tmp_image_final_cd34.tif", false, false},
+      {"holiday.tmp", true, false},
+  };
+  for (const Entry& e : entries) {
+    ASSERT_TRUE(WriteSamplePictureJpeg(Path(e.name), 8, 8));
+    if (e.stale) {
+      ASSERT_TRUE(SetMtimeHoursAgo(Path(e.name), 2));
+    }
+  }
+  // A link of our naming, and (as root) another user's file, stay.
+  ASSERT_TRUE(WriteSamplePictureJpeg(Path("victim.jpg"), 8, 8));
+  ASSERT_EQ(::symlink("victim.jpg", QFile::encodeName(Path(".daubery-save-link.tmp")).constData()),
+            0);
+  ASSERT_TRUE(SetMtimeHoursAgo(Path(".daubery-save-link.tmp"), 2));
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_TRUE(WriteSamplePictureJpeg(Path(".daubery-save-theirs.tmp"), 8, 8));
+    ASSERT_EQ(::chown(QFile::encodeName(Path(".daubery-save-theirs.tmp")).constData(), 65534,
+                      65534),
+              0);
+    ASSERT_TRUE(SetMtimeHoursAgo(Path(".daubery-save-theirs.tmp"), 2));
+  }
+  ASSERT_EQ(SaveMessage(io, Path("source.jpg"), Path("target.jpg")), "saved");
+  for (const Entry& e : entries)
+    EXPECT_EQ(QFileInfo::exists(Path(e.name)), !e.removed) << e.name;
+  EXPECT_TRUE(QFileInfo(Path(".daubery-save-link.tmp")).isSymLink());
+  EXPECT_TRUE(QFileInfo::exists(Path("victim.jpg")));
+  if (root) {
+    EXPECT_TRUE(QFileInfo::exists(Path(".daubery-save-theirs.tmp")));
+  }
 }
 
 }  // namespace

@@ -155,6 +155,26 @@ TEST(PresetFileTest, IgnoredParameters) {
   EXPECT_EQ(params.value(Code::SEls).toMap().value(QStringLiteral("en-us")), QVariant("N"));
 }
 
+// A declared encoding may decode to characters no XML document can hold; a
+// preset read must stay a preset that can be written back.
+TEST(PresetFileTest, TextXmlCannotCarryIsLeftOut) {
+  // In UTF-7, "+2E4-" is a lone high surrogate.
+  const QByteArray doc =
+      "<?xml version=\"1.0\" encoding=\"UTF-7\"?><setting set=\"Daubery 4\" filter=\"Daubery\" "
+      "kwxml_version=\"1\"><languages><lang locale=\"en_us\" name=\"N\" category=\"C\" desc=\"D\"/>"
+      "<lang locale=\"de_de\" name=\"a+2E4-b\" category=\"C\" desc=\"\"/></languages><parameters>"
+      "<param keyid=\"1129735028\">x+2E4-y</param><param keyid=\"1347707507\">7</param>"
+      "</parameters></setting>";
+  ParameterMap params;
+  QXmlStreamReader reader(doc);
+  ASSERT_TRUE(ReadPresetXml(reader, params, SchemaTable(), QStringLiteral("en-us")));
+  EXPECT_FALSE(params.contains(Code::CVct));
+  EXPECT_EQ(params.value(Code::PTbs), QVariant(7));
+  EXPECT_FALSE(params.value(Code::SEls).toMap().contains(QStringLiteral("de-de")));
+  QString text;
+  EXPECT_TRUE(PresetToXmlText(text, params, DefaultPresetFilterName(), SchemaTable()));
+}
+
 TEST(PresetFileTest, MalformedDocumentsEmptyTheMap) {
   const QString cases[] = {
       Document(QStringLiteral("<param keyid=\"-5\">1</param>")),

@@ -14,6 +14,7 @@
 #include "paint/toolkit/masked_blending.h"
 #include "paint/toolkit/photorealism.h"
 #include "paint/toolkit/pixel_values.h"
+#include "paint/toolkit/raster_operations.h"
 #include "paint/toolkit/relative_amount.h"
 #include "paint/toolkit/scan_conversion.h"
 #include "paint/toolkit/stroke_rasterizer.h"
@@ -37,14 +38,16 @@ Image<T> ClearedLike(const Image<T>& layer) {
   return image;
 }
 
-// One pass's twenty operations, their textures checked against memory first.
+// One pass's twenty operations, their textures checked against memory at the
+// brush's size first, then drawn at the size the image allows.
 template <typename T>
 void BuildPass(Image<T>& target, RasterOperationList& ops, float size, double pressure, int seed,
-               const TextureList& brushes, int slot) {
+               const TextureList& brushes, int slot, const Rect& image) {
   const int count = ColorPencilStrokeRenderer<T, unsigned char>::kOperationsPerPass;
   const double side = std::clamp(std::ceil(double(size)), 1.0, 32767.0);
   RequireWorkingMemory(Rect(0, 0, int(side), int(side)), int64_t(count) * 2 * int64_t(sizeof(unsigned short)));
-  BuildPencilOperations<T>(target, ops, count, size, pressure, seed, 1.0f, brushes.GetBrush(0)->GetSlot(slot));
+  BuildPencilOperations<T>(target, ops, count, TextureSizeWithinImage(size, image), pressure, seed, 1.0f,
+                           brushes.GetBrush(0)->GetSlot(slot));
 }
 
 template <typename T>
@@ -146,9 +149,9 @@ void ColorPencilStrokeRenderer<T, U>::Render(const RenderContext<T>& context, co
   const Image<T> photo = BlurredSource(source, layerRect.Intersected(source.GetRect()), sigma, abort, photoProgress);
 
   RasterOperationList ops;
-  BuildPass(strokeLayer, ops, b, PencilFillPressure(thickness), seed, *brushTextures, 0);
+  BuildPass(strokeLayer, ops, b, PencilFillPressure(thickness), seed, *brushTextures, 0, context.renderRect);
   RenderPencilDabs<T>(fillDabs, strokeLayer, layerRect, dabTransform, ops, abort, fillProgress);
-  BuildPass(strokeLayer, ops, b, PencilEdgePressure(thickness), seed, *brushTextures, 1);
+  BuildPass(strokeLayer, ops, b, PencilEdgePressure(thickness), seed, *brushTextures, 1, context.renderRect);
   RenderCurveStrokes<T>(edgeStrokes, strokeLayer, ops, ribbonTransform, abort);
   baseProgress.SetProgress(1.0);
 
@@ -169,9 +172,9 @@ void ColorPencilStrokeRenderer<T, U>::Render(const RenderContext<T>& context, co
     const float size = std::max(3.0f, (1.0f + area.GetRelativeAmount(Code::BEsi)) * b);
     const float areaThickness = AdjustFractionByRelative(thickness, area.GetRelativeAmount(Code::BEbt));
     ProgressRange areaFill(&areaProgress, 0.1, 0.3);
-    BuildPass(layerImage, ops, size, PencilFillPressure(areaThickness), seed, *brushTextures, 0);
+    BuildPass(layerImage, ops, size, PencilFillPressure(areaThickness), seed, *brushTextures, 0, context.renderRect);
     RenderPencilDabs<T>(Element(layerDabs, size_t(i)), layerImage, layerRect, dabTransform, ops, abort, areaFill);
-    BuildPass(layerImage, ops, size, PencilEdgePressure(thickness), seed, *brushTextures, 1);
+    BuildPass(layerImage, ops, size, PencilEdgePressure(thickness), seed, *brushTextures, 1, context.renderRect);
     RenderCurveStrokes<T>(edgeStrokes, layerImage, ops, ribbonTransform, abort);
 
     ProgressRange areaBlend(&areaProgress, 0.5, 1.0);

@@ -33,3 +33,7 @@ void RequireWorkingMemory(const Rect& area, int64_t bytesPerPixel) {
   const uint64_t pixels = uint64_t(width) * uint64_t(height);
   if (bytesPerPixel > 0 && pixels > memory / uint64_t(bytesPerPixel)) throw std::bad_alloc();
 }
+
+Rect WorkingLayerRect(const Rect& tile, int marginPixels, const Rect& image) {
+  return WithinImageReach(tile.Inflated(marginPixels), tile, image);
+}

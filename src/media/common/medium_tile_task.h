@@ -72,6 +72,10 @@ std::shared_ptr<Image<unsigned char>> CanvasImageView(const std::shared_ptr<Sing
 // be handed out and then end the process when touched.
 void RequireWorkingMemory(const Rect& area, int64_t bytesPerPixel);
 
+// The rectangle a tile's working layers cover: the tile grown by the stroke
+// margin, within the image's reach (WithinImageReach).
+Rect WorkingLayerRect(const Rect& tile, int marginPixels, const Rect& image);
+
 // What a medium's renderer call receives. The layers that the medium does
 // not use are null: paint, impasto and pastel get paintLayer and
 // heightLayer, the pencil sketch greyLayer; of the drawing media ink gets
@@ -186,7 +190,7 @@ class MediumTileTaskFrame : public TileRenderStageTask<T> {
     StrokeSettings settings;
     SetupMediumStrokeSettings<Medium::kMedium>(settings, params, context, data->canvasEnabled, context.scale);
     const float margin = MediumStrokeMargin<Medium::kMedium>(params, context, data->canvasEnabled);
-    const Rect workRect = tile->GetRect().Inflated(MarginPixels(double(margin)));
+    const Rect workRect = WorkingLayerRect(tile->GetRect(), MarginPixels(double(margin)), context.renderRect);
     if (tile_task_detail::NeedsBrushTextures<Medium>::value && !data->brushTextures) return;
     // Held for the whole run: a later set-up may replace the data's one.
     const typename MediumTileCall<T, Data>::RendererPtr renderer = data->strokeRenderer;

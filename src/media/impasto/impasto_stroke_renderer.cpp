@@ -16,6 +16,7 @@
 #include "paint/toolkit/masked_blending.h"
 #include "paint/toolkit/photorealism.h"
 #include "paint/toolkit/pixel_values.h"
+#include "paint/toolkit/raster_operations.h"
 #include "paint/toolkit/relative_amount.h"
 #include "paint/toolkit/stroke_rasterizer.h"
 #include "render/stages/stage_family.h"
@@ -77,6 +78,7 @@ template <typename T>
 struct LayerTargets {
   Image<T>& paint;
   Image<unsigned short>& height;
+  Rect image;  // the render's image; the padding stays within its reach
 };
 
 // How far a curved stroke reaches from its first control point, in image
@@ -107,7 +109,8 @@ void PaintLayerStrokes(const LayerTargets<T>& targets, const std::vector<BrushDa
   // tile is cut; the pickup's share shrinks at every link, so what lies
   // further out no longer changes a level of the tile.
   const int reach = std::max(CurveReach(traced, curveTransform), CurveReach(edges, curveTransform));
-  const Rect padded = targets.paint.GetRect().Inflated(std::min(2 * reach, kMaximumMarginPixels));
+  const Rect& layer = targets.paint.GetRect();
+  const Rect padded = WithinImageReach(layer.Inflated(std::min(2 * reach, kMaximumMarginPixels)), layer, targets.image);
   RequireWorkingMemory(padded, int64_t(targets.paint.format.totalChannels) * int64_t(sizeof(T)) + 4);
   Image<T> paint(targets.paint.format, padded);
   FillImage(paint, Pixel<T>(paint.format));
@@ -115,18 +118,19 @@ void PaintLayerStrokes(const LayerTargets<T>& targets, const std::vector<BrushDa
   FillImage(height, Pixel<unsigned short>(height.format));
 
   const int count = ImpastoStrokeRenderer<T, unsigned char>::kOperationsPerPass;
+  const float width = TextureSizeWithinImage(v.width, targets.image);
   const double c = double(v.coverage);
   const double contrast = 0.5 + 0.5 * double(v.variation);
   RequirePassMemory(v.width);
   RasterOperationList ops;
-  BuildImpastoPaintOperations<T>(paint, height, ops, count, v.width, 0.25, 0.25 + 0.25 * c, 1.0, seed,
+  BuildImpastoPaintOperations<T>(paint, height, ops, count, width, 0.25, 0.25 + 0.25 * c, 1.0, seed,
                                  group.GetSlot(0));
   RenderBrushDabs<T>(fills, paint, height, padded.Inflated(DabReach(fills, dabTransform)), ops, dabTransform, abort,
                      fillProgress);
-  BuildImpastoOperations<T>(paint, height, ops, count, v.width, 0.25, 0.25 + 0.5 * c, 0.5 + 0.5 * c, contrast, seed,
+  BuildImpastoOperations<T>(paint, height, ops, count, width, 0.25, 0.25 + 0.5 * c, 0.5 + 0.5 * c, contrast, seed,
                             group.GetSlot(1));
   RenderImpastoStrokes<T>(traced, paint, ops, curveTransform, brushSize, abort, tracedProgress);
-  BuildImpastoOperations<T>(paint, height, ops, count, v.width, 0.25, 0.25 + 0.5 * c, 0.5 + 0.4 * c, contrast, seed,
+  BuildImpastoOperations<T>(paint, height, ops, count, width, 0.25, 0.25 + 0.5 * c, 0.5 + 0.4 * c, contrast, seed,
                             group.GetSlot(2));
   RenderImpastoStrokes<T>(edges, paint, ops, curveTransform, brushSize, abort, edgeProgress);
   targets.paint.CopyFrom(paint, targets.paint.GetRect());
@@ -248,7 +252,7 @@ void ImpastoStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const 
   const float sigma = float(0.3 * double(b) * settings.smoothingFactor);
   const Image<T> blurred = BlurredSource(source, tileRect, sigma, abort, blurRange);
 
-  const LayerTargets<T> background{paintLayer, heightLayer};
+  const LayerTargets<T> background{paintLayer, heightLayer, context.renderRect};
   PaintLayerStrokes(background, fillStrokes, impastoStrokes, edgeStrokes, LayerValues{2.0f * b, c, v}, b, seed,
                     *brushTextures->GetBrush(GetIntParameter(params, PTbp)), dabTransform, curveTransform, abort,
                     fillRange, tracedRange, edgeRange);
@@ -277,7 +281,7 @@ void ImpastoStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const 
     const LayerValues areaValues{2.0f * std::max(settings.minBrushSize, (1.0f + values.GetRelativeAmount(BEsi)) * b),
                                  AdjustFractionByRelative(c, values.GetRelativeAmount(BEco)),
                                  AdjustFractionByRelative(v, values.GetRelativeAmount(BEcv))};
-    const LayerTargets<T> targets{areaPaint, areaHeight};
+    const LayerTargets<T> targets{areaPaint, areaHeight, context.renderRect};
     PaintLayerStrokes(targets, ListAt(layerFillStrokes, i), ListAt(layerImpastoStrokes, i), ListAt(layerEdgeStrokes, i),
                       areaValues, b, seed, *brushTextures->GetBrush(VariantToInt(values.GetValue(BEbs))), dabTransform,
                       curveTransform, abort, areaFill, areaTraced, areaEdge);

@@ -11,6 +11,7 @@
 #include "paint/toolkit/masked_blending.h"
 #include "paint/toolkit/photorealism.h"
 #include "paint/toolkit/pixel_values.h"
+#include "paint/toolkit/raster_operations.h"
 #include "paint/toolkit/relative_amount.h"
 
 using namespace Code;
@@ -94,10 +95,10 @@ std::unique_ptr<Image<T>> EmptyLayerLike(const Image<T>& layer) {
 // One list of dabs from one slot of a brush group.
 template <typename T>
 void DrawDabs(const std::vector<BrushDab>& dabs, Image<T>& target, const Rect& clip, const BrushTexture& group,
-              int slot, float size, const WorkToImageTransformF& transform, AbortTester& abort,
+              int slot, float size, const WorkToImageTransformF& transform, const Rect& image, AbortTester& abort,
               ProgressUpdateSink& progress) {
   RasterOperationList ops;
-  BuildInkToneOperations<T>(target, ops, kOperationsPerLayer, size, group.GetSlot(slot));
+  BuildInkToneOperations<T>(target, ops, kOperationsPerLayer, TextureSizeWithinImage(size, image), group.GetSlot(slot));
   RenderInkDabs<T>(dabs, target, clip, ops, transform, abort, progress);
 }
 
@@ -172,6 +173,7 @@ void InkStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const Stro
                                      const SingleChannelImage<T>&, ProgressUpdateSink& progress) const {
   const MaskLayerSet areas = data.maskLayers;
   const Rect& layerRect = layer.GetRect();
+  const Rect& image = context.renderRect;  // bounds the tone textures
   if (layerRect.Width() <= 2 || layerRect.Height() <= 2) return;
   if (!textures) throw RenderException("ink renderer without brushes");
   const Rect featureRect = layerRect.Intersected(source.GetRect());
@@ -199,12 +201,12 @@ void InkStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const Stro
     ProgressRange bandRange(&baseRange, 0.4, 0.8);
     ProgressRange edgeRange(&baseRange, 0.8, 0.84);
     ProgressRange maskRange(&baseRange, 0.84, 1.0);
-    DrawDabs(toneStrokes, layer, layerRect, group, kToneSlot, size, transform, abort, toneRange);
-    DrawDabs(crossHatchStrokes, layer, layerRect, group, kToneSlot, size, transform, abort, hatchRange);
+    DrawDabs(toneStrokes, layer, layerRect, group, kToneSlot, size, transform, image, abort, toneRange);
+    DrawDabs(crossHatchStrokes, layer, layerRect, group, kToneSlot, size, transform, image, abort, hatchRange);
     KeepWithinCoverage(layer, tone.luminance, c, abort, bandRange);
 
     const std::unique_ptr<Image<T>> edges = EmptyLayerLike(layer);
-    DrawDabs(edgeStrokes, *edges, layerRect, group, kEdgeSlot, size, transform, abort, edgeRange);
+    DrawDabs(edgeStrokes, *edges, layerRect, group, kEdgeSlot, size, transform, image, abort, edgeRange);
     SingleChannelImage<T> mask(featureRect);
     BuildEdgeMask(mask, tone, source, p, abort);
     MultiplyByMask<T>(*edges, mask, featureRect, abort, &maskRange);
@@ -230,14 +232,15 @@ void InkStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const Stro
     const BrushTexture& areaGroup = *textures->GetBrush(VariantToInt(values.GetValue(BEbs)));
     const float areaSize = std::max(settings.minBrushSize, (1.0f + values.GetRelativeAmount(BEsi)) * size);
     const std::unique_ptr<Image<T>> inked = EmptyLayerLike(layer);
-    DrawDabs(ListAt(areaToneStrokes, k), *inked, box, areaGroup, kToneSlot, areaSize, transform, abort, toneRange);
-    DrawDabs(ListAt(areaCrossHatchStrokes, k), *inked, box, areaGroup, kToneSlot, areaSize, transform, abort,
+    DrawDabs(ListAt(areaToneStrokes, k), *inked, box, areaGroup, kToneSlot, areaSize, transform, image, abort,
+             toneRange);
+    DrawDabs(ListAt(areaCrossHatchStrokes, k), *inked, box, areaGroup, kToneSlot, areaSize, transform, image, abort,
              hatchRange);
     KeepWithinCoverage(*inked, tone.luminance, AdjustFractionByRelative(c, values.GetRelativeAmount(BEco)), abort,
                        bandRange);
 
     const std::unique_ptr<Image<T>> edges = EmptyLayerLike(layer);
-    DrawDabs(ListAt(areaEdgeStrokes, k), *edges, layerRect, areaGroup, kEdgeSlot, size, transform, abort,
+    DrawDabs(ListAt(areaEdgeStrokes, k), *edges, layerRect, areaGroup, kEdgeSlot, size, transform, image, abort,
              edgeRange);
     SingleChannelImage<T> edgeMask(featureRect);
     BuildEdgeMask(edgeMask, tone, source, AdjustFractionByRelative(p, values.GetRelativeAmount(BEpr)), abort);

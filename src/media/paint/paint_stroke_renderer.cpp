@@ -39,6 +39,7 @@ template <typename T>
 struct PaintTargets {
   Image<T>& paint;
   Image<unsigned short>& height;
+  Rect image;  // the render's image, which bounds the textures
 };
 
 // The dab renderer draws the dabs whose start centre lies in its bounds. A
@@ -67,8 +68,9 @@ void BuildPass(const PaintTargets<T>& targets, const PaintPassValues& v, float s
                const BrushTexture& group, RasterOperationList& operations) {
   const float passSize = v.sizeFactor * size;
   RequireTextureMemory(passSize);
-  BuildPaintOperations<T>(targets.paint, targets.height, operations, kOperationsPerPass, passSize, v.thickness,
-                          v.relief, seed, v.streakJitter, group.GetSlot(v.slot));
+  BuildPaintOperations<T>(targets.paint, targets.height, operations, kOperationsPerPass,
+                          TextureSizeWithinImage(passSize, targets.image), v.thickness, v.relief, seed, v.streakJitter,
+                          group.GetSlot(v.slot));
 }
 
 template <typename T>
@@ -143,7 +145,7 @@ void PaintStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const St
   const float sigma = float(0.2 * double(s) * settings.smoothingFactor);
   const Image<T> blurred = BlurredSource(source, tileRect, sigma, abort, blurRange);
 
-  const PaintTargets<T> background{paintLayer, heightLayer};
+  const PaintTargets<T> background{paintLayer, heightLayer, context.renderRect};
   const BrushTexture& group = *brushTextures->GetBrush(GetIntParameter(params, PTbp));
   PaintFillPass(background, fillStrokes, s, t, seed, group, dabTransform, abort, fillRange);
   PaintEdgePass(background, edgeStrokes, s, t, seed, group, curveTransform, abort, edgeRange);
@@ -173,7 +175,7 @@ void PaintStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const St
     const float areaSize = std::max(settings.minBrushSize, (1.0f + values.GetRelativeAmount(BEsi)) * s);
     const float areaT = AdjustFractionByRelative(t, values.GetRelativeAmount(BEbt));
     const BrushTexture& areaGroup = *brushTextures->GetBrush(VariantToInt(values.GetValue(BEbs)));
-    const PaintTargets<T> targets{areaPaint, areaHeight};
+    const PaintTargets<T> targets{areaPaint, areaHeight, context.renderRect};
     PaintFillPass(targets, ListAt(layerFillStrokes, i), areaSize, areaT, seed, areaGroup, dabTransform, abort,
                   areaFill);
     PaintEdgePass(targets, ListAt(layerEdgeStrokes, i), areaSize, areaT, seed, areaGroup, curveTransform, abort,

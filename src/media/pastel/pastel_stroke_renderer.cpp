@@ -45,12 +45,12 @@ BrushImageList SlotImages(const TextureList& brushes, int group, int slot) {
 
 template <typename T>
 void BuildPass(Image<T>& colorLayer, Image<unsigned short>& heightLayer, RasterOperationList& ops, float size,
-               const PastelPassValues& values, int seed, const BrushImageList& images) {
+               const PastelPassValues& values, int seed, const BrushImageList& images, const Rect& image) {
   const int count = PastelStrokeRenderer<T, unsigned char>::kOperationsPerPass;
   // Three 16-bit samples a texel, for every variant.
   RequireWorkingMemory(PassTextureRect(size), int64_t(count) * 3 * int64_t(sizeof(unsigned short)));
-  BuildPaintOperations<T>(colorLayer, heightLayer, ops, count, size, values.thickness, values.relief, seed,
-                          values.streakJitter, images);
+  BuildPaintOperations<T>(colorLayer, heightLayer, ops, count, TextureSizeWithinImage(size, image), values.thickness,
+                          values.relief, seed, values.streakJitter, images);
 }
 
 template <typename T>
@@ -111,11 +111,11 @@ void PastelStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const S
   RasterOperationList ops;
   const int group = GetIntParameter(params, Code::PTbp);
   BuildPass(paintLayer, heightLayer, ops, 2.0f * s, PastelFillPassValues(t), seed,
-            SlotImages(*brushTextures, group, 0));
+            SlotImages(*brushTextures, group, 0), context.renderRect);
   RenderBrushDabs<T>(fillStrokes, paintLayer, heightLayer, layerRect.Inflated(DabReach(fillStrokes, dabTransform)),
                      ops, dabTransform, abort, fillProgress);
   BuildPass(paintLayer, heightLayer, ops, 2.0f * s, PastelEdgePassValues(t), seed,
-            SlotImages(*brushTextures, group, 1));
+            SlotImages(*brushTextures, group, 1), context.renderRect);
   RenderCurveStrokes<T>(edgeStrokes, paintLayer, ops, ribbonTransform, abort);
   backgroundProgress.SetProgress(1.0);
 
@@ -141,12 +141,12 @@ void PastelStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const S
 
     ProgressRange areaFill(&areaProgress, 0.1, 0.3);
     BuildPass(areaPaint, areaHeight, ops, 2.0f * si, PastelFillPassValues(ti), seed,
-              SlotImages(*brushTextures, areaGroup, 0));
+              SlotImages(*brushTextures, areaGroup, 0), context.renderRect);
     const std::vector<BrushDab>& areaDabs = Element(layerFillStrokes, size_t(i));
     RenderBrushDabs<T>(areaDabs, areaPaint, areaHeight, box.Inflated(DabReach(areaDabs, dabTransform)), ops,
                        dabTransform, abort, areaFill);
     BuildPass(areaPaint, areaHeight, ops, 2.0f * si, PastelEdgePassValues(ti), seed,
-              SlotImages(*brushTextures, areaGroup, 1));
+              SlotImages(*brushTextures, areaGroup, 1), context.renderRect);
     RenderCurveStrokes<T>(Element(layerEdgeStrokes, size_t(i)), areaPaint, ops, ribbonTransform, abort);
     areaProgress.SetProgress(0.7);
 

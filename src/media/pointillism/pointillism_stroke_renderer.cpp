@@ -32,16 +32,18 @@ ImageT ClearedLike(const ImageT& layer) {
 }
 
 // The twenty variants of one painting, their textures checked against
-// memory first (the size comes from outside input).
+// memory first (the size comes from outside input), then drawn at the size
+// the image allows.
 template <typename T>
 void BuildDotOperations(Image<T>& colour, Image<unsigned short>& height, RasterOperationList& ops, float size,
-                        float thickness, int seed, float variation, const BrushImageList& brushes) {
+                        float thickness, int seed, float variation, const BrushImageList& brushes, const Rect& image) {
   const double side = std::ceil(double(size));
   const int h = side >= 1.0 ? (side <= 32767.0 ? int(side) : 32767) : 1;
   RequireWorkingMemory(Rect(0, 0, h, h),
                        int64_t(PointillismStrokeRenderer<T, unsigned char>::kVariants) * kTextureBytesPerTexel);
-  BuildPaintOperations<T>(colour, height, ops, PointillismStrokeRenderer<T, unsigned char>::kVariants, size,
-                          0.8 + 0.19999999999999996 * double(thickness), double(thickness), seed, variation, brushes);
+  BuildPaintOperations<T>(colour, height, ops, PointillismStrokeRenderer<T, unsigned char>::kVariants,
+                          TextureSizeWithinImage(size, image), 0.8 + 0.19999999999999996 * double(thickness),
+                          double(thickness), seed, variation, brushes);
 }
 
 template <typename V>
@@ -98,7 +100,7 @@ void PointillismStrokeRenderer<T, U>::Render(const RenderContext<T>& context, co
   const WorkToImageTransformF transform = settings.WorkToImageTransformF(context.scale);
   {
     RasterOperationList ops;
-    BuildDotOperations<T>(strokeLayer, heightLayer, ops, 2.0f * b, th, seed, cv, brushes);
+    BuildDotOperations<T>(strokeLayer, heightLayer, ops, 2.0f * b, th, seed, cv, brushes, context.renderRect);
     RenderBrushDabs<T>(backgroundDots, strokeLayer, heightLayer, layerRect, ops, transform, abort, dotRange);
   }
   const float grain =
@@ -130,7 +132,8 @@ void PointillismStrokeRenderer<T, U>::Render(const RenderContext<T>& context, co
     const float areaVariation = PointillismAreaVariation(cv, values.GetRelativeAmount(BEcv));
     {
       RasterOperationList ops;
-      BuildDotOperations<T>(areaColour, areaHeight, ops, 2.0f * size, areaThickness, seed, areaVariation, brushes);
+      BuildDotOperations<T>(areaColour, areaHeight, ops, 2.0f * size, areaThickness, seed, areaVariation, brushes,
+                            context.renderRect);
       RenderBrushDabs<T>(ListAt(layerDots, i), areaColour, areaHeight, areaColour.GetRect(), ops, transform, abort,
                          areaDots);
     }

@@ -18,6 +18,7 @@
 #include "paint/toolkit/media_helpers.h"
 #include "paint/toolkit/photorealism.h"
 #include "paint/toolkit/pixel_values.h"
+#include "paint/toolkit/raster_operations.h"
 #include "paint/toolkit/relative_amount.h"
 #include "paint/toolkit/stroke_rasterizer.h"
 #include "render/stages/stage_family.h"
@@ -217,6 +218,7 @@ struct MarkLists {
   const std::vector<CurveStroke>& edges;
 };
 
+// The sizes are those the textures are drawn at.
 struct MarkValues {
   int group;
   float hatchSize;
@@ -281,7 +283,9 @@ void PencilSketchStrokeRenderer<T, U>::Render(const RenderContext<T>& context, c
   const float radius = d * (0.2f - 0.1f * Clamp01(photorealism));
   const ToneTile<T> tone = BuildToneTile(source, tile.GetRect(), settings, radius, abort, toneProgress);
 
-  const MarkValues background{GetIntParameter(params, Code::PTbp), 2.0f * d, d, t, kDabPressure,
+  const float hatchSize = TextureSizeWithinImage(2.0f * d, context.renderRect);
+  const float markSize = TextureSizeWithinImage(d, context.renderRect);
+  const MarkValues background{GetIntParameter(params, Code::PTbp), hatchSize, markSize, t, kDabPressure,
                               layerRect.Inflated(DabReach(shadingDabs, dabs)), seed};
   DrawMarks<T>(greyLayer, *brushTextures, MarkLists<T>{hatchStrokes, crossHatchStrokes, shadingDabs, edgeStrokes},
                background, curves, dabs, abort, strokesProgress);
@@ -304,7 +308,8 @@ void PencilSketchStrokeRenderer<T, U>::Render(const RenderContext<T>& context, c
     // Every dab that reaches the layer, as for the background: the mask's
     // box depends on the block the mask was painted for, so it must not
     // choose dabs; the blend below keeps the area to its mask.
-    const MarkValues values{VariantToInt(area.GetValue(Code::BEbs)), s, s, ti, kAreaDabPressure,
+    const float textureSize = TextureSizeWithinImage(s, context.renderRect);
+    const MarkValues values{VariantToInt(area.GetValue(Code::BEbs)), textureSize, textureSize, ti, kAreaDabPressure,
                             layerRect.Inflated(DabReach(areaDabs, dabs)), seed};
     ProgressRange marks(&areaProgress, 0.0, 0.7);
     DrawMarks<T>(layer, *brushTextures,

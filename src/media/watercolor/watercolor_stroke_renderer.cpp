@@ -14,6 +14,7 @@
 #include "paint/toolkit/masked_blending.h"
 #include "paint/toolkit/photorealism.h"
 #include "paint/toolkit/pixel_values.h"
+#include "paint/toolkit/raster_operations.h"
 #include "paint/toolkit/stroke_rasterizer.h"
 
 namespace {
@@ -27,15 +28,17 @@ Image<T> ClearedLike(const Image<T>& layer) {
   return image;
 }
 
-// One pass's twenty operations, their textures checked against memory first.
+// One pass's twenty operations, their textures checked against memory at the
+// brush's size first, then drawn at the size the image allows.
 template <typename T>
 void BuildPass(Image<T>& target, const SingleChannelImage<T>& paper, RasterOperationList& ops, float size,
-               double pressure, double paperAmount, int seed, const TextureList& brushes, int group, int slot) {
+               double pressure, double paperAmount, int seed, const TextureList& brushes, int group, int slot,
+               const Rect& image) {
   const int count = WatercolorStrokeRenderer<T, unsigned char>::kOperationsPerPass;
   const double side = std::clamp(std::ceil(double(size)), 1.0, 32767.0);
   RequireWorkingMemory(Rect(0, 0, int(side), int(side)), int64_t(count) * 2 * int64_t(sizeof(unsigned short)));
-  BuildWatercolorOperations<T>(target, paper, ops, count, size, pressure, paperAmount, seed,
-                               brushes.GetBrush(group)->GetSlot(slot));
+  BuildWatercolorOperations<T>(target, paper, ops, count, TextureSizeWithinImage(size, image), pressure, paperAmount,
+                               seed, brushes.GetBrush(group)->GetSlot(slot));
 }
 
 template <typename T>
@@ -117,10 +120,10 @@ void WatercolorStrokeRenderer<T, U>::Render(const RenderContext<T>& context, con
 
   RasterOperationList ops;
   const double pressure = WatercolorPressure(coverage);
-  BuildPass(strokeLayer, paperTile, ops, b, pressure, paperAmount, seed, *brushTextures, group, 0);
+  BuildPass(strokeLayer, paperTile, ops, b, pressure, paperAmount, seed, *brushTextures, group, 0, context.renderRect);
   RenderWatercolorStrokes<T>(watercolorStrokes, strokeLayer, layerRect, ops, transform, abort, strokeProgress);
   BuildPass(strokeLayer, paperTile, ops, std::max(smallest, 0.75f * b), pressure, 0.5 * paperAmount, seed,
-            *brushTextures, group, 1);
+            *brushTextures, group, 1, context.renderRect);
   RenderWatercolorStrokes<T>(edgeStrokes, strokeLayer, document, ops, transform, abort, edgeProgress);
 
   const float amount = std::clamp(float(photorealism) * 0.0025f, 0.0f, 1.0f);
@@ -144,11 +147,12 @@ void WatercolorStrokeRenderer<T, U>::Render(const RenderContext<T>& context, con
     ProgressRange areaStrokes(&areaProgress, 0.1, 0.3);
     ProgressRange areaEdges(&areaProgress, 0.3, 0.7);
     ProgressRange areaBlend(&areaProgress, 0.7, 0.8);
-    BuildPass(layerImage, paperTile, ops, size, areaPressure, paperAmount, seed, *brushTextures, areaGroup, 0);
+    BuildPass(layerImage, paperTile, ops, size, areaPressure, paperAmount, seed, *brushTextures, areaGroup, 0,
+              context.renderRect);
     RenderWatercolorStrokes<T>(Element(layerStrokes, size_t(j)), layerImage, layerRect, ops, transform, abort,
                                areaStrokes);
     BuildPass(layerImage, paperTile, ops, std::max(smallest, 0.75f * size), areaPressure, 0.5 * paperAmount, seed,
-              *brushTextures, areaGroup, 1);
+              *brushTextures, areaGroup, 1, context.renderRect);
     RenderWatercolorStrokes<T>(Element(layerEdgeStrokes, size_t(j)), layerImage, document, ops, transform, abort,
                                areaEdges);
 

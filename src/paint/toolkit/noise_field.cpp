@@ -31,7 +31,7 @@ double Fade(double t, bool quintic) {
 
 NoiseField<double>::NoiseField(PointD cellSize, double amplitude, int seed, double scale, bool tileable,
                                int32_t areaWidth, int32_t areaHeight, bool quinticFade)
-    : tileable_(tileable), areaWidth_(areaWidth), areaHeight_(areaHeight), amplitude_(amplitude),
+    : tileable_(tileable), amplitude_(amplitude),
       quinticFade_(quinticFade) {
   for (int i = 0; i < kTableSize; ++i) {
     permutation_[i] = uint32_t(i);

@@ -98,6 +98,14 @@ void RenderPaintBrushTexture(const Image<unsigned char>& brush, Image<unsigned s
   }
 }
 
+float TextureSizeWithinImage(float size, const Rect& image) {
+  if (image.IsEmpty()) return size;
+  const double shorter = double(std::min(int64_t(image.right) - image.left, int64_t(image.bottom) - image.top));
+  const double bound = 3.0 * shorter;
+  // NaN passes unchanged: the builders turn it into one texel.
+  return double(size) > bound ? float(bound) : size;
+}
+
 template <typename T>
 void BuildPaintOperations(Image<T>& colorTile, Image<unsigned short>& reliefLayer, RasterOperationList& out,
                           int count, float size, double thickness, double relief, int seed, float streakJitter,

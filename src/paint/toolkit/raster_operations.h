@@ -67,6 +67,14 @@ template <typename T>
 void RenderPaintBrushTexture(const Image<unsigned char>& brush, Image<unsigned short>& texture, uint16_t base,
                              uint16_t pressure, double thickness, double streak);
 
+// The size a pass's brush textures are drawn at for a brush of size pixels in
+// image: size, but no more than three times the image's shorter side. Brushes
+// follow the image's mean side, so a thin image's would need textures growing
+// with the square of its longer side. Dabs and strokes map the whole texture
+// onto their footprint, so a smaller texture only samples coarser; ordinary
+// images never meet the bound. Without image, size.
+float TextureSizeWithinImage(float size, const Rect& image);
+
 // Replaces out with count Paint variants of one pass: brushes cycle, pressure
 // rises to 1 for the last variant, each draws its own streak strength.
 // brushes must not be empty (RenderException); std::bad_alloc when a texture

@@ -1,5 +1,6 @@
 #include "render/stages/stage_family.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "filter/four_char_code.h"
@@ -28,6 +29,19 @@ int MarginPixels(double margin) {
   if (!(margin > 0.0)) return 0;  // NaN too
   const double up = std::ceil(margin);
   return up >= double(kMaximumMarginPixels) ? kMaximumMarginPixels : int(up);
+}
+
+Rect WithinImageReach(const Rect& grown, const Rect& keep, const Rect& image) {
+  if (image.IsEmpty()) return grown;
+  const int64_t d = 2 * std::min(int64_t(image.right) - image.left, int64_t(image.bottom) - image.top);
+  const bool inside = int64_t(image.left) - grown.left <= d && int64_t(image.top) - grown.top <= d &&
+                      int64_t(grown.right) - image.right <= d && int64_t(grown.bottom) - image.bottom <= d;
+  if (inside) return grown;
+  // Held to the margin limit, so the inflation stays inside int.
+  const Rect reach = image.Inflated(int(std::min<int64_t>(d, kMaximumMarginPixels)));
+  return Rect(std::max(grown.left, std::min(keep.left, reach.left)), std::max(grown.top, std::min(keep.top, reach.top)),
+              std::min(grown.right, std::max(keep.right, reach.right)),
+              std::min(grown.bottom, std::max(keep.bottom, reach.bottom)));
 }
 
 QString TextParameter(const ParameterMap& params, int key) {
@@ -64,7 +78,8 @@ void SetupRenderStageTask<T>::Run() {
     data->maskLayers.ParseLayerStrokes(layer, TextParameter(params, kMaskKeys[layer]));
   if (context.outputImage) {
     const auto* stage = static_cast<const MediumStage<T>*>(this->stage);
-    const Rect area = context.outputImage->GetRect().Inflated(stage->MarginPixelsFor(context));
+    const Rect& block = context.outputImage->GetRect();
+    const Rect area = WithinImageReach(block.Inflated(stage->MarginPixelsFor(context)), block, context.renderRect);
     for (int layer = 0; layer < DauberyPipelineData<T>::kLayerCount; ++layer)
       data->PrepareLayerMask(layer, context.passCode, TextParameter(params, kMaskKeys[layer]), area, context);
   }
@@ -109,7 +124,8 @@ TaskList<T> MaskingStage<T>::CreateTasks(int threadCount, RenderContext<T>& cont
   TaskList<T> tasks;
   DauberyPipelineData<T>* data = StageData<T>(this);
   if (!context.outputImage || !data) return tasks;
-  const Rect area = context.outputImage->GetRect().Inflated(this->MarginPixelsFor(context));
+  const Rect& block = context.outputImage->GetRect();
+  const Rect area = WithinImageReach(block.Inflated(this->MarginPixelsFor(context)), block, context.renderRect);
   const auto recorded = std::make_shared<const std::vector<QString>>(data->layerMaskTexts);
   for (const Rect& piece : StagePieces(area, threadCount))
     tasks.push_back(std::make_shared<MaskingStageTask<T>>(this, &context, piece, recorded));

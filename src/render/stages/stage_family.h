@@ -26,6 +26,14 @@ constexpr int kMaximumMarginPixels = 1 << 20;
 // ceil(margin) in double, saturated into 0..2^20; NaN gives 0.
 int MarginPixels(double margin);
 
+// grown, cut where it reaches past the image (when given) by more than twice
+// the image's shorter side; keep (inside grown) is never cut. Margins follow
+// the brush, which follows the image's mean side: uncut, the layers and masks
+// of a thin image would grow with the square of its longer side. Ordinary
+// images never reach that far and keep all of grown; the cut is in image
+// coordinates, the same for every block and tile.
+Rect WithinImageReach(const Rect& grown, const Rect& keep, const Rect& image);
+
 // Text of a parameter: text unchanged, other values converted, else empty.
 QString TextParameter(const ParameterMap& params, int key);
 

@@ -143,8 +143,8 @@ TEST_F(RenderDelegateTest, AFailedLoadAddsOneLineAndReportsNothingLoaded) {
   const QString huge = Tiff(QStringLiteral("huge.tif"));
   TIFF* tif = TIFFOpen(QFile::encodeName(huge).constData(), "r+");
   ASSERT_NE(tif, nullptr);
-  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(30000));
-  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(30000));
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(60000));
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(60000));
   TIFFRewriteDirectory(tif);
   TIFFClose(tif);
 

@@ -95,7 +95,7 @@ TEST_F(LoadingTest, FailedSelectionsReportOnceAndFallBack) {
       {"<b>bold & %2.png", kEmptyPng, ": Unsupported image format."},
       {"huge.tif", kOversized, ": Ran out of memory."},
       {"gone.jpg", kNothing, ": There is no such file."},
-      {"folder.jpg", kFolder, ": It is not a file."},
+      {"folder.jpg", kFolder, ": It is a folder, not an image file."},
   };
   for (const Case& k : kinds) {
     SCOPED_TRACE(k.name);

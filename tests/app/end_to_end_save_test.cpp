@@ -1,0 +1,126 @@
+// The real program saving where a save can go wrong: a file-size limit
+// (as a full disk), a leftover temporary file of a killed run in the
+// folder, a hard-linked photo.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "app/end_to_end_support.h"
+#include "imageio/image_fixtures.h"
+
+namespace end_to_end {
+namespace {
+
+// The program as `prlimit --fsize=N` would start it: its files may not grow
+// past the limit, and SIGXFSZ keeps its default action.
+class LimitedProcess : public QProcess {
+ public:
+  explicit LimitedProcess(rlim_t limit) : limit_(limit) {}
+
+ protected:
+  void setupChildProcess() override {
+    const struct rlimit r = {limit_, limit_};
+    if (::setrlimit(RLIMIT_FSIZE, &r) != 0) ::_exit(126);
+  }
+
+ private:
+  const rlim_t limit_;
+};
+
+ProgramRun RunWithFileSizeLimit(const ProgramSandbox& sandbox, rlim_t limit,
+                                const QStringList& arguments, const QString& folder) {
+  LimitedProcess process(limit);
+  process.setProcessEnvironment(sandbox.HeadlessEnvironment());
+  process.setWorkingDirectory(folder);
+  process.start(QStringLiteral(DAUBERY_EXECUTABLE), arguments);
+  ProgramRun run;
+  if (!process.waitForStarted(30000)) return run;
+  run.finished = process.waitForFinished(300000);
+  if (!run.finished) {
+    process.kill();
+    process.waitForFinished(10000);
+  }
+  run.crashed = process.exitStatus() == QProcess::CrashExit;
+  run.exitCode = process.exitCode();
+  run.standardOutput = QString::fromUtf8(process.readAllStandardOutput());
+  run.standardError = QString::fromUtf8(process.readAllStandardError());
+  return run;
+}
+
+TEST(SaveTest, FileSizeLimitFailsTheSaveNamingTheFileAndKeepsTheOriginal) {
+  const struct {
+    const char* name;
+    bool (*copy)(const QString&);
+  } cases[] = {{"photo.tif", CopySampleTiff16}, {"photo.jpg", CopySampleJpeg}};
+  for (const auto& c : cases) {
+    ProgramSandbox sandbox;
+    QTemporaryDir photos;
+    ASSERT_TRUE(sandbox.IsValid() && photos.isValid());
+    const QString path = photos.filePath(c.name);
+    ASSERT_TRUE(c.copy(path));
+    const FolderSnapshot before = SnapshotFolder(photos.path());
+    const rlim_t limit = rlim_t(QFileInfo(path).size() / 4);
+    const ProgramRun run = RunWithFileSizeLimit(
+        sandbox, limit, {"-no-ui", FactoryPresetArgument(kPaintingMedia[0]), path}, photos.path());
+    ASSERT_TRUE(run.finished) << c.name << run.Describe();
+    EXPECT_FALSE(run.crashed) << c.name << run.Describe();
+    EXPECT_EQ(run.exitCode, 1) << c.name << run.Describe();
+    EXPECT_TRUE(run.standardError.contains(path) && run.standardError.contains("File too large"))
+        << c.name << run.Describe();
+    EXPECT_EQ(UnexpectedChanges(before, SnapshotFolder(photos.path())), QStringList()) << c.name;
+  }
+}
+
+TEST(SaveTest, FolderRunIgnoresAndRemovesALeftoverOfAKilledSave) {
+  ProgramSandbox sandbox;
+  QTemporaryDir photos;
+  ASSERT_TRUE(sandbox.IsValid() && photos.isValid());
+  ASSERT_TRUE(CopySampleJpeg(photos.filePath("photo.jpg")));
+  // Half a JPEG, as a kill during a save leaves it, from an earlier run.
+  const QString leftover = photos.filePath(".daubery-save-k1ll3d.tmp");
+  ASSERT_TRUE(WriteBytes(leftover, FileBytes(photos.filePath("photo.jpg")).left(4000)));
+  const struct timespec longAgo[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(leftover).constData(), longAgo, 0), 0);
+  const FolderSnapshot before = SnapshotFolder(photos.path());
+  const ProgramRun run =
+      sandbox.Run({"-no-ui", FactoryPresetArgument(kPaintingMedia[0]), photos.path()},
+                  photos.path());
+  ASSERT_TRUE(run.finished && !run.crashed) << run.Describe();
+  EXPECT_EQ(run.exitCode, 0) << run.Describe();
+  const FolderSnapshot after = SnapshotFolder(photos.path());
+  EXPECT_NE(after.value("photo.jpg"), before.value("photo.jpg")) << "not painted";
+  EXPECT_FALSE(QFileInfo::exists(leftover));
+  EXPECT_EQ(UnexpectedChanges(before, after, {"photo.jpg", QFileInfo(leftover).fileName()}),
+            QStringList());
+}
+
+TEST(SaveTest, HardLinkedPhotoIsPaintedWithAWarningOnStderr) {
+  ProgramSandbox sandbox;
+  QTemporaryDir photos;
+  ASSERT_TRUE(sandbox.IsValid() && photos.isValid());
+  const QString path = photos.filePath("photo.jpg");
+  ASSERT_TRUE(CopySampleJpeg(path));
+  const QByteArray original = FileBytes(path);
+  ASSERT_EQ(::link(QFile::encodeName(path).constData(),
+                   QFile::encodeName(photos.filePath("album.jpg")).constData()),
+            0);
+  const ProgramRun run =
+      sandbox.Run({"-no-ui", FactoryPresetArgument(kPaintingMedia[0]), path}, photos.path());
+  ASSERT_TRUE(run.finished && !run.crashed) << run.Describe();
+  EXPECT_EQ(run.exitCode, 0) << run.Describe();
+  EXPECT_NE(FileBytes(path), original);
+  EXPECT_EQ(FileBytes(photos.filePath("album.jpg")), original);
+  EXPECT_TRUE(run.standardError.contains(path) && run.standardError.contains("other hard links"))
+      << run.Describe();
+}
+
+}  // namespace
+}  // namespace end_to_end

@@ -7,17 +7,8 @@
 // machine's memory, so a render that outgrows it fails instead of calling
 // the system's out-of-memory killer.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QProcessEnvironment>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "image/sample_picture.h"
 #include "imageio/image_io.h"
 
@@ -45,16 +37,11 @@ constexpr Shape kShapes[] = {
     {4, 100000, "tif", 632}, {632, 632, "tif", 632},
 };
 
-struct Workspace {
-  QTemporaryDir folder;
+struct Workspace : BenchWorkspace {
   bool ready = false;
 
   Workspace() {
     if (!folder.isValid()) return;
-    for (const char* sub : {"home/config", "home/data", "home/cache", "home/runtime"})
-      QDir(folder.path()).mkpath(QLatin1String(sub));
-    QFile::setPermissions(folder.filePath("home/runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     ready = true;
     for (const Shape& s : kShapes) {
       const auto sample = MakeSamplePicture8(s.width, s.height);
@@ -71,12 +58,6 @@ struct Workspace {
   QString Picture(const Shape& s) const {
     return folder.filePath(QStringLiteral("%1x%2.%3").arg(s.width).arg(s.height).arg(QLatin1String(s.extension)));
   }
-
-  QString Copy(const Shape& s) const {
-    const QString path = folder.filePath(QStringLiteral("painted.") + QLatin1String(s.extension));
-    QFile::remove(path);
-    return QFile::copy(Picture(s), path) ? path : QString();
-  }
 };
 
 const Workspace& TheWorkspace() {
@@ -84,58 +65,10 @@ const Workspace& TheWorkspace() {
   return workspace;
 }
 
-struct ChildRun {
-  bool ok = false;
-  double seconds = 0.0;
-  double peakBytes = 0.0;
-};
-
-// Forks the program with the workspace's home, no display, output to
-// /dev/null and the address-space limit; waits and reads its resource use.
-// Everything the child needs is made before the fork: it only calls
-// async-signal-safe functions.
-ChildRun RunChild(const Workspace& workspace, const std::string& picture) {
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(QLatin1String(name));
-  const QString home = workspace.folder.filePath(QStringLiteral("home"));
-  environment.insert(QStringLiteral("HOME"), home);
-  environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-  environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
-  environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
-  environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
-  std::vector<std::string> entries;
-  for (const QString& entry : environment.toStringList()) entries.push_back(entry.toStdString());
-  std::vector<char*> envp;
-  for (std::string& e : entries) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string program = DAUBERY_EXECUTABLE, noUi = "-no-ui", preset = kPreset, file = picture;
-  char* argv[] = {program.data(), noUi.data(), preset.data(), file.data(), nullptr};
-
+// Half the machine's memory.
+rlim_t AddressSpaceLimit() {
   const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGE_SIZE);
-  const rlim_t limit = pages > 0 && pageSize > 0 ? rlim_t(pages) * rlim_t(pageSize) / 2 : RLIM_INFINITY;
-  const struct rlimit cap {limit, limit};
-  ChildRun run;
-  QElapsedTimer clock;
-  clock.start();
-  const pid_t pid = fork();
-  if (pid < 0) return run;
-  if (pid == 0) {
-    setrlimit(RLIMIT_AS, &cap);
-    const int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) {
-      dup2(null, 1);
-      dup2(null, 2);
-    }
-    execve(argv[0], argv, envp.data());
-    _exit(127);
-  }
-  int status = 0;
-  struct rusage usage {};
-  if (wait4(pid, &status, 0, &usage) != pid) return run;
-  run.seconds = double(clock.nsecsElapsed()) * 1e-9;
-  run.peakBytes = double(usage.ru_maxrss) * 1024.0;  // kilobytes on Linux
-  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return run;
+  return pages > 0 && pageSize > 0 ? rlim_t(pages) * rlim_t(pageSize) / 2 : RLIM_INFINITY;
 }
 
 // Peaks by picture side, for the thin-over-square ratio.
@@ -151,10 +84,13 @@ void BM_ThinImagePeakMemory(benchmark::State& state) {
     state.SkipWithError("no pictures");
     return;
   }
+  const std::vector<std::string> environment = workspace.Environment();
   double peak = 0.0;
   for (auto _ : state) {
-    const QString copy = workspace.Copy(shape);
-    const ChildRun run = RunChild(workspace, copy.toStdString());
+    const QString copy = workspace.FreshCopy(workspace.Picture(shape),
+                                             QStringLiteral("painted.") + QLatin1String(shape.extension));
+    const ChildRun run = RunChild(DAUBERY_EXECUTABLE, {"-no-ui", kPreset, copy.toStdString()}, environment,
+                                  AddressSpaceLimit());
     if (!run.ok) {
       const std::string message =
           "the program failed, peak " + std::to_string(int64_t(run.peakBytes / (1024.0 * 1024.0))) + " MB";

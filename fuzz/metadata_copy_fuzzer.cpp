@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_input.h"
 #include "image/image_buffer.h"
 #include "imageio/frame_decoder.h"
 #include "imageio/image_io_error.h"
@@ -78,13 +79,6 @@ KWImageBuffer SmallImage() {
   for (int y = 0; y < kTargetHeight; ++y)
     std::memset(image.ByteAddress(0, y), 40 * y, size_t(image.pixelBytes) * kTargetWidth);
   return image;
-}
-
-bool WriteFile(const std::string& path, const void* data, size_t size) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  const bool ok = std::fwrite(data, 1, size, file) == size;
-  return std::fclose(file) == 0 && ok;
 }
 
 // The target as a save writes it: the encoder's TIFF with its own packet.
@@ -150,8 +144,8 @@ void FuzzJpegSegments(const uint8_t* data, size_t size, bool pixelsTurned, bool 
 void FuzzTiffSource(const uint8_t* data, size_t size, bool pixelsTurned, bool keepXmp) {
   Scratch& files = Files();
   const QByteArray& target = TargetBytes();
-  if (!WriteFile(files.source, data, size) ||
-      !WriteFile(files.target, target.constData(), size_t(target.size())))
+  if (!WriteFuzzFile(files.source, data, size) ||
+      !WriteFuzzFile(files.target, target.constData(), size_t(target.size())))
     return;
   // A save's source was loaded first; one libtiff refuses never gets here,
   // but its metadata still must not crash the copy.
@@ -171,7 +165,7 @@ void FuzzTiffSource(const uint8_t* data, size_t size, bool pixelsTurned, bool ke
 
 void FuzzXmpPacket(const uint8_t* data, size_t size, bool pixelsTurned, bool keepXmp) {
   Scratch& files = Files();
-  if (!WriteFile(files.packet, data, size)) return;
+  if (!WriteFuzzFile(files.packet, data, size)) return;
   XmpPacket packet;
   int32_t orientation = 1;
   ReadXmp(QString::fromStdString(files.packet), packet, orientation);

@@ -11,21 +11,18 @@
 #include <QDir>
 #include <QString>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <new>
 #include <string>
 
+#include "fuzz_input.h"
 #include "imageio/frame_decoder.h"
 #include "imageio/image_io.h"
 #include "imageio/image_io_error.h"
 
 namespace {
 
-// Keeps a run inside libFuzzer's memory limit; the reader's own limit is
-// checked before this one.
-constexpr int64_t kFuzzMaxImageBytes = int64_t(64) << 20;
 // Saves are slower than loads: only small images are saved.
 constexpr int64_t kFuzzMaxSavedPixels = 64 * 64;
 
@@ -49,18 +46,11 @@ Scratch& Files() {
   return scratch;
 }
 
-bool WriteInput(const std::string& path, const uint8_t* data, size_t size) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  const bool ok = std::fwrite(data, 1, size, file) == size;
-  return std::fclose(file) == 0 && ok;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Scratch& files = Files();
-  if (!WriteInput(files.source, data, size)) return 0;
+  if (!WriteFuzzFile(files.source, data, size)) return 0;
   try {
     // Load retries a file that does not open, as another program may still
     // write it; the fuzzer only hands it files that open.

@@ -2,16 +2,13 @@
 // run: a clear message naming the file or the fault, the right exit code,
 // no crash, and nothing on disk changed but what was asked for.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <cstring>
 
 #include "app/end_to_end_support.h"
 #include "app/file_names.h"
@@ -263,21 +260,15 @@ TEST(NotAFileTest, PipesAndSocketsAreRefusedWithoutBlocking) {
   ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
   ASSERT_TRUE(QDir().mkpath(photos.filePath("more")));
   ASSERT_EQ(::mkfifo(QFile::encodeName(photos.filePath("more/inner.jpg")).constData(), 0600), 0);
-  const QByteArray socketPath = QFile::encodeName(photos.filePath("socket.jpg"));
-  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  const int listener = BindUnixSocket(photos.filePath("socket.jpg"));
   ASSERT_GE(listener, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  ASSERT_LT(size_t(socketPath.size()), sizeof address.sun_path);
-  std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   ASSERT_TRUE(CopySampleJpeg(photos.filePath("more/good.jpg")));
   const struct {
     QStringList paths;
     QString named;
   } cases[] = {
       {{pipe}, "pipe.jpg"},
-      {{QString::fromLocal8Bit(socketPath)}, "socket.jpg"},
+      {{photos.filePath("socket.jpg")}, "socket.jpg"},
       {{photos.filePath("more")}, "inner.jpg"},
       {{"-f:" + pipe}, "pipe.jpg"},
   };

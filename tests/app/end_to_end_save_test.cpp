@@ -3,14 +3,12 @@
 // folder, a hard-linked photo.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include "app/end_to_end_support.h"
@@ -18,42 +16,6 @@
 
 namespace end_to_end {
 namespace {
-
-// The program as `prlimit --fsize=N` would start it: its files may not grow
-// past the limit, and SIGXFSZ keeps its default action.
-class LimitedProcess : public QProcess {
- public:
-  explicit LimitedProcess(rlim_t limit) : limit_(limit) {}
-
- protected:
-  void setupChildProcess() override {
-    const struct rlimit r = {limit_, limit_};
-    if (::setrlimit(RLIMIT_FSIZE, &r) != 0) ::_exit(126);
-  }
-
- private:
-  const rlim_t limit_;
-};
-
-ProgramRun RunWithFileSizeLimit(const ProgramSandbox& sandbox, rlim_t limit,
-                                const QStringList& arguments, const QString& folder) {
-  LimitedProcess process(limit);
-  process.setProcessEnvironment(sandbox.HeadlessEnvironment());
-  process.setWorkingDirectory(folder);
-  process.start(QStringLiteral(DAUBERY_EXECUTABLE), arguments);
-  ProgramRun run;
-  if (!process.waitForStarted(30000)) return run;
-  run.finished = process.waitForFinished(300000);
-  if (!run.finished) {
-    process.kill();
-    process.waitForFinished(10000);
-  }
-  run.crashed = process.exitStatus() == QProcess::CrashExit;
-  run.exitCode = process.exitCode();
-  run.standardOutput = QString::fromUtf8(process.readAllStandardOutput());
-  run.standardError = QString::fromUtf8(process.readAllStandardError());
-  return run;
-}
 
 TEST(SaveTest, FileSizeLimitFailsTheSaveNamingTheFileAndKeepsTheOriginal) {
   const struct {
@@ -67,9 +29,9 @@ TEST(SaveTest, FileSizeLimitFailsTheSaveNamingTheFileAndKeepsTheOriginal) {
     const QString path = photos.filePath(c.name);
     ASSERT_TRUE(c.copy(path));
     const FolderSnapshot before = SnapshotFolder(photos.path());
-    const rlim_t limit = rlim_t(QFileInfo(path).size() / 4);
-    const ProgramRun run = RunWithFileSizeLimit(
-        sandbox, limit, {"-no-ui", FactoryPresetArgument(kPaintingMedia[0]), path}, photos.path());
+    const ProgramRun run = sandbox.RunWithFileSizeLimit(
+        QFileInfo(path).size() / 4, {"-no-ui", FactoryPresetArgument(kPaintingMedia[0]), path},
+        photos.path());
     ASSERT_TRUE(run.finished) << c.name << run.Describe();
     EXPECT_FALSE(run.crashed) << c.name << run.Describe();
     EXPECT_EQ(run.exitCode, 1) << c.name << run.Describe();

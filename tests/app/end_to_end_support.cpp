@@ -1,6 +1,7 @@
 #include "app/end_to_end_support.h"
 
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +58,20 @@ class ProcessAsUser : public QProcess {
 
  private:
   const unsigned userId_;
+};
+
+class ProcessWithFileSizeLimit : public QProcess {
+ public:
+  explicit ProcessWithFileSizeLimit(rlim_t limit) : limit_(limit) {}
+
+ protected:
+  void setupChildProcess() override {
+    const struct rlimit r = {limit_, limit_};
+    if (::setrlimit(RLIMIT_FSIZE, &r) != 0) ::_exit(126);
+  }
+
+ private:
+  const rlim_t limit_;
 };
 
 ProgramRun RunProcess(QProcess& process, const QProcessEnvironment& environment,
@@ -228,6 +243,12 @@ ProgramRun ProgramSandbox::RunAsUser(unsigned userId, const QStringList& argumen
   if (::geteuid() != 0 && ::geteuid() != uid_t(userId)) return {};
   if (!GiveFolderTo(home_.path(), userId)) return {};
   ProcessAsUser process(userId);
+  return RunProcess(process, HeadlessEnvironment(), arguments, workingFolder);
+}
+
+ProgramRun ProgramSandbox::RunWithFileSizeLimit(qint64 maxFileBytes, const QStringList& arguments,
+                                                const QString& workingFolder) const {
+  ProcessWithFileSizeLimit process{rlim_t(maxFileBytes)};
   return RunProcess(process, HeadlessEnvironment(), arguments, workingFolder);
 }
 

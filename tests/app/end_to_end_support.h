@@ -79,6 +79,10 @@ class ProgramSandbox {
   // right to change users, the run is not made (finished false).
   ProgramRun RunAsUser(unsigned userId, const QStringList& arguments,
                        const QString& workingFolder) const;
+  // The same as `prlimit --fsize=N` would start it: no file it writes may
+  // grow past `maxFileBytes`, and SIGXFSZ keeps its default action.
+  ProgramRun RunWithFileSizeLimit(qint64 maxFileBytes, const QStringList& arguments,
+                                  const QString& workingFolder) const;
 
  private:
   QTemporaryDir home_;

@@ -19,18 +19,6 @@ namespace {
 
 constexpr char kXap[] = "http://ns.adobe.com/xap/1.0/";
 
-TiffFixture Layout(int bits, int samples, bool tiled, bool planar, int compression) {
-  TiffFixture f;
-  f.width = 20;  // partial tiles and strips at both edges
-  f.height = 18;
-  f.bits = bits;
-  f.samples = samples;
-  f.tiled = tiled;
-  f.planar = planar;
-  f.compression = compression;
-  return f;
-}
-
 void AddMetadata(const QString& path) {
   bool ok = false;
   RunExiftool({"-q", "-n", "-overwrite_original", "-EXIF:Orientation=6", "-EXIF:Make=Seed",
@@ -68,17 +56,17 @@ TEST(TiffLayoutSeeds, WriteTheLayoutsWhenAsked) {
     TiffFixture fixture;
   };
   std::vector<Seed> seeds = {
-      {"strips_8_rgb.tif", Layout(8, 3, false, false, COMPRESSION_NONE)},
-      {"strips_8_rgb_lzw.tif", Layout(8, 3, false, false, COMPRESSION_LZW)},
-      {"strips_16_rgba_deflate.tif", Layout(16, 4, false, false, COMPRESSION_ADOBE_DEFLATE)},
-      {"tiles_8_rgb_lzw.tif", Layout(8, 3, true, false, COMPRESSION_LZW)},
-      {"tiles_16_rgba_deflate.tif", Layout(16, 4, true, false, COMPRESSION_ADOBE_DEFLATE)},
-      {"planar_8_rgb.tif", Layout(8, 3, false, true, COMPRESSION_NONE)},
-      {"planar_16_rgba_lzw.tif", Layout(16, 4, false, true, COMPRESSION_LZW)},
-      {"tiles_planar_8_rgba.tif", Layout(8, 4, true, true, COMPRESSION_NONE)},
-      {"tiles_planar_16_rgb_deflate.tif", Layout(16, 3, true, true, COMPRESSION_ADOBE_DEFLATE)},
-      {"gray_8.tif", Layout(8, 1, false, false, COMPRESSION_NONE)},
-      {"float_32_rgb.tif", Layout(32, 3, false, false, COMPRESSION_NONE)},
+      {"strips_8_rgb.tif", LayoutFixture(8, 3, false, false, COMPRESSION_NONE)},
+      {"strips_8_rgb_lzw.tif", LayoutFixture(8, 3, false, false, COMPRESSION_LZW)},
+      {"strips_16_rgba_deflate.tif", LayoutFixture(16, 4, false, false, COMPRESSION_ADOBE_DEFLATE)},
+      {"tiles_8_rgb_lzw.tif", LayoutFixture(8, 3, true, false, COMPRESSION_LZW)},
+      {"tiles_16_rgba_deflate.tif", LayoutFixture(16, 4, true, false, COMPRESSION_ADOBE_DEFLATE)},
+      {"planar_8_rgb.tif", LayoutFixture(8, 3, false, true, COMPRESSION_NONE)},
+      {"planar_16_rgba_lzw.tif", LayoutFixture(16, 4, false, true, COMPRESSION_LZW)},
+      {"tiles_planar_8_rgba.tif", LayoutFixture(8, 4, true, true, COMPRESSION_NONE)},
+      {"tiles_planar_16_rgb_deflate.tif", LayoutFixture(16, 3, true, true, COMPRESSION_ADOBE_DEFLATE)},
+      {"gray_8.tif", LayoutFixture(8, 1, false, false, COMPRESSION_NONE)},
+      {"float_32_rgb.tif", LayoutFixture(32, 3, false, false, COMPRESSION_NONE)},
   };
   seeds[1].fixture.rowsPerStrip = 1;
   seeds[4].fixture.associatedAlpha = true;
@@ -88,11 +76,11 @@ TEST(TiffLayoutSeeds, WriteTheLayoutsWhenAsked) {
     ASSERT_TRUE(WriteTiffFixture(dir.filePath(s.name), s.fixture, PatternSamples(s.fixture)))
         << s.name;
 
-  TiffFixture thin = Layout(8, 3, false, false, COMPRESSION_LZW);
+  TiffFixture thin = LayoutFixture(8, 3, false, false, COMPRESSION_LZW);
   thin.width = 1;
   thin.height = 40;
   ASSERT_TRUE(WriteTiffFixture(dir.filePath("thin_8_rgb_lzw.tif"), thin, PatternSamples(thin)));
-  TiffFixture profiled = Layout(8, 3, false, false, COMPRESSION_NONE);
+  TiffFixture profiled = LayoutFixture(8, 3, false, false, COMPRESSION_NONE);
   profiled.profile = SrgbProfileBytes();
   // The profile's creation time would change the seed on every run.
   std::fill(profiled.profile.begin() + 24, profiled.profile.begin() + 36, 0);
@@ -102,15 +90,17 @@ TEST(TiffLayoutSeeds, WriteTheLayoutsWhenAsked) {
 
   // Several pages of different layouts, and a page with its thumbnail.
   std::vector<TiffFixture> pages = {
-      Layout(8, 3, false, false, COMPRESSION_NONE), Layout(16, 4, true, false, COMPRESSION_LZW),
-      Layout(8, 3, false, true, COMPRESSION_ADOBE_DEFLATE), Layout(8, 4, true, true, COMPRESSION_NONE)};
+      LayoutFixture(8, 3, false, false, COMPRESSION_NONE),
+      LayoutFixture(16, 4, true, false, COMPRESSION_LZW),
+      LayoutFixture(8, 3, false, true, COMPRESSION_ADOBE_DEFLATE),
+      LayoutFixture(8, 4, true, true, COMPRESSION_NONE)};
   for (TiffFixture& page : pages) page.width = page.height = 12;
   ASSERT_TRUE(WriteTiffPagesFixture(dir.filePath("pages_4_mixed.tif"), pages));
-  TiffFixture reduced = Layout(8, 3, false, false, COMPRESSION_NONE);
+  TiffFixture reduced = LayoutFixture(8, 3, false, false, COMPRESSION_NONE);
   reduced.width = reduced.height = 5;
   reduced.subfileType = FILETYPE_REDUCEDIMAGE;
   ASSERT_TRUE(WriteTiffPagesFixture(dir.filePath("page_and_thumbnail.tif"),
-                                    {Layout(8, 3, false, false, COMPRESSION_LZW), reduced}));
+                                    {LayoutFixture(8, 3, false, false, COMPRESSION_LZW), reduced}));
 }
 
 TEST(MetadataCopySeeds, WriteTheSourcesWhenAsked) {

@@ -24,14 +24,7 @@ TEST(ImageReaderSeeds, WriteTheFixturesWhenAsked) {
       for (bool tiled : {false, true})
         for (bool planar : {false, true})
           for (int compression : {COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_ADOBE_DEFLATE}) {
-            TiffFixture f;
-            f.width = 20;
-            f.height = 18;
-            f.bits = bits;
-            f.samples = samples;
-            f.tiled = tiled;
-            f.planar = planar;
-            f.compression = compression;
+            TiffFixture f = LayoutFixture(bits, samples, tiled, planar, compression);
             f.associatedAlpha = samples == 4 && tiled;
             ASSERT_TRUE(WriteTiffFixture(dir.filePath(QStringLiteral("layout%1.tif").arg(n++)), f,
                                          PatternSamples(f)));

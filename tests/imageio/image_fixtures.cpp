@@ -5,7 +5,11 @@
 #include <jpeglib.h>
 // clang-format on
 #include <lcms2.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QProcess>
@@ -25,6 +29,18 @@ std::vector<uint32_t> PatternSamples(const TiffFixture& f) {
         s[(size_t(y) * f.width + x) * f.samples + c] = v;
       }
   return s;
+}
+
+TiffFixture LayoutFixture(int bits, int samples, bool tiled, bool planar, int compression) {
+  TiffFixture f;
+  f.width = 20;
+  f.height = 18;
+  f.bits = bits;
+  f.samples = samples;
+  f.tiled = tiled;
+  f.planar = planar;
+  f.compression = compression;
+  return f;
 }
 
 namespace {
@@ -175,6 +191,44 @@ QByteArray FileBytes(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return QByteArray();
   return file.readAll();
+}
+
+QString InChildProcess(const std::function<bool()>& prepare, const std::function<QString()>& body) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "pipe failed";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    if (!prepare()) ::_exit(3);
+    const QByteArray out = body().toUtf8();
+    if (::write(fds[1], out.constData(), size_t(out.size())) < 0) ::_exit(4);
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  QByteArray text;
+  char chunk[4096];
+  for (ssize_t n; (n = ::read(fds[0], chunk, sizeof chunk)) > 0;) text.append(chunk, int(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return QStringLiteral("child failed %1").arg(status);
+  return QString::fromUtf8(text);
+}
+
+int BindUnixSocket(const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (size_t(name.size()) >= sizeof address.sun_path) return -1;
+  std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  if (listener < 0) return -1;
+  if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(listener);
+    return -1;
+  }
+  return listener;
 }
 
 uint32_t SampleAt(const KWImageBuffer& b, int x, int y, int c) {

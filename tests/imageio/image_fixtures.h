@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,10 @@ struct TiffFixture {
   uint32_t subfileType = 0;  // tag 254: 0 a page, 1 a reduced-resolution image
 };
 
+// A 20 x 18 fixture of the layout, with partial tiles and strips at both
+// edges.
+TiffFixture LayoutFixture(int bits, int samples, bool tiled, bool planar, int compression);
+
 // File samples, interleaved, row after row: width x height x samples values
 // of the fixture's bit depth (as uint32 for either depth).
 std::vector<uint32_t> PatternSamples(const TiffFixture& f);
@@ -50,6 +55,15 @@ bool WriteSamplePictureJpeg(const QString& path, int width, int height, int qual
 QString RunExiftool(const QStringList& arguments, bool* ok = nullptr);
 
 QByteArray FileBytes(const QString& path);
+
+// Runs `body` in a forked child once `prepare` has set the child up (false
+// ends it unrun); returns what the child's body returned, or a text that
+// says the child failed.
+QString InChildProcess(const std::function<bool()>& prepare, const std::function<QString()>& body);
+
+// A Unix socket bound at `path`, listening on nothing; its descriptor for
+// the caller to close, or -1.
+int BindUnixSocket(const QString& path);
 
 // Sample (x, y, c) of a loaded buffer, either depth.
 uint32_t SampleAt(const KWImageBuffer& b, int x, int y, int c);

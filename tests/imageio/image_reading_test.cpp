@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 #include <tiffio.h>
 
@@ -10,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <cstring>
 
 #include "image_fixtures.h"
 #include "imageio/frame_decoder.h"
@@ -355,14 +352,8 @@ TEST_F(ImageReadingTest, AFileStillBeingWrittenIsTriedAgainUntilComplete) {
 TEST_F(ImageReadingTest, PipesSocketsAndDevicesAreRefusedUnopened) {
   const QByteArray fifo = QFile::encodeName(Path("pipe.jpg"));
   ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
-  const QByteArray socketPath = QFile::encodeName(Path("socket.tif"));
-  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  const int listener = BindUnixSocket(Path("socket.tif"));
   ASSERT_GE(listener, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  ASSERT_LT(size_t(socketPath.size()), sizeof address.sun_path);
-  std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   ASSERT_TRUE(QFile::link("/dev/null", Path("device.jpg")));
   const struct {
     const char* name;

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -35,28 +34,13 @@ void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.name; }
 // Runs `body` in a child process whose files may not grow past `limit`
 // bytes; returns what the child wrote to its pipe.
 QString UnderFileSizeLimit(rlim_t limit, const std::function<QString()>& body) {
-  int fds[2];
-  if (::pipe(fds) != 0) return "pipe failed";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    ::signal(SIGXFSZ, SIG_IGN);
-    const struct rlimit r = {limit, limit};
-    if (::setrlimit(RLIMIT_FSIZE, &r) != 0) ::_exit(3);
-    const QByteArray out = body().toUtf8();
-    if (::write(fds[1], out.constData(), size_t(out.size())) < 0) ::_exit(4);
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  QByteArray text;
-  char chunk[4096];
-  for (ssize_t n; (n = ::read(fds[0], chunk, sizeof chunk)) > 0;) text.append(chunk, int(n));
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return QStringLiteral("child failed %1").arg(status);
-  return QString::fromUtf8(text);
+  return InChildProcess(
+      [limit] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit r = {limit, limit};
+        return ::setrlimit(RLIMIT_FSIZE, &r) == 0;
+      },
+      body);
 }
 
 class SaveFailureTest : public ::testing::TestWithParam<FormatCase> {

@@ -11,31 +11,17 @@
 #include <new>
 #include <string>
 
+#include "fuzz_input.h"
 #include "imageio/frame_decoder.h"
 #include "imageio/image_io_error.h"
 #include "imageio/orientation.h"
 #include "imageio/xmp_metadata.h"
 
-namespace {
-
-// Keeps a run inside libFuzzer's memory limit; the reader's own limit is
-// checked before this one.
-constexpr int64_t kFuzzMaxImageBytes = int64_t(64) << 20;
-
-bool WriteInput(const std::string& path, const uint8_t* data, size_t size) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  const bool ok = std::fwrite(data, 1, size, file) == size;
-  return std::fclose(file) == 0 && ok;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool jpeg = size >= 2 && data[0] == 0xFF && data[1] == 0xD8;
   const std::string path =
       "/tmp/daubery_image_fuzz_" + std::to_string(::getpid()) + (jpeg ? ".jpg" : ".tif");
-  if (!WriteInput(path, data, size)) return 0;
+  if (!WriteFuzzFile(path, data, size)) return 0;
   std::unique_ptr<FrameDecoder> decoder = jpeg ? MakeJpegDecoder() : MakeTiffDecoder();
   if (decoder->Open(path)) {
     try {

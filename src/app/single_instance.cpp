@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QDataStream>
 #include <QDir>
+#include <QStandardPaths>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringView>
@@ -162,8 +163,15 @@ QString SingleInstanceFolder(QString* why) {
     *why = QStringLiteral("runtime folder not private to this user");
     return QString();
   }
-  const QString folder =
-      QDir::cleanPath(QDir::tempPath()) + QStringLiteral("/daubery-") + QString::number(geteuid());
+  // Under the user's own cache folder, not the shared temporary one, where
+  // another user could take the name first.
+  const QString cache =
+      QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation));
+  if (cache.isEmpty() || !QDir().mkpath(cache)) {
+    *why = QStringLiteral("no cache folder for the private folder");
+    return QString();
+  }
+  const QString folder = cache + QStringLiteral("/daubery-") + QString::number(geteuid());
   if (mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST) {
     *why = SystemError("cannot make the private folder");
     return QString();

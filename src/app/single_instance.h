@@ -4,7 +4,7 @@
 //
 // Everything lives in a folder only this user can reach: the runtime folder
 // (XDG_RUNTIME_DIR) when it is the user's own with no access for others,
-// else <temporary folder>/daubery-<uid>, made 0700 on first use. A folder
+// else daubery-<uid> in the user's cache folder, made 0700 on first use. A folder
 // that fails those checks means no hand-over. Names in /tmp or other shared
 // namespaces are never used, so another user cannot take them first.
 //

@@ -456,7 +456,7 @@ TEST_F(SingleInstanceTest, OnlyAFolderOfThisUserAloneHoldsTheHandOver) {
             QStringLiteral("runtime folder not private to this user"));
 }
 
-TEST_F(SingleInstanceTest, WithoutARuntimeFolderAPrivateFolderInTheTemporaryFolderIsUsed) {
+TEST_F(SingleInstanceTest, WithoutARuntimeFolderAPrivateFolderInTheUsersCacheIsUsed) {
   const FolderCase cases[] = {
       {"made on first use", "none", true},
       {"made earlier", "private", true},
@@ -475,7 +475,7 @@ TEST_F(SingleInstanceTest, WithoutARuntimeFolderAPrivateFolderInTheTemporaryFold
     const QString folder = temporary.filePath(own);
     if (!MakeFolder(folder, c.layout, target)) continue;
     const ScopedVariable runtime("XDG_RUNTIME_DIR", QByteArray());
-    const ScopedVariable tmp("TMPDIR", QFile::encodeName(temporary.path()));
+    const ScopedVariable cache("XDG_CACHE_HOME", QFile::encodeName(temporary.path()));
     application_name_ = QStringLiteral("DauberyTest%1t%2").arg(getpid()).arg(n++);
     HandOverResult result;
     auto start = Start({}, result);

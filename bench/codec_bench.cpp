@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "filter/parameter_map.h"
+#include "params/parameter_map.h"
 #include "imageio/image_io.h"
 
 namespace {

@@ -33,10 +33,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr float kQuantile = 0.9f;
 
-struct NullSink final : ProgressUpdateSink {
-  void SetProgress(double) override {}
-};
-
 struct Fields {
   Rect rect;
   std::unique_ptr<SingleChannelImage<float>> strength, dx, dy;
@@ -69,7 +65,7 @@ const Fields& FieldsFor(int width, int height) {
 
 void BuildOnce(const Fields& f, SingleChannelImage<unsigned char>& edges, StrokeDetailMaps& maps) {
   DummyAbortTester abort;
-  NullSink sink;
+  NullProgressSink sink;
   BuildStrokeDetailMaps(maps, edges, *f.strength, *f.dx, *f.dy, kQuantile, true, abort, sink);
 }
 

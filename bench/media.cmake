@@ -3,7 +3,7 @@
 # the same picture also goes through ImageMagick's "convert -paint 4", run
 # as a process, for comparison only.
 add_executable(media_bench ${CMAKE_CURRENT_LIST_DIR}/media_bench.cpp)
-target_link_libraries(media_bench PRIVATE daubery_filter_classes daubery_image Qt5::Core Qt5::Concurrent
+target_link_libraries(media_bench PRIVATE daubery_filter daubery_media daubery_image Qt5::Core Qt5::Concurrent
   benchmark::benchmark)
 # The media read their brushes and papers from the build's data folder.
 add_dependencies(media_bench factory_textures)

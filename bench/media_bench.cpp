@@ -25,9 +25,10 @@
 #include <memory>
 #include <tuple>
 
-#include "filter/four_char_code.h"
+#include "params/four_char_code.h"
 #include "filter/general_filter.h"
 #include "image/sample_picture.h"
+#include "media/media_registry.h"
 #include "render/pipeline/full_resolution_render.h"
 
 #ifdef DAUBERY_BENCH_OPENCV
@@ -274,6 +275,7 @@ int main(int argc, char** argv) {
   QCoreApplication::setOrganizationName(QStringLiteral("DauberyBench"));
   QCoreApplication::setApplicationName(QStringLiteral("media_bench"));
   SetRenderDebugSink(&TakeSetupTime);
+  RegisterMedia();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   PrintSummary();

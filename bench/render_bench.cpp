@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "filter/daubery_filter.h"
-#include "filter/four_char_code.h"
+#include "params/four_char_code.h"
 #include "render/pipeline/full_resolution_render.h"
 #include "render/test_media.h"
 

@@ -27,10 +27,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kWidth = 4000, kHeight = 3000, kSeed = 12345;
 
-struct NullSink : ProgressUpdateSink {
-  void SetProgress(double) override {}
-};
-
 // The seed area's margin when these seeds feed the fill strokes.
 int FillMargin(double spacing) { return int(std::ceil(spacing / ((1.0 - 0.9) * 0.6000000000000001 + 0.2))); }
 
@@ -149,7 +145,7 @@ std::pair<double, size_t> TileFigures(const Rect& area, double spacing) {
   const int b = TiledPoissonTileSide(spacing);
   const Rect tile(area.left, area.top, b, b);
   DummyAbortTester never;
-  NullSink sink;
+  NullProgressSink sink;
   int64_t tries = 0, accepted = 0;
   size_t gridBytes = 0;
   for (int k = 0; k < 5; ++k) {
@@ -199,7 +195,7 @@ void BM_TiledPoissonSeeds(benchmark::State& state) {
   const double spacing = kSpacings[state.range(1)];
   const Rect area = AreaFor(margin, spacing);
   DummyAbortTester never;
-  NullSink sink;
+  NullProgressSink sink;
   size_t count = 0;
   double seconds = 0.0;
   for (auto _ : state) {

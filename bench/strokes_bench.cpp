@@ -65,9 +65,7 @@ void BM_BrushDabs(benchmark::State& state) {
   }
   Tile<T> tile(width);
   DummyAbortTester abort;
-  struct : ProgressUpdateSink {
-    void SetProgress(double) override {}
-  } progress;
+  NullProgressSink progress;
   const WorkToImageTransformF identity;
   for (auto _ : state) {
     RenderBrushDabs<T>(dabs, tile.color, tile.relief, tile.color.GetRect(), tile.ops, identity, abort, progress);

@@ -12,8 +12,8 @@
 #include <map>
 #include <memory>
 
-#include "filter/four_char_code.h"
-#include "filter/parameter_map.h"
+#include "params/four_char_code.h"
+#include "params/parameter_map.h"
 #include "image/random_generator.h"
 #include "image/sample_picture.h"
 #include "media/common/render_driver.h"
@@ -21,7 +21,6 @@
 #include "media/stylize/pen_rasterizer.h"
 #include "media/stylize/stylize_stroke_renderer.h"
 #include "render/pipeline/full_resolution_render.h"
-#include "render/stages/medium_table.h"
 
 namespace {
 
@@ -120,7 +119,6 @@ int main(int argc, char** argv) {
   QCoreApplication::setOrganizationName(QStringLiteral("DauberyBench"));
   QCoreApplication::setApplicationName(QStringLiteral("stylize_pen_bench"));
   SetRenderDebugSink([](const QByteArray&) {});
-  RegisterDauberyMedia();
   RegisterMedia();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

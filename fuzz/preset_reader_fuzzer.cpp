@@ -6,7 +6,7 @@
 #include <QByteArray>
 #include <QXmlStreamReader>
 
-#include "filter/parameter_schema.h"
+#include "params/parameter_schema.h"
 #include "presets/preset_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

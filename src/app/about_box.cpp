@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/unsaved_changes.h"
-#include "filter/settings_keys.h"
+#include "params/settings_keys.h"
 
 // Resources of a static library must be registered by name, once.
 static void RegisterShellDialogResources() { Q_INIT_RESOURCE(shell_dialogs); }

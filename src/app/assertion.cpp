@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/debug_output.h"
+#include "image/debug_output.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "app/file_arguments.h"
 #include "app/filter_window_interface.h"
 #include "app/settings_file.h"
-#include "filter/data_folders.h"
+#include "params/data_folders.h"
 #include "filter/general_filter.h"
-#include "filter/settings_keys.h"
-#include "filter/ui_language.h"
+#include "params/settings_keys.h"
+#include "params/ui_language.h"
 #include "host/host_adapter.h"
 
 static void InitApplicationResources() { Q_INIT_RESOURCE(application); }

@@ -7,4 +7,4 @@ add_library(daubery_command_line STATIC
   ${CMAKE_CURRENT_LIST_DIR}/file_names.cpp
 )
 target_include_directories(daubery_command_line PUBLIC ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(daubery_command_line PUBLIC daubery_filter Qt5::Core)
+target_link_libraries(daubery_command_line PUBLIC daubery_params Qt5::Core)

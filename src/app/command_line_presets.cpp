@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-#include "filter/filter_parameter_table.h"
+#include "params/filter_parameter_table.h"
 #include "filter/general_filter.h"
 
 namespace {

@@ -12,7 +12,8 @@
 #include "app/assertion.h"
 #include "app/file_names.h"
 #include "app/standalone_host_application.h"
-#include "filter/settings_keys.h"
+#include "params/settings_keys.h"
+#include "media/media_registry.h"
 
 const char kRuntimeErrorText[] =
     QT_TRANSLATE_NOOP("QObject", "A general error occurred at runtime. Please try again.");
@@ -115,6 +116,8 @@ int RunMainRoutine(int& argc, char** argv, const std::function<int(int&, char**)
   try {
     AssertionHandlerRegistry::Instance().SetHandler(&QtAssertionHandler);
     PrepareQtPlatform(argc, argv);
+    // The program knows its media; the filters it makes only look them up.
+    RegisterMedia();
     return body(argc, argv);
   } catch (const std::runtime_error& e) {
     return ReportFatal(kRuntimeErrorText, e.what(), commandLineRun);

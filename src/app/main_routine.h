@@ -29,10 +29,10 @@ extern const char kGeneralFailureText[];
 // is made when none exists.
 void ShowFatalMessageBox(const QByteArray& caption, const QByteArray& message, QWidget* owner);
 
-// Installs the assertion handler, picks the platform, runs body (which
-// builds the application object, runs its event loop and returns its exit
-// code, rethrowing a failure the loop caught) and turns an escaping failure
-// into the report above and -1.
+// Installs the assertion handler, picks the platform, registers the media,
+// runs body (which builds the application object, runs its event loop and
+// returns its exit code, rethrowing a failure the loop caught) and turns an
+// escaping failure into the report above and -1.
 int RunMainRoutine(int& argc, char** argv, const std::function<int(int&, char**)>& body);
 
 // The program's own body: a StandaloneHostApplication on the stack.

@@ -2,9 +2,9 @@
 
 #include <QFont>
 
-#include "filter/four_char_code.h"
+#include "params/four_char_code.h"
 #include "filter/general_filter.h"
-#include "filter/parameter_map.h"
+#include "params/parameter_map.h"
 #include "host/host_adapter.h"
 
 bool HasUnsavedChanges(const GeneralFilter* filter) {

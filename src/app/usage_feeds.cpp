@@ -3,7 +3,7 @@
 #include <QSettings>
 
 #include "app/unsaved_changes.h"
-#include "filter/settings_keys.h"
+#include "params/settings_keys.h"
 #include "host/host_adapter.h"
 #include "reports/analytics.h"
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "filter/four_char_code.h"
-#include "filter/parameter_schema.h"
+#include "params/four_char_code.h"
+#include "params/parameter_schema.h"
 #include "filter/preset_upgrade.h"
 
 using namespace Code;

@@ -1,8 +1,8 @@
 #include "filter/factory_presets.h"
 
 #include "filter/daubery_filter.h"
-#include "filter/four_char_code.h"
-#include "filter/parameter_schema.h"
+#include "params/four_char_code.h"
+#include "params/parameter_schema.h"
 #include "presets/preset_file.h"
 #include "presets/preset_file_name.h"
 

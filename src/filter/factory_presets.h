@@ -11,7 +11,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "filter/parameter_map.h"
+#include "params/parameter_map.h"
 
 struct FactoryPreset {
   int medium;  // FiMO

@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <iterator>
 
-#include "filter/filter_parameter_table.h"
-#include "filter/four_char_code.h"
+#include "params/filter_parameter_table.h"
+#include "params/four_char_code.h"
 #include "filter/general_filter.h"
-#include "filter/parameter_schema.h"
+#include "params/parameter_schema.h"
 #include "filter/preset_upgrade.h"
-#include "filter/settings_keys.h"
-#include "filter/ui_language.h"
+#include "params/settings_keys.h"
+#include "params/ui_language.h"
 
 using namespace Code;
 

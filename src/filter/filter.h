@@ -17,17 +17,18 @@
 #include <QStringList>
 #include <utility>
 
-#include "filter/parameter_map.h"
+#include "params/parameter_map.h"
 #include "image/rect.h"
 #include "render/pipeline/render_pipeline.h"
+#include "render/pipeline/rendered_filter.h"
 
 class FilterParameterTable;
 
-class Filter {
+class Filter : public RenderedFilter {
  public:
   // Own parameters start as NewParameterMap().
   Filter();
-  virtual ~Filter();
+  ~Filter() override;
 
   Filter(const Filter&) = delete;
   Filter& operator=(const Filter&) = delete;
@@ -46,7 +47,7 @@ class Filter {
   virtual bool IsFlag10() const { return false; }
 
   // Not the live parameters: those are the GeneralFilter's.
-  virtual ParameterMap& GetParameterMap() { return parameters_; }
+  ParameterMap& GetParameterMap() override { return parameters_; }
 
   // Hooks called when a setting's texts or flags change; empty here.
   virtual void OnSettingCategoryChanged(const QString& category, int mode);
@@ -81,11 +82,11 @@ class Filter {
   // Every registered default into map, in ascending key order; entries of
   // unregistered keys stay.
   virtual void InitParameterMap(ParameterMap& map) const;
-  virtual void GetRequiredInputRect(const Rect& outputRect, const Rect& imageBounds, double scale,
-                                    const ParameterMap& params, Rect& inputRect) const;
+  void GetRequiredInputRect(const Rect& outputRect, const Rect& imageBounds, double scale,
+                            const ParameterMap& params, Rect& inputRect) const override;
   virtual bool PreviewCoversFilterRectOnly() const { return false; }
-  virtual void GetOutputSize(int purpose, const ParameterMap& params, const QSize& inputSize,
-                             QSize& outputSize) const;
+  void GetOutputSize(int purpose, const ParameterMap& params, const QSize& inputSize,
+                     QSize& outputSize) const override;
   // Latin-1; may be null.
   virtual const char* GetSettingsRecordTitle() const = 0;
   virtual QString GetSettingDisplayNameDash(const ParameterMap& params) const;
@@ -93,11 +94,11 @@ class Filter {
   // Fills the process-wide registry with this filter's schema.
   virtual void RegisterParameters() = 0;
   // The internal name: preset folder, settings sub-group, preset "filter".
-  virtual QString GetName() const = 0;
+  QString GetName() const override = 0;
   // The folder name of a medium; GetName() here.
   virtual QString GetModeName(int mode) const;
-  virtual RenderPipeline<unsigned char>& GetPipeline8() = 0;
-  virtual RenderPipeline<unsigned short>& GetPipeline16() = 0;
+  RenderPipeline<unsigned char>& GetPipeline8() override = 0;
+  RenderPipeline<unsigned short>& GetPipeline16() override = 0;
 
   // Previous-major-version readers (preset_upgrade.h). params must hold
   // every key the text may set, as InitParameterMap leaves it.

@@ -5,22 +5,19 @@
 #include <QStringList>
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <new>
 
 #include "color/kw_color.h"
-#include "filter/data_folders.h"
+#include "params/data_folders.h"
 #include "filter/daubery_filter.h"
-#include "filter/filter_parameter_table.h"
-#include "filter/four_char_code.h"
-#include "filter/settings_keys.h"
+#include "params/filter_parameter_table.h"
+#include "params/four_char_code.h"
+#include "params/settings_keys.h"
 #include "host/host_adapter.h"
 #include "masks/mask_layer_set.h"
 #include "presets/preset_file.h"
 #include "presets/preset_file_name.h"
 #include "presets/preset_ref.h"
-#include "media/media_registry.h"
-#include "render/stages/medium_table.h"
 
 using namespace Code;
 
@@ -225,13 +222,6 @@ void DestroyGeneralFilter(IGeneralFilter* generalFilter) {
 
 std::shared_ptr<Filter> CreateFilter(int kind) {
   if (kind != 0) return nullptr;
-  // The medium table is filled by an explicit call; every filter made here
-  // must find its media, whichever thread makes the first.
-  static std::once_flag mediaRegistered;
-  std::call_once(mediaRegistered, [] {
-    RegisterDauberyMedia();
-    RegisterMedia();
-  });
   std::shared_ptr<Filter> filter = std::make_shared<Daubery>();
   filter->SetKind(kind);
   filter->RegisterParameters();

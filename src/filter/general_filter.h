@@ -17,7 +17,7 @@
 #include <utility>
 
 #include "filter/filter.h"
-#include "filter/parameter_map.h"
+#include "params/parameter_map.h"
 #include "image/kw_result.h"
 
 class IHostAdapter;

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <limits>
 
-#include "filter/data_folders.h"
+#include "params/data_folders.h"
 #include "filter/filter.h"
-#include "filter/four_char_code.h"
-#include "filter/ui_language.h"
+#include "params/four_char_code.h"
+#include "params/ui_language.h"
 
 using namespace Code;
 

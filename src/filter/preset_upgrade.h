@@ -10,7 +10,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "filter/parameter_map.h"
+#include "params/parameter_map.h"
 
 class Filter;
 

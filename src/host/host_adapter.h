@@ -24,7 +24,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "filter/parameter_map.h"
+#include "params/parameter_map.h"
 #include "image/image.h"
 #include "image/kw_result.h"
 #include "image/pixel_format.h"

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -21,7 +20,7 @@ void Report(ProgressUpdateSink* sink, double from, double to, double fraction) {
 
 bool Aborted(AbortTester* abort) { return abort && abort->IsAborted(); }
 
-void CopySameSize(KWResult& result, const Image8& source, Image8& destination,
+void CopySameSize(const Image8& source, Image8& destination,
                   ProgressUpdateSink* sink, double from, double to) {
   const Rect& s = source.GetRect();
   const Rect& d = destination.GetRect();
@@ -32,7 +31,6 @@ void CopySameSize(KWResult& result, const Image8& source, Image8& destination,
                 rowBytes);
     Report(sink, from, to, double(row + 1) / rows);
   }
-  result = KWResult::kDone;
 }
 
 // The taps of one destination position along a shrinking axis; the weights
@@ -45,7 +43,7 @@ struct TapSpan {
 
 }  // namespace
 
-void ShrinkPass(KWResult& result, const Image8& source, Image8& destination, bool horizontal,
+void ShrinkPass(const Image8& source, Image8& destination, bool horizontal,
                 AbortTester* abort, ProgressUpdateSink* sink, double from, double to) {
   const Rect& s = source.GetRect();
   const Rect& d = destination.GetRect();
@@ -78,10 +76,7 @@ void ShrinkPass(KWResult& result, const Image8& source, Image8& destination, boo
   std::vector<double> sums(size_t(std::max(channels, 0)));
   for (int line = 0; line < lines; ++line) {
     Report(sink, from, to, double(line) / lines);
-    if (Aborted(abort)) {
-      result = KWResult::kAborted;
-      return;
-    }
+    if (Aborted(abort)) throw RenderAbortException();
     // Equal sizes across the axis: line i of the destination reads line i.
     const unsigned char* sourceLine = horizontal ? source.PixelAddress(sourceStart, s.top + line)
                                                  : source.PixelAddress(s.left + line, sourceStart);
@@ -102,10 +97,9 @@ void ShrinkPass(KWResult& result, const Image8& source, Image8& destination, boo
         out[ch] = static_cast<unsigned char>(std::clamp(sums[size_t(ch)] / weightSum + 0.5, 0.0, 255.0));
     }
   }
-  result = KWResult::kDone;
 }
 
-void GrowBilinear(KWResult& result, const Image8& source, Image8& destination, AbortTester* abort,
+void GrowBilinear(const Image8& source, Image8& destination, AbortTester* abort,
                   ProgressUpdateSink* sink, double from, double to) {
   const Rect& s = source.GetRect();
   const Rect& d = destination.GetRect();
@@ -117,10 +111,7 @@ void GrowBilinear(KWResult& result, const Image8& source, Image8& destination, A
   if (!f.hasAlpha) {
     const int channels = f.totalChannels;
     for (int y = d.top; y < d.bottom; ++y) {
-      if (Aborted(abort)) {
-        result = KWResult::kAborted;
-        return;
-      }
+      if (Aborted(abort)) throw RenderAbortException();
       const double cy = std::clamp((y - d.top) * sy + s.top, double(s.top), s.bottom - 0.01);
       const int iy = int(std::floor(cy));
       const double fy = cy - iy;
@@ -141,7 +132,6 @@ void GrowBilinear(KWResult& result, const Image8& source, Image8& destination, A
       }
       Report(sink, from, to, double(y - d.top + 1) / rows);
     }
-    result = KWResult::kDone;
     return;
   }
 
@@ -155,10 +145,7 @@ void GrowBilinear(KWResult& result, const Image8& source, Image8& destination, A
   };
   auto coverage = [alpha](const unsigned char* p) -> double { return p ? p[alpha] : 0.0; };
   for (int y = d.top; y < d.bottom; ++y) {
-    if (Aborted(abort)) {
-      result = KWResult::kAborted;
-      return;
-    }
+    if (Aborted(abort)) throw RenderAbortException();
     const double cy = (y - d.top) * sy + s.top;
     const int iy = int(std::floor(cy));
     const double fy = cy - iy;
@@ -189,69 +176,61 @@ void GrowBilinear(KWResult& result, const Image8& source, Image8& destination, A
     }
     Report(sink, from, to, double(y - d.top + 1) / rows);
   }
-  result = KWResult::kDone;
 }
 
-void ScaleHorizontal(KWResult& result, const Image8& source, Image8& destination, AbortTester* abort,
+void ScaleHorizontal(const Image8& source, Image8& destination, AbortTester* abort,
                      ProgressUpdateSink* sink, double from, double to) {
   const int sw = source.Width(), dw = destination.Width();
-  if (sw == dw) CopySameSize(result, source, destination, sink, from, to);
-  else if (dw < sw) ShrinkPass(result, source, destination, true, abort, sink, from, to);
-  else GrowBilinear(result, source, destination, abort, sink, from, to);
+  if (sw == dw) CopySameSize(source, destination, sink, from, to);
+  else if (dw < sw) ShrinkPass(source, destination, true, abort, sink, from, to);
+  else GrowBilinear(source, destination, abort, sink, from, to);
 }
 
-void ScaleVertical(KWResult& result, const Image8& source, Image8& destination, AbortTester* abort,
+void ScaleVertical(const Image8& source, Image8& destination, AbortTester* abort,
                    ProgressUpdateSink* sink, double from, double to) {
   const int sh = source.Height(), dh = destination.Height();
-  if (sh == dh) CopySameSize(result, source, destination, sink, from, to);
-  else if (dh < sh) ShrinkPass(result, source, destination, false, abort, sink, from, to);
-  else GrowBilinear(result, source, destination, abort, sink, from, to);
+  if (sh == dh) CopySameSize(source, destination, sink, from, to);
+  else if (dh < sh) ShrinkPass(source, destination, false, abort, sink, from, to);
+  else GrowBilinear(source, destination, abort, sink, from, to);
 }
 
-void ScaleImageWithProgress(KWResult& result, const Image8& source, Image8& destination,
+void ScaleImageWithProgress(const Image8& source, Image8& destination,
                             AbortTester* abort, ProgressUpdateSink* sink, double from, double to) {
   const Rect& s = source.GetRect();
   const Rect& d = destination.GetRect();
   if (s.IsEmpty() || d.IsEmpty()) {
     // Nothing to map from or onto.
-    result = KWResult::kDone;
     return;
   }
   const int sw = s.Width(), sh = s.Height(), dw = d.Width(), dh = d.Height();
   if (sw == dw && sh == dh) {
-    CopySameSize(result, source, destination, sink, from, to);
+    CopySameSize(source, destination, sink, from, to);
     return;
   }
   if (sw <= dw && sh <= dh) {
-    GrowBilinear(result, source, destination, abort, sink, from, to);
+    GrowBilinear(source, destination, abort, sink, from, to);
     return;
   }
   if (sw == dw) {
-    ScaleVertical(result, source, destination, abort, sink, from, to);
+    ScaleVertical(source, destination, abort, sink, from, to);
     return;
   }
   if (sh == dh) {
-    ScaleHorizontal(result, source, destination, abort, sink, from, to);
+    ScaleHorizontal(source, destination, abort, sink, from, to);
     return;
   }
 
   // Both axes change and one shrinks: one axis at a time through an
   // intermediate, which keeps the Gaussian window one-dimensional.
   const double mid = from + (to - from) * 0.5;
-  try {
-    if (sw < dw) {
-      Image8 intermediate(source.format, Rect(d.left, s.top, d.right, s.bottom));
-      GrowBilinear(result, source, intermediate, abort, sink, from, mid);
-      if (result != KWResult::kDone) return;
-      ScaleVertical(result, intermediate, destination, abort, sink, mid, to);
-    } else {
-      Image8 intermediate(source.format, Rect(s.left, d.top, s.right, d.bottom));
-      ScaleVertical(result, source, intermediate, abort, sink, from, mid);
-      if (result != KWResult::kDone) return;
-      ScaleHorizontal(result, intermediate, destination, abort, sink, mid, to);
-    }
-  } catch (const std::bad_alloc&) {
-    result = KWResult::kOutOfMemory;
+  if (sw < dw) {
+    Image8 intermediate(source.format, Rect(d.left, s.top, d.right, s.bottom));
+    GrowBilinear(source, intermediate, abort, sink, from, mid);
+    ScaleVertical(intermediate, destination, abort, sink, mid, to);
+  } else {
+    Image8 intermediate(source.format, Rect(s.left, d.top, s.right, d.bottom));
+    ScaleVertical(source, intermediate, abort, sink, from, mid);
+    ScaleHorizontal(intermediate, destination, abort, sink, mid, to);
   }
 }
 

@@ -6,8 +6,9 @@
 // corner alignment: per axis s = (sw - 1) / (dw - 1), or 0.5 for a one-pixel
 // destination, and destination x lands on source (x - dl) * s + sl. It is
 // independent of Image<T>::Resample. Its filtering passes poll the tester
-// before each line and leave result 1 with the lines done so far written; the
-// same-size copy never polls. A null tester or sink is allowed.
+// before each line and leave by RenderAbortException with the lines done so
+// far written; the same-size copy never polls. A null tester or sink is
+// allowed. Running out of memory leaves as std::bad_alloc.
 //
 // The edge smoothing is SingleChannelImage<T>::SmoothAlongEdges (image.h),
 // defined here for unsigned char and unsigned short: each pixel becomes the
@@ -19,33 +20,27 @@
 #pragma once
 
 #include "image/image.h"
-#include "image/kw_result.h"
+#include "image/render_exception.h"
 
 // Copy, Gaussian-windowed shrink or bilinear growth along each axis as the
 // sizes require; a two-axis change runs two passes through an intermediate
-// image, each over half the progress range, and reports running out of memory
-// there as result -108.
-void ScaleImageWithProgress(KWResult& result, const Image<unsigned char>& source,
-                            Image<unsigned char>& destination, AbortTester* abort,
-                            ProgressUpdateSink* sink, double from, double to);
+// image, each over half the progress range.
+void ScaleImageWithProgress(const Image<unsigned char>& source, Image<unsigned char>& destination,
+                            AbortTester* abort, ProgressUpdateSink* sink, double from, double to);
 
 // One axis; the heights (widths) must be equal.
-void ScaleHorizontal(KWResult& result, const Image<unsigned char>& source,
-                     Image<unsigned char>& destination, AbortTester* abort,
+void ScaleHorizontal(const Image<unsigned char>& source, Image<unsigned char>& destination, AbortTester* abort,
                      ProgressUpdateSink* sink, double from, double to);
-void ScaleVertical(KWResult& result, const Image<unsigned char>& source,
-                   Image<unsigned char>& destination, AbortTester* abort,
+void ScaleVertical(const Image<unsigned char>& source, Image<unsigned char>& destination, AbortTester* abort,
                    ProgressUpdateSink* sink, double from, double to);
 
 // Bilinear, for a destination at least as large as the source both ways. With
 // alpha, taps weigh by their alpha and taps outside the source are transparent.
-void GrowBilinear(KWResult& result, const Image<unsigned char>& source,
-                  Image<unsigned char>& destination, AbortTester* abort,
+void GrowBilinear(const Image<unsigned char>& source, Image<unsigned char>& destination, AbortTester* abort,
                   ProgressUpdateSink* sink, double from, double to);
 
 // Gaussian-windowed average along one axis (sigma a quarter of the scale), for
 // a destination shorter along that axis and equal across it. Progress stops one
 // line short of `to`.
-void ShrinkPass(KWResult& result, const Image<unsigned char>& source,
-                Image<unsigned char>& destination, bool horizontal, AbortTester* abort,
-                ProgressUpdateSink* sink, double from, double to);
+void ShrinkPass(const Image<unsigned char>& source, Image<unsigned char>& destination, bool horizontal,
+                AbortTester* abort, ProgressUpdateSink* sink, double from, double to);

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <new>
 
-#include "app/debug_output.h"
+#include "image/debug_output.h"
 #include "image/resample.h"
 
 namespace {

@@ -8,6 +8,12 @@ class ProgressUpdateSink {
   virtual ~ProgressUpdateSink() = default;
 };
 
+// For callers that report to no one.
+class NullProgressSink final : public ProgressUpdateSink {
+ public:
+  void SetProgress(double) override {}
+};
+
 // Maps a sub-step's 0..1 onto [from, to] of its parent. A small stack value;
 // it must not outlive its parent, and needs a parent before the first report.
 class ProgressRange : public ProgressUpdateSink {

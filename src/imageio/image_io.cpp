@@ -12,8 +12,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "filter/four_char_code.h"
-#include "filter/settings_keys.h"
+#include "params/four_char_code.h"
+#include "params/settings_keys.h"
 #include "imageio/frame_decoder.h"
 #include "imageio/image_file_check.h"
 #include "imageio/imageio_log.h"

@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 
-#include "filter/parameter_map.h"
+#include "params/parameter_map.h"
 #include "image/image_buffer.h"
 #include "imageio/file_pixel_format.h"
 #include "imageio/image_io_error.h"

@@ -4,7 +4,7 @@
 
 #include <QStringList>
 
-#include "filter/four_char_code.h"
+#include "params/four_char_code.h"
 
 const std::vector<int32_t>& LayerParameters::StandardKeys() {
   // Brush Effect Size, Variation, Curvature, Coverage, Direction, Thickness,

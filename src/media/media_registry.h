@@ -1,5 +1,6 @@
-// The real media in the pipelines' medium table. Call once, after
-// RegisterDauberyMedia has filled the stand-in rows.
+// The media in the pipelines' medium table. The program (and every test or
+// benchmark that renders through a filter) calls this once at start, before
+// the first filter is made: the filter sits below the media it runs.
 #pragma once
 
 void RegisterMedia();

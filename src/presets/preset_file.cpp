@@ -12,8 +12,8 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
-#include "filter/four_char_code.h"
-#include "filter/settings_keys.h"
+#include "params/four_char_code.h"
+#include "params/settings_keys.h"
 
 namespace {
 

@@ -22,9 +22,9 @@
 
 #include <QString>
 
-#include "filter/filter_parameter_table.h"
-#include "filter/parameter_map.h"
-#include "filter/ui_language.h"
+#include "params/filter_parameter_table.h"
+#include "params/parameter_map.h"
+#include "params/ui_language.h"
 
 class QXmlStreamReader;
 class QXmlStreamWriter;

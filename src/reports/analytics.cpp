@@ -3,7 +3,7 @@
 #include <QSettings>
 #include <QStringList>
 
-#include "filter/settings_keys.h"
+#include "params/settings_keys.h"
 
 Analytics& Analytics::Instance() {
   static Analytics* instance = new Analytics;

@@ -13,7 +13,7 @@
 #include "app/command_line_presets.h"
 #include "app/file_arguments.h"
 #include "app/file_names.h"
-#include "filter/filter_parameter_table.h"
+#include "params/filter_parameter_table.h"
 #include "filter/general_filter.h"
 
 void PrintTo(const PresetChoice& preset, std::ostream* out) {

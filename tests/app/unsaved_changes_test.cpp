@@ -6,7 +6,7 @@
 #include <QVariant>
 #include <ostream>
 
-#include "filter/four_char_code.h"
+#include "params/four_char_code.h"
 #include "filter/general_filter.h"
 #include "host/fake_host_adapter.h"
 #include "widget_test_app.h"

@@ -1,4 +1,4 @@
-#include "filter/data_folders.h"
+#include "params/data_folders.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,8 +9,8 @@
 #include <QSettings>
 
 #include "filter/general_filter.h"
-#include "filter/settings_keys.h"
-#include "qt_printers.h"
+#include "params/settings_keys.h"
+#include "params/qt_printers.h"
 #include "test_folders.h"
 
 namespace {

@@ -7,13 +7,13 @@
 #include <QMap>
 #include <QSet>
 
-#include "filter/data_folders.h"
-#include "filter/filter_parameter_table.h"
-#include "filter/four_char_code.h"
+#include "params/data_folders.h"
+#include "params/filter_parameter_table.h"
+#include "params/four_char_code.h"
 #include "filter/general_filter.h"
-#include "filter/parameter_schema.h"
+#include "params/parameter_schema.h"
 #include "host/fake_host_adapter.h"
-#include "qt_printers.h"
+#include "params/qt_printers.h"
 #include "test_folders.h"
 
 namespace {

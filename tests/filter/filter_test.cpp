@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "filter/daubery_filter.h"
-#include "filter/filter_parameter_table.h"
-#include "filter/four_char_code.h"
-#include "filter/parameter_schema.h"
-#include "filter/ui_language.h"
-#include "qt_printers.h"
+#include "params/filter_parameter_table.h"
+#include "params/four_char_code.h"
+#include "params/parameter_schema.h"
+#include "params/ui_language.h"
+#include "params/qt_printers.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <QObject>
 
 #include "filter/daubery_filter.h"
-#include "filter/four_char_code.h"
-#include "filter/parameter_schema.h"
-#include "filter/ui_language.h"
-#include "qt_printers.h"
+#include "params/four_char_code.h"
+#include "params/parameter_schema.h"
+#include "params/ui_language.h"
+#include "params/qt_printers.h"
 
 namespace {
 

@@ -56,11 +56,9 @@ TEST(ScaleImageWithProgressTest, SameSizeIsAnExactCopyEndingAtTo) {
   FillImage(source, Pattern);
   Image8 destination(PixelFormat::RGBA(), Rect(10, 20, 17, 25));
   RecordingSink sink;
-  KWResult result = -1;
 
-  ScaleImageWithProgress(result, source, destination, nullptr, &sink, 0.2, 0.6);
+  ScaleImageWithProgress(source, destination, nullptr, &sink, 0.2, 0.6);
 
-  EXPECT_EQ(result, KWResult::kDone);
   for (int y = 0; y < 5; ++y)
     for (int x = 0; x < 7; ++x)
       for (int c = 0; c < 4; ++c)
@@ -81,11 +79,9 @@ TEST(ScaleImageWithProgressTest, ShrinkAveragesTheGaussianTaps) {
     FillImage(source, [&](int x, int y, int) { return horizontal ? value(x, y) : value(y, x); });
     Image8 destination(kGray, Rect(0, 0, 50, 50));
     RecordingSink sink;
-    KWResult result = -1;
 
-    ScaleImageWithProgress(result, source, destination, nullptr, &sink, 0.0, 1.0);
+    ScaleImageWithProgress(source, destination, nullptr, &sink, 0.0, 1.0);
 
-    EXPECT_EQ(result, KWResult::kDone);
     for (int across = 0; across < 50; ++across) {
       double sum = 0, weights = 0;
       for (int p = 19; p <= 21; ++p) {
@@ -108,11 +104,9 @@ TEST(ScaleImageWithProgressTest, ShrinkToOneColumnTakesTheFirstColumn) {
   Image8 source(PixelFormat::RGB(), Rect(3, 0, 8, 4));
   FillImage(source, Pattern);
   Image8 destination(PixelFormat::RGB(), Rect(0, 0, 1, 4));
-  KWResult result = -1;
 
-  ScaleImageWithProgress(result, source, destination, nullptr, nullptr, 0.0, 1.0);
+  ScaleImageWithProgress(source, destination, nullptr, nullptr, 0.0, 1.0);
 
-  EXPECT_EQ(result, KWResult::kDone);
   for (int y = 0; y < 4; ++y)
     for (int c = 0; c < 3; ++c) EXPECT_EQ(destination.PixelAddress(0, y)[c], Pattern(3, y, c)) << y;
 }
@@ -125,11 +119,9 @@ TEST(ScaleImageWithProgressTest, EnlargeInterpolatesBetweenNeighbours) {
   source.PixelAddress(0, 1)[0] = 12;
   source.PixelAddress(1, 1)[0] = 14;
   Image8 destination(kGray, Rect(0, 0, 19, 19));
-  KWResult result = -1;
 
-  ScaleImageWithProgress(result, source, destination, nullptr, nullptr, 0.0, 1.0);
+  ScaleImageWithProgress(source, destination, nullptr, nullptr, 0.0, 1.0);
 
-  EXPECT_EQ(result, KWResult::kDone);
   struct Case {
     int x, y, expected;
   };
@@ -151,11 +143,9 @@ TEST(ScaleImageWithProgressTest, EnlargeWithAlphaKeepsTransparentColourOut) {
   std::copy(clearGreen, clearGreen + 4, source.PixelAddress(1, 0));
   Image8 destination(PixelFormat::RGBA(), Rect(0, 0, 3, 1));
   FillImage(destination, [](int, int, int) { return 9; });
-  KWResult result = -1;
 
-  ScaleImageWithProgress(result, source, destination, nullptr, nullptr, 0.0, 1.0);
+  ScaleImageWithProgress(source, destination, nullptr, nullptr, 0.0, 1.0);
 
-  EXPECT_EQ(result, KWResult::kDone);
   const int expected[3][4] = {
       {250, 0, 0, 255},
       {250, 0, 0, 127},  // half coverage (127.5); colour from the covered side only
@@ -189,11 +179,9 @@ TEST(ScaleImageWithProgressTest, TwoAxisChangesRunTwoPassesOverHalves) {
     FillImage(source, Pattern);
     Image8 destination(PixelFormat::RGB(), Rect(0, 0, c.dw, c.dh));
     RecordingSink sink;
-    KWResult result = -1;
 
-    ScaleImageWithProgress(result, source, destination, nullptr, &sink, 0.25, 0.75);
+    ScaleImageWithProgress(source, destination, nullptr, &sink, 0.25, 0.75);
 
-    EXPECT_EQ(result, KWResult::kDone);
     const double mid = 0.5;
     ASSERT_EQ(sink.reports.size(), c.firstReports + c.secondReports);
     for (size_t i = 0; i < c.firstReports; ++i) {
@@ -211,16 +199,16 @@ TEST(ScaleImageWithProgressTest, TwoAxisChangesRunTwoPassesOverHalves) {
 TEST(ScaleImageWithProgressTest, AbortFromTheStartWritesNothingExceptInTheCopy) {
   struct Case {
     int sw, sh, dw, dh;
-    int expectedResult;
+    bool aborts;
     const char* work;
   };
   const Case cases[] = {
-      {8, 6, 8, 6, KWResult::kDone, "copy, which does not poll"},
-      {8, 6, 4, 6, KWResult::kAborted, "horizontal shrink"},
-      {8, 6, 8, 3, KWResult::kAborted, "vertical shrink"},
-      {8, 6, 12, 9, KWResult::kAborted, "bilinear growth"},
-      {8, 6, 4, 9, KWResult::kAborted, "two passes, vertical first"},
-      {8, 6, 12, 3, KWResult::kAborted, "two passes, bilinear first"},
+      {8, 6, 8, 6, false, "copy, which does not poll"},
+      {8, 6, 4, 6, true, "horizontal shrink"},
+      {8, 6, 8, 3, true, "vertical shrink"},
+      {8, 6, 12, 9, true, "bilinear growth"},
+      {8, 6, 4, 9, true, "two passes, vertical first"},
+      {8, 6, 12, 3, true, "two passes, bilinear first"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.work);
@@ -230,14 +218,12 @@ TEST(ScaleImageWithProgressTest, AbortFromTheStartWritesNothingExceptInTheCopy) 
     FillImage(destination, [](int, int, int) { return 9; });
     AlwaysAbort abort;
     RecordingSink sink;
-    KWResult result = -1;
 
-    ScaleImageWithProgress(result, source, destination, &abort, &sink, 0.0, 1.0);
-
-    EXPECT_EQ(result, c.expectedResult);
-    if (c.expectedResult == KWResult::kDone) {
+    if (!c.aborts) {
+      EXPECT_NO_THROW(ScaleImageWithProgress(source, destination, &abort, &sink, 0.0, 1.0));
       EXPECT_EQ(CountSamplesNotEqual(destination, 100), 0);
     } else {
+      EXPECT_THROW(ScaleImageWithProgress(source, destination, &abort, &sink, 0.0, 1.0), RenderAbortException);
       EXPECT_EQ(CountSamplesNotEqual(destination, 9), 0);
       for (double p : sink.reports) EXPECT_LT(p, 0.5);  // the second pass never ran
     }

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 
-#include "filter/four_char_code.h"
+#include "params/four_char_code.h"
 #include "image/bit_depth.h"
 #include "image/sample_picture.h"
 #include "image_fixtures.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "filter/four_char_code.h"
+#include "params/four_char_code.h"
 
 namespace {
 

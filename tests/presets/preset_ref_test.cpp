@@ -4,7 +4,7 @@
 
 #include <QTemporaryDir>
 
-#include "filter/four_char_code.h"
+#include "params/four_char_code.h"
 #include "presets/preset_file.h"
 #include "preset_test_support.h"
 

@@ -4,10 +4,10 @@
 #include <QString>
 #include <QVariantMap>
 
-#include "filter/filter_parameter_table.h"
-#include "filter/four_char_code.h"
-#include "filter/parameter_map.h"
-#include "filter/parameter_schema.h"
+#include "params/filter_parameter_table.h"
+#include "params/four_char_code.h"
+#include "params/parameter_map.h"
+#include "params/parameter_schema.h"
 
 inline const FilterParameterTable& SchemaTable() {
   static const FilterParameterTable table = [] {

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "filter/daubery_filter.h"
-#include "filter/four_char_code.h"
+#include "params/four_char_code.h"
 #include "host/fake_host_adapter.h"
 #include "masks/mask_layer_set.h"
 #include "render/pipeline/pipeline_data.h"
@@ -290,7 +290,7 @@ std::shared_ptr<KWImageBuffer> MaskBuffer(const Rect& rect, int bytes, int const
 }
 
 template <typename T>
-void ExpectAreaZeroMask(Filter& filter, const Rect& selection, Point corner, int bytes) {
+void ExpectAreaZeroMask(RenderedFilter& filter, const Rect& selection, Point corner, int bytes) {
   RenderPipeline<T>* base = nullptr;
   if constexpr (sizeof(T) == 1) base = &filter.GetPipeline8();
   else base = &filter.GetPipeline16();

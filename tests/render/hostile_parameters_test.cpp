@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "filter/daubery_filter.h"
-#include "filter/four_char_code.h"
+#include "params/four_char_code.h"
 #include "masks/mask_layer_set.h"
 #include "render/pipeline/full_resolution_render.h"
 #include "render/render_test_support.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "filter/daubery_filter.h"
-#include "filter/four_char_code.h"
+#include "params/four_char_code.h"
 #include "render/pipeline/pipeline_data.h"
 #include "render/stages/stage_family.h"
 #include "render/test_media.h"

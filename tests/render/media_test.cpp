@@ -7,7 +7,7 @@
 #include <typeinfo>
 
 #include "filter/daubery_filter.h"
-#include "filter/four_char_code.h"
+#include "params/four_char_code.h"
 #include "host/fake_host_adapter.h"
 #include "render/pipeline/full_resolution_render.h"
 #include "render/render_test_support.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "filter/daubery_filter.h"
-#include "filter/four_char_code.h"
+#include "params/four_char_code.h"
 #include "render/pipeline/final_rendering_job.h"
 #include "render/pipeline/final_rendering_progress.h"
 #include "render/pipeline/pipeline_data.h"

@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "filter/daubery_filter.h"
-#include "filter/four_char_code.h"
-#include "filter/process_task.h"
+#include "params/four_char_code.h"
+#include "params/process_task.h"
 #include "render/pipeline/pipeline_data.h"
 #include "render/stages/stage_family.h"
 #include "render/test_media.h"

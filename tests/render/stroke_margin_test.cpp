@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "filter/four_char_code.h"
+#include "params/four_char_code.h"
 #include "masks/mask_layer_set.h"
 #include "render/stages/stage_family.h"
 #include "render/stages/stroke_margin.h"

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-#include "filter/four_char_code.h"
+#include "params/four_char_code.h"
 #include "image/render_exception.h"
 
 namespace test_media {

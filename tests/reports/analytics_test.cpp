@@ -6,7 +6,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 
-#include "filter/settings_keys.h"
+#include "params/settings_keys.h"
 
 namespace {
 

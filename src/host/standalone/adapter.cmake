@@ -10,7 +10,7 @@ add_library(daubery_standalone_host STATIC
 set_target_properties(daubery_standalone_host PROPERTIES AUTOMOC ON)
 target_include_directories(daubery_standalone_host PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(daubery_standalone_host
-  PUBLIC daubery_host_interface daubery_imageio daubery_image daubery_filter daubery_filter_classes
+  PUBLIC daubery_host_interface daubery_imageio daubery_image daubery_params daubery_filter
          daubery_notifier Qt5::Core Qt5::Gui Qt5::Concurrent)
 if(TARGET daubery_display_color)
   target_link_libraries(daubery_standalone_host PRIVATE daubery_display_color)

@@ -7,5 +7,5 @@ add_library(daubery_render_delegates STATIC
 set_target_properties(daubery_render_delegates PROPERTIES AUTOMOC ON)
 target_include_directories(daubery_render_delegates PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(daubery_render_delegates PUBLIC
-  daubery_host_interface daubery_imageio daubery_image daubery_filter daubery_filter_classes
+  daubery_host_interface daubery_imageio daubery_image daubery_params daubery_filter
   daubery_render_pipeline daubery_notifier Qt5::Core)

@@ -19,7 +19,7 @@
 #include <functional>
 #include <memory>
 
-#include "filter/parameter_map.h"
+#include "params/parameter_map.h"
 #include "host/standalone/render_delegates.h"
 #include "image/image_buffer.h"
 #include "image/kw_result.h"

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "filter/general_filter.h"
-#include "filter/settings_keys.h"
+#include "params/settings_keys.h"
 #include "host/standalone/notifier.h"
 #include "imageio/image_io.h"
 

@@ -18,7 +18,7 @@
 #include <QStringList>
 #include <memory>
 
-#include "filter/parameter_map.h"
+#include "params/parameter_map.h"
 #include "host/host_adapter.h"
 #include "image/image_buffer.h"
 #include "image/pixel_format.h"

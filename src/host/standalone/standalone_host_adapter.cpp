@@ -7,7 +7,7 @@
 #include <atomic>
 
 #include "filter/general_filter.h"
-#include "filter/settings_keys.h"
+#include "params/settings_keys.h"
 #include "host/standalone/display_color.h"
 #include "image/random_generator.h"
 #include "imageio/image_io.h"

@@ -9,7 +9,7 @@
 #include <atomic>
 #include <new>
 
-#include "filter/settings_keys.h"
+#include "params/settings_keys.h"
 #include "host/standalone/notifier.h"
 #include "host/standalone/standalone_host_adapter.h"
 #include "image/bit_depth.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "filter/four_char_code.h"
+#include "params/four_char_code.h"
 #include "masks/mask_layer_set.h"
 #include "media/colorpencil/color_pencil_brushes.h"
 #include "media/colorpencil/color_pencil_stroke_renderer.h"

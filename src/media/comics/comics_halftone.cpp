@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "filter/four_char_code.h"
-#include "filter/parameter_map.h"
+#include "params/four_char_code.h"
+#include "params/parameter_map.h"
 #include "image/bit_depth.h"
 #include "media/common/pixel_compositing.h"
 #include "paint/analysis/blur_plan.h"
@@ -64,11 +64,6 @@ Pixel<T> BlackPixel(const PixelFormat& layerFormat) {
   return black;
 }
 
-class NoProgress : public ProgressUpdateSink {
- public:
-  void SetProgress(double) override {}
-};
-
 }  // namespace
 
 double HalftoneEdgeWidth(const ParameterMap& params) {
@@ -114,7 +109,7 @@ void RenderMonochromeHalftone(Image<T>& layer, const SingleChannelImage<unsigned
   const Rect area = layer.GetRect();
   if (area.IsEmpty() || !(cellSize > 0.0)) return;
   constexpr int full = int(kChannelFull<T>);
-  NoProgress silent;
+  NullProgressSink silent;
   ProgressUpdateSink* sink = progress ? progress : &silent;
   ProgressRange blurRange(sink, 0.0, 0.3);
   ProgressRange dotRange(sink, 0.3, 1.0);
@@ -187,7 +182,7 @@ void RenderColorHalftone(Image<T>& layer, double cellSize, float opacity, const 
   const Rect area = layer.GetRect();
   if (area.IsEmpty() || !(cellSize > 0.0) || !layer.format.hasAlpha) return;
   constexpr int full = int(kChannelFull<T>);
-  NoProgress silent;
+  NullProgressSink silent;
   ProgressUpdateSink* sink = progress ? progress : &silent;
 
   Image<T> dots(layer.format, area);

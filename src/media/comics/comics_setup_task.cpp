@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "filter/four_char_code.h"
-#include "filter/process_task.h"
+#include "params/four_char_code.h"
+#include "params/process_task.h"
 #include "media/comics/comics_stroke_renderer.h"
 #include "media/common/drawing_stroke_setup.h"
 #include "media/common/medium_setup_run.h"
@@ -48,7 +48,7 @@ void ComicsSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
   const StrokeSettings& settings = run.settings;
   AbortTester& abort = run.abort;
 
-  SilentProgress silent;
+  NullProgressSink silent;
   ProgressUpdateSink* sink = this->progressSink ? this->progressSink.get() : &silent;
   ProgressRange brushes(sink, 0.0, 0.05);
   ProgressRange paper(sink, 0.05, 0.1);

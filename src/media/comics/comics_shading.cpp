@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "filter/process_task.h"
+#include "params/process_task.h"
 #include "image/bit_depth.h"
 #include "image/random_generator.h"
 #include "image/render_exception.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "filter/four_char_code.h"
-#include "filter/parameter_map.h"
+#include "params/four_char_code.h"
+#include "params/parameter_map.h"
 #include "image/bit_depth.h"
 #include "image/render_exception.h"
 #include "masks/mask_layer_set.h"
@@ -35,11 +35,6 @@ float ComicsShadingAmount(const StrokeSettings& settings) {
 }
 
 namespace {
-
-class SilentSink : public ProgressUpdateSink {
- public:
-  void SetProgress(double) override {}
-};
 
 // Luminance of one pixel on the source's own scale (full F), or -1 for a
 // colour model without one.
@@ -132,7 +127,7 @@ void ComicsStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const S
   if (area.Width() <= 2 || area.Height() <= 2) return;
   if (!brushTextures) throw RenderException("comics renderer without brushes");
   constexpr int F = int(kChannelFull<T>);
-  SilentSink silent;
+  NullProgressSink silent;
   ProgressUpdateSink* sink = progress ? progress : &silent;
   AbortTester* abort = context.abortTester;
   const double b = double(settings.brushSize);

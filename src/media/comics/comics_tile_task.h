@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "filter/process_task.h"
+#include "params/process_task.h"
 #include "image/render_exception.h"
 #include "media/comics/comics_stroke_renderer.h"
 #include "media/common/medium_tile_task.h"

@@ -1,8 +1,9 @@
 #include "media/common/brush_media_setup.h"
 
 #include <QString>
+#include <new>
 
-#include "filter/process_task.h"
+#include "params/process_task.h"
 #include "paint/analysis/blur.h"
 #include "paint/toolkit/edge_strokes.h"
 #include "paint/toolkit/feature_fields.h"
@@ -32,10 +33,15 @@ std::shared_ptr<TextureList> LoadBrushTable(const std::vector<BrushFileEntry>& t
 void EnsureBrushTextures(std::shared_ptr<TextureList>& holder, const std::vector<BrushFileEntry>& table,
                          const char* failed, ProgressUpdateSink& progress, int slotCount) {
   if (holder) return;
+  // The holder is assigned only once the whole table has loaded. Out of
+  // memory and an abort keep their kind for the job's result code.
   try {
     holder = LoadBrushTable(table, progress, slotCount);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const RenderAbortException&) {
+    throw;
   } catch (...) {
-    holder.reset();
     throw RenderException(failed);
   }
 }

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "filter/four_char_code.h"
+#include "params/four_char_code.h"
 #include "image/progress.h"
 #include "image/render_exception.h"
 #include "media/common/medium_parameters.h"
@@ -39,12 +39,6 @@ struct BrushFileEntry {
 std::shared_ptr<TextureList> LoadBrushTable(const std::vector<BrushFileEntry>& table, ProgressUpdateSink& progress,
                                             int slotCount = 2);
 
-// Where a task was handed no progress sink.
-class SilentProgress : public ProgressUpdateSink {
- public:
-  void SetProgress(double) override {}
-};
-
 // The share of a set-up run each step reports into, over the task's sink or
 // a silent one. Not copyable: the ranges point at the sink.
 struct BrushSetupProgress {
@@ -58,13 +52,14 @@ struct BrushSetupProgress {
   BrushSetupProgress(const BrushSetupProgress&) = delete;
   BrushSetupProgress& operator=(const BrushSetupProgress&) = delete;
 
-  SilentProgress silent;
+  NullProgressSink silent;
   ProgressUpdateSink* sink;
   ProgressRange brushes, paper, features, background, areas;
 };
 
 // Loads the table into an empty holder; a holder already filled is kept. A
-// load that fails leaves the holder empty and throws RenderException(failed).
+// load that fails leaves the holder empty and throws RenderException(failed);
+// std::bad_alloc and RenderAbortException leave unchanged.
 void EnsureBrushTextures(std::shared_ptr<TextureList>& holder, const std::vector<BrushFileEntry>& table,
                          const char* failed, ProgressUpdateSink& progress, int slotCount = 2);
 

@@ -10,7 +10,7 @@
 // pipeline data's canvasEnabled and the context's scale.
 #pragma once
 
-#include "filter/parameter_map.h"
+#include "params/parameter_map.h"
 #include "media/common/medium_stroke_settings.h"
 #include "paint/toolkit/stroke_settings.h"
 #include "render/pipeline/render_context.h"

@@ -3,7 +3,7 @@
 // of textures or unbounded loops. In-range values come back unchanged.
 #pragma once
 
-#include "filter/parameter_map.h"
+#include "params/parameter_map.h"
 
 // GetIntParameter held to 0..100 (brush size, stroke length, texture
 // scale and the like).

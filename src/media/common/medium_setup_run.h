@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "filter/parameter_map.h"
+#include "params/parameter_map.h"
 #include "image/render_exception.h"
 #include "media/common/brush_media_setup.h"
 #include "media/common/medium_stroke_settings.h"

@@ -1,6 +1,6 @@
 #include "media/common/medium_stroke_settings.h"
 
-#include "filter/four_char_code.h"
+#include "params/four_char_code.h"
 
 void SetupMediumStrokeSettings(StrokeSettings& settings, const ParameterMap& params, const Rect& documentRect,
                                bool canvasEnabled, double previewScale, const MediumStrokeConstants& medium) {

@@ -4,7 +4,7 @@
 // row, so their geometry agrees.
 #pragma once
 
-#include "filter/parameter_map.h"
+#include "params/parameter_map.h"
 #include "image/rect.h"
 #include "paint/toolkit/stroke_settings.h"
 #include "render/pipeline/render_context.h"

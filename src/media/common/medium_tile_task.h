@@ -42,8 +42,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "filter/four_char_code.h"
-#include "filter/parameter_map.h"
+#include "params/four_char_code.h"
+#include "params/parameter_map.h"
 #include "image/image.h"
 #include "image/progress.h"
 #include "image/rect.h"
@@ -108,11 +108,6 @@ struct MediumTileCall {
 };
 
 namespace tile_task_detail {
-
-class NoProgress : public ProgressUpdateSink {
- public:
-  void SetProgress(double) override {}
-};
 
 template <typename ImageT>
 void ClearImage(ImageT& image) {
@@ -205,7 +200,7 @@ class MediumTileTaskFrame : public TileRenderStageTask<T> {
                                (kCoverage ? sample : 0);
     RequireWorkingMemory(workRect.Inflated(1), layerBytes + sample + 4);
 
-    tile_task_detail::NoProgress silent;
+    NullProgressSink silent;
     ProgressUpdateSink* sink = this->progressSink ? this->progressSink.get() : &silent;
     const TileProgressPlan& plan = ProgressPlanFor(Medium::kFinishing);
     ProgressRange paperRange(sink, plan.paper[0], plan.paper[1]);
@@ -237,7 +232,7 @@ class MediumTileTaskFrame : public TileRenderStageTask<T> {
     std::shared_ptr<Image<unsigned char>> canvas;
     const std::shared_ptr<SingleChannelImage<unsigned char>>& scaledPaper = tile_task_detail::ScaledPaper(*data);
     if (GetIntParameter(params, Code::CVpt) != Code::CVp0 && scaledPaper) canvas = CanvasImageView(scaledPaper);
-    FillCanvasTile<T>(canvas, canvasTile, data->canvasScale, context, abort, &paperRange);
+    FillCanvasTile<T>(canvas, canvasTile, abort, &paperRange);
 
     using Call = MediumTileCall<T, Data>;
     constexpr bool kPrepares = tile_task_detail::HasPrepare<Medium, Call>::value;

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "color/kw_color.h"
-#include "filter/four_char_code.h"
+#include "params/four_char_code.h"
 #include "image/over_blend_table.h"
 #include "image/render_exception.h"
 #include "paint/toolkit/color_finishing.h"
@@ -88,11 +88,6 @@ bool UsesGreyLayer(TileFinishing medium) {
 }
 
 const FinishingRow& RowFor(TileFinishing medium) { return kFinishingRows[int(medium)]; }
-
-class NoProgress : public ProgressUpdateSink {
- public:
-  void SetProgress(double) override {}
-};
 
 template <typename S>
 S NearestInside(const SingleChannelImage<S>& field, int x, int y) {
@@ -324,7 +319,7 @@ void FinishTile(const TileFinishingInput<T>& input) {
   const ReliefSource source = ReliefSourceOf(medium);
   const FinishingRow& row = RowFor(medium);
   const TileProgressPlan& plan = ProgressPlanFor(medium);
-  NoProgress silent;
+  NullProgressSink silent;
   ProgressUpdateSink* sink = input.progress ? input.progress : &silent;
 
   const Pixel<T> canvasColor = CanvasColor<T>(params, tile.format, medium);

@@ -17,7 +17,7 @@
 // Single-threaded; touches only the tile and the finishing's own images.
 #pragma once
 
-#include "filter/parameter_map.h"
+#include "params/parameter_map.h"
 #include "image/image.h"
 #include "image/progress.h"
 #include "image/rect.h"

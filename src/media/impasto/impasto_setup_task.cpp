@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "filter/four_char_code.h"
-#include "filter/process_task.h"
+#include "params/four_char_code.h"
+#include "params/process_task.h"
 #include "masks/mask_layer_set.h"
 #include "media/common/medium_parameters.h"
 #include "media/common/medium_setup_run.h"
@@ -143,15 +143,13 @@ void ImpastoSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
   const float k = settings.ImpastoCurvature();
   const int seed = settings.seed;
   const FillStrokeFields fields = features.Fields();
-  // The fill strokes read only the abort tester of the context.
-  RenderContext<T>& strokeContext = const_cast<RenderContext<T>&>(context);
 
   const LayerStrokeValues back{s, c, k, float(strokeLength) * 0.008f + 0.2f, std::sqrt(v) * 0.5f};
   ProgressRange backgroundEdges(&progress.background, 0.0, 0.4);
   ProgressRange backgroundFills(&progress.background, 0.4, 0.8);
   ProgressRange backgroundTraced(&progress.background, 0.8, 1.0);
   TraceEdgeStrokes(features, back, f, seed, renderer->edgeStrokes, abort, backgroundEdges);
-  GenerateFillStrokes<T>(renderer->fillStrokes, s, strokeContext, fields, seed, FillSpacing(c), m,
+  GenerateFillStrokes<T>(renderer->fillStrokes, s, abort, fields, seed, FillSpacing(c), m,
                          3.0 * double(back.lengthFactor), back.colorJitter, backgroundFills);
   TraceImpastoStrokes<T>(renderer->impastoStrokes, s, context, fields, settings, c, k, m, back.lengthFactor,
                          back.colorJitter, backgroundTraced);
@@ -173,7 +171,7 @@ void ImpastoSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
                               AdjustFractionByRelative(c, values.GetRelativeAmount(BEco)),
                               AdjustFractionByRelative(k, values.GetRelativeAmount(BEcu)), float(li) * 0.008f + 0.2f,
                               std::sqrt(vi) * 0.5f};
-    GenerateFillStrokes<T>(renderer->layerFillStrokes[size_t(i)], a.size, strokeContext, fields, seed,
+    GenerateFillStrokes<T>(renderer->layerFillStrokes[size_t(i)], a.size, abort, fields, seed,
                            FillSpacing(a.coverage), m, 3.0 * double(a.lengthFactor), a.colorJitter, areaFills);
     TraceImpastoStrokes<T>(renderer->layerImpastoStrokes[size_t(i)], a.size, context, fields, settings, a.coverage,
                            a.curvature, m, a.lengthFactor, a.colorJitter, areaTraced);

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "filter/four_char_code.h"
+#include "params/four_char_code.h"
 #include "media/common/medium_parameters.h"
 #include "paint/toolkit/color_variation.h"
 #include "paint/toolkit/edge_strokes.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "filter/four_char_code.h"
+#include "params/four_char_code.h"
 #include "masks/mask_layer_set.h"
 #include "media/ink/ink_dabs.h"
 #include "paint/analysis/blur.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "filter/four_char_code.h"
+#include "params/four_char_code.h"
 #include "masks/mask_layer_set.h"
 #include "media/common/brush_media_setup.h"
 #include "media/common/medium_parameters.h"
@@ -96,13 +96,11 @@ void PaintSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
                         v,
                         settings.seed};
   const FillStrokeFields fields = features.Fields();
-  // The fill strokes read only the abort tester of the context.
-  RenderContext<T>& strokeContext = const_cast<RenderContext<T>&>(context);
 
   ProgressRange backgroundEdges(&progress.background, 0.0, 0.5);
   ProgressRange backgroundFills(&progress.background, 0.5, 1.0);
   TraceEdgeStrokes(in, renderer->edgeStrokes, 0.7f * w, 0.75f * v, abort, backgroundEdges);
-  GenerateFillStrokes<T>(renderer->fillStrokes, w, strokeContext, fields, in.seed, kFillSpacing, in.minimumSize,
+  GenerateFillStrokes<T>(renderer->fillStrokes, w, abort, fields, in.seed, kFillSpacing, in.minimumSize,
                          in.length, 0.75f * v, backgroundFills);
 
   const int n = std::clamp(data.maskLayers.layerCount, 0, MaskLayerSet::kSlotCount);
@@ -118,7 +116,7 @@ void PaintSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
     const float areaVariation = AdjustFractionByRelative(v, values.GetRelativeAmount(BEcv));
     const int areaLength =
         AdjustPercentByRelative(strokeLength, RelativePercent(VariantToInt(values.GetValue(BEbl))));
-    GenerateFillStrokes<T>(renderer->layerFillStrokes[size_t(i)], 1.0f + (1.0f + size) * (w - 0.5f), strokeContext,
+    GenerateFillStrokes<T>(renderer->layerFillStrokes[size_t(i)], 1.0f + (1.0f + size) * (w - 0.5f), abort,
                            fields, in.seed, kFillSpacing, in.minimumSize, StrokeLength(areaLength),
                            0.75f * areaVariation, areaFills);
     TraceEdgeStrokes(in, renderer->layerEdgeStrokes[size_t(i)], (1.0f + size) * 0.7f * w, 0.375f * areaVariation,

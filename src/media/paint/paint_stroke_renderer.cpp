@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "filter/four_char_code.h"
+#include "params/four_char_code.h"
 #include "masks/mask_layer_set.h"
 #include "media/common/blurred_source.h"
 #include "media/common/medium_tile_task.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "filter/four_char_code.h"
+#include "params/four_char_code.h"
 #include "masks/mask_layer_set.h"
 #include "media/common/brush_media_setup.h"
 #include "media/common/medium_parameters.h"
@@ -77,14 +77,12 @@ void PastelSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
   // PTth spaces the fill strokes, so it is held to its slider too.
   const float p = float(PercentParameter(run.params, PTth)) * 0.01f;
   const FillStrokeFields fields = features.Fields();
-  // The fill strokes read only the abort tester of the context.
-  RenderContext<T>& strokeContext = const_cast<RenderContext<T>&>(context);
 
   ProgressRange backgroundEdges(&progress.background, 0.0, 0.4);
   ProgressRange backgroundFills(&progress.background, 0.6, 1.0);
   TraceEdgeStrokes(features, renderer->edgeStrokes, L, b, 0.5f * w, 0.5f * v, kBackgroundEdgePoints, seed, abort,
                    backgroundEdges);
-  GenerateFillStrokes<T>(renderer->fillStrokes, w, strokeContext, fields, seed, PastelSpacingFactor(p), m, L,
+  GenerateFillStrokes<T>(renderer->fillStrokes, w, abort, fields, seed, PastelSpacingFactor(p), m, L,
                          0.5f * v, backgroundFills);
 
   const int n = std::clamp(data.maskLayers.layerCount, 0, MaskLayerSet::kSlotCount);
@@ -102,7 +100,7 @@ void PastelSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
     const double Li =
         StrokeLength(AdjustPercentByRelative(strokeLength, RelativePercent(VariantToInt(values.GetValue(BEbl)))));
     const float fillSize = 1.0f + (1.0f + s) * (w - 0.5f);
-    GenerateFillStrokes<T>(renderer->layerFillStrokes[size_t(i)], fillSize, strokeContext, fields, seed,
+    GenerateFillStrokes<T>(renderer->layerFillStrokes[size_t(i)], fillSize, abort, fields, seed,
                            PastelSpacingFactor(pi), m, Li, 0.5f * vi, areaFills);
     TraceEdgeStrokes(features, renderer->layerEdgeStrokes[size_t(i)], Li, b, 0.5f * fillSize, 0.5f * vi,
                      kAreaEdgePoints, seed, abort, areaEdges);

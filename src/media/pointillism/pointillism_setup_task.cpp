@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "filter/four_char_code.h"
+#include "params/four_char_code.h"
 #include "masks/mask_layer_set.h"
 #include "media/common/medium_parameters.h"
 #include "media/common/medium_setup_run.h"

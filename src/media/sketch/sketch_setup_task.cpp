@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "filter/four_char_code.h"
+#include "params/four_char_code.h"
 #include "masks/mask_layer_set.h"
 #include "media/common/medium_parameters.h"
 #include "media/common/medium_setup_run.h"
@@ -44,7 +44,7 @@ struct SketchSetupProgress {
   SketchSetupProgress(const SketchSetupProgress&) = delete;
   SketchSetupProgress& operator=(const SketchSetupProgress&) = delete;
 
-  SilentProgress silent;
+  NullProgressSink silent;
   ProgressUpdateSink* sink;
   ProgressRange brushes, paper, features, strokes, areas;
 };

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "filter/four_char_code.h"
-#include "filter/process_task.h"
+#include "params/four_char_code.h"
+#include "params/process_task.h"
 #include "masks/mask_layer_set.h"
 #include "media/common/brush_media_setup.h"
 #include "media/common/medium_parameters.h"
@@ -52,7 +52,7 @@ void StylizeSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
   const ParameterMap& sized = run.sized;
   const StrokeSettings& settings = run.settings;
 
-  SilentProgress silent;
+  NullProgressSink silent;
   ProgressUpdateSink* sink = this->progressSink ? this->progressSink.get() : &silent;
   ProgressRange luminanceBlur(sink, 0.06, 0.12), orientation(sink, 0.12, 0.15), edges(sink, 0.18, 0.24),
       strokes(sink, 0.27, 0.3), areaRange(sink, 0.3, 0.5), preBlur(sink, 0.5, 0.5225), training(sink, 0.5225, 0.68),

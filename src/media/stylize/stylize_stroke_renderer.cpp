@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "color/kw_color.h"
-#include "filter/four_char_code.h"
-#include "filter/parameter_map.h"
+#include "params/four_char_code.h"
+#include "params/parameter_map.h"
 #include "image/bit_depth.h"
 #include "image/over_blend_table.h"
 #include "masks/mask_layer_set.h"
@@ -83,17 +83,12 @@ int64_t ShadingLuminance(const T* p, const PixelFormat& f) {
   }
 }
 
-class NoProgress : public ProgressUpdateSink {
- public:
-  void SetProgress(double) override {}
-};
-
 // The line-art layer: the pen colour where the source (read over the whole
 // layer, so pieces agree at their borders) is darker than the threshold,
 // transparent elsewhere and outside the source.
 template <typename T>
 void ShadeLineArt(Image<T>& layer, const Image<T>& source, const StrokeSettings& settings, const QString& penText,
-                  AbortTester* abort, ProgressUpdateSink& progress) {
+                  AbortTester* abort, ProgressUpdateSink* progress) {
   const Rect area = layer.GetRect();
   const float amount = StylizeShadingAmount(settings);
   SingleChannelImage<T> mask(area);
@@ -108,7 +103,7 @@ void ShadeLineArt(Image<T>& layer, const Image<T>& source, const StrokeSettings&
       for (int x = inside.left; x < inside.right; ++x, p += source.pixelStride, out += mask.pixelStride)
         *out = ShadingLuminance(p, source.format) < threshold ? T(kChannelFull<T>) : T(0);
     }
-    ProgressRange first(&progress, 0.245, 0.26), second(&progress, 0.26, 0.275);
+    ProgressRange first(progress, 0.245, 0.26), second(progress, 0.26, 0.275);
     mask.SmoothAlongEdges(0.0, abort, &first);
     mask.SmoothAlongEdges(0.0, abort, &second);
   }
@@ -254,12 +249,12 @@ void StylizeStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const 
                                          Image<T>& layer, const Image<T>& source, const StylizePipelineData<T>& data,
                                          ProgressUpdateSink* progress) const {
   if (layer.Width() <= 2 || layer.Height() <= 2) return;
-  NoProgress silent;
+  NullProgressSink silent;
   ProgressUpdateSink& sink = progress ? *progress : silent;
   const MaskLayerSet areas(data.maskLayers);
   const bool lineArt = IsStylizeLineArt(settings);
   if (lineArt)
-    ShadeLineArt(layer, source, settings, GetStringParameter(*context.parameters, STec), context.abortTester, sink);
+    ShadeLineArt(layer, source, settings, GetStringParameter(*context.parameters, STec), context.abortTester, &sink);
 
   const Rect rect = layer.GetRect();
   Image<T> pen(layer.format, rect);

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "filter/process_task.h"
+#include "params/process_task.h"
 #include "image/render_exception.h"
 #include "media/common/medium_tile_task.h"
 #include "media/stylize/stylize_stroke_renderer.h"

@@ -1,10 +1,6 @@
 #include "paint/toolkit/brush_stamp_texture.h"
 
-#include <new>
-
 #include "image/image_filters.h"
-#include "image/kw_result.h"
-#include "image/render_exception.h"
 
 namespace {
 
@@ -45,11 +41,7 @@ void BuildBrushTexture(const Image<unsigned char>& brush, Image<unsigned short>&
     clear.Fill(0);
     scaled.FillRect(clear, r);
   } else {
-    KWResult result;
-    ScaleImageWithProgress(result, brush, scaled, nullptr, nullptr, 0.0, 1.0);
-    if (result == KWResult::kAborted) throw RenderAbortException();
-    if (result == KWResult::kOutOfMemory) throw std::bad_alloc();
-    if (result != KWResult::kDone) throw RenderException();
+    ScaleImageWithProgress(brush, scaled, nullptr, nullptr, 0.0, 1.0);
   }
   FillTexture(scaled, texture, alphaScale, greyAmount);
 }

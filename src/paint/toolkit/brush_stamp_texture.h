@@ -12,8 +12,8 @@
 // texture is premultiplied when greyAmount lies in 0..1. A brush without
 // alpha counts as opaque; a texture without alpha receives only the value.
 // T, the render's sample type, changes nothing.
-// Throws std::bad_alloc, or RenderAbortException / RenderException when the
-// scaling fails; the texture may then be partly written.
+// Throws std::bad_alloc when memory runs out; the texture may then be partly
+// written.
 template <typename T>
 void BuildBrushTexture(const Image<unsigned char>& brush, Image<unsigned short>& texture, double alphaScale,
                        double greyAmount);

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <new>
 
-#include "filter/data_folders.h"
-#include "filter/four_char_code.h"
+#include "params/data_folders.h"
+#include "params/four_char_code.h"
 #include "image/render_exception.h"
 
 namespace {
@@ -141,6 +141,10 @@ void LoadPaperTexture(int32_t code, BrushImage& holder, AbortTester*, ProgressUp
   BrushImage paper;
   try {
     if (LoadImageFile(folder + QLatin1String(file), paper) != 0) throw paper_texture_file_exception();
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const RenderAbortException&) {
+    throw;
   } catch (...) {
     throw paper_texture_file_exception();
   }

@@ -74,7 +74,8 @@ const char* PaperFileName(int32_t code);
 
 // Empties the holder, then loads the paper of the code into it (nothing for
 // CVp0). Throws paper_texture_file_exception for an unknown code, a missing
-// or unreadable file, a colour image or a failed allocation. The abort
+// or unreadable file or a colour image; std::bad_alloc and an abort leave
+// unchanged, so the media's "no paper" fallback never hides them. The abort
 // tester and progress are accepted for the media's calls and not used: the
 // load is one short read.
 void LoadPaperTexture(int32_t code, BrushImage& holder, AbortTester* abort = nullptr,

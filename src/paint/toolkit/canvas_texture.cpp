@@ -60,7 +60,7 @@ double PrepareCanvasTexture(const std::shared_ptr<Image<unsigned char>>& paper,
 
 template <typename T>
 void FillCanvasTile(const std::shared_ptr<Image<unsigned char>>& canvas, SingleChannelImage<T>& tile,
-                    double, const RenderContext<T>&, AbortTester* abort, ProgressUpdateSink* progress) {
+                    AbortTester* abort, ProgressUpdateSink* progress) {
   const Rect area = tile.GetRect();
   if (area.IsEmpty()) return;
   const double rows = area.Height();
@@ -114,10 +114,7 @@ template double PrepareCanvasTexture<unsigned short>(const std::shared_ptr<Image
                                                      std::shared_ptr<Image<unsigned char>>&, double,
                                                      const RenderContext<unsigned short>&);
 template void FillCanvasTile<unsigned char>(const std::shared_ptr<Image<unsigned char>>&,
-                                            SingleChannelImage<unsigned char>&, double,
-                                            const RenderContext<unsigned char>&, AbortTester*,
-                                            ProgressUpdateSink*);
+                                            SingleChannelImage<unsigned char>&, AbortTester*, ProgressUpdateSink*);
 template void FillCanvasTile<unsigned short>(const std::shared_ptr<Image<unsigned char>>&,
-                                             SingleChannelImage<unsigned short>&, double,
-                                             const RenderContext<unsigned short>&, AbortTester*,
+                                             SingleChannelImage<unsigned short>&, AbortTester*,
                                              ProgressUpdateSink*);

@@ -28,8 +28,7 @@ double PrepareCanvasTexture(const std::shared_ptr<Image<unsigned char>>& paper,
 // normalises it to floor(full (v - min) / max), values under a quarter of
 // full scale becoming 0. Polls the abort tester at every row start and
 // reports each of the two passes into its half of the sink (both may be
-// null). zoom and context are accepted and not read.
+// null).
 template <typename T>
 void FillCanvasTile(const std::shared_ptr<Image<unsigned char>>& canvas, SingleChannelImage<T>& tile,
-                    double zoom, const RenderContext<T>& context, AbortTester* abort,
-                    ProgressUpdateSink* progress);
+                    AbortTester* abort, ProgressUpdateSink* progress);

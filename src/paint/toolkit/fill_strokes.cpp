@@ -98,11 +98,9 @@ void TraceFillStroke(BrushDab& dab, const FillStrokeFields& fields, float length
 }
 
 template <typename T>
-void GenerateFillStrokes(std::vector<BrushDab>& out, float size, RenderContext<T>& ctx,
+void GenerateFillStrokes(std::vector<BrushDab>& out, float size, AbortTester& abort,
                          const FillStrokeFields& fields, int seed, double density, float minWidth,
                          double lengthFactor, float colorJitter, ProgressUpdateSink& progress) {
-  DummyAbortTester never;
-  AbortTester& abort = ctx.abortTester ? *ctx.abortTester : never;
   RandomGenerator jitterRandom(seed);
   size = std::max(minWidth, size);
   out.clear();
@@ -150,9 +148,9 @@ void GenerateFillStrokes(std::vector<BrushDab>& out, float size, RenderContext<T
   }
 }
 
-template void GenerateFillStrokes<unsigned char>(std::vector<BrushDab>&, float, RenderContext<unsigned char>&,
+template void GenerateFillStrokes<unsigned char>(std::vector<BrushDab>&, float, AbortTester&,
                                                  const FillStrokeFields&, int, double, float, double, float,
                                                  ProgressUpdateSink&);
-template void GenerateFillStrokes<unsigned short>(std::vector<BrushDab>&, float, RenderContext<unsigned short>&,
+template void GenerateFillStrokes<unsigned short>(std::vector<BrushDab>&, float, AbortTester&,
                                                   const FillStrokeFields&, int, double, float, double, float,
                                                   ProgressUpdateSink&);

@@ -10,8 +10,8 @@
 
 #include "image/image.h"
 #include "image/progress.h"
+#include "image/render_exception.h"
 #include "paint/toolkit/brush_dab.h"
-#include "render/pipeline/render_context.h"
 
 // Borrowed images of the working area, all with the working area's rectangle.
 struct FillStrokeFields {
@@ -33,11 +33,11 @@ struct FillStrokeFields {
 // Replaces out with the dabs of one layer. size is the brush size in working
 // pixels, density 0..1 (spacing 0.8 size at 0 down to 0.2 size at 1, never
 // below 0.1), lengthFactor scales the stroke length and colorJitter goes to
-// JitterColor. Seeds report into [0, 0.4] of progress. Only the context's
-// abort tester is used, polled every 100 seeds; RenderAbortException leaves
-// the dabs made so far in out. T does not change the result.
+// JitterColor. Seeds report into [0, 0.4] of progress. The abort tester is
+// polled every 100 seeds; RenderAbortException leaves the dabs made so far in
+// out. T does not change the result.
 template <typename T>
-void GenerateFillStrokes(std::vector<BrushDab>& out, float size, RenderContext<T>& ctx,
+void GenerateFillStrokes(std::vector<BrushDab>& out, float size, AbortTester& abort,
                          const FillStrokeFields& fields, int seed, double density, float minWidth,
                          double lengthFactor, float colorJitter, ProgressUpdateSink& progress);
 

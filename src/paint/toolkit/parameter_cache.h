@@ -2,7 +2,7 @@
 // set-up task rebuilds only when they changed.
 #pragma once
 
-#include "filter/parameter_map.h"
+#include "params/parameter_map.h"
 
 struct ParameterCache {
   bool invalid = true;

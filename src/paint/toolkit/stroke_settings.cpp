@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "filter/four_char_code.h"
+#include "params/four_char_code.h"
 
 namespace {
 

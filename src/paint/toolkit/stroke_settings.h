@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "filter/parameter_map.h"
+#include "params/parameter_map.h"
 #include "image/rect.h"
 #include "paint/toolkit/work_to_image_transform.h"
 #include "render/pipeline/render_context.h"

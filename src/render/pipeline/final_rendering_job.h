@@ -7,19 +7,19 @@
 #include <cstdint>
 #include <memory>
 
-#include "filter/parameter_map.h"
+#include "params/parameter_map.h"
 #include "host/host_adapter.h"
 #include "image/image_buffer.h"
 #include "image/kw_result.h"
 #include "image/pixel_format.h"
 #include "image/rect.h"
 
-class Filter;
+class RenderedFilter;
 
 struct FinalRenderingJob {
   IHostAdapter* host = nullptr;                // not owned
   ProgressAbortDelegate* delegate = nullptr;   // not owned, may be null
-  std::shared_ptr<Filter> filter;
+  std::shared_ptr<RenderedFilter> filter;
   double scale = 1.0;  // output pixels per source pixel
   bool multiThreaded = true;
   bool standaloneHost = false;

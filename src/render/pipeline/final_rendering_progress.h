@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "filter/process_task.h"
+#include "params/process_task.h"
 #include "image/kw_result.h"
 #include "image/progress.h"
 #include "image/rect.h"

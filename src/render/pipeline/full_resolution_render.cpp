@@ -11,14 +11,14 @@
 #include <new>
 #include <set>
 
-#include "app/debug_output.h"
-#include "filter/filter.h"
-#include "filter/process_task.h"
+#include "image/debug_output.h"
+#include "params/process_task.h"
 #include "image/stopwatch.h"
 #include "render/pipeline/final_rendering_progress.h"
 #include "render/pipeline/parallel_rows.h"
 #include "render/pipeline/pipeline_data.h"
 #include "render/pipeline/render_scratch.h"
+#include "render/pipeline/rendered_filter.h"
 
 namespace {
 
@@ -36,18 +36,18 @@ void WriteDebugLine(const QString& line) {
 // under the running tasks.
 class ActiveRenders {
  public:
-  bool Enter(const Filter* filter) {
+  bool Enter(const RenderedFilter* filter) {
     std::lock_guard<std::mutex> guard(lock_);
     return filters_.insert(filter).second;
   }
-  void Leave(const Filter* filter) {
+  void Leave(const RenderedFilter* filter) {
     std::lock_guard<std::mutex> guard(lock_);
     filters_.erase(filter);
   }
 
  private:
   std::mutex lock_;
-  std::set<const Filter*> filters_;
+  std::set<const RenderedFilter*> filters_;
 };
 
 ActiveRenders& Active() {
@@ -122,184 +122,269 @@ KWResult RunStageTasks(const TaskList<T>& tasks, FinalRenderingAbort& abort, con
   return future.resultCount() > 0 ? future.result() : KWResult(KWResult::kDone);
 }
 
-template <typename T>
-KWResult RenderBlocksUnguarded(FinalRenderingJob& job, RenderPipeline<T>& pipeline) {
-  Stopwatch totalWatch;
-  Stopwatch blockWatch;
-  totalWatch.Start();
+// Where the blocks and the masks sit. Blocks and the source count from the
+// filter rectangle's corner, so the mask rectangles move with them.
+struct BlockGeometry {
+  Point corner;       // of the scaled filter rectangle
+  Point size;         // of the scaled filter rectangle
+  Rect outputMask;    // the scaled mask rectangle, in block coordinates
+  Rect outputBounds;  // the output image at its own size
+  Rect area;          // what the blocks cover; cleared when nothing is needed
+};
 
-  const PixelFormat format = job.pixelFormat;
+BlockGeometry MeasureBlocks(const FinalRenderingJob& job) {
+  BlockGeometry g;
   const Rect scaledFilter = job.GetScaledFilterRect();
-  const Rect scaledMask = job.GetScaledMaskRect();
-  const Point corner{scaledFilter.left, scaledFilter.top};
-  const Point size{scaledFilter.Width(), scaledFilter.Height()};
-  // Blocks and the source count from the filter rectangle's corner: the
-  // mask rectangles move with them.
-  Rect outputMask = scaledMask;
-  outputMask.Offset(Point{-corner.x, -corner.y});
+  g.corner = Point{scaledFilter.left, scaledFilter.top};
+  g.size = Point{scaledFilter.Width(), scaledFilter.Height()};
+  g.outputMask = job.GetScaledMaskRect();
+  g.outputMask.Offset(Point{-g.corner.x, -g.corner.y});
 
   const std::shared_ptr<KWImageBuffer> destination = job.GetDestinationBuffer();
-  Point outputSize = size;
+  Point outputSize = g.size;
   if (destination) {
     outputSize = Point{destination->rect.Width(), destination->rect.Height()};
   } else {
     QSize out;
-    job.filter->GetOutputSize(job.passCode, job.parameters, QSize(size.x, size.y), out);
+    job.filter->GetOutputSize(job.passCode, job.parameters, QSize(g.size.x, g.size.y), out);
     outputSize = Point{out.width(), out.height()};
   }
-  const Rect outputBounds(0, 0, outputSize.x, outputSize.y);
+  g.outputBounds = Rect(0, 0, outputSize.x, outputSize.y);
 
-  Rect area;
-  job.filter->GetRequiredInputRect(outputMask, job.imageRect, 1.0 / job.scale, job.parameters, area);
-  area.Intersect(outputBounds);
-  if (area.IsEmpty()) area.Clear();
+  job.filter->GetRequiredInputRect(g.outputMask, job.imageRect, 1.0 / job.scale, job.parameters, g.area);
+  g.area.Intersect(g.outputBounds);
+  if (g.area.IsEmpty()) g.area.Clear();
+  return g;
+}
 
+// The host's selection at full size and over the output; both null without
+// a mask.
+template <typename T>
+struct HostMasks {
+  std::shared_ptr<SingleChannelImage<T>> full;
+  std::shared_ptr<SingleChannelImage<T>> scaled;
+};
+
+template <typename T>
+KWResult ReadHostMasks(const FinalRenderingJob& job, const BlockGeometry& g, HostMasks<T>& masks) {
+  if (!job.HasMask()) return KWResult::kDone;
+  masks.full = std::make_shared<SingleChannelImage<T>>(job.maskRect);
+  // The job's own buffers may be smaller than the mask rectangle: what
+  // they miss is unselected, the same on every run.
+  if (!job.host) masks.full->Fill(T(0), job.maskRect);
+  const KWResult read = job.ReadMask(job.maskRect, masks.full->buffer);
+  if (read != KWResult::kDone) return read;
+  if (job.scaledMaskBuffer) {
+    const KWImageBuffer& scaled = *job.scaledMaskBuffer;
+    // Masks are copied byte for byte, so only the render's depth will do
+    // (as for the mask buffer itself).
+    if (scaled.bytesPerSample != int(sizeof(T)) || scaled.channels != 1) return KWResult::kFailed;
+    masks.scaled = std::make_shared<SingleChannelImage<T>>(g.outputMask);
+    masks.scaled->Fill(T(0), g.outputMask);
+    // The buffer is in scaled source coordinates, the image in output ones.
+    Rect moved = scaled.rect;
+    moved.Offset(Point{-g.corner.x, -g.corner.y});
+    const KWImageBuffer shifted =
+        KWImageBuffer::Wrap(scaled.pixels, moved, scaled.bytesPerSample, scaled.channels, scaled.rowBytes);
+    masks.scaled->buffer.CopyRect(g.outputMask, shifted);
+  } else {
+    Rect moved = masks.full->GetRect();
+    moved.Offset(Point{-g.corner.x, -g.corner.y});
+    masks.scaled = std::make_shared<SingleChannelImage<T>>(KWImageBuffer::Wrap(
+        masks.full->buffer.pixels, moved, masks.full->buffer.bytesPerSample, 1, masks.full->buffer.rowBytes));
+  }
+  return KWResult::kDone;
+}
+
+// The context every stage of every block reads; the block index and the
+// input and output images change as the blocks go.
+template <typename T>
+void FillRenderContext(RenderContext<T>& context, const FinalRenderingJob& job, const BlockGeometry& g,
+                       const HostMasks<T>& masks, AbortTester& abort, size_t blockCount) {
+  context.filterRect = job.filterRect;
+  context.maskRect = job.maskRect;
+  context.imageRect = job.imageRect;
+  context.filterRectCopy = job.filterRect;
+  context.renderRect = Rect(0, 0, g.size.x, g.size.y);
+  context.outputBounds = g.outputBounds;
+  context.scaledMaskRect = g.outputMask;
+  context.hostMask = masks.scaled.get();
+  context.fullHostMask = masks.full.get();
+  context.parameters = &job.parameters;
+  context.abortTester = &abort;
+  context.scale = 1.0 / job.scale;
+  context.maskFromTransparency = job.maskFromTransparency != 0 && job.pixelFormat.hasAlpha;
+  context.isPreview = job.passCode != 0;
+  context.passCode = job.passCode;
+  context.imageSeed = job.imageSeed;
+  context.blockIndex = 0;
+  context.blockCount = int32_t(blockCount);
+  context.outputOnNewLayer = (job.outputOnNewLayer & 0xff) != 0;
+}
+
+// Runs the stages over each block in turn and writes the finished block to
+// the job. Every step returns the first code that is not 0; exceptions
+// leave to the caller.
+template <typename T>
+class BlockRenderer {
+ public:
+  BlockRenderer(FinalRenderingJob& job, RenderPipeline<T>& pipeline, const BlockGeometry& g,
+                RenderContext<T>& context, FinalRenderingAbort& abort, FinalRenderingProgress& progress)
+      : job_(job),
+        pipeline_(pipeline),
+        context_(context),
+        abort_(abort),
+        progress_(progress),
+        format_(job.pixelFormat),
+        size_(g.size),
+        outputMask_(g.outputMask),
+        sourcePlane_(0, 0, g.size.x, g.size.y),
+        directSource_(DirectSource<T>(job, g.size)),
+        scratch_(pipeline.Scratch()),
+        threadCount_(job.multiThreaded ? QThread::idealThreadCount() : 1) {}
+
+  int ThreadCount() const { return threadCount_; }
+
+  KWResult RenderBlock(const Rect& block, size_t index) {
+    context_.blockIndex = int32_t(index);
+    auto blockImage = std::make_shared<Image<T>>(
+        format_, scratch_.Buffer(RenderScratch::kBlock, block, int(sizeof(T)), format_.totalChannels));
+    // Pixels no input reaches would show the reused memory's last block.
+    if (!block.IsInside(sourcePlane_)) {
+      ForEachRowBand(block, [&](const Rect& band) {
+        for (int y = band.top; y < band.bottom; ++y)
+          std::memset(blockImage->buffer.ByteAddress(band.left, y), 0,
+                      size_t(band.Width()) * size_t(blockImage->buffer.pixelBytes));
+      });
+    }
+    double totalWeight = 0.0;
+    for (const auto& stage : pipeline_.GetStages()) totalWeight += stage->GetProgressWeight(context_);
+    blockWatch_.Start();
+    double from = 0.0;
+    int s = 0;
+    for (const auto& stage : pipeline_.GetStages()) {
+      const double weight = stage->GetProgressWeight(context_);
+      const double to = totalWeight > 0.0 ? from + weight / totalWeight : from;
+      const KWResult result = RunStage(*stage, block, index, blockImage, from, to, s);
+      if (result != KWResult::kDone) return result;
+      from = to;
+      ++s;
+    }
+    context_.outputImage.reset();
+    const KWResult written = job_.WriteBlock(blockImage->buffer);
+    if (written != KWResult::kDone) return written;
+    progress_.SetBlock(int(index) + 1);
+    return KWResult::kDone;
+  }
+
+ private:
+  // The stage's input read into the context and copied into the block, its
+  // prepared buffer filled, then its tasks run into the block.
+  KWResult RunStage(RenderStage<T>& stage, const Rect& block, size_t index, const std::shared_ptr<Image<T>>& blockImage,
+                    double from, double to, int stageIndex) {
+    auto range = std::make_shared<ProgressRange>(&progress_, from, to);
+    const KWResult read = ReadStageInput(stage, block, *blockImage);
+    if (read != KWResult::kDone) return read;
+    const KWResult prepared = FillPrepared(stage);
+    if (prepared != KWResult::kDone) return prepared;
+    context_.outputImage = blockImage;
+    blockWatch_.Reset();
+
+    KWResult result = KWResult::kDone;
+    {
+      TaskList<T> tasks = stage.CreateTasks(threadCount_, context_);
+      for (auto& task : tasks) task->SetProgressSink(std::make_shared<RenderStageTaskProgress>());
+      result = RunStageTasks<T>(tasks, abort_, job_, range, progress_);
+    }
+    context_.inputImage.reset();
+    if (result != KWResult::kDone) return result;
+
+    WriteDebugLine(QStringLiteral("StageTime[%1]: TimeTaken[%2s], Block %3: %4 x %5")
+                       .arg(stageIndex)
+                       .arg(double(float(double(blockWatch_.ElapsedMs()) * 0.001)), 0, 'g', 6)
+                       .arg(index)
+                       .arg(block.Width())
+                       .arg(block.Height()));
+    return KWResult::kDone;
+  }
+
+  // The source under the stage's required input, as a view of the job's own
+  // source or read into scratch memory, copied into the block where they meet.
+  KWResult ReadStageInput(RenderStage<T>& stage, const Rect& block, Image<T>& blockImage) {
+    Rect input;
+    stage.GetRequiredInputRect(block, outputMask_, context_, size_, input);
+    input.Intersect(sourcePlane_);
+    if (input.IsEmpty()) return KWResult::kDone;
+    std::shared_ptr<Image<T>> inputImage;
+    if (directSource_) {
+      inputImage = std::make_shared<Image<T>>(format_, directSource_->View(input));
+    } else {
+      inputImage = std::make_shared<Image<T>>(
+          format_, scratch_.Buffer(RenderScratch::kInput, input, int(sizeof(T)), format_.totalChannels));
+      const KWResult read = job_.ReadSource(inputImage->buffer, size_);
+      if (read != KWResult::kDone) return read;
+    }
+    context_.inputImage = inputImage;
+    ForEachRowBand(input.Intersected(block), [&](const Rect& band) { blockImage.CopyFrom(*inputImage, band); });
+    return KWResult::kDone;
+  }
+
+  // A stage that asks for the whole source at its own size gets it; the
+  // working image goes when that read fails.
+  KWResult FillPrepared(RenderStage<T>& stage) {
+    KWImageBuffer* buffer = stage.Prepare(format_, context_);
+    if (!buffer) return KWResult::kDone;
+    KWResult filled = KWResult::kFailed;
+    try {
+      filled = FillPreparedBuffer(job_, *buffer);
+    } catch (...) {
+      DropWorkingImage(pipeline_);
+      throw;
+    }
+    if (filled != KWResult::kDone) DropWorkingImage(pipeline_);
+    return filled;
+  }
+
+  FinalRenderingJob& job_;
+  RenderPipeline<T>& pipeline_;
+  RenderContext<T>& context_;
+  FinalRenderingAbort& abort_;
+  FinalRenderingProgress& progress_;
+  const PixelFormat format_;
+  const Point size_;
+  const Rect outputMask_;
+  const Rect sourcePlane_;
+  const KWImageBuffer* const directSource_;
+  RenderScratch& scratch_;
+  const int threadCount_;
+  Stopwatch blockWatch_;
+};
+
+template <typename T>
+KWResult RenderBlocksUnguarded(FinalRenderingJob& job, RenderPipeline<T>& pipeline) {
+  Stopwatch totalWatch;
+  totalWatch.Start();
+
+  const BlockGeometry geometry = MeasureBlocks(job);
   pipeline.Reset(job.dropPipelineData);
   pipeline.BuildStages(job.parameters);
-  const std::vector<Rect> blocks = pipeline.SplitIntoTiles(area, job.parameters);
+  const std::vector<Rect> blocks = pipeline.SplitIntoTiles(geometry.area, job.parameters);
   // A medium without stages would deliver blocks nobody wrote.
   if (!blocks.empty() && pipeline.GetStages().empty()) return KWResult::kFailed;
 
   FinalRenderingProgress progress(blocks);
   FinalRenderingAbort abort;
-
-  std::shared_ptr<SingleChannelImage<T>> fullMask;
-  std::shared_ptr<SingleChannelImage<T>> scaledMaskImage;
-  if (job.HasMask()) {
-    fullMask = std::make_shared<SingleChannelImage<T>>(job.maskRect);
-    // The job's own buffers may be smaller than the mask rectangle: what
-    // they miss is unselected, the same on every run.
-    if (!job.host) fullMask->Fill(T(0), job.maskRect);
-    const KWResult read = job.ReadMask(job.maskRect, fullMask->buffer);
-    if (read != KWResult::kDone) return read;
-    if (job.scaledMaskBuffer) {
-      const KWImageBuffer& scaled = *job.scaledMaskBuffer;
-      // Masks are copied byte for byte, so only the render's depth will do
-      // (as for the mask buffer itself).
-      if (scaled.bytesPerSample != int(sizeof(T)) || scaled.channels != 1) return KWResult::kFailed;
-      scaledMaskImage = std::make_shared<SingleChannelImage<T>>(outputMask);
-      scaledMaskImage->Fill(T(0), outputMask);
-      // The buffer is in scaled source coordinates, the image in output ones.
-      Rect moved = scaled.rect;
-      moved.Offset(Point{-corner.x, -corner.y});
-      const KWImageBuffer shifted =
-          KWImageBuffer::Wrap(scaled.pixels, moved, scaled.bytesPerSample, scaled.channels, scaled.rowBytes);
-      scaledMaskImage->buffer.CopyRect(outputMask, shifted);
-    } else {
-      Rect moved = fullMask->GetRect();
-      moved.Offset(Point{-corner.x, -corner.y});
-      scaledMaskImage = std::make_shared<SingleChannelImage<T>>(
-          KWImageBuffer::Wrap(fullMask->buffer.pixels, moved, fullMask->buffer.bytesPerSample, 1,
-                              fullMask->buffer.rowBytes));
-    }
-  }
+  HostMasks<T> masks;
+  const KWResult masksRead = ReadHostMasks(job, geometry, masks);
+  if (masksRead != KWResult::kDone) return masksRead;
 
   RenderContext<T> context;
-  context.filterRect = job.filterRect;
-  context.maskRect = job.maskRect;
-  context.imageRect = job.imageRect;
-  context.filterRectCopy = job.filterRect;
-  context.renderRect = Rect(0, 0, size.x, size.y);
-  context.outputBounds = outputBounds;
-  context.scaledMaskRect = outputMask;
-  context.hostMask = scaledMaskImage.get();
-  context.fullHostMask = fullMask.get();
-  context.parameters = &job.parameters;
-  context.abortTester = &abort;
-  context.scale = 1.0 / job.scale;
-  context.maskFromTransparency = job.maskFromTransparency != 0 && format.hasAlpha;
-  context.isPreview = job.passCode != 0;
-  context.passCode = job.passCode;
-  context.imageSeed = job.imageSeed;
-  context.blockIndex = 0;
-  context.blockCount = int32_t(blocks.size());
-  context.outputOnNewLayer = (job.outputOnNewLayer & 0xff) != 0;
-
-  const int threadCount = job.multiThreaded ? QThread::idealThreadCount() : 1;
-  const Rect sourcePlane(0, 0, size.x, size.y);
-  const KWImageBuffer* directSource = DirectSource<T>(job, size);
-  RenderScratch& scratch = pipeline.Scratch();
-  const int channels = format.totalChannels;
-
+  FillRenderContext(context, job, geometry, masks, abort, blocks.size());
+  BlockRenderer<T> renderer(job, pipeline, geometry, context, abort, progress);
   try {
     for (size_t b = 0; b < blocks.size(); ++b) {
-      context.blockIndex = int32_t(b);
-      auto blockImage = std::make_shared<Image<T>>(
-          format, scratch.Buffer(RenderScratch::kBlock, blocks[b], int(sizeof(T)), channels));
-      // Pixels no input reaches would show the reused memory's last block.
-      if (!blocks[b].IsInside(sourcePlane)) {
-        ForEachRowBand(blocks[b], [&](const Rect& band) {
-          for (int y = band.top; y < band.bottom; ++y)
-            std::memset(blockImage->buffer.ByteAddress(band.left, y), 0,
-                        size_t(band.Width()) * size_t(blockImage->buffer.pixelBytes));
-        });
-      }
-      double totalWeight = 0.0;
-      for (const auto& stage : pipeline.GetStages()) totalWeight += stage->GetProgressWeight(context);
-      blockWatch.Start();
-      double from = 0.0;
-      int s = 0;
-      for (const auto& stage : pipeline.GetStages()) {
-        const double weight = stage->GetProgressWeight(context);
-        const double to = totalWeight > 0.0 ? from + weight / totalWeight : from;
-        auto range = std::make_shared<ProgressRange>(&progress, from, to);
-
-        Rect input;
-        stage->GetRequiredInputRect(blocks[b], outputMask, context, size, input);
-        input.Intersect(sourcePlane);
-        if (!input.IsEmpty()) {
-          std::shared_ptr<Image<T>> inputImage;
-          if (directSource) {
-            inputImage = std::make_shared<Image<T>>(format, directSource->View(input));
-          } else {
-            inputImage = std::make_shared<Image<T>>(
-                format, scratch.Buffer(RenderScratch::kInput, input, int(sizeof(T)), channels));
-            const KWResult read = job.ReadSource(inputImage->buffer, size);
-            if (read != KWResult::kDone) return read;
-          }
-          context.inputImage = inputImage;
-          ForEachRowBand(input.Intersected(blocks[b]),
-                         [&](const Rect& band) { blockImage->CopyFrom(*inputImage, band); });
-        }
-
-        if (KWImageBuffer* buffer = stage->Prepare(format, context)) {
-          KWResult filled = KWResult::kFailed;
-          try {
-            filled = FillPreparedBuffer(job, *buffer);
-          } catch (...) {
-            DropWorkingImage(pipeline);
-            throw;
-          }
-          if (filled != KWResult::kDone) {
-            DropWorkingImage(pipeline);
-            return filled;
-          }
-        }
-        context.outputImage = blockImage;
-        blockWatch.Reset();
-
-        KWResult result = KWResult::kDone;
-        {
-          TaskList<T> tasks = stage->CreateTasks(threadCount, context);
-          for (auto& task : tasks) task->SetProgressSink(std::make_shared<RenderStageTaskProgress>());
-          result = RunStageTasks<T>(tasks, abort, job, range, progress);
-        }
-        context.inputImage.reset();
-        if (result != KWResult::kDone) return result;
-
-        WriteDebugLine(QStringLiteral("StageTime[%1]: TimeTaken[%2s], Block %3: %4 x %5")
-                           .arg(s)
-                           .arg(double(float(double(blockWatch.ElapsedMs()) * 0.001)), 0, 'g', 6)
-                           .arg(b)
-                           .arg(blocks[b].Width())
-                           .arg(blocks[b].Height()));
-        from = to;
-        ++s;
-      }
-      context.outputImage.reset();
-      const KWResult written = job.WriteBlock(blockImage->buffer);
-      if (written != KWResult::kDone) return written;
-      progress.SetBlock(int(b) + 1);
+      const KWResult result = renderer.RenderBlock(blocks[b], b);
+      if (result != KWResult::kDone) return result;
     }
   } catch (const std::bad_alloc&) {
     return KWResult::kOutOfMemory;
@@ -310,7 +395,7 @@ KWResult RenderBlocksUnguarded(FinalRenderingJob& job, RenderPipeline<T>& pipeli
   job.filter->GetParameterMap() = job.parameters;
   WriteDebugLine(QStringLiteral("%1 ms - Total Time Taken using %2 threads (KW_DEBUG=%3)")
                      .arg(double(float(totalWatch.ElapsedMs())), 0, 'g', 6)
-                     .arg(threadCount)
+                     .arg(renderer.ThreadCount())
                      .arg(0));
   return KWResult::kDone;
 }
@@ -338,7 +423,7 @@ KWResult RenderBlocks(FinalRenderingJob& job, RenderPipeline<T>& pipeline) {
 
 KWResult RenderFullResolution(FinalRenderingJob& job) {
   if (!job.filter) return KWResult::kFailed;
-  const Filter* filter = job.filter.get();
+  const RenderedFilter* filter = job.filter.get();
   if (!Active().Enter(filter)) return KWResult::kFailed;
   KWResult result = KWResult::kFailed;
   try {

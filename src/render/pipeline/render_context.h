@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "filter/parameter_map.h"
+#include "params/parameter_map.h"
 #include "image/image.h"
 #include "image/rect.h"
 #include "image/render_exception.h"

@@ -6,10 +6,10 @@
 #include <mutex>
 #include <unistd.h>
 
-#include "filter/filter.h"
-#include "filter/four_char_code.h"
-#include "filter/settings_keys.h"
+#include "params/four_char_code.h"
+#include "params/settings_keys.h"
 #include "render/pipeline/pipeline_data.h"
+#include "render/pipeline/rendered_filter.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ std::atomic<PhysicalMemoryQuery> physicalMemoryQuery{nullptr};
 // "Disable Canvas" of the filter's own sub-group. The name comes from the
 // pipeline's filter, which is the one filter class whose name the
 // process-wide front object would give.
-bool CanvasDisabled(const Filter* filter) {
+bool CanvasDisabled(const RenderedFilter* filter) {
   QSettings settings;
   settings.beginGroup(SettingsKeys::kFilterDialogGroup);
   settings.beginGroup(filter ? filter->GetName() : QString(SettingsKeys::kFilterSubGroup));

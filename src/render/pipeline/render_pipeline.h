@@ -3,8 +3,8 @@
 //
 // Sits between filter/ and render/stages/: it knows the stage and data bases
 // and the medium table (filled by an explicit registration call), never a
-// concrete medium. Filter is only pointed at, so this library does not link
-// the filter classes (they link it, to hold the pipelines by value).
+// concrete medium. The filter is seen only through RenderedFilter, so this
+// library does not link the filter (which links it, to hold the pipelines).
 // Nothing here is locked: one thread drives a pipeline at a time, and only
 // while none of its tasks runs.
 #pragma once
@@ -13,13 +13,13 @@
 #include <memory>
 #include <vector>
 
-#include "filter/parameter_map.h"
+#include "params/parameter_map.h"
 #include "image/rect.h"
 #include "render/pipeline/render_context.h"
 #include "render/pipeline/render_scratch.h"
 #include "render/pipeline/render_stage.h"
 
-class Filter;
+class RenderedFilter;
 
 // Root of the data a pipeline's stages and tasks share. Tasks may hold it by
 // shared pointer, so it can outlive the filter.
@@ -35,7 +35,7 @@ using StageList = std::vector<std::shared_ptr<RenderStage<T>>>;
 template <typename T>
 class RenderPipeline {
  public:
-  explicit RenderPipeline(Filter* owner) : filter_(owner) {}
+  explicit RenderPipeline(RenderedFilter* owner) : filter_(owner) {}
   virtual ~RenderPipeline() = default;
   // Each pipeline belongs to one filter and points back at it.
   RenderPipeline(const RenderPipeline&) = delete;
@@ -48,7 +48,7 @@ class RenderPipeline {
   // Callers iterate over a copy: a rebuild must not pull stages from under them.
   StageList<T> GetStages() const { return stages_; }
 
-  Filter* GetFilter() const { return filter_; }
+  RenderedFilter* GetFilter() const { return filter_; }
   StageList<T>& Stages() { return stages_; }
   const StageList<T>& Stages() const { return stages_; }
   // Block and input memory of the full render; kept until the pipeline goes.
@@ -56,14 +56,14 @@ class RenderPipeline {
 
  protected:
   StageList<T> stages_;
-  Filter* filter_;  // not owned
+  RenderedFilter* filter_;  // not owned
   RenderScratch scratch_;
 };
 
 template <typename T>
 class DauberyRenderPipeline : public RenderPipeline<T> {
  public:
-  explicit DauberyRenderPipeline(Filter* owner) : RenderPipeline<T>(owner) {}
+  explicit DauberyRenderPipeline(RenderedFilter* owner) : RenderPipeline<T>(owner) {}
   ~DauberyRenderPipeline() override;
 
   // Keeps stages and data while FiMO names the medium already built; reads

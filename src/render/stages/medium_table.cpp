@@ -1,6 +1,6 @@
 #include "render/stages/medium_table.h"
 
-#include "filter/four_char_code.h"
+#include "params/four_char_code.h"
 #include "render/stages/media_stages.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "filter/four_char_code.h"
+#include "params/four_char_code.h"
 
 namespace {
 

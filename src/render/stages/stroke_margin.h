@@ -5,7 +5,7 @@
 // media read the same rows.
 #pragma once
 
-#include "filter/parameter_map.h"
+#include "params/parameter_map.h"
 #include "image/rect.h"
 #include "render/pipeline/render_context.h"
 

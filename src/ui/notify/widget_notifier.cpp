@@ -7,7 +7,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-#include "filter/settings_keys.h"
+#include "params/settings_keys.h"
 
 void WidgetNotifier::Warn(const QString& title, const QString& text) {
   // QMessageBox::warning itself would guess rich text from a file name.

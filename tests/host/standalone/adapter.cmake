@@ -12,3 +12,4 @@ endif()
 daubery_add_test(standalone_host_tests
   SOURCES ${DAUBERY_STANDALONE_HOST_TEST_SOURCES}
   LIBS ${DAUBERY_STANDALONE_HOST_TEST_LIBS})
+target_link_libraries(standalone_host_tests PRIVATE daubery_registered_media_main)

@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "filter/four_char_code.h"
+#include "params/four_char_code.h"
 #include "filter/general_filter.h"
 #include "host/standalone/delegate_test_support.h"
 #include "image/image.h"

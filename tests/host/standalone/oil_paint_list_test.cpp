@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <cstring>
 
-#include "filter/four_char_code.h"
+#include "params/four_char_code.h"
 #include "filter/general_filter.h"
 #include "host/standalone/delegate_test_support.h"
 #include "host/standalone/file_list_render.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "filter/settings_keys.h"
+#include "params/settings_keys.h"
 #include "host/standalone/adapter_test_support.h"
 #include "host/standalone/display_color.h"
 #include "host/standalone/standalone_host_adapter.h"

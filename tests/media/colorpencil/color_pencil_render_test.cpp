@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "color_pencil_test_support.h"
-#include "filter/four_char_code.h"
+#include "params/four_char_code.h"
 #include "media/common/media_test_helpers.h"
 #include "media/common/render_driver.h"
 

@@ -12,7 +12,6 @@ namespace {
 
 using color_pencil_test::ClearImage;
 using color_pencil_test::SameIn;
-using color_pencil_test::SilentProgress;
 using Renderer = ColorPencilStrokeRenderer<unsigned char, unsigned char>;
 
 TEST(ColorPencilValuesTest, PressuresAndGrain) {
@@ -62,7 +61,7 @@ class PencilDabsTest : public ::testing::Test {
     return n;
   }
   void Draw(const std::vector<BrushDab>& dabs, const Rect& clip) {
-    SilentProgress silent;
+    NullProgressSink silent;
     DummyAbortTester never;
     RenderPencilDabs<unsigned char>(dabs, target, clip, WorkToImageTransformF{}, ops, never, silent);
   }
@@ -139,7 +138,7 @@ class ColorPencilRendererTest : public ::testing::Test {
     for (int y = work.top; y < work.bottom; ++y)
       for (int x = work.left; x < work.right; ++x) paper.At(x, y) = T((x * 37 + y * 11) % 256 * kFull / 255);
     const auto tile = Image<T>::ViewOf(picture, kTile.Intersected(work));
-    SilentProgress silent;
+    NullProgressSink silent;
     ProgressRange progress(&silent, 0.0, 1.0);
     painter.Render(context, settings, *layer, picture, *tile, data, paper, progress);
     return layer;

@@ -23,11 +23,6 @@ template <typename T = unsigned char>
 using SetupRun =
     media_test::SetupTaskRun<ColorPencilSetupTask, ColorPencilPipelineData, kColorPencil, Code::FiCP, 5, T>;
 
-class SilentProgress : public ProgressUpdateSink {
- public:
-  void SetProgress(double) override {}
-};
-
 template <typename T>
 void ClearImage(Image<T>& image) {
   const KWImageBuffer& b = image.buffer;

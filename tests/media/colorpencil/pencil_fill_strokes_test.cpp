@@ -10,8 +10,6 @@
 
 namespace {
 
-using color_pencil_test::SilentProgress;
-
 Pixel<unsigned char> Rgba(int r, int g, int b, int a, int straight = 1) {
   Pixel<unsigned char> p(PixelFormat(kColorModelRGB, 3, true, straight, 1));
   p.data[0] = uint8_t(r), p.data[1] = uint8_t(g), p.data[2] = uint8_t(b), p.data[3] = uint8_t(a);
@@ -88,7 +86,7 @@ struct Features {
   std::vector<BrushDab> Generate(float coverage, float curvature, int direction, float variation, int seed = 3,
                                  std::vector<BrushDab> out = {}) {
     RenderContext<T> context;
-    SilentProgress silent;
+    NullProgressSink silent;
     GeneratePencilFillStrokes<T>(out, 4.0f, context, colour, strength, luminance, 1.5f, 2.0, coverage, curvature,
                                  direction, variation, seed, silent);
     return out;

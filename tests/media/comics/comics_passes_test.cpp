@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "filter/four_char_code.h"
+#include "params/four_char_code.h"
 #include "image/image.h"
 #include "image/render_exception.h"
 #include "media/comics/comics_halftone.h"

@@ -8,7 +8,7 @@
 #include <climits>
 
 #include "comics_test_support.h"
-#include "filter/four_char_code.h"
+#include "params/four_char_code.h"
 #include "media/comics/comics_stroke_renderer.h"
 #include "paint/analysis/segmenter.h"
 #include "render/stages/media_pipeline_data.h"

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "comics_test_support.h"
-#include "filter/data_folders.h"
+#include "params/data_folders.h"
 #include "image/render_exception.h"
 #include "image/sample_picture.h"
 #include "media/common/brush_media_setup.h"
@@ -167,7 +167,7 @@ class PreparationHarness {
     tileImage.CopyFrom(*source);
     SingleChannelImage<unsigned char> canvas(work);
     ComicsTileTask<unsigned char> task(nullptr, &context);
-    SilentProgress silent;
+    NullProgressSink silent;
     ProgressRange render(&silent, 0.3, 0.85), preparation(&silent, 0.1, 0.3);
     MediumTileCall<unsigned char, ComicsPipelineData<unsigned char>> call{
         renderer, context, settings, task,   layer.get(), nullptr, nullptr,     *source,

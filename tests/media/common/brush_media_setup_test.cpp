@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <vector>
 
-#include "filter/data_folders.h"
+#include "params/data_folders.h"
 #include "image/render_exception.h"
 #include "media/common/blurred_source.h"
 #include "media/common/brush_media_setup.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "filter/four_char_code.h"
+#include "params/four_char_code.h"
 #include "media/common/tile_finishing.h"
 #include "paint/toolkit/relief_lighting.h"
 

@@ -2,7 +2,7 @@
 // brushes and the smoothing factors.
 #include <gtest/gtest.h>
 
-#include "filter/four_char_code.h"
+#include "params/four_char_code.h"
 #include "media/common/drawing_stroke_setup.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // asked for already, the bounded stroke settings and the stroke cache.
 #include <gtest/gtest.h>
 
-#include "filter/four_char_code.h"
+#include "params/four_char_code.h"
 #include "image/render_exception.h"
 #include "media/common/medium_setup_run.h"
 #include "render/stages/media_pipeline_data.h"

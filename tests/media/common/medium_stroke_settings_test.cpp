@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "filter/four_char_code.h"
+#include "params/four_char_code.h"
 #include "media/common/medium_stroke_settings.h"
 #include "render/stages/stroke_margin.h"
 

@@ -11,8 +11,8 @@
 #include <cstring>
 
 #include "filter/daubery_filter.h"
-#include "filter/data_folders.h"
-#include "filter/four_char_code.h"
+#include "params/data_folders.h"
+#include "params/four_char_code.h"
 #include "render/pipeline/final_rendering_job.h"
 #include "render/pipeline/full_resolution_render.h"
 #include "render/pipeline/pipeline_data.h"

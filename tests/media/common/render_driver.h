@@ -11,7 +11,7 @@
 #include <QString>
 #include <memory>
 
-#include "filter/parameter_map.h"
+#include "params/parameter_map.h"
 #include "host/host_adapter.h"
 #include "image/image.h"
 #include "image/kw_result.h"

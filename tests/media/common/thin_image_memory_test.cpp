@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "filter/four_char_code.h"
+#include "params/four_char_code.h"
 #include "image/kw_result.h"
 #include "media/common/media_test_helpers.h"
 #include "media/common/medium_tile_task.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <memory>
 
-#include "filter/four_char_code.h"
+#include "params/four_char_code.h"
 #include "media/common/tile_finishing.h"
 
 namespace {

@@ -3,7 +3,7 @@
 add_library(daubery_media_test_support STATIC ${CMAKE_CURRENT_LIST_DIR}/render_driver.cpp)
 target_include_directories(daubery_media_test_support PUBLIC ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(daubery_media_test_support PUBLIC
-  daubery_filter_classes daubery_render_stages GTest::gtest Qt5::Core Qt5::Concurrent)
+  daubery_filter daubery_render_stages GTest::gtest Qt5::Core Qt5::Concurrent)
 
 daubery_add_test(media_frame_tests
   SOURCES

@@ -8,8 +8,8 @@
 #include <limits>
 #include <new>
 
-#include "filter/four_char_code.h"
-#include "filter/process_task.h"
+#include "params/four_char_code.h"
+#include "params/process_task.h"
 #include "image/sample_picture.h"
 #include "media/common/medium_registration.h"
 #include "media/common/medium_tile_task.h"

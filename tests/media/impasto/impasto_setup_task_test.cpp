@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "filter/four_char_code.h"
+#include "params/four_char_code.h"
 #include "image/resample.h"
 #include "image/sample_picture.h"
 #include "masks/mask_layer_set.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "filter/four_char_code.h"
+#include "params/four_char_code.h"
 #include "masks/mask_layer_set.h"
 #include "media/common/blurred_source.h"
 #include "media/common/medium_stroke_settings.h"
@@ -18,11 +18,6 @@
 namespace {
 
 using namespace Code;
-
-class NoProgress : public ProgressUpdateSink {
- public:
-  void SetProgress(double) override {}
-};
 
 template <typename T>
 constexpr int kFull = sizeof(T) == 1 ? 255 : 32768;
@@ -43,7 +38,7 @@ CurveStroke Curve(std::vector<PointD> points, unsigned char r, unsigned char g, 
 
 const std::shared_ptr<TextureList>& Brushes() {
   static const std::shared_ptr<TextureList> brushes = [] {
-    NoProgress silent;
+    NullProgressSink silent;
     return LoadImpastoBrushes(silent);
   }();
   return brushes;
@@ -122,7 +117,7 @@ class RendererHarness {
     Image<unsigned short> height = ClearHeight(work);
     Image<T> tile(source->format, source->buffer.View(tileRect.Intersected(document)));
     SingleChannelImage<T> canvas(work);
-    NoProgress silent;
+    NullProgressSink silent;
     renderer.Render(context, settings, paint, *source, tile, data, height, canvas, silent);
     return {std::move(paint), std::move(height)};
   }
@@ -184,7 +179,7 @@ TYPED_TEST(ImpastoRendererTest, StrokesStartingFarOutsideAreNotDrawn) {
     const std::vector<CurveStroke> strokes = {
         Curve({{c.startX, 20.0}, {15.0, 20.0}, {35.0, 20.0}, {60.0, 20.0}}, 200, 40, 40, 8.0)};
     DummyAbortTester never;
-    NoProgress silent;
+    NullProgressSink silent;
     RenderImpastoStrokes<TypeParam>(strokes, paint, ops, WorkToImageTransform(), 5.0f, never, silent);
     EXPECT_NE(SameLayer(paint, ClearPaint<TypeParam>(target)), c.drawn) << c.startX;
     EXPECT_NE(SameLayer(height, ClearHeight(target)), c.drawn) << c.startX;
@@ -208,7 +203,7 @@ TYPED_TEST(ImpastoRendererTest, StrokesOnBarePaintShowTheirOwnColour) {
     BuildImpastoOperations<TypeParam>(paint, height, ops, 20, 12.0f, 0.25, 0.5, 1.0, 0.9, 3,
                                       Brushes()->GetBrush(0)->GetSlot(1));
     DummyAbortTester never;
-    NoProgress silent;
+    NullProgressSink silent;
     RenderImpastoStrokes<TypeParam>(strokes, paint, ops, WorkToImageTransform(), 5.0f, never, silent);
     UnpremultiplyImage(paint);
     return paint;
@@ -253,7 +248,7 @@ TYPED_TEST(ImpastoRendererTest, SmallLayersStayAsTheyWere) {
     Image<unsigned short> height = ClearHeight(work);
     Image<TypeParam> tile(h.source->format, h.source->buffer.View(work));
     SingleChannelImage<TypeParam> canvas(work);
-    NoProgress silent;
+    NullProgressSink silent;
     h.renderer.Render(context, settings, paint, *h.source, tile, h.data, height, canvas, silent);
     EXPECT_TRUE(SameLayer(paint, before)) << "premultiplied and untouched";
     EXPECT_TRUE(SameLayer(height, ClearHeight(work)));
@@ -279,7 +274,7 @@ TYPED_TEST(ImpastoRendererTest, PhotorealismBlendsTowardTheBlurredSource) {
   expected.CopyFrom(drawn.first);
   expected.format.straightAlpha = 0;
   DummyAbortTester never;
-  NoProgress silent;
+  NullProgressSink silent;
   StrokeSettings settings;
   settings.smoothingFactor = double(0.15f);
   const Image<TypeParam> blurred =

@@ -6,17 +6,12 @@
 #include <memory>
 #include <vector>
 
-#include "filter/four_char_code.h"
+#include "params/four_char_code.h"
 #include "paint/toolkit/poisson_seeds.h"
 
 namespace {
 
 using namespace Code;
-
-class NoProgress : public ProgressUpdateSink {
- public:
-  void SetProgress(double) override {}
-};
 
 // Feature images over a working rectangle: one colour, a flat orientation
 // field (strokes then run along +x) and no detail, unless a test paints them.
@@ -68,7 +63,7 @@ struct TraceRun {
                                  float lengthFactor = 0.6f) {
     RenderContext<unsigned char> context;
     std::vector<CurveStroke> out;
-    NoProgress silent;
+    NullProgressSink silent;
     TraceImpastoStrokes<unsigned char>(out, size, context, f.Fields(), settings, coverage, curvature, 1.0f,
                                        lengthFactor, 0.2f, silent);
     return out;
@@ -113,7 +108,7 @@ TEST(ImpastoTracerTest, EveryPaintedSeedMakesOneStroke) {
 
   std::vector<PointD> seeds;
   DummyAbortTester never;
-  NoProgress silent;
+  NullProgressSink silent;
   GenerateTiledPoissonSeeds<unsigned char>(seeds, r, (1.0 + 0.5 * 0.5) * size, 9, never, silent);
   size_t painted = 0;
   for (const PointD& s : seeds) painted += int(s.x) >= 30 ? 1 : 0;

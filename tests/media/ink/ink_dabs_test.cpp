@@ -37,11 +37,6 @@ std::shared_ptr<InkToneOperation<T>> FlatOperation(Image<T>& layer, unsigned sho
   return op;
 }
 
-class NoProgress : public ProgressUpdateSink {
- public:
-  void SetProgress(double) override {}
-};
-
 BrushDab Dab(float x, float y, float width, float dx = 0.0f, float dy = 0.0f) {
   BrushDab d;
   d.x = x;
@@ -181,7 +176,7 @@ TYPED_TEST(RenderInkDabsTest, NarrowDabsAreDrawnSixPixelsWide) {
   using T = TypeParam;
   auto layer = EmptyLayer<T>(Rect(0, 0, 30, 30));
   RasterOperationList ops{FlatOperation<T>(*layer, 32768)};
-  NoProgress progress;
+  NullProgressSink progress;
   DummyAbortTester abort;
   // No stroke vector: a w x w square centred half a pixel right and below.
   RenderInkDabs<T>({Dab(10.0f, 10.0f, 1.0f)}, *layer, layer->GetRect(), ops, WorkToImageTransformF{}, abort,
@@ -216,7 +211,7 @@ TYPED_TEST(RenderInkDabsTest, OnlyDabsInsideTheClipAreDrawn) {
     bool drawn;
   } cases[] = {{10.0f, 15.0f, true},  {15.0f, 10.0f, true},  {20.0f, 15.0f, false}, {15.0f, 20.0f, false},
                {19.9f, 19.9f, true},  {9.99f, 15.0f, false}, {15.0f, 15.0f, true}};
-  NoProgress progress;
+  NullProgressSink progress;
   DummyAbortTester abort;
   for (const auto& c : cases) {
     auto layer = EmptyLayer<T>(Rect(0, 0, 30, 30));
@@ -237,7 +232,7 @@ TYPED_TEST(RenderInkDabsTest, ADabKeepsItsOperationWhateverIsClipped) {
   std::vector<BrushDab> dabs;
   for (int i = 0; i < 45; ++i) dabs.push_back(Dab(float(5 + 10 * (i % 9)), float(5 + 10 * (i / 9)), 1.0f));
   dabs[3].x = -50.0f;
-  NoProgress progress;
+  NullProgressSink progress;
   DummyAbortTester abort;
   RenderInkDabs<T>(dabs, *layer, layer->GetRect(), ops, WorkToImageTransformF{}, abort, progress);
   auto coverage = [](int k) {
@@ -262,7 +257,7 @@ TYPED_TEST(RenderInkDabsTest, TheTransformMapsPointsWidthsAndVectors) {
   t.imageX = 20.0f;
   t.imageY = 20.0f;
   t.scaleX = t.scaleY = 2.0f;
-  NoProgress progress;
+  NullProgressSink progress;
   DummyAbortTester abort;
   // (10, 10) maps to (30, 30); width 5 to 10, vector (5, 0) to (10, 0).
   RenderInkDabs<T>({Dab(10.0f, 10.0f, 5.0f, 5.0f, 0.0f)}, *layer, layer->GetRect(), ops, t, abort, progress);

@@ -11,11 +11,6 @@
 
 namespace {
 
-class NoProgress : public ProgressUpdateSink {
- public:
-  void SetProgress(double) override {}
-};
-
 // Features over rect: luminance lum(x, y), edge strength edge(x, y), grey
 // with alpha alpha(x, y) when withAlpha.
 template <typename Lum, typename Edge, typename Alpha>
@@ -47,7 +42,7 @@ struct Placement {
   }
   RenderContext<unsigned char> context;
   StrokeSettings settings;
-  NoProgress progress;
+  NullProgressSink progress;
 
   std::vector<BrushDab> Tone(const InkFeatureImages& f, double low, double high, float size = 4.0f,
                              float minWidth = 1.0f, PointD d = PointD{0.0, 1.0}) {

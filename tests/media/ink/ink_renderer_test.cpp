@@ -18,11 +18,6 @@ constexpr int Full() {
   return sizeof(T) == 1 ? 255 : 32768;
 }
 
-class NoProgress : public ProgressUpdateSink {
- public:
-  void SetProgress(double) override {}
-};
-
 TEST(InkEdgeTest, EdgeLimitsFollowThePhotorealism) {
   const struct {
     float strength;
@@ -59,7 +54,7 @@ class InkRendererTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetFactoryDataFolder(ink_test::FactoryData());
-    NoProgress none;
+    NullProgressSink none;
     renderer.textures = LoadBrushTable(InkBrushFiles(), none);
     for (int y = 2; y < 40; y += 4)
       for (int x = 2; x < 40; x += 4) {
@@ -92,7 +87,7 @@ class InkRendererTest : public ::testing::Test {
   std::unique_ptr<Image<T>> Render(const Image<T>& source, const Rect& layerRect) {
     auto layer = std::make_unique<Image<T>>(PixelFormat(kColorModelGray, 1, true, 0, 1), layerRect);
     layer->FillRect(Pixel<T>(layer->format), layerRect);
-    NoProgress progress;
+    NullProgressSink progress;
     SingleChannelImage<T> paper(layerRect);
     renderer.Render(context, settings, *layer, source, source, data, paper, progress);
     return layer;

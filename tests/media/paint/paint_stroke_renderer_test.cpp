@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "filter/four_char_code.h"
+#include "params/four_char_code.h"
 #include "masks/mask_layer_set.h"
 #include "media/common/medium_stroke_settings.h"
 #include "media/paint/paint_setup_task.h"
@@ -17,11 +17,6 @@ namespace {
 using namespace Code;
 
 const QString kMaskStroke = QStringLiteral("1 30 0.5 1 2 0.1 0.1 0.6 0.5");
-
-class NoProgress : public ProgressUpdateSink {
- public:
-  void SetProgress(double) override {}
-};
 
 template <typename T>
 constexpr T kFull = sizeof(T) == 1 ? 255 : 32768;
@@ -43,7 +38,7 @@ class RendererHarness {
         p[1] = T(y * kFull<T> / 48);
         p[2] = T(kFull<T> / 3);
       }
-    NoProgress silent;
+    NullProgressSink silent;
     renderer.brushTextures = LoadBrushTable(PaintBrushFiles(), silent);
     for (int i = 0; i < 12; ++i) {
       BrushDab dab;
@@ -95,7 +90,7 @@ class RendererHarness {
     height.FillRect(Pixel<unsigned short>(height.format), work);
     Image<T> tile(source->format, source->buffer.View(tileRect.Intersected(document)));
     SingleChannelImage<T> canvas(work);
-    NoProgress silent;
+    NullProgressSink silent;
     renderer.Render(context, settings, paint, *source, tile, data, height, canvas, silent);
     return {std::move(paint), std::move(height)};
   }

@@ -2,7 +2,7 @@
 // origin.
 #pragma once
 
-#include "filter/parameter_map.h"
+#include "params/parameter_map.h"
 #include "image/rect.h"
 #include "render/pipeline/render_context.h"
 

@@ -4,7 +4,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
-#include "filter/data_folders.h"
+#include "params/data_folders.h"
 #include "image/progress.h"
 #include "image/render_exception.h"
 #include "media/pastel/pastel_brushes.h"

@@ -120,10 +120,7 @@ class PastelRendererTest : public ::testing::Test {
     return params;
   }
 
-  class Silent : public ProgressUpdateSink {
-   public:
-    void SetProgress(double) override {}
-  } silent;
+  NullProgressSink silent;
   const Rect kTile{200, 100, 400, 300};
   pastel_test::SetupRun run;
   Renderer renderer;

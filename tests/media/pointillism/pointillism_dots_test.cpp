@@ -12,8 +12,6 @@
 
 namespace {
 
-using pointillism_test::SilentProgress;
-
 constexpr float kSize = 6.0f;
 constexpr float kLength = 1.75f;
 
@@ -58,7 +56,7 @@ template <typename T = unsigned char>
 std::vector<BrushDab> Dots(const Features& f, float coverage = 0.5f, float variation = 0.0f,
                            float length = kLength, float size = kSize, int seed = 5) {
   RenderContext<T> context;
-  SilentProgress progress;
+  NullProgressSink progress;
   std::vector<BrushDab> dots;
   GeneratePointillismDots<T>(dots, size, context, Settings(f.rect, seed), f.Images(), coverage, variation, length,
                              1.0f, progress);
@@ -178,7 +176,7 @@ TEST(PointillismDotsTest, TheSameArgumentsGiveTheSameListInBothDepths) {
 TEST(PointillismDotsTest, AWorkingRectangleWithoutInsideLeavesTheListAlone) {
   const Features f(2, 2, false);
   RenderContext<unsigned char> context;
-  SilentProgress progress;
+  NullProgressSink progress;
   std::vector<BrushDab> dots(3);
   GeneratePointillismDots<unsigned char>(dots, kSize, context, Settings(f.rect), f.Images(), 0.5f, 0.0f, kLength,
                                          1.0f, progress);
@@ -195,7 +193,7 @@ TEST(PointillismDotsTest, AnAbortLeaves) {
   RenderContext<unsigned char> context;
   AlwaysAborted aborted;
   context.abortTester = &aborted;
-  SilentProgress progress;
+  NullProgressSink progress;
   std::vector<BrushDab> dots;
   EXPECT_THROW(GeneratePointillismDots<unsigned char>(dots, kSize, context, Settings(f.rect), f.Images(), 0.5f, 0.0f,
                                                       kLength, 1.0f, progress),

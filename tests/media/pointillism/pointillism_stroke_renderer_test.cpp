@@ -12,7 +12,6 @@
 namespace {
 
 using pointillism_test::kFull;
-using pointillism_test::SilentProgress;
 
 // The background's blend amount and what the bias curve of 0.2 makes of it,
 // seen on one black pixel pulled toward a white source.
@@ -124,7 +123,7 @@ class PointillismRendererTest : public ::testing::Test {
     SingleChannelImage<T> paper(work);
     paper.Fill(T(0), work);
     const auto tile = Image<T>::ViewOf(picture, kTile.Intersected(work));
-    SilentProgress silent;
+    NullProgressSink silent;
     ProgressRange progress(&silent, 0.0, 1.0);
     painter.Render(context, settings, *out.colour, picture, *tile, data, *out.height, paper, progress);
     return out;

@@ -4,7 +4,7 @@
 
 #include <QVariant>
 
-#include "filter/four_char_code.h"
+#include "params/four_char_code.h"
 #include "media/common/drawing_stroke_setup.h"
 #include "media/common/media_test_helpers.h"
 #include "media/pointillism/pointillism_setup_task.h"
@@ -32,10 +32,5 @@ inline ParameterMap With(ParameterMap params, int key, const QVariant& value) {
 // The set-up's one-off work on the pipeline data of depth T.
 template <typename T = unsigned char>
 using SetupRun = media_test::SetupTaskRun<PointillismSetupTask, PointillismPipelineData, kPointillism, Code::FiPO, 5, T>;
-
-class SilentProgress : public ProgressUpdateSink {
- public:
-  void SetProgress(double) override {}
-};
 
 }  // namespace pointillism_test

@@ -12,11 +12,6 @@
 
 namespace {
 
-class Silent : public ProgressUpdateSink {
- public:
-  void SetProgress(double) override {}
-};
-
 // Flat feature images over one rectangle: a grey tone with alpha, the
 // luminance, the gradient and its smoothed copy.
 struct Features {
@@ -44,7 +39,7 @@ std::vector<CurveStroke> Outlines(const Features& f, float width) {
   SingleEdgeStrokes<unsigned char> edges(f.edgeMap, f.luminance, f.tone, 1.0);
   std::vector<CurveStroke> out;
   DummyAbortTester abort;
-  Silent silent;
+  NullProgressSink silent;
   edges.GenerateStrokes(out, width, abort, silent, 3.0f, 2);
   return out;
 }
@@ -95,7 +90,7 @@ TEST(SketchOutlinesTest, ShortChainsDrawThinnerLines) {
 int SeedCount(const Rect& area, double spacing, int seed) {
   std::vector<PointD> seeds;
   DummyAbortTester abort;
-  Silent silent;
+  NullProgressSink silent;
   return GenerateTiledPoissonSeeds<unsigned char>(seeds, area, spacing, seed, abort, silent);
 }
 
@@ -113,7 +108,7 @@ TEST(SketchHatchingTest, FullCoverageTracesEverySeedDarkerThanTheLimitEvenWhereF
     Features f(r, c.grey);
     std::vector<CurveStroke> out;
     DummyAbortTester abort;
-    Silent silent;
+    NullProgressSink silent;
     GenerateHatchStrokes(out, width, abort, f.Images(), 11, 0.9f, c.gradientLimit, PointD{0.0, 1.0}, k, 3.0f, 1.2f,
                          silent);
     EXPECT_EQ(int(out.size()), c.all ? seeds : 0) << c.grey << " " << c.gradientLimit;
@@ -162,7 +157,7 @@ TEST(SketchHatchingTest, AFlatSteeringFieldFallsBackToTheXAxis) {
 std::vector<BrushDab> Dabs(const Features& f, float k = 0.0f, double toneLimit = 1.0) {
   std::vector<BrushDab> out;
   DummyAbortTester abort;
-  Silent silent;
+  NullProgressSink silent;
   GenerateShadingDabs(out, 3.0f, abort, f.Images(), 21, 1.0f, toneLimit, 3.0f, 1.2f, PointD{0.0, 1.0}, k, silent);
   return out;
 }
@@ -219,7 +214,7 @@ TEST(SketchMarksTest, EqualInputsGiveEqualMarks) {
     for (int x = 0; x < 50; ++x) f.smoothed.At(x, y) = f.gradient.At(x, y) = float((x * y) % 7) * 0.1f;
   std::vector<CurveStroke> a, b;
   DummyAbortTester abort;
-  Silent silent;
+  NullProgressSink silent;
   GenerateCrossHatchStrokes(a, 3.0f, abort, f.Images(), 4, 0.5f, 0.7f, PointD{1.0, 0.0}, 0.3f, 3.0f, 1.2f, silent);
   GenerateCrossHatchStrokes(b, 3.0f, abort, f.Images(), 4, 0.5f, 0.7f, PointD{1.0, 0.0}, 0.3f, 3.0f, 1.2f, silent);
   ASSERT_FALSE(a.empty());

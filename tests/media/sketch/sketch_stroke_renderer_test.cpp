@@ -13,11 +13,6 @@
 
 namespace {
 
-class Silent : public ProgressUpdateSink {
- public:
-  void SetProgress(double) override {}
-};
-
 template <typename T>
 Image<T> ClearGrey(const Rect& r) {
   Image<T> layer(PixelFormat(kColorModelGray, 1, true, 0, 1), r);
@@ -69,7 +64,7 @@ class OneTile : public ::testing::Test {
     Image<unsigned char> tile(source.format, layerRect.Intersected(source.GetRect()));
     SingleChannelImage<unsigned char> paper(layerRect);
     paper.Fill(0, layerRect);
-    Silent silent;
+    NullProgressSink silent;
     renderer->Render(run.context, settings, layer, source, tile, run.data, paper, silent);
     return layer;
   }
@@ -126,7 +121,7 @@ TEST_F(OneTile, BothDepthsDrawAlike) {
   const Rect r(150, 100, 350, 250);
   StrokeSettings settings;
   SetupSketchStrokeSettings(settings, run.params, run.context, false, 1.0);
-  Silent silent;
+  NullProgressSink silent;
 
   const auto source8 = MakeSamplePicture8(600, 400);
   Image<unsigned char> layer8 = ClearGrey<unsigned char>(r);
@@ -202,7 +197,7 @@ TEST(SketchDabsDrawingTest, OnlyDabsCentredInTheClipAreDrawn) {
     dab.x = c.x;
     dab.y = 10.0f;
     DummyAbortTester abort;
-    Silent silent;
+    NullProgressSink silent;
     RenderSketchBrushDabs<unsigned char>({dab}, layer, target, ops, WorkToImageTransformF{}, abort, silent);
     EXPECT_EQ(!AlphaAllZero(layer), c.drawn) << c.x;
   }

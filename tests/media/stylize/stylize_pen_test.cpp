@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "filter/data_folders.h"
+#include "params/data_folders.h"
 #include "image/random_generator.h"
 #include "image/render_exception.h"
 #include "image/sample_picture.h"
@@ -194,7 +194,7 @@ TEST(PenEdgeStrokesTest, ShortStrokesReachTheMinimumWidth) {
   PenEdgeStrokes<unsigned char> pen(edges, luminance, working, 1.0, 1.0, 0.5);
   std::vector<CurveStroke> strokes;
   DummyAbortTester abort;
-  SilentProgress silent;
+  NullProgressSink silent;
   pen.GenerateStrokes(strokes, 4.0f, abort, silent, 3.0f, 4);
   ASSERT_FALSE(strokes.empty());
   for (const CurveStroke& s : strokes) {

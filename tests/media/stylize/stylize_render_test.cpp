@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "filter/four_char_code.h"
+#include "params/four_char_code.h"
 #include "media/stylize/stylize_stroke_renderer.h"
 #include "paint/analysis/segmenter.h"
 #include "render/stages/media_pipeline_data.h"

@@ -6,7 +6,7 @@
 #include <QString>
 #include <cstdlib>
 
-#include "filter/four_char_code.h"
+#include "params/four_char_code.h"
 #include "image/image.h"
 #include "media/common/media_test_helpers.h"
 

@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "filter/data_folders.h"
-#include "filter/four_char_code.h"
-#include "filter/parameter_schema.h"
+#include "params/data_folders.h"
+#include "params/four_char_code.h"
+#include "params/parameter_schema.h"
 #include "image/sample_picture.h"
 #include "masks/mask_layer_set.h"
 #include "media/common/media_test_helpers.h"

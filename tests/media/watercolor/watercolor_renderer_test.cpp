@@ -10,11 +10,6 @@
 
 namespace {
 
-class Silent : public ProgressUpdateSink {
- public:
-  void SetProgress(double) override {}
-};
-
 template <typename T>
 bool AllZero(const Image<T>& image) {
   const Rect& r = image.GetRect();
@@ -46,7 +41,7 @@ TEST(WatercolorRendererTest, StrokesAreCulledByTheirFirstPoint) {
   RasterOperationList ops;
   BuildWatercolorOperations<unsigned char>(target, paper, ops, 20, 6.0f, 1.0, 0.0, 1, {brush});
   DummyAbortTester abort;
-  Silent progress;
+  NullProgressSink progress;
   const WorkToImageTransform identity;
   // Starts left of the layer, reaches well into it: not painted here.
   target.FillRect(zero, target.GetRect());
@@ -69,7 +64,7 @@ void ThinLayerIsLeftAlone(const Rect& rect) {
   RenderContext<T> context;
   StrokeSettings settings;
   WatercolorPipelineData<T> data;
-  Silent progress;
+  NullProgressSink progress;
   const WatercolorStrokeRenderer<T, unsigned char> renderer;  // no brushes: would throw if it painted
   renderer.Render(context, settings, layer, layer, layer, data, paper, progress);
   for (int y = rect.top; y < rect.bottom; ++y)

@@ -48,14 +48,9 @@ struct Features {
   SingleChannelImage<float> ax, ay;
 };
 
-class Silent : public ProgressUpdateSink {
- public:
-  void SetProgress(double) override {}
-};
-
 std::vector<CurveStroke> Place(const Features& f, float coverage, int seed = 7, float size = 6.0f) {
   std::vector<CurveStroke> out;
-  Silent progress;
+  NullProgressSink progress;
   DummyAbortTester abort;
   GenerateWatercolorStrokes<unsigned char>(out, size, 2.0f, f.Images(), f.Settings(seed), coverage, 0.3, 0.05f, 1.5f,
                                            0.0f, progress, abort);
@@ -83,7 +78,7 @@ TEST(WatercolorPlacementTest, AlphaBelow63DropsTheSeed) {
 TEST(WatercolorPlacementTest, AThinWorkingRectangleLeavesTheListAlone) {
   const Features f(2, 30, 120, 255, 8000);
   std::vector<CurveStroke> out(3);
-  Silent progress;
+  NullProgressSink progress;
   DummyAbortTester abort;
   GenerateWatercolorStrokes<unsigned char>(out, 6.0f, 2.0f, f.Images(), f.Settings(), 1.0f, 0.3, 0.05f, 1.5f, 0.0f,
                                            progress, abort);

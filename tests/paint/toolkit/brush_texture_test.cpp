@@ -5,8 +5,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 
-#include "filter/data_folders.h"
-#include "filter/four_char_code.h"
+#include "params/data_folders.h"
+#include "params/four_char_code.h"
 #include "paint/toolkit/brush_texture.h"
 
 namespace {

@@ -89,7 +89,7 @@ TEST(CanvasTextureTest, EmptyPaperLeavesNoCanvasAndFlatTiles) {
   EXPECT_FALSE(canvas);
   SingleChannelImage<unsigned short> tile(Rect(-3, 5, 7, 9));
   tile.Fill(1234, tile.GetRect());
-  FillCanvasTile(canvas, tile, 0.0, Context<unsigned short>({}, 1.0), nullptr, nullptr);
+  FillCanvasTile(canvas, tile, nullptr, nullptr);
   for (int y = 5; y < 9; ++y)
     for (int x = -3; x < 7; ++x) EXPECT_EQ(tile.At(x, y), 0);
 }
@@ -120,8 +120,8 @@ TEST(CanvasTextureTest, TileNormalisesByItsOwnMinimumAndMaximum) {
       {100, 0, 0}, {150, 0, 8192}, {151, 65, 8355}, {180, 102, 13107}, {200, 127, 16384}};
   SingleChannelImage<unsigned char> tile8(Rect(0, 0, 101, 2));
   SingleChannelImage<unsigned short> tile16(Rect(0, 0, 101, 2));
-  FillCanvasTile(canvas, tile8, 0.0, Context<unsigned char>({}, 1.0), nullptr, nullptr);
-  FillCanvasTile(canvas, tile16, 0.0, Context<unsigned short>({}, 1.0), nullptr, nullptr);
+  FillCanvasTile(canvas, tile8, nullptr, nullptr);
+  FillCanvasTile(canvas, tile16, nullptr, nullptr);
   for (const auto& c : cases) {
     EXPECT_EQ(tile8.At(c.value - 100, 1), c.byte) << c.value;
     EXPECT_EQ(tile16.At(c.value - 100, 1), c.word) << c.value;
@@ -129,13 +129,13 @@ TEST(CanvasTextureTest, TileNormalisesByItsOwnMinimumAndMaximum) {
 
   // A tile that sees only part of the canvas has its own range.
   SingleChannelImage<unsigned char> part(Rect(50, 0, 61, 1));
-  FillCanvasTile(canvas, part, 0.0, Context<unsigned char>({}, 1.0), nullptr, nullptr);
+  FillCanvasTile(canvas, part, nullptr, nullptr);
   EXPECT_EQ(part.At(60, 0), 0);    // 255 x 10 / 160 is below the cut
   EXPECT_EQ(part.At(50, 0), 0);
 
   const auto zeros = Canvas({{0, 0}, {0, 0}});
   SingleChannelImage<unsigned short> flat(Rect(0, 0, 5, 5));
-  FillCanvasTile(zeros, flat, 0.0, Context<unsigned short>({}, 1.0), nullptr, nullptr);
+  FillCanvasTile(zeros, flat, nullptr, nullptr);
   for (int y = 0; y < 5; ++y)
     for (int x = 0; x < 5; ++x) EXPECT_EQ(flat.At(x, y), 0);
 }
@@ -145,7 +145,7 @@ TEST(CanvasTextureTest, TilesLeftOfAndAboveTheOriginWrap) {
   const std::vector<std::vector<int>> rows = {{0, 70, 80, 90}, {100, 110, 120, 130}, {140, 150, 160, 255}};
   const auto canvas = Canvas(rows);
   SingleChannelImage<unsigned char> tile(Rect(-9, -7, 6, 5));
-  FillCanvasTile(canvas, tile, 0.0, Context<unsigned char>({}, 1.0), nullptr, nullptr);
+  FillCanvasTile(canvas, tile, nullptr, nullptr);
   for (int y = -7; y < 5; ++y)
     for (int x = -9; x < 6; ++x)
       EXPECT_EQ(tile.At(x, y), rows[size_t(PositiveModulo(y, 3))][size_t(PositiveModulo(x, 4))]) << x << "," << y;
@@ -170,13 +170,12 @@ TEST(CanvasTextureTest, ProgressPerRowInTwoHalvesAndAbortAtRowStart) {
   const auto canvas = Canvas({{10, 20, 30}, {40, 50, 60}});
   SingleChannelImage<unsigned char> tile(Rect(0, 0, 8, 4));
   CountingSink sink;
-  FillCanvasTile(canvas, tile, 0.0, Context<unsigned char>({}, 1.0), nullptr, &sink);
+  FillCanvasTile(canvas, tile, nullptr, &sink);
   const std::vector<double> expected = {0.125, 0.25, 0.375, 0.5, 0.625, 0.75, 0.875, 1.0};
   EXPECT_EQ(sink.values, expected);
 
   AbortAfter abort(5);  // the sixth row start: the second row of pass 2
-  EXPECT_THROW(FillCanvasTile(canvas, tile, 0.0, Context<unsigned char>({}, 1.0), &abort, nullptr),
-               RenderAbortException);
+  EXPECT_THROW(FillCanvasTile(canvas, tile, &abort, nullptr), RenderAbortException);
 }
 
 }  // namespace

@@ -18,10 +18,6 @@ using ByteMap = SingleChannelImage<unsigned char>;
 using GreyField = SingleChannelImage<unsigned short>;
 using FloatField = SingleChannelImage<float>;
 
-struct NullSink final : ProgressUpdateSink {
-  void SetProgress(double) override {}
-};
-
 struct AlwaysAbort final : AbortTester {
   bool IsAborted() override { return true; }
 };
@@ -81,7 +77,7 @@ struct Scene {
     g.splitCosine = splitCosine;
     std::vector<CurveStroke> out;
     DummyAbortTester abort;
-    NullSink sink;
+    NullProgressSink sink;
     g.GenerateStrokes(out, size, abort, sink, 1.0f, minimumPoints);
     EXPECT_EQ(out.size(), g.pieces.size());
     EXPECT_EQ(g.colored, int(out.size()));
@@ -147,7 +143,7 @@ TEST(EdgeStrokesTest, StraightLineGetsAStrokeOnEachSide) {
     auto paint = scene.Paint(0.5, c.offsetFactor);
     std::vector<CurveStroke> out;
     DummyAbortTester abort;
-    NullSink sink;
+    NullProgressSink sink;
     paint->GenerateStrokes(out, 8.0f, abort, sink, 1.0f, 2);
     ASSERT_EQ(out.size(), 2u);
     // Side 0 lies towards +y of a rightward edge, side 1 towards -y.
@@ -244,7 +240,7 @@ TEST(EdgeStrokesTest, WidthsMeetTheMinimumAndColoursFollowTheOutputOrder) {
   auto paint = scene.Paint(0.5, 1.0, 0.4f, 77);
   std::vector<CurveStroke> out;
   DummyAbortTester abort;
-  NullSink sink;
+  NullProgressSink sink;
   paint->GenerateStrokes(out, 3.0f, abort, sink, 2.5f, 2);
   ASSERT_GT(out.size(), 20u);
   RandomGenerator random(77);
@@ -367,7 +363,7 @@ TEST(EdgeStrokesTest, TinyOrEmptyInputsAreSafe) {
     PaintEdgeStrokes<unsigned char> paint(*source, *grey, edges, *limit, 0.1, 0.5, 0.0, 10.0, 1.0, 0.75, 0.5f, 3);
     std::vector<CurveStroke> out(1);
     DummyAbortTester abort;
-    NullSink sink;
+    NullProgressSink sink;
     paint.GenerateStrokes(out, 4.0f, abort, sink, 1.0f, 1);
     if (c.edges.Inflated(-1).IsEmpty()) {
       EXPECT_EQ(out.size(), 1u) << c.name;  // left as it was
@@ -386,7 +382,7 @@ TEST(EdgeStrokesTest, AbortLeavesByTheRenderAbort) {
   auto paint = scene.Paint();
   std::vector<CurveStroke> out;
   AlwaysAbort abort;
-  NullSink sink;
+  NullProgressSink sink;
   EXPECT_THROW(paint->GenerateStrokes(out, 4.0f, abort, sink, 1.0f, 2), RenderAbortException);
 }
 
@@ -411,7 +407,7 @@ std::vector<unsigned char> BuildFromSamplePicture(const Image<unsigned char>& pi
   ByteMap edges(r);
   StrokeDetailMaps maps;
   DummyAbortTester abort;
-  NullSink sink;
+  NullProgressSink sink;
   BuildStrokeDetailMaps(maps, edges, strength, dx, dy, 0.9f, true, abort, sink);
   PaintEdgeStrokes<unsigned char> paint(picture, grey, edges, strength, 0.15, 0.5, 0.0, 4.0, 1.0, 0.75, 0.3f, 12);
   std::vector<CurveStroke> strokes;

@@ -15,10 +15,6 @@
 
 namespace {
 
-struct NullSink : ProgressUpdateSink {
-  void SetProgress(double) override {}
-};
-
 // Hand-made fields over one rectangle: a uniform colour, constant strength
 // and orientation; cases overwrite single pixels.
 struct Fields {
@@ -56,10 +52,10 @@ BrushDab Dab(float x, float y, float width) {
 
 std::vector<BrushDab> FillStrokes(const FillStrokeFields& fields, float size, double density, float minWidth,
                                   int seed = 17, double lengthFactor = 1.0) {
-  RenderContext<unsigned char> ctx;
-  NullSink sink;
+  DummyAbortTester noAbort;
+  NullProgressSink sink;
   std::vector<BrushDab> out;
-  GenerateFillStrokes<unsigned char>(out, size, ctx, fields, seed, density, minWidth, lengthFactor, 0.2f, sink);
+  GenerateFillStrokes<unsigned char>(out, size, noAbort, fields, seed, density, minWidth, lengthFactor, 0.2f, sink);
   return out;
 }
 
@@ -155,7 +151,7 @@ TEST(FillStrokesTest, SeedsComeAtTheSpacingOfSizeAndDensity) {
     Fields f(c.area, kBlue, -0.5f, 1, 0);
     std::vector<PointD> seeds;
     DummyAbortTester never;
-    NullSink sink;
+    NullProgressSink sink;
     GenerateTiledPoissonSeeds<unsigned char>(seeds, c.area.Inflated(int(std::ceil(c.size))), c.spacing, 17, never,
                                              sink);
     std::vector<std::pair<float, float>> want, got;
@@ -177,10 +173,10 @@ TEST(FillStrokesTest, ListEdgeCases) {
   EXPECT_TRUE(SameDabs(first, FillStrokes(opaque.fields, 6.0f, 0.9, 1.0f)));
   EXPECT_FALSE(SameDabs(first, FillStrokes(opaque.fields, 6.0f, 0.9, 1.0f, 18)));
   {
-    RenderContext<unsigned short> ctx;
-    NullSink sink;
+    DummyAbortTester noAbort;
+    NullProgressSink sink;
     std::vector<BrushDab> wide;
-    GenerateFillStrokes<unsigned short>(wide, 6.0f, ctx, opaque.fields, 17, 0.9, 1.0f, 1.0, 0.2f, sink);
+    GenerateFillStrokes<unsigned short>(wide, 6.0f, noAbort, opaque.fields, 17, 0.9, 1.0f, 1.0, 0.2f, sink);
     EXPECT_TRUE(SameDabs(first, wide));
   }
 
@@ -208,10 +204,8 @@ TEST(FillStrokesTest, AbortIsHonouredWithin100Seeds) {
     void SetProgress(double f) override { raised = raised || f >= 0.4; }
   } flag;
   Fields opaque(Rect(0, 0, 60, 40), kBlue, 0.6f, 1, 0);
-  RenderContext<unsigned char> ctx;
-  ctx.abortTester = &flag;
   std::vector<BrushDab> out;
-  EXPECT_THROW(GenerateFillStrokes<unsigned char>(out, 6.0f, ctx, opaque.fields, 17, 0.9, 1.0f, 1.0, 0.2f, flag),
+  EXPECT_THROW(GenerateFillStrokes<unsigned char>(out, 6.0f, flag, opaque.fields, 17, 0.9, 1.0f, 1.0, 0.2f, flag),
                RenderAbortException);
   EXPECT_EQ(out.size(), 100u);
 }
@@ -248,7 +242,7 @@ TEST(FillStrokesTest, SamplePictureGivesTheSameBytesOnEveryThread) {
   const PictureFields pf(320, 240);
   auto build = [&](std::vector<PointD>& seeds, std::vector<BrushDab>& dabs) {
     DummyAbortTester never;
-    NullSink sink;
+    NullProgressSink sink;
     GenerateTiledPoissonSeeds<unsigned short>(seeds, Rect(-5, -5, 325, 245), 1.3, 8, never, sink);
     dabs = FillStrokes(pf.f->fields, 5.0f, 0.9, 1.0f, 8);
   };

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "filter/four_char_code.h"
+#include "params/four_char_code.h"
 #include "paint/toolkit/media_helpers.h"
 #include "paint/toolkit/pixel_values.h"
 #include "paint/toolkit/stroke_settings.h"

@@ -8,10 +8,6 @@
 
 namespace {
 
-struct NullSink : ProgressUpdateSink {
-  void SetProgress(double) override {}
-};
-
 // Counts polls and aborts from poll number `abortAt` on (never when 0).
 struct CountingAbort : AbortTester {
   int polls = 0;
@@ -26,7 +22,7 @@ struct CountingAbort : AbortTester {
 std::vector<PointD> Seeds(const Rect& area, double spacing, int seed) {
   std::vector<PointD> out;
   DummyAbortTester never;
-  NullSink sink;
+  NullProgressSink sink;
   GenerateTiledPoissonSeeds<unsigned char>(out, area, spacing, seed, never, sink);
   return out;
 }
@@ -35,7 +31,7 @@ std::vector<PointD> Seeds(const Rect& area, double spacing, int seed) {
 std::vector<std::vector<PointD>> Tiles(const Rect& tile, double spacing, int seed) {
   std::vector<std::vector<PointD>> tiles(5);
   DummyAbortTester never;
-  NullSink sink;
+  NullProgressSink sink;
   for (int k = 0; k < 5; ++k) {
     PoissonDiscSampler sampler(tile, spacing, true);
     sampler.Random().SetSeed((seed + k) % 1000);
@@ -164,7 +160,7 @@ TEST(PoissonSeedsTest, SameAreaSpacingAndSeedGiveTheSamePoints) {
 
   std::vector<PointD> wide;
   DummyAbortTester never;
-  NullSink sink;
+  NullProgressSink sink;
   EXPECT_EQ(GenerateTiledPoissonSeeds<unsigned short>(wide, area, 1.5, 77, never, sink), int(first.size()));
   EXPECT_TRUE(SamePoints(first, wide));
 }
@@ -227,7 +223,7 @@ TEST(PoissonSeedsTest, SpacingsWithoutMeaningGiveNoSeeds) {
   for (double spacing : {0.0, -0.0, -1.0, nan, -std::numeric_limits<double>::infinity()}) {
     std::vector<PointD> out;
     DummyAbortTester never;
-    NullSink sink;
+    NullProgressSink sink;
     EXPECT_EQ(GenerateTiledPoissonSeeds<unsigned char>(out, Rect(-5, -5, 100, 100), spacing, 1, never, sink), 0);
     EXPECT_TRUE(out.empty());
   }
@@ -237,7 +233,7 @@ TEST(PoissonSeedsTest, AbortKeepsWhatWasAppended) {
   const Rect area(-4, -4, 200, 120);
   const std::vector<PointD> full = Seeds(area, 1.0, 9);
   CountingAbort counter;
-  NullSink sink;
+  NullProgressSink sink;
   std::vector<PointD> out;
   GenerateTiledPoissonSeeds<unsigned char>(out, area, 1.0, 9, counter, sink);
   ASSERT_GT(counter.polls, 10);
@@ -264,7 +260,7 @@ TEST(PoissonSeedsTest, NonTilableSamplerKeepsOnlyItsArea) {
   EXPECT_EQ(sampler.SamplingArea(), Rect(2, 12, 78, 68));
   sampler.Random().SetSeed(4);
   DummyAbortTester never;
-  NullSink sink;
+  NullProgressSink sink;
   const int inside = sampler.ThrowDarts(never, sink, 0.0, 1.0, 2, 1.48);
   std::vector<PointD> points;
   sampler.CollectPoints(points, 1.0);

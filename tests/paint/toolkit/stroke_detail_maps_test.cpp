@@ -12,10 +12,6 @@ namespace {
 using Field = SingleChannelImage<float>;
 using ByteMap = SingleChannelImage<unsigned char>;
 
-struct NullSink final : ProgressUpdateSink {
-  void SetProgress(double) override {}
-};
-
 struct AlwaysAbort final : AbortTester {
   bool IsAborted() override { return true; }
 };
@@ -36,7 +32,7 @@ struct Fields {
 
 void Build(StrokeDetailMaps& maps, ByteMap& edges, const Fields& f, float quantile = 0.9f, bool automatic = true) {
   DummyAbortTester abort;
-  NullSink sink;
+  NullProgressSink sink;
   BuildStrokeDetailMaps(maps, edges, *f.strength, *f.dx, *f.dy, quantile, automatic, abort, sink);
 }
 
@@ -86,7 +82,7 @@ TEST(StrokeDetailMapsTest, UniformFieldGivesNoStrictMaximumButTheSketchKeepsTies
   StrokeDetailMaps sketchMaps;
   ByteMap sketch(r);
   DummyAbortTester abort;
-  NullSink sink;
+  NullProgressSink sink;
   BuildSketchDetailMaps(sketchMaps, sketch, *f.strength, *grey, 0.9f, true, abort, sink);
   EXPECT_EQ(sketchMaps.highLevel, 127);  // bin 511 of 1024
   for (int y = r.top; y < r.bottom; ++y)
@@ -216,7 +212,7 @@ struct Linking {
   }
   void Run() {
     DummyAbortTester abort;
-    NullSink sink;
+    NullProgressSink sink;
     EXPECT_EQ(HysteresisThreshold(maps, edges, visited, linked, sink, abort), 0);
   }
 };
@@ -296,7 +292,7 @@ TEST(StrokeDetailMapsTest, WiderPixelStridesLinkAlike) {
     }
   plain.Run();
   DummyAbortTester abort;
-  NullSink sink;
+  NullProgressSink sink;
   HysteresisThreshold(plain.maps, *edgesWide, *visitedWide, *linkedWide, sink, abort);
   for (int y = r.top; y < r.bottom; ++y)
     for (int x = r.left; x < r.right; ++x) {
@@ -340,7 +336,7 @@ TEST(StrokeDetailMapsTest, LongSpiralLinksFromOneStrongEnd) {
   maps.lowLevel = 100;
   maps.highLevel = 200;
   DummyAbortTester abort;
-  NullSink sink;
+  NullProgressSink sink;
   HysteresisThreshold(maps, edges, visited, linked, sink, abort);
   EXPECT_EQ(NonZero(edges).size(), 100000u);
   EXPECT_EQ(edges.At(last.x, last.y), 150);
@@ -353,7 +349,7 @@ TEST(StrokeDetailMapsTest, AbortLeavesByTheRenderAbort) {
   StrokeDetailMaps maps;
   ByteMap edges(r);
   AlwaysAbort abort;
-  NullSink sink;
+  NullProgressSink sink;
   EXPECT_THROW(BuildStrokeDetailMaps(maps, edges, *f.strength, *f.dx, *f.dy, 0.9f, true, abort, sink),
                RenderAbortException);
   EXPECT_THROW(BuildSketchDetailMaps(maps, edges, *f.strength, *grey, 0.9f, true, abort, sink),

@@ -9,8 +9,8 @@
 #include <cmath>
 #include <map>
 
-#include "filter/data_folders.h"
-#include "filter/four_char_code.h"
+#include "params/data_folders.h"
+#include "params/four_char_code.h"
 #include "paint/toolkit/brush_texture.h"
 #include "paint/toolkit/texture_files.h"
 

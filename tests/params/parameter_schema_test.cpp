@@ -1,12 +1,12 @@
-#include "filter/parameter_schema.h"
+#include "params/parameter_schema.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 #include <vector>
 
-#include "filter/four_char_code.h"
-#include "qt_printers.h"
+#include "params/four_char_code.h"
+#include "params/qt_printers.h"
 
 namespace {
 

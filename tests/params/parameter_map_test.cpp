@@ -1,4 +1,4 @@
-#include "filter/parameter_map.h"
+#include "params/parameter_map.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <QStringList>
 #include <QVariantHash>
 
-#include "filter/four_char_code.h"
-#include "qt_printers.h"
+#include "params/four_char_code.h"
+#include "params/qt_printers.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "filter/data_folders.h"
+#include "params/data_folders.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -7,8 +7,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 
-#include "app/debug_output.h"
-#include "filter/settings_keys.h"
+#include "image/debug_output.h"
+#include "params/settings_keys.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <QString>
 #include <QVariant>
 
-#include "filter/filter_parameter_table.h"
-#include "filter/parameter_map.h"
+#include "params/filter_parameter_table.h"
+#include "params/parameter_map.h"
 
 // The painting filter asks for a new layer (mode 4) and has no output
 // intensity; these are its answers to the base registration's questions.

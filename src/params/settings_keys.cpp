@@ -1,9 +1,9 @@
-#include "filter/settings_keys.h"
+#include "params/settings_keys.h"
 
 #include <QCoreApplication>
 #include <QSettings>
 
-#include "filter/parameter_map.h"
+#include "params/parameter_map.h"
 
 QString SharedSetting::Path() const {
   QString path;

@@ -1,4 +1,4 @@
-#include "app/debug_output.h"
+#include "image/debug_output.h"
 
 #include <QByteArray>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "filter/mask_copy.h"
+#include "params/mask_copy.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,9 +1,9 @@
-#include "filter/filter_parameter_table.h"
+#include "params/filter_parameter_table.h"
 
 #include <gtest/gtest.h>
 
-#include "filter/four_char_code.h"
-#include "qt_printers.h"
+#include "params/four_char_code.h"
+#include "params/qt_printers.h"
 
 namespace {
 

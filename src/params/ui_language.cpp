@@ -1,4 +1,4 @@
-#include "filter/ui_language.h"
+#include "params/ui_language.h"
 
 #include <QLocale>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "filter/process_task.h"
+#include "params/process_task.h"
 
 #include <gtest/gtest.h>
 

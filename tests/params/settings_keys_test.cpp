@@ -1,11 +1,11 @@
-#include "filter/settings_keys.h"
+#include "params/settings_keys.h"
 
 #include <gtest/gtest.h>
 
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include "qt_printers.h"
+#include "params/qt_printers.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include <QVariant>
 #include <QVector>
 
-#include "filter/parameter_map.h"
+#include "params/parameter_map.h"
 
 // Value types of registered parameters (QMetaType ids).
 enum ParameterValueType : int {

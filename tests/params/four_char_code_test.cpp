@@ -1,4 +1,4 @@
-#include "filter/four_char_code.h"
+#include "params/four_char_code.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "filter/filter_parameter_table.h"
+#include "params/filter_parameter_table.h"
 
-#include "filter/four_char_code.h"
+#include "params/four_char_code.h"
 
 FilterParameterTable& FilterParameterTable::Instance() {
   static FilterParameterTable table;

@@ -1,12 +1,12 @@
-#include "filter/parameter_schema.h"
+#include "params/parameter_schema.h"
 
 #include <algorithm>
 #include <mutex>
 
 #include <QStringList>
 
-#include "filter/four_char_code.h"
-#include "filter/settings_keys.h"
+#include "params/four_char_code.h"
+#include "params/settings_keys.h"
 
 using namespace Code;
 

@@ -1,9 +1,9 @@
-#include "filter/parameter_map.h"
+#include "params/parameter_map.h"
 
 #include <cmath>
 #include <limits>
 
-#include "filter/four_char_code.h"
+#include "params/four_char_code.h"
 
 namespace {
 

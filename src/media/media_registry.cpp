@@ -10,10 +10,8 @@
 #include "media/watercolor/watercolor_medium.h"
 #include "media/pointillism/pointillism_medium.h"
 #include "media/stylize/stylize_medium.h"
-#include "render/stages/medium_table.h"
 
 void RegisterMedia() {
-  RegisterDauberyMedia();
   RegisterPaintMedium();
   RegisterImpastoMedium();
   RegisterPastelMedium();

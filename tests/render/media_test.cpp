@@ -11,35 +11,30 @@
 #include "host/fake_host_adapter.h"
 #include "render/pipeline/full_resolution_render.h"
 #include "render/render_test_support.h"
-#include "render/stages/media_stages.h"
+#include "render/stages/media_pipeline_data.h"
+#include "render/stages/stage_family.h"
 #include "render/test_media.h"
 
 namespace {
 
 using namespace Code;
 
+// The registration's row of each code: its own pipeline data class and the
+// three shared stage kinds.
 template <typename T>
 struct Row {
   int code;
-  const std::type_info& setup;
-  const std::type_info& masking;
-  const std::type_info& render;
   const std::type_info& data;
 };
 
 template <typename T>
 std::vector<Row<T>> Rows() {
   return {
-      {FiOP, typeid(SetupPaintRenderStage<T>), typeid(PaintMaskingStage<T>), typeid(PaintRenderStage<T>), typeid(PaintPipelineData<T>)},
-      {FiIM, typeid(SetupImpastoRenderStage<T>), typeid(ImpastoMaskingStage<T>), typeid(ImpastoRenderStage<T>), typeid(ImpastoPipelineData<T>)},
-      {FiPA, typeid(SetupPastelRenderStage<T>), typeid(PastelMaskingStage<T>), typeid(PastelRenderStage<T>), typeid(PastelPipelineData<T>)},
-      {FiPS, typeid(SetupSketchRenderStage<T>), typeid(SketchMaskingStage<T>), typeid(SketchRenderStage<T>), typeid(PencilSketchPipelineData<T>)},
-      {FiIN, typeid(SetupInkRenderStage<T>), typeid(InkMaskingStage<T>), typeid(InkRenderStage<T>), typeid(InkPipelineData<T>)},
-      {FiCP, typeid(SetupColorPencilRenderStage<T>), typeid(ColorPencilMaskingStage<T>), typeid(ColorPencilRenderStage<T>), typeid(ColorPencilPipelineData<T>)},
-      {FiCO, typeid(SetupComicsRenderStage<T>), typeid(ComicsMaskingStage<T>), typeid(ComicsRenderStage<T>), typeid(ComicsPipelineData<T>)},
-      {FiWA, typeid(SetupWatercolorRenderStage<T>), typeid(WatercolorMaskingStage<T>), typeid(WatercolorRenderStage<T>), typeid(WatercolorPipelineData<T>)},
-      {FiPO, typeid(SetupPointillismRenderStage<T>), typeid(PointillismMaskingStage<T>), typeid(PointillismRenderStage<T>), typeid(PointillismPipelineData<T>)},
-      {FiST, typeid(SetupStylizeRenderStage<T>), typeid(StylizeMaskingStage<T>), typeid(StylizeRenderStage<T>), typeid(StylizePipelineData<T>)},
+      {FiOP, typeid(PaintPipelineData<T>)},       {FiIM, typeid(ImpastoPipelineData<T>)},
+      {FiPA, typeid(PastelPipelineData<T>)},      {FiPS, typeid(PencilSketchPipelineData<T>)},
+      {FiIN, typeid(InkPipelineData<T>)},         {FiCP, typeid(ColorPencilPipelineData<T>)},
+      {FiCO, typeid(ComicsPipelineData<T>)},      {FiWA, typeid(WatercolorPipelineData<T>)},
+      {FiPO, typeid(PointillismPipelineData<T>)}, {FiST, typeid(StylizePipelineData<T>)},
   };
 }
 
@@ -52,10 +47,10 @@ void ExpectRows(RenderPipeline<T>& base) {
     pipeline.BuildStages(params);
     const StageList<T> stages = pipeline.GetStages();
     ASSERT_EQ(stages.size(), 3u);
-    EXPECT_EQ(typeid(*stages[0]), row.setup);
-    EXPECT_EQ(typeid(*stages[1]), row.masking);
-    EXPECT_EQ(typeid(*stages[2]), row.render);
-    EXPECT_EQ(typeid(*pipeline.PipelineData()), row.data);
+    EXPECT_TRUE(dynamic_cast<SetupRenderStage<T>*>(stages[0].get())) << row.code;
+    EXPECT_TRUE(dynamic_cast<MaskingStage<T>*>(stages[1].get())) << row.code;
+    EXPECT_TRUE(dynamic_cast<TileRenderStage<T>*>(stages[2].get())) << row.code;
+    EXPECT_EQ(typeid(*pipeline.PipelineData()), row.data) << row.code;
     for (const auto& stage : stages) EXPECT_EQ(stage->pipeline, &pipeline);
   }
 }
@@ -283,32 +278,6 @@ TEST(PluginRenderTest, NineBlocksTakeTheSelectionAtTheSamePixels) {
   for (int y = 0; y < picture.bottom && same; ++y)
     same = std::memcmp(host.written->ByteAddress(0, y), host.sample->ByteAddress(0, y), size_t(picture.Width()) * 3) == 0;
   EXPECT_TRUE(same);
-}
-
-TEST(MediaEndToEndTest, StandInMediaLeaveThePictureAsItIs) {
-  render_test::SetTileSizing(1ull << 30, 0);  // side 1024: nine blocks
-  const Rect picture(0, 0, 3000, 2500);
-  const struct { int bytes; PixelFormat format; } formats[] = {{1, PixelFormat::RGB()}, {2, PixelFormat::RGBA()}};
-  for (const auto& f : formats) {
-    const Rect plane = picture;
-    const auto source = render_test::MakeSource(plane, f.bytes, f.format);
-    for (int code : Code::kMedia) {
-      FinalRenderingJob job;
-      job.filter = std::make_shared<Daubery>();
-      job.parameters.insert(FiMO, code);
-      job.pixelFormat = f.format;
-      job.filterRect = job.maskRect = job.imageRect = picture;
-      job.sourceBuffer = source;
-      job.destinationBuffer = std::make_shared<KWImageBuffer>(plane, f.bytes, f.format.totalChannels);
-      ASSERT_EQ(RenderFullResolution(job).Code(), 0) << code;
-      bool same = true;
-      for (int y = 0; y < plane.bottom && same; ++y)
-        same = std::memcmp(job.destinationBuffer->ByteAddress(0, y), source->ByteAddress(0, y),
-                           size_t(plane.Width()) * size_t(source->pixelBytes)) == 0;
-      EXPECT_TRUE(same) << code << " at " << f.bytes << " bytes";
-    }
-  }
-  render_test::SetTileSizing(8ull << 30, QVariant());
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 #include <QTemporaryDir>
 #include <mutex>
 
+#include "media/media_registry.h"
 #include "render/pipeline/full_resolution_render.h"
 #include "render/pipeline/render_pipeline.h"
-#include "render/stages/medium_table.h"
 #include "render/render_test_support.h"
 #include "render/test_media.h"
 
@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
   SetRenderDebugSink(&render_test::Capture);
   SetPhysicalMemoryQuery(&render_test::InjectedMemory);
   test_media::RegisterTestMedia();
-  RegisterDauberyMedia();
+  RegisterMedia();
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -5,7 +5,18 @@
 #include <functional>
 #include <memory>
 
+#include <QSet>
+
 #include "image/random_generator.h"
+#include "media/colorpencil/color_pencil_brush_files.h"
+#include "media/comics/comics_brush_files.h"
+#include "media/impasto/impasto_brush_files.h"
+#include "media/ink/ink_brush_files.h"
+#include "media/paint/paint_brush_files.h"
+#include "media/pastel/pastel_brush_files.h"
+#include "media/pointillism/pointillism_brush_files.h"
+#include "media/sketch/sketch_brush_files.h"
+#include "media/watercolor/watercolor_brush_files.h"
 #include "texture_canvas.h"
 
 namespace texturegen {
@@ -233,19 +244,13 @@ Mark Variant(Mark m, int variant) {
   return m;
 }
 
-void Add(std::vector<Brush>& out, const QString& medium, const QString& file, const QImage& image) {
-  out.push_back({file + QStringLiteral(".png"), medium, image});
-}
-
-// Slot files of one group: "-<slot><variant>".
-void AddMarks(std::vector<Brush>& out, const QString& medium, const QString& prefix,
-              const std::vector<QString>& suffixes, const Mark& dab, const std::function<Mark(Mark)>& longer) {
-  for (const QString& suffix : suffixes) {
-    const int slot = suffix[0].digitValue(), variant = suffix[1].digitValue();
-    Mark m = slot == 0 ? dab : longer(dab);
-    m.seed += 1000 * slot;
-    Add(out, medium, prefix + QLatin1Char('-') + suffix, DrawMark(Variant(m, variant)));
-  }
+// A slot file "-<slot><variant>" of a group: the dab for slot 0, the
+// longer mark otherwise.
+QImage SlotMark(const Mark& dab, const QString& suffix, const std::function<Mark(Mark)>& longer) {
+  const int slot = suffix[0].digitValue(), variant = suffix[1].digitValue();
+  Mark m = slot == 0 ? dab : longer(dab);
+  m.seed += 1000 * slot;
+  return DrawMark(Variant(m, variant));
 }
 
 Mark Oil(int group) {
@@ -342,68 +347,21 @@ Mark Watercolour(int group) {
   return m;
 }
 
-}  // namespace
-
-std::vector<Brush> MakeBrushes() {
-  std::vector<Brush> out;
-  const QString paint = QStringLiteral("Oil paint");
-  AddMarks(out, paint, "PaintBrush1", {"00", "01", "02", "03", "10"}, Oil(1), LongMark);
-  AddMarks(out, paint, "PaintBrush2", {"00", "01", "10"}, Oil(2), LongMark);
-  AddMarks(out, paint, "PaintBrush3", {"00", "01", "10"}, Oil(3), LongMark);
-  AddMarks(out, paint, "PaintBrush4", {"00", "01", "02", "03"}, Oil(4), LongMark);
-
-  const QString pastel = QStringLiteral("Pastel");
-  AddMarks(out, pastel, "PastelBrush1", {"00", "01", "02", "03", "10"}, Pastel(1), LongMark);
-  AddMarks(out, pastel, "PastelBrush2", {"00", "01", "10"}, Pastel(2), LongMark);
-  AddMarks(out, pastel, "PastelBrush3", {"00", "01", "10"}, Pastel(3), LongMark);
-  AddMarks(out, pastel, "PastelBrush4", {"00", "01", "02", "03", "10"}, Pastel(4), LongMark);
-
-  const QString impasto = QStringLiteral("Impasto");
+QImage ImpastoBrush(int group, const QString& suffix) {
   auto edge = [](Mark m) {  // slot 2: the thin edge stroke
     m = LongMark(m);
     m.halfWidth = 0.5;
     m.taper = 0.6;
     return m;
   };
-  for (int g = 1; g <= 4; ++g) {
-    const QString prefix = QStringLiteral("ImpastoBrush%1").arg(g);
-    std::vector<QString> slotNames = {"00", "10", "11"};
-    if (g == 1) slotNames.push_back("12");
-    AddMarks(out, impasto, prefix, slotNames, Impasto(g), LongMark);
-    AddMarks(out, impasto, prefix, {"20"}, Impasto(g), edge);
-  }
+  if (suffix[0] == QLatin1Char('2')) return SlotMark(Impasto(group), suffix, edge);
+  return SlotMark(Impasto(group), suffix, LongMark);
+}
 
-  const QString pencil = QStringLiteral("Pencil sketch");
-  for (int g = 1; g <= 4; ++g)
-    AddMarks(out, pencil, QStringLiteral("PencilBrush%1").arg(g), {"00", "01", "10"}, Pencil(g), Outline);
-
-  const QString ink = QStringLiteral("Pen and ink");
-  for (int g = 1; g <= 4; ++g) {
-    const QString prefix = QStringLiteral("InkBrush%1").arg(g);
-    for (int v = 0; v < 3; ++v) {
-      QImage image;
-      if (g <= 2) {
-        Mark m;
-        m.width = 128;
-        m.height = 40;
-        m.seed = 700 + 10 * g + v;
-        m.lines = g == 1 ? 1 : 2;
-        m.lineWidth = g == 1 ? 0.07 : 0.055;
-        m.halfWidth = 0.55;
-        m.taper = 0.85;
-        m.wobble = 0.04;
-        m.tail = 0.1;
-        m.head = 0.06;
-        m.grain = 0.2;
-        m.grainCell = 1.6;
-        m.streaks = 0.0;
-        m.greyBase = 0.1;
-        image = DrawMark(m);
-      } else {
-        image = DrawDots(96, g == 3 ? 70 + 10 * v : 22 + 4 * v, g == 3 ? 3.2 : 3.8, 750 + 10 * g + v);
-      }
-      Add(out, ink, prefix + QStringLiteral("-0%1").arg(v), image);
-    }
+// Slot 0: three tone brushes, lines for groups 1 and 2, dots for 3 and 4;
+// slot 1: the contour.
+QImage InkBrush(int g, const QString& suffix) {
+  if (suffix == QLatin1String("10")) {
     Mark contour;
     contour.width = 128;
     contour.height = 32;
@@ -417,44 +375,65 @@ std::vector<Brush> MakeBrushes() {
     contour.grainCell = 1.6;
     contour.streaks = 0.0;
     contour.greyBase = 0.1;
-    Add(out, ink, prefix + QStringLiteral("-10"), DrawMark(contour));
+    return DrawMark(contour);
   }
+  if (suffix[0] != QLatin1Char('0')) return QImage();
+  const int v = suffix[1].digitValue();
+  if (g > 2) return DrawDots(96, g == 3 ? 70 + 10 * v : 22 + 4 * v, g == 3 ? 3.2 : 3.8, 750 + 10 * g + v);
+  Mark m;
+  m.width = 128;
+  m.height = 40;
+  m.seed = 700 + 10 * g + v;
+  m.lines = g == 1 ? 1 : 2;
+  m.lineWidth = g == 1 ? 0.07 : 0.055;
+  m.halfWidth = 0.55;
+  m.taper = 0.85;
+  m.wobble = 0.04;
+  m.tail = 0.1;
+  m.head = 0.06;
+  m.grain = 0.2;
+  m.grainCell = 1.6;
+  m.streaks = 0.0;
+  m.greyBase = 0.1;
+  return DrawMark(m);
+}
 
-  const QString colourPencil = QStringLiteral("Colour pencil");
-  {
-    Mark hatch;
-    hatch.seed = 800;
-    hatch.bristleEnds = 0.2;
-    hatch.lines = 6;
-    hatch.lineWidth = 0.08;
-    hatch.grain = 0.45;
-    hatch.grainCell = 2.2;
-    hatch.greyGrain = 0.3;
-    hatch.greyBase = 0.55;
-    hatch.streaks = 0.1;
-    hatch.wobble = 0.03;
-    Add(out, colourPencil, "ColorPencilBrush-00", DrawMark(hatch));
-    Add(out, colourPencil, "ColorPencilBrush-01", DrawMark(Variant(hatch, 1)));
-    Add(out, colourPencil, "ColorPencilBrush-10", DrawMark(Outline(hatch)));
-  }
+QImage ColourPencilBrush(int, const QString& suffix) {
+  Mark hatch;
+  hatch.seed = 800;
+  hatch.bristleEnds = 0.2;
+  hatch.lines = 6;
+  hatch.lineWidth = 0.08;
+  hatch.grain = 0.45;
+  hatch.grainCell = 2.2;
+  hatch.greyGrain = 0.3;
+  hatch.greyBase = 0.55;
+  hatch.streaks = 0.1;
+  hatch.wobble = 0.03;
+  if (suffix == QLatin1String("00")) return DrawMark(hatch);
+  if (suffix == QLatin1String("01")) return DrawMark(Variant(hatch, 1));
+  if (suffix == QLatin1String("10")) return DrawMark(Outline(hatch));
+  return QImage();
+}
 
-  const QString comics = QStringLiteral("Comics");
+// Three variants of the dark tone, then the light one.
+QImage ComicsTone(int g, const QString& suffix) {
   const struct { Tone dark, light; int darkPeriod, lightPeriod; } tones[] = {
       {Tone::Hatch, Tone::Hatch, 4, 8},
       {Tone::Diagonal, Tone::Diagonal, 4, 8},
       {Tone::CrossHatch, Tone::CrossHatch, 8, 16},
       {Tone::Weave, Tone::Weave, 4, 8},
   };
-  for (int g = 1; g <= 4; ++g) {
-    const auto& t = tones[g - 1];
-    const QString prefix = QStringLiteral("Comics%1").arg(g);
-    Add(out, comics, prefix + "-00", DrawTone(t.dark, 64, t.darkPeriod, 0.9, 0));
-    Add(out, comics, prefix + "-01", DrawTone(t.dark, 64, t.darkPeriod, 0.9, 1));
-    Add(out, comics, prefix + "-10", DrawTone(t.dark, 64, t.darkPeriod, 0.9, 2));
-    Add(out, comics, prefix + "-11", DrawTone(t.light, 64, t.lightPeriod, 0.7, 0));
-  }
+  if (g < 1 || g > 4) return QImage();
+  const auto& t = tones[g - 1];
+  if (suffix == QLatin1String("00")) return DrawTone(t.dark, 64, t.darkPeriod, 0.9, 0);
+  if (suffix == QLatin1String("01")) return DrawTone(t.dark, 64, t.darkPeriod, 0.9, 1);
+  if (suffix == QLatin1String("10")) return DrawTone(t.dark, 64, t.darkPeriod, 0.9, 2);
+  if (suffix == QLatin1String("11")) return DrawTone(t.light, 64, t.lightPeriod, 0.7, 0);
+  return QImage();
+}
 
-  const QString watercolour = QStringLiteral("Watercolour");
+QImage WatercolourBrush(int group, const QString& suffix) {
   auto thinEdge = [](Mark m) {
     m = LongMark(m);
     m.halfWidth = 0.35;
@@ -463,15 +442,53 @@ std::vector<Brush> MakeBrushes() {
     m.blob = 0.05;
     return m;
   };
-  AddMarks(out, watercolour, "WatercolorBrush1", {"00", "01", "02", "10"}, Watercolour(1), thinEdge);
-  AddMarks(out, watercolour, "WatercolorBrush2", {"00", "01", "02", "10"}, Watercolour(2), thinEdge);
-  AddMarks(out, watercolour, "WatercolorBrush3", {"00", "01", "10"}, Watercolour(3), thinEdge);
-  AddMarks(out, watercolour, "WatercolorBrush4", {"00", "01", "02", "10"}, Watercolour(4), thinEdge);
+  return SlotMark(Watercolour(group), suffix, thinEdge);
+}
 
-  const QString pointillism = QStringLiteral("Pointillism");
-  Add(out, pointillism, "PointillismBrush-1", DrawPoint(1.0, 0.02, 900));
-  Add(out, pointillism, "PointillismBrush-2", DrawPoint(0.72, 0.04, 901));
-  Add(out, pointillism, "PointillismBrush-3", DrawPoint(0.85, 0.09, 902));
+QImage PointillismBrush(int, const QString& suffix) {
+  if (suffix == QLatin1String("1")) return DrawPoint(1.0, 0.02, 900);
+  if (suffix == QLatin1String("2")) return DrawPoint(0.72, 0.04, 901);
+  if (suffix == QLatin1String("3")) return DrawPoint(0.85, 0.09, 902);
+  return QImage();
+}
+
+// How one medium's files are drawn: from the group and the part of the name
+// after the last '-' ("PaintBrush1-10.png": group 1, "10").
+struct MediumBrushes {
+  const char* medium;  // the contact sheet's title
+  const std::vector<BrushFileEntry>& files;
+  QImage (*draw)(int group, const QString& suffix);
+};
+
+}  // namespace
+
+std::vector<Brush> MakeBrushes() {
+  const MediumBrushes media[] = {
+      {"Oil paint", PaintBrushFiles(), [](int g, const QString& s) { return SlotMark(Oil(g), s, LongMark); }},
+      {"Pastel", PastelBrushFiles(), [](int g, const QString& s) { return SlotMark(Pastel(g), s, LongMark); }},
+      {"Impasto", ImpastoBrushFiles(), ImpastoBrush},
+      {"Pencil sketch", SketchBrushFiles(), [](int g, const QString& s) { return SlotMark(Pencil(g), s, Outline); }},
+      {"Pen and ink", InkBrushFiles(), InkBrush},
+      {"Colour pencil", ColorPencilBrushFiles(), ColourPencilBrush},
+      {"Comics", ComicsBrushFiles(), ComicsTone},
+      {"Watercolour", WatercolorBrushFiles(), WatercolourBrush},
+      {"Pointillism", PointillismBrushFiles(), PointillismBrush},
+  };
+  std::vector<Brush> out;
+  QSet<QString> made;
+  for (const MediumBrushes& medium : media)
+    for (const BrushFileEntry& entry : medium.files) {
+      const QString file = QString::fromLatin1(entry.file);
+      if (made.contains(file)) continue;  // a group that borrows another group's file
+      made.insert(file);
+      const int dash = file.lastIndexOf(QLatin1Char('-'));
+      const QString suffix = file.mid(dash + 1).chopped(4);  // without ".png"
+      // The group the name gives wins over the entry's: a borrowed file is
+      // drawn as its own group's.
+      const QChar named = dash > 0 ? file[dash - 1] : QChar();
+      const int group = named.isDigit() ? named.digitValue() : entry.group;
+      out.push_back({file, QString::fromLatin1(medium.medium), medium.draw(group, suffix)});
+    }
   return out;
 }
 

@@ -1,7 +1,9 @@
-// The 113 brush images: 8-bit grey with straight alpha (RGBA with R = G = B
-// on disk). Columns run along the stroke from its start, rows across it from
-// its left-hand side. Alpha fades to 0 toward every side and is 0 on the
-// outer ring, except for the opaque comics tones, whose slot images tile.
+// The 113 brush images, one per file the media's brush tables name (each
+// table lives in its medium's folder): 8-bit grey with straight alpha (RGBA
+// with R = G = B on disk). Columns run along the stroke from its start, rows
+// across it from its left-hand side. Alpha fades to 0 toward every side and
+// is 0 on the outer ring, except for the opaque comics tones, whose slot
+// images tile.
 #pragma once
 
 #include <QImage>

@@ -27,7 +27,10 @@ int main(int argc, char** argv) {
   }
   bool ok = true;
   const auto brushes = texturegen::MakeBrushes();
-  for (const auto& b : brushes) ok = texturegen::WritePng(b.image, brushFolder + QLatin1Char('/') + b.file) && ok;
+  for (const auto& b : brushes) {
+    if (b.image.isNull()) std::fprintf(stderr, "texturegen: no drawing for %s\n", qPrintable(b.file));
+    ok = !b.image.isNull() && texturegen::WritePng(b.image, brushFolder + QLatin1Char('/') + b.file) && ok;
+  }
   const auto papers = texturegen::MakePapers();
   for (const auto& p : papers)
     ok = texturegen::WritePng(p.image, paperFolder + QLatin1Char('/') + QLatin1String(p.file)) && ok;

@@ -1,5 +1,5 @@
 // The colour pencil medium's stages in the pipelines' medium table.
 #pragma once
 
-// Replaces the stand-in row of FiCP in both depths.
+// Registers its row (FiCP) in both depths.
 void RegisterColorPencilMedium();

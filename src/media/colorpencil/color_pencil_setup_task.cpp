@@ -8,7 +8,7 @@
 
 #include "params/four_char_code.h"
 #include "masks/mask_layer_set.h"
-#include "media/colorpencil/color_pencil_brushes.h"
+#include "media/colorpencil/color_pencil_brush_files.h"
 #include "media/colorpencil/color_pencil_stroke_renderer.h"
 #include "media/colorpencil/pencil_fill_strokes.h"
 #include "media/common/brush_media_setup.h"

@@ -1,5 +1,5 @@
 // The comics medium's stages in the pipelines' medium table.
 #pragma once
 
-// Replaces the stand-in row of FiCO in both depths.
+// Registers its row (FiCO) in both depths.
 void RegisterComicsMedium();

@@ -25,16 +25,6 @@ constexpr int kMostClusters = 12;
 
 }  // namespace
 
-const std::vector<BrushFileEntry>& ComicsBrushFiles() {
-  static const std::vector<BrushFileEntry> kFiles = {
-      {1, 0, "Comics1-00.png"}, {1, 0, "Comics1-01.png"}, {1, 0, "Comics1-10.png"}, {1, 1, "Comics1-11.png"},
-      {2, 0, "Comics2-00.png"}, {2, 0, "Comics2-01.png"}, {2, 0, "Comics2-10.png"}, {2, 1, "Comics2-11.png"},
-      {3, 0, "Comics3-00.png"}, {3, 0, "Comics3-01.png"}, {3, 0, "Comics3-10.png"}, {3, 1, "Comics3-11.png"},
-      {4, 0, "Comics4-00.png"}, {4, 0, "Comics4-01.png"}, {4, 0, "Comics4-10.png"}, {4, 1, "Comics4-11.png"},
-  };
-  return kFiles;
-}
-
 bool IsReducedWorkArea(const StrokeSettings& settings) { return !(settings.workRect == settings.documentRect); }
 
 int ComicsClusterCount(int posterization) { return std::clamp(posterization, kFewestClusters, kMostClusters); }

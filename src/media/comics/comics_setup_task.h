@@ -12,13 +12,10 @@
 #include <vector>
 
 #include "media/common/brush_media_setup.h"
+#include "media/comics/comics_brush_files.h"
 #include "paint/toolkit/stroke_settings.h"
 #include "render/pipeline/pipeline_data.h"
 #include "render/stages/stage_family.h"
-
-// The pattern files: groups 1..4 are the shading patterns Default, Angled,
-// Lattice and Braided; three variants in slot 0, one in slot 1.
-const std::vector<BrushFileEntry>& ComicsBrushFiles();
 
 // The working rectangle differs from the document rectangle.
 bool IsReducedWorkArea(const StrokeSettings& settings);

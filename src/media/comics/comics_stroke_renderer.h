@@ -1,5 +1,5 @@
 // The comics stroke renderer: turns one tile's stroke layer (the picture's
-// colours in colour mode, nothing yet in black-and-white mode) into a comic
+// colours in colour mode, empty in black-and-white mode) into a comic
 // page: halftone dots, then ink lines where the picture is locally darker
 // than its surroundings and screen-tone shading in the dark areas, redrawn
 // inside every painted area with that area's own values, multiplied into the

@@ -15,6 +15,7 @@
 #include "params/four_char_code.h"
 #include "image/progress.h"
 #include "image/render_exception.h"
+#include "media/common/brush_file_entry.h"
 #include "media/common/medium_parameters.h"
 #include "paint/toolkit/bezier_stroke.h"
 #include "paint/toolkit/brush_texture.h"
@@ -22,15 +23,6 @@
 #include "paint/toolkit/fill_strokes.h"
 #include "render/pipeline/render_context.h"
 #include "render/stages/media_pipeline_data.h"
-
-// One brush file of a medium's table: group 1..4 (TextureList::GetBrush of
-// group - 1) and slot 0 (fill pass), 1 (edge pass) or a medium's further
-// pass, in load order.
-struct BrushFileEntry {
-  int group;
-  int slot;
-  const char* file;
-};
 
 // The table's files from the data folder into a new list of 4 groups of
 // `slotCount` slots; progress 0, then after each group its share. A file that

@@ -1,6 +1,6 @@
-// Puts a medium's own set-up and tile tasks into its row of the pipelines'
-// medium table, in place of the stand-in row that only copies the source.
-// The Masking stage and the stroke margins stay the shared ones.
+// Puts a medium's row into the pipelines' medium table: the shared stage
+// kinds with the medium's own set-up and tile tasks. The Masking stage and
+// the stroke margins are the shared ones.
 #pragma once
 
 #include <memory>

@@ -1,5 +1,5 @@
 // The impasto medium's stages in the pipelines' medium table.
 #pragma once
 
-// Replaces the stand-in row of FiIM in both depths.
+// Registers its row (FiIM) in both depths.
 void RegisterImpastoMedium();

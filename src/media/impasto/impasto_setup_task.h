@@ -15,14 +15,11 @@
 #include <vector>
 
 #include "media/common/brush_media_setup.h"
+#include "media/impasto/impasto_brush_files.h"
 #include "render/pipeline/pipeline_data.h"
 #include "render/stages/stage_family.h"
 
 class TextureList;
-
-// The impasto brush table: per group a fill brush (slot 0), the traced
-// strokes' brushes (slot 1, one per variant) and an edge brush (slot 2).
-const std::vector<BrushFileEntry>& ImpastoBrushFiles();
 
 // LoadBrushTable of the table into 4 groups of 3 slots.
 std::shared_ptr<TextureList> LoadImpastoBrushes(ProgressUpdateSink& progress);

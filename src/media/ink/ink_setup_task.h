@@ -13,13 +13,10 @@
 #include <vector>
 
 #include "media/common/brush_media_setup.h"
+#include "media/ink/ink_brush_files.h"
 #include "media/ink/ink_stroke_placement.h"
 #include "render/pipeline/pipeline_data.h"
 #include "render/stages/stage_family.h"
-
-// The Ink brush table, for LoadBrushTable: per group three tone brushes
-// (slot 0) and one edge brush (slot 1).
-const std::vector<BrushFileEntry>& InkBrushFiles();
 
 // The length factor of a stroke-length percentage: (PTma x 0.008 + 0.2) x 2.
 double InkLengthFactor(int percent);

@@ -14,12 +14,9 @@
 #include <vector>
 
 #include "media/common/brush_media_setup.h"
+#include "media/paint/paint_brush_files.h"
 #include "render/pipeline/pipeline_data.h"
 #include "render/stages/stage_family.h"
-
-// The oil-paint brush table, for LoadBrushTable. Group 4's edge brush is
-// group 1's.
-const std::vector<BrushFileEntry>& PaintBrushFiles();
 
 template <typename T>
 class PaintSetupTask : public SetupRenderStageTask<T> {

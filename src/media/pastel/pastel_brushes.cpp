@@ -1,17 +1,5 @@
 #include "media/pastel/pastel_brushes.h"
 
-const std::vector<BrushFileEntry>& PastelBrushFiles() {
-  static const std::vector<BrushFileEntry> kFiles = {
-      {1, 0, "PastelBrush1-00.png"}, {1, 0, "PastelBrush1-01.png"}, {1, 0, "PastelBrush1-02.png"},
-      {1, 0, "PastelBrush1-03.png"}, {1, 1, "PastelBrush1-10.png"},
-      {2, 0, "PastelBrush2-00.png"}, {2, 0, "PastelBrush2-01.png"}, {2, 1, "PastelBrush2-10.png"},
-      {3, 0, "PastelBrush3-00.png"}, {3, 0, "PastelBrush3-01.png"}, {3, 1, "PastelBrush3-10.png"},
-      {4, 0, "PastelBrush4-00.png"}, {4, 0, "PastelBrush4-01.png"}, {4, 0, "PastelBrush4-02.png"},
-      {4, 0, "PastelBrush4-03.png"}, {4, 1, "PastelBrush4-10.png"},
-  };
-  return kFiles;
-}
-
 std::shared_ptr<TextureList> LoadPastelBrushes(ProgressUpdateSink& progress) {
   return LoadBrushTable(PastelBrushFiles(), progress);
 }

@@ -7,9 +7,7 @@
 #include <vector>
 
 #include "media/common/brush_media_setup.h"
-
-// The table, in load order, for LoadBrushTable.
-const std::vector<BrushFileEntry>& PastelBrushFiles();
+#include "media/pastel/pastel_brush_files.h"
 
 // LoadBrushTable of the table.
 std::shared_ptr<TextureList> LoadPastelBrushes(ProgressUpdateSink& progress);

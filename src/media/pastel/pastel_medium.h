@@ -1,5 +1,5 @@
 // The pastel medium's stages in the pipelines' medium table.
 #pragma once
 
-// Replaces the stand-in row of FiPA in both depths.
+// Registers its row (FiPA) in both depths.
 void RegisterPastelMedium();

@@ -1,5 +1,5 @@
 // The pointillism medium's stages in the pipelines' medium table.
 #pragma once
 
-// Replaces the stand-in row of FiPO in both depths.
+// Registers its row (FiPO) in both depths.
 void RegisterPointillismMedium();

@@ -49,15 +49,6 @@ PointillismFeatureImages BuildDotFeatures(PointillismPipelineData<T>& data, cons
 
 }  // namespace
 
-const std::vector<BrushFileEntry>& PointillismBrushFiles() {
-  static const std::vector<BrushFileEntry> kFiles = {
-      {1, 0, "PointillismBrush-1.png"},
-      {1, 0, "PointillismBrush-2.png"},
-      {1, 0, "PointillismBrush-3.png"},
-  };
-  return kFiles;
-}
-
 float PointillismLengthFactor(int strokeLength) { return float(strokeLength) * 0.024999999f + 0.5f; }
 
 template <typename T>

@@ -13,11 +13,9 @@
 #include <vector>
 
 #include "media/common/brush_media_setup.h"
+#include "media/pointillism/pointillism_brush_files.h"
 #include "render/pipeline/pipeline_data.h"
 #include "render/stages/stage_family.h"
-
-// The three brush images, for EnsureBrushTextures: group 0, slot 0.
-const std::vector<BrushFileEntry>& PointillismBrushFiles();
 
 // How far a dot may be traced, in dot sizes, for a stroke length percentage.
 float PointillismLengthFactor(int strokeLength);

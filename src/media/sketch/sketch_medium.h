@@ -3,5 +3,5 @@
 // toolkit; nothing here knows widgets, hosts or other media.
 #pragma once
 
-// Replaces the stand-in row of FiPS in both depths.
+// Registers its row (FiPS) in both depths.
 void RegisterSketchMedium();

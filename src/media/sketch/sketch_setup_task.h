@@ -14,12 +14,9 @@
 #include <vector>
 
 #include "media/common/brush_media_setup.h"
+#include "media/sketch/sketch_brush_files.h"
 #include "render/pipeline/pipeline_data.h"
 #include "render/stages/stage_family.h"
-
-// The pencil brushes in load order: per group, two hatching textures
-// (slot 0) and one outline texture (slot 1).
-const std::vector<BrushFileEntry>& SketchBrushFiles();
 
 template <typename T>
 class SketchSetupTask : public SetupRenderStageTask<T> {

@@ -13,11 +13,9 @@
 #include <vector>
 
 #include "media/common/brush_media_setup.h"
+#include "media/watercolor/watercolor_brush_files.h"
 #include "render/pipeline/pipeline_data.h"
 #include "render/stages/stage_family.h"
-
-// The fifteen brush files in load order.
-const std::vector<BrushFileEntry>& WatercolorBrushFiles();
 
 template <typename T>
 class WatercolorSetupTask : public SetupRenderStageTask<T> {

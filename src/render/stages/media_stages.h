@@ -1,7 +1,6 @@
-// The ten media's Setup, Masking and Render stages and their tasks: the
-// shared stage kinds with the medium's row of the stroke-constant table.
-// Until the media land, a set-up task does only the shared mask work and a
-// tile task copies the source over its piece.
+// The Setup, Masking and Render stages of a medium: the shared stage kinds
+// with the medium's row of the stroke-constant table (margin and working
+// rectangle). A medium supplies its own tasks when it registers.
 #pragma once
 
 #include "paint/toolkit/stroke_settings.h"
@@ -16,12 +15,6 @@ float MediumStageMargin(const RenderContext<T>& context, bool canvasEnabled) {
 }
 
 template <typename T, MediumIndex M>
-class MediumSetupTask : public SetupRenderStageTask<T> {
- public:
-  using SetupRenderStageTask<T>::SetupRenderStageTask;
-};
-
-template <typename T, MediumIndex M>
 class MediumSetupStage : public SetupRenderStage<T> {
  public:
   using SetupRenderStage<T>::SetupRenderStage;
@@ -30,9 +23,6 @@ class MediumSetupStage : public SetupRenderStage<T> {
   }
 
  protected:
-  std::shared_ptr<RenderStageTask<T>> NewTask(RenderContext<T>& context) override {
-    return std::make_shared<MediumSetupTask<T, M>>(this, &context);
-  }
   Rect WorkingRect(const RenderContext<T>& context) const override {
     const MediumStrokeConstants& row = kMediumStrokeConstants[M];
     StrokeSettings s;
@@ -53,40 +43,10 @@ class MediumMaskingStage : public MaskingStage<T> {
 };
 
 template <typename T, MediumIndex M>
-class MediumTileTask : public CopyInputTileTask<T> {
- public:
-  using CopyInputTileTask<T>::CopyInputTileTask;
-};
-
-template <typename T, MediumIndex M>
 class MediumRenderStage : public TileRenderStage<T> {
  public:
   using TileRenderStage<T>::TileRenderStage;
   float StrokeMargin(const RenderContext<T>& context) const override {
     return MediumStageMargin<T, M>(context, this->CanvasEnabled());
   }
-
- protected:
-  std::shared_ptr<TileRenderStageTask<T>> NewTask(RenderContext<T>& context) override {
-    return std::make_shared<MediumTileTask<T, M>>(this, &context);
-  }
 };
-
-#define DAUBERY_MEDIUM_NAMES(Medium, Index)                                               \
-  template <typename T> using Setup##Medium##RenderStage = MediumSetupStage<T, Index>;    \
-  template <typename T> using Setup##Medium##RenderStageTask = MediumSetupTask<T, Index>; \
-  template <typename T> using Medium##MaskingStage = MediumMaskingStage<T, Index>;        \
-  template <typename T> using Medium##RenderStage = MediumRenderStage<T, Index>;          \
-  template <typename T> using Medium##RenderStageTask = MediumTileTask<T, Index>;
-
-DAUBERY_MEDIUM_NAMES(Paint, kPaint)
-DAUBERY_MEDIUM_NAMES(Impasto, kImpasto)
-DAUBERY_MEDIUM_NAMES(Pastel, kPastel)
-DAUBERY_MEDIUM_NAMES(Sketch, kSketch)
-DAUBERY_MEDIUM_NAMES(Ink, kInk)
-DAUBERY_MEDIUM_NAMES(ColorPencil, kColorPencil)
-DAUBERY_MEDIUM_NAMES(Comics, kComics)
-DAUBERY_MEDIUM_NAMES(Watercolor, kWatercolor)
-DAUBERY_MEDIUM_NAMES(Pointillism, kPointillism)
-DAUBERY_MEDIUM_NAMES(Stylize, kStylize)
-#undef DAUBERY_MEDIUM_NAMES

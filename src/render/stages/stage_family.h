@@ -73,7 +73,7 @@ class SetupRenderStageTask : public RenderStageTask<T> {
   void Run() override;
 
  protected:
-  // The medium's brushes, textures and strokes; nothing until the media land.
+  // The medium's brushes, textures and strokes; the shared task has none.
   virtual void RunOneOff(DauberyPipelineData<T>& data) { (void)data; }
 };
 
@@ -151,8 +151,8 @@ class TileRenderStage : public MediumStage<T> {
   virtual std::shared_ptr<TileRenderStageTask<T>> NewTask(RenderContext<T>& context) = 0;
 };
 
-// A tile task that copies the source over its piece: what every medium's
-// tile does before it paints.
+// A tile task that copies the source over its piece: a pass-through medium
+// (the test media build on it).
 template <typename T>
 class CopyInputTileTask : public TileRenderStageTask<T> {
  public:

@@ -194,6 +194,7 @@ template <typename T, class Medium>
 struct DrawingHarness {
   using Data = typename Medium::template Data<T>;
   using Task = MediumTileTaskFrame<T, Medium>;
+  template <class U> using FrameTask = MediumTileTaskFrame<U, Medium>;
 
   explicit DrawingHarness(const PixelFormat& format = PixelFormat::RGB(), const Rect& image = Rect(0, 0, 40, 30)) {
     pipeline.SetPipelineData(data);
@@ -228,7 +229,7 @@ struct DrawingHarness {
   DauberyRenderPipeline<T> pipeline{nullptr};
   std::shared_ptr<Data> data = std::make_shared<Data>();
   decltype(Data::strokeRenderer) renderer = std::make_shared<typename decltype(Data::strokeRenderer)::element_type>();
-  MediumRenderStage<T, Medium::kMedium> stage{&pipeline};
+  MediumRenderStageWith<T, Medium::kMedium, FrameTask> stage{&pipeline};
   RenderContext<T> context;
   ParameterMap params;
   std::shared_ptr<Image<T>> source, output;

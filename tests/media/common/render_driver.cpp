@@ -16,7 +16,6 @@
 #include "render/pipeline/final_rendering_job.h"
 #include "render/pipeline/full_resolution_render.h"
 #include "render/pipeline/pipeline_data.h"
-#include "render/stages/medium_table.h"
 
 namespace media_test {
 namespace {
@@ -250,7 +249,6 @@ int RenderDriverMain(int argc, char** argv, void (*registerMedia)()) {
   QSettings::setDefaultFormat(QSettings::IniFormat);
   QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
   SetRenderDebugSink(&DiscardDebugLine);
-  RegisterDauberyMedia();
   if (registerMedia) registerMedia();
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -92,8 +92,7 @@ bool SameBytes(const Image<unsigned char>& a, const Image<unsigned char>& b);
 bool SameBytes(const Image<unsigned short>& a, const Image<unsigned short>& b);
 
 // For a test executable's main: a QCoreApplication, settings in a temporary
-// store, the stand-in media rows and then registerMedia's (may be null), then
-// the tests.
+// store, the rows registerMedia adds (may be null), then the tests.
 int RenderDriverMain(int argc, char** argv, void (*registerMedia)());
 
 }  // namespace media_test

@@ -162,6 +162,7 @@ template <typename T, TileFinishing F>
 struct TileHarness {
   using Medium = FakeMedium<F>;
   using Task = MediumTileTaskFrame<T, Medium>;
+  template <class U> using FrameTask = MediumTileTaskFrame<U, Medium>;
 
   explicit TileHarness(const PixelFormat& format = PixelFormat::RGB(), const Rect& image = Rect(0, 0, 40, 30)) {
     pipeline.SetPipelineData(data);
@@ -218,7 +219,7 @@ struct TileHarness {
   DauberyRenderPipeline<T> pipeline{nullptr};
   std::shared_ptr<FakeData<T>> data = std::make_shared<FakeData<T>>();
   std::shared_ptr<FakeRenderer<T, unsigned char>> renderer = std::make_shared<FakeRenderer<T, unsigned char>>();
-  MediumRenderStage<T, Medium::kMedium> stage{&pipeline};
+  MediumRenderStageWith<T, Medium::kMedium, FrameTask> stage{&pipeline};
   RenderContext<T> context;
   ParameterMap params;
   FlagAbort abort;

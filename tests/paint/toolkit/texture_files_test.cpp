@@ -11,6 +11,15 @@
 
 #include "params/data_folders.h"
 #include "params/four_char_code.h"
+#include "media/colorpencil/color_pencil_brush_files.h"
+#include "media/comics/comics_brush_files.h"
+#include "media/impasto/impasto_brush_files.h"
+#include "media/ink/ink_brush_files.h"
+#include "media/paint/paint_brush_files.h"
+#include "media/pastel/pastel_brush_files.h"
+#include "media/pointillism/pointillism_brush_files.h"
+#include "media/sketch/sketch_brush_files.h"
+#include "media/watercolor/watercolor_brush_files.h"
 #include "paint/toolkit/brush_texture.h"
 #include "paint/toolkit/texture_files.h"
 
@@ -23,6 +32,24 @@ class FactoryTexturesTest : public ::testing::Test {
   void SetUp() override { SetFactoryDataFolder(kData); }
   void TearDown() override { SetFactoryDataFolder(QString()); }
 };
+
+// Every file the media's brush tables name, once, in table order.
+const std::vector<const char*>& FactoryBrushFileNames() {
+  static const std::vector<const char*> names = [] {
+    std::vector<const char*> all;
+    QSet<QString> seen;
+    for (const auto* table : {&PaintBrushFiles(), &PastelBrushFiles(), &ImpastoBrushFiles(), &SketchBrushFiles(),
+                              &InkBrushFiles(), &ColorPencilBrushFiles(), &ComicsBrushFiles(),
+                              &WatercolorBrushFiles(), &PointillismBrushFiles()})
+      for (const BrushFileEntry& entry : *table)
+        if (!seen.contains(QString::fromLatin1(entry.file))) {
+          seen.insert(QString::fromLatin1(entry.file));
+          all.push_back(entry.file);
+        }
+    return all;
+  }();
+  return names;
+}
 
 QSet<QString> Names(const std::vector<const char*>& list) {
   QSet<QString> names;

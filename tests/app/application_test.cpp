@@ -139,6 +139,12 @@ class UsageFeedsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     QStandardPaths::setTestModeEnabled(true);
+    // A settings folder of this process alone: ctest runs each test in a
+    // process of its own, side by side, and one's clear() would race
+    // another's values in a shared file.
+    static QTemporaryDir settingsFolder;
+    ASSERT_TRUE(settingsFolder.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());
     QCoreApplication::setOrganizationName("VelquorTest");
     QCoreApplication::setApplicationName("application_tests");
     QSettings().clear();

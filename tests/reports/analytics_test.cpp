@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include "params/settings_keys.h"
 
@@ -14,6 +15,11 @@ class AnalyticsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     QStandardPaths::setTestModeEnabled(true);
+    // A settings folder of this process alone: ctest runs the tests side by
+    // side, and one's clear() would race another's values in a shared file.
+    static QTemporaryDir settingsFolder;
+    ASSERT_TRUE(settingsFolder.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());
     QCoreApplication::setOrganizationName(QStringLiteral("VelquorTest"));
     QCoreApplication::setApplicationName(QStringLiteral("analytics_tests"));
     QSettings().clear();

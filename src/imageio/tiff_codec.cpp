@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "imageio/frame_decoder.h"
@@ -300,6 +301,37 @@ class TiffDecoder final : public FrameDecoder {
 }  // namespace
 
 std::unique_ptr<FrameDecoder> MakeTiffDecoder() { return std::make_unique<TiffDecoder>(); }
+
+std::string TiffReadBackProblem(const std::string& path, const KWImageBuffer& image) {
+  std::string error;
+  TIFF* tif = nullptr;
+  {
+    OpenOptions options(&error);
+    tif = TIFFOpenExt(path.c_str(), "rm", options.options);
+  }
+  if (!tif) return error.empty() ? "not a TIFF file" : error;
+  std::unique_ptr<TIFF, void (*)(TIFF*)> closer(tif, TIFFClose);
+  uint32_t width = 0, height = 0;
+  uint16_t samples = 0, bits = 0;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+  if (int64_t(width) != image.rect.Width() || int64_t(height) != image.rect.Height() ||
+      samples != image.channels || bits != image.bytesPerSample * 8)
+    return "the directory does not describe the image written";
+  const bool tiled = TIFFIsTiled(tif);
+  const uint32_t pieces = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  const tmsize_t pieceSize = tiled ? TIFFTileSize(tif) : TIFFStripSize(tif);
+  if (pieces == 0 || pieceSize <= 0) return "no pixel data";
+  std::vector<unsigned char> buffer(static_cast<size_t>(pieceSize));
+  for (uint32_t i = 0; i < pieces; ++i) {
+    const tmsize_t got = tiled ? TIFFReadEncodedTile(tif, i, buffer.data(), pieceSize)
+                               : TIFFReadEncodedStrip(tif, i, buffer.data(), pieceSize);
+    if (got <= 0) return error.empty() ? "pixel data missing" : error;
+  }
+  return std::string();
+}
 
 void SetTiffStripBufferLimit(int64_t bytes) {
   stripBufferLimit.store(bytes > 0 ? std::min<int64_t>(bytes, kMaxTiffAllocation)

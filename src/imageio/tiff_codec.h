@@ -22,6 +22,10 @@ struct TiffWriteOptions {
 void WriteTiff(int fd, const std::string& path, const KWImageBuffer& image,
                const TiffWriteOptions& options);
 
+// Empty when `path` holds a whole TIFF of `image`'s size, channels and
+// depth whose every strip or tile decodes; else what is wrong with it.
+std::string TiffReadBackProblem(const std::string& path, const KWImageBuffer& image);
+
 // Strips larger than this many bytes are read row by row; tests lower it to
 // take that road with small files. 0 restores the default.
 void SetTiffStripBufferLimit(int64_t bytes);

@@ -2,63 +2,18 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <tiffio.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QFile>
-#include <cstdarg>
-#include <cstdio>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "imageio/frame_decoder.h"
 #include "imageio/imageio_log.h"
+#include "imageio/tiff_codec.h"
 
 namespace {
-
-int KeepTiffError(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
-  char text[512];
-  std::vsnprintf(text, sizeof text, fmt, ap);
-  *static_cast<std::string*>(user) = module ? std::string(module) + ": " + text : text;
-  return 1;
-}
-
-int IgnoreTiffWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
-
-// Empty when the file is whole; else what is wrong with it.
-std::string TiffProblem(const std::string& path, const KWImageBuffer& image) {
-  std::string error;
-  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-  if (!options) throw std::bad_alloc();
-  TIFFOpenOptionsSetErrorHandlerExtR(options, KeepTiffError, &error);
-  TIFFOpenOptionsSetWarningHandlerExtR(options, IgnoreTiffWarning, nullptr);
-  TIFF* tif = TIFFOpenExt(path.c_str(), "rm", options);
-  TIFFOpenOptionsFree(options);
-  if (!tif) return error.empty() ? "not a TIFF file" : error;
-  std::unique_ptr<TIFF, void (*)(TIFF*)> closer(tif, TIFFClose);
-  uint32_t width = 0, height = 0;
-  uint16_t samples = 0, bits = 0;
-  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
-  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
-  if (int64_t(width) != image.rect.Width() || int64_t(height) != image.rect.Height() ||
-      samples != image.channels || bits != image.bytesPerSample * 8)
-    return "the directory does not describe the image written";
-  const bool tiled = TIFFIsTiled(tif);
-  const uint32_t pieces = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
-  const tmsize_t pieceSize = tiled ? TIFFTileSize(tif) : TIFFStripSize(tif);
-  if (pieces == 0 || pieceSize <= 0) return "no pixel data";
-  std::vector<unsigned char> buffer(static_cast<size_t>(pieceSize));
-  for (uint32_t i = 0; i < pieces; ++i) {
-    const tmsize_t got = tiled ? TIFFReadEncodedTile(tif, i, buffer.data(), pieceSize)
-                               : TIFFReadEncodedStrip(tif, i, buffer.data(), pieceSize);
-    if (got <= 0) return error.empty() ? "pixel data missing" : error;
-  }
-  return std::string();
-}
 
 std::string JpegProblem(const std::string& path, const KWImageBuffer& image) {
   std::unique_ptr<FrameDecoder> decoder = MakeJpegDecoder();
@@ -85,7 +40,8 @@ void CheckWrittenFile(const QString& path, ImageFileFormat format, const KWImage
   const std::string local = QFile::encodeName(path).toStdString();
   std::string problem;
   try {
-    problem = format == ImageFileFormat::Tiff ? TiffProblem(local, image) : JpegProblem(local, image);
+    problem = format == ImageFileFormat::Tiff ? TiffReadBackProblem(local, image)
+                                               : JpegProblem(local, image);
   } catch (const ImageIOException&) {
     problem = "it does not read back";
   }

@@ -55,7 +55,7 @@ namespace ProductConstants {
 QString ProductName() { return QStringLiteral("Daubery"); }
 QString ProductIdentifier() { return QStringLiteral("Daubery"); }
 QString CompanyName() { return QStringLiteral("Velquor"); }
-// Placeholder host until the maker's domain is settled.
+// A reserved .example host, so no link can lead to someone else's site.
 QString CompanyDomain() { return QStringLiteral("velquor.example"); }
 QString FullProductName() { return QStringLiteral("Daubery 4"); }
 

@@ -7,11 +7,20 @@
 #include <typeinfo>
 
 #include "filter/daubery_filter.h"
-#include "params/four_char_code.h"
 #include "host/fake_host_adapter.h"
+#include "media/colorpencil/color_pencil_traits.h"
+#include "media/comics/comics_traits.h"
+#include "media/impasto/impasto_traits.h"
+#include "media/ink/ink_traits.h"
+#include "media/paint/paint_traits.h"
+#include "media/pastel/pastel_traits.h"
+#include "media/pointillism/pointillism_traits.h"
+#include "media/sketch/sketch_traits.h"
+#include "media/stylize/stylize_traits.h"
+#include "media/watercolor/watercolor_traits.h"
+#include "params/four_char_code.h"
 #include "render/pipeline/full_resolution_render.h"
 #include "render/render_test_support.h"
-#include "render/stages/media_pipeline_data.h"
 #include "render/stages/stage_family.h"
 #include "render/test_media.h"
 

@@ -5,5 +5,5 @@
 #include "media/common/medium_registration.h"
 
 void RegisterColorPencilMedium() {
-  RegisterMediumStages<kColorPencil, ColorPencilPipelineData, ColorPencilSetupTask, ColorPencilTileTask>();
+  RegisterMediumStages<ColorPencilTraits, ColorPencilSetupTask, ColorPencilTileTask>();
 }

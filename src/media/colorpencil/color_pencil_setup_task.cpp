@@ -6,15 +6,15 @@
 #include <cstdint>
 #include <memory>
 
-#include "params/four_char_code.h"
 #include "masks/mask_layer_set.h"
 #include "media/colorpencil/color_pencil_brush_files.h"
 #include "media/colorpencil/color_pencil_stroke_renderer.h"
+#include "media/colorpencil/color_pencil_traits.h"
 #include "media/colorpencil/pencil_fill_strokes.h"
 #include "media/common/brush_media_setup.h"
-#include "media/common/drawing_stroke_setup.h"
 #include "media/common/medium_parameters.h"
 #include "media/common/medium_setup_run.h"
+#include "media/common/medium_stroke_settings.h"
 #include "media/common/medium_tile_task.h"
 #include "paint/analysis/blur.h"
 #include "paint/toolkit/edge_strokes.h"
@@ -22,7 +22,7 @@
 #include "paint/toolkit/pixel_values.h"
 #include "paint/toolkit/relative_amount.h"
 #include "paint/toolkit/stroke_detail_maps.h"
-#include "render/stages/media_pipeline_data.h"
+#include "params/four_char_code.h"
 
 using namespace Code;
 
@@ -80,7 +80,7 @@ int DirectionDegrees(const QVariant& value) {
 
 template <typename T>
 void ColorPencilSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
-  MediumSetupRun<kColorPencil, ColorPencilPipelineData<T>, T> run(
+  MediumSetupRun<ColorPencilTraits, T> run(
       *this->context, base, "colour pencil set-up without its pipeline data");
   const RenderContext<T>& context = run.context;
   ColorPencilPipelineData<T>& data = run.data;

@@ -6,13 +6,9 @@
 
 #include "media/colorpencil/color_pencil_stroke_renderer.h"
 #include "media/common/medium_tile_task.h"
-#include "render/stages/media_pipeline_data.h"
+#include "media/colorpencil/color_pencil_traits.h"
 
-struct ColorPencilTileMedium {
-  static constexpr MediumIndex kMedium = kColorPencil;
-  static constexpr TileFinishing kFinishing = TileFinishing::kColorPencil;
-  template <typename T>
-  using Data = ColorPencilPipelineData<T>;
+struct ColorPencilTileMedium : ColorPencilTraits {
   template <typename T>
   static void Render(MediumTileCall<T, Data<T>>& call) {
     call.renderer->Render(call.context, call.settings, *call.strokeLayer, call.source, call.tile, call.data,

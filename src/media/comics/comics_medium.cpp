@@ -4,4 +4,4 @@
 #include "media/comics/comics_tile_task.h"
 #include "media/common/medium_registration.h"
 
-void RegisterComicsMedium() { RegisterMediumStages<kComics, ComicsPipelineData, ComicsSetupTask, ComicsTileTask>(); }
+void RegisterComicsMedium() { RegisterMediumStages<ComicsTraits, ComicsSetupTask, ComicsTileTask>(); }

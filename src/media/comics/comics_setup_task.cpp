@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <memory>
 
-#include "params/four_char_code.h"
-#include "params/process_task.h"
 #include "media/comics/comics_stroke_renderer.h"
-#include "media/common/drawing_stroke_setup.h"
+#include "media/comics/comics_traits.h"
 #include "media/common/medium_setup_run.h"
+#include "media/common/medium_stroke_settings.h"
 #include "media/common/medium_tile_task.h"
 #include "paint/analysis/blur.h"
 #include "paint/analysis/segmenter.h"
 #include "paint/toolkit/pixel_values.h"
-#include "render/stages/media_pipeline_data.h"
+#include "params/four_char_code.h"
+#include "params/process_task.h"
 
 using namespace Code;
 
@@ -31,7 +31,7 @@ int ComicsClusterCount(int posterization) { return std::clamp(posterization, kFe
 
 template <typename T>
 void ComicsSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
-  MediumSetupRun<kComics, ComicsPipelineData<T>, T> run(
+  MediumSetupRun<ComicsTraits, T> run(
       *this->context, base, "comics set-up without comics pipeline data");
   const RenderContext<T>& context = run.context;
   ComicsPipelineData<T>& data = run.data;

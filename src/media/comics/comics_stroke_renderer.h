@@ -16,10 +16,10 @@
 
 #include "image/image.h"
 #include "image/progress.h"
+#include "media/comics/comics_traits.h"
 #include "paint/toolkit/brush_texture.h"
 #include "paint/toolkit/stroke_settings.h"
 #include "render/pipeline/render_context.h"
-#include "render/stages/media_pipeline_data.h"
 
 // The comics readings of the settings' parameters.
 // COsm is COcm; any other value (CObm among them) is black and white.

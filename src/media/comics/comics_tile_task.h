@@ -17,12 +17,9 @@
 #include "paint/analysis/segmenter.h"
 #include "paint/toolkit/feature_fields.h"
 #include "paint/toolkit/pixel_values.h"
-#include "render/stages/media_pipeline_data.h"
+#include "media/comics/comics_traits.h"
 
-struct ComicsTileMedium {
-  static constexpr MediumIndex kMedium = kComics;
-  static constexpr TileFinishing kFinishing = TileFinishing::kComics;
-  template <typename T> using Data = ComicsPipelineData<T>;
+struct ComicsTileMedium : ComicsTraits {
 
   template <typename T>
   static void Prepare(MediumTileCall<T, Data<T>>& call) {

@@ -1,4 +1,4 @@
-# What the textured-brush media (oil paint, pastel) share: the brush table
+# What the textured-brush media share: the brush table
 # and set-up steps, the reach of their dabs, and the blurred source of the
 # photorealism blend.
 target_sources(daubery_media_common PRIVATE

@@ -22,7 +22,7 @@
 #include "paint/toolkit/canvas_texture.h"
 #include "paint/toolkit/fill_strokes.h"
 #include "render/pipeline/render_context.h"
-#include "render/stages/media_pipeline_data.h"
+#include "media/common/medium_pipeline_data.h"
 
 // The table's files from the data folder into a new list of 4 groups of
 // `slotCount` slots; progress 0, then after each group its share. A file that
@@ -112,8 +112,8 @@ void PrepareBrushPaper(Data& data, const ParameterMap& params, const ParameterMa
   }
   if (data.paperTexture) {
     std::shared_ptr<Image<unsigned char>> canvas;
-    data.canvasScale = PrepareCanvasTexture<T>(data.paperTexture, canvas,
-                                               double(PercentParameter(sized, Code::CVcs)) * 0.01, context);
+    data.canvasScale = PrepareCanvasTexture(data.paperTexture, canvas, double(PercentParameter(sized, Code::CVcs)) * 0.01,
+                                            context.filterRect, context.scale);
     if (canvas)
       data.mediumCanvasTexture = std::make_shared<SingleChannelImage<unsigned char>>(std::move(canvas->buffer));
     else

@@ -1,28 +1,59 @@
-// Puts a medium's row into the pipelines' medium table: the shared stage
-// kinds with the medium's own set-up and tile tasks. The Masking stage and
-// the stroke margins are the shared ones.
+// Puts a medium's row into the pipelines' medium table: the shared Setup,
+// Masking and Render stage kinds with the medium's traits (its stroke
+// constants give the margin and the working rectangle) and its own set-up
+// and tile tasks.
 #pragma once
 
 #include <memory>
 
+#include "media/common/medium_stroke_settings.h"
+#include "media/common/stroke_margin.h"
+#include "paint/toolkit/stroke_settings.h"
 #include "render/pipeline/render_pipeline.h"
-#include "render/stages/media_stages.h"
+#include "render/stages/stage_family.h"
 
-template <typename T, MediumIndex M, template <class> class SetupTask>
-class MediumSetupStageWith : public MediumSetupStage<T, M> {
+template <typename T, class Medium>
+float MediumStageMargin(const RenderContext<T>& context, bool canvasEnabled) {
+  if (!context.parameters) return 0.0f;
+  return MediumStrokeMargin<Medium>(*context.parameters, context, canvasEnabled);
+}
+
+template <typename T, class Medium, template <class> class SetupTask>
+class MediumSetupStage : public SetupRenderStage<T> {
  public:
-  using MediumSetupStage<T, M>::MediumSetupStage;
+  using SetupRenderStage<T>::SetupRenderStage;
+  float StrokeMargin(const RenderContext<T>& context) const override {
+    return MediumStageMargin<T, Medium>(context, this->CanvasEnabled());
+  }
 
  protected:
+  Rect WorkingRect(const RenderContext<T>& context) const override {
+    StrokeSettings s;
+    SetupMediumStrokeSettings<Medium>(s, context.parameters ? *context.parameters : ParameterMap(), context,
+                                      this->CanvasEnabled(), context.scale);
+    return s.workRect;
+  }
   std::shared_ptr<RenderStageTask<T>> NewTask(RenderContext<T>& context) override {
     return std::make_shared<SetupTask<T>>(this, &context);
   }
 };
 
-template <typename T, MediumIndex M, template <class> class TileTask>
-class MediumRenderStageWith : public MediumRenderStage<T, M> {
+template <typename T, class Medium>
+class MediumMaskingStage : public MaskingStage<T> {
  public:
-  using MediumRenderStage<T, M>::MediumRenderStage;
+  using MaskingStage<T>::MaskingStage;
+  float StrokeMargin(const RenderContext<T>& context) const override {
+    return MediumStageMargin<T, Medium>(context, this->CanvasEnabled());
+  }
+};
+
+template <typename T, class Medium, template <class> class TileTask>
+class MediumRenderStage : public TileRenderStage<T> {
+ public:
+  using TileRenderStage<T>::TileRenderStage;
+  float StrokeMargin(const RenderContext<T>& context) const override {
+    return MediumStageMargin<T, Medium>(context, this->CanvasEnabled());
+  }
 
  protected:
   std::shared_ptr<TileRenderStageTask<T>> NewTask(RenderContext<T>& context) override {
@@ -30,23 +61,21 @@ class MediumRenderStageWith : public MediumRenderStage<T, M> {
   }
 };
 
-template <MediumIndex M, template <class> class SetupTask, template <class> class TileTask>
-struct MediumStagesWith {
-  template <class T> using Setup = MediumSetupStageWith<T, M, SetupTask>;
-  template <class T> using Masking = MediumMaskingStage<T, M>;
-  template <class T> using Render = MediumRenderStageWith<T, M, TileTask>;
+template <class Medium, template <class> class SetupTask, template <class> class TileTask>
+struct MediumStages {
+  template <class T> using Setup = MediumSetupStage<T, Medium, SetupTask>;
+  template <class T> using Masking = MediumMaskingStage<T, Medium>;
+  template <class T> using Render = MediumRenderStage<T, Medium, TileTask>;
 };
 
-// Registers both depths. Data is the medium's pipeline data template.
-template <MediumIndex M, template <class> class Data, template <class> class SetupTask,
-          template <class> class TileTask>
+// Registers both depths under the medium's filter code.
+template <class Medium, template <class> class SetupTask, template <class> class TileTask>
 void RegisterMediumStages() {
-  using Stages = MediumStagesWith<M, SetupTask, TileTask>;
-  const int code = kMediumStrokeConstants[M].code;
+  using Stages = MediumStages<Medium, SetupTask, TileTask>;
   MediumTable<unsigned char>::Register(
-      MakeMediumRow<unsigned char, Data<unsigned char>, Stages::template Setup, Stages::template Masking,
-                    Stages::template Render>(code));
+      MakeMediumRow<unsigned char, typename Medium::template Data<unsigned char>, Stages::template Setup,
+                    Stages::template Masking, Stages::template Render>(Medium::kCode));
   MediumTable<unsigned short>::Register(
-      MakeMediumRow<unsigned short, Data<unsigned short>, Stages::template Setup, Stages::template Masking,
-                    Stages::template Render>(code));
+      MakeMediumRow<unsigned short, typename Medium::template Data<unsigned short>, Stages::template Setup,
+                    Stages::template Masking, Stages::template Render>(Medium::kCode));
 }

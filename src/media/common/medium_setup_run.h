@@ -1,6 +1,6 @@
 // The opening every medium's set-up run shares: the medium's own pipeline
 // data out of the stage's, the abort tester, the bounded parameter map and
-// the stroke settings of the medium's row, then the brush, paper and stroke
+// the stroke settings of the medium's constants, then the brush, paper and stroke
 // cache steps of the media that load a brush table.
 //
 // Made on the run's stack by RunOneOff; the references point into the
@@ -17,11 +17,12 @@
 #include "media/common/medium_tile_task.h"
 #include "paint/toolkit/stroke_settings.h"
 #include "render/pipeline/render_context.h"
-#include "render/stages/stroke_margin.h"
 
-template <MediumIndex M, typename Data, typename T>
+template <class Medium, typename T>
 class MediumSetupRun {
  public:
+  using Data = typename Medium::template Data<T>;
+
   // Pipeline data of another kind throws RenderException(wrongData); an
   // abort already asked for leaves by RenderAbortException.
   MediumSetupRun(const RenderContext<T>& given, DauberyPipelineData<T>& base, const char* wrongData)
@@ -32,7 +33,7 @@ class MediumSetupRun {
         sized(BoundedSizeParameters(params)) {
     abort.ThrowIfAborted();
     // The tile tasks read their geometry through the same bounded map.
-    SetupMediumStrokeSettings<M>(settings, sized, context, data.canvasEnabled, context.scale);
+    SetupMediumStrokeSettings<Medium>(settings, sized, context, data.canvasEnabled, context.scale);
   }
   MediumSetupRun(const MediumSetupRun&) = delete;
   MediumSetupRun& operator=(const MediumSetupRun&) = delete;

@@ -1,45 +1,37 @@
-// The media's stroke set-ups: StrokeSettings::Setup with one medium's row of
-// the stages' constants table, then that medium's smoothing factor. A
-// medium's set-up task, its tile tasks and its stroke margin read the same
-// row, so their geometry agrees.
+// The media's stroke set-ups: StrokeSettings::Setup with the stroke
+// constants a medium declares (its traits' kStrokes), then its smoothing
+// factor. A medium's set-up task, its tile tasks, its render stages'
+// working rectangle and its stroke margin read the same constants, so
+// their geometry agrees.
 #pragma once
 
-#include "params/parameter_map.h"
 #include "image/rect.h"
 #include "paint/toolkit/stroke_settings.h"
+#include "params/parameter_map.h"
 #include "render/pipeline/render_context.h"
-#include "render/stages/stroke_margin.h"
+
+struct MediumStrokeConstants {
+  double minFraction;
+  double maxFraction;
+  int workSize;
+  float minBrushSize;
+  // The stroke length of the shared margin shapes: factor x (PTma x
+  // lengthPerPercent + lengthBase) sizes.
+  float lengthPerPercent;
+  float lengthBase;
+  float factor;
+  // smoothingFactor = PTet x smoothingPerPercent + smoothingBase, in single
+  // precision; 0 per percent leaves it constant.
+  float smoothingBase;
+  float smoothingPerPercent;
+};
 
 void SetupMediumStrokeSettings(StrokeSettings& settings, const ParameterMap& params, const Rect& documentRect,
                                bool canvasEnabled, double previewScale, const MediumStrokeConstants& medium);
 
-template <MediumIndex M, typename T>
+// Medium is a medium's traits (or a class derived from them).
+template <class Medium, typename T>
 void SetupMediumStrokeSettings(StrokeSettings& settings, const ParameterMap& params, const RenderContext<T>& context,
                                bool canvasEnabled, double previewScale) {
-  SetupMediumStrokeSettings(settings, params, context.filterRect, canvasEnabled, previewScale,
-                            kMediumStrokeConstants[M]);
-}
-
-template <typename T>
-void SetupPaintStrokeSettings(StrokeSettings& s, const ParameterMap& p, const RenderContext<T>& c, bool canvasEnabled,
-                              double previewScale) {
-  SetupMediumStrokeSettings<kPaint>(s, p, c, canvasEnabled, previewScale);
-}
-
-template <typename T>
-void SetupImpastoStrokeSettings(StrokeSettings& s, const ParameterMap& p, const RenderContext<T>& c,
-                                bool canvasEnabled, double previewScale) {
-  SetupMediumStrokeSettings<kImpasto>(s, p, c, canvasEnabled, previewScale);
-}
-
-template <typename T>
-void SetupPastelStrokeSettings(StrokeSettings& s, const ParameterMap& p, const RenderContext<T>& c, bool canvasEnabled,
-                               double previewScale) {
-  SetupMediumStrokeSettings<kPastel>(s, p, c, canvasEnabled, previewScale);
-}
-
-template <typename T>
-void SetupSketchStrokeSettings(StrokeSettings& s, const ParameterMap& p, const RenderContext<T>& c, bool canvasEnabled,
-                               double previewScale) {
-  SetupMediumStrokeSettings<kSketch>(s, p, c, canvasEnabled, previewScale);
+  SetupMediumStrokeSettings(settings, params, context.filterRect, canvasEnabled, previewScale, Medium::kStrokes);
 }

@@ -1,35 +1,30 @@
-// The tile task of the stroke media, written once over the medium: paint,
-// impasto, pastel and pencil sketch, and the drawing media (ink, colour
-// pencil, comics, watercolour, pointillism, stylize). Each task copies the
-// source into its tile, builds the medium's stroke settings and the working
+// The tile task of the stroke media, written once over the medium. Each
+// task copies the source into its tile, builds the medium's stroke settings and the working
 // rectangle (the tile grown by the stroke margin), has the medium's shared
 // stroke renderer paint working layers over it, and finishes the tile in
 // place (tile_finishing.h).
 //
-// A medium declares its tile task with a policy and an alias:
+// A medium declares its tile task with a policy over its traits (which
+// give Data, kStrokes, StrokeMargin and kFinishing) and an alias:
 //
-//   struct PaintTileMedium {
-//     // The row of the stroke-constant table: settings function and margin.
-//     static constexpr MediumIndex kMedium = kPaint;
-//     static constexpr TileFinishing kFinishing = TileFinishing::kPaint;
-//     // A tile without brush textures keeps the copied source (Paint only;
-//     // false when left out).
+//   struct PaintTileMedium : PaintTraits {
+//     // A tile without brush textures keeps the copied source (false when
+//     // left out).
 //     static constexpr bool kNeedsBrushTextures = true;
-//     template <typename T> using Data = PaintPipelineData<T>;
 //     // The medium's own renderer call, with what it needs of the call.
 //     template <typename T>
 //     static void Render(MediumTileCall<T, Data<T>>& call) {
 //       call.renderer->Render(call.context, call.settings, *call.paintLayer, call.source, call.tile, call.data,
 //                             *call.heightLayer, call.canvasTile, call.progress);
 //     }
-//     // Optional: a step between the paper tile and Render (comics and
-//     // stylize fill the stroke layer from the segmented source here),
-//     // reporting into *call.preparation.
+//     // Optional: a step between the paper tile and Render (a medium that
+//     // segments its source fills the stroke layer here), reporting into
+//     // *call.preparation.
 //     // template <typename T> static void Prepare(MediumTileCall<T, Data<T>>& call);
 //   };
 //   template <typename T> using PaintTileTask = MediumTileTaskFrame<T, PaintTileMedium>;
 //   ...
-//   RegisterMediumStages<kPaint, PaintPipelineData, PaintSetupTask, PaintTileTask>();
+//   RegisterMediumStages<PaintTraits, PaintSetupTask, PaintTileTask>();
 //
 // Tasks run in parallel, one per tile; each writes only its own tile and its
 // own layers, and reads the pipeline data, the renderer, the source and the
@@ -48,14 +43,14 @@
 #include "image/progress.h"
 #include "image/rect.h"
 #include "image/render_exception.h"
+#include "media/common/medium_pipeline_data.h"
 #include "media/common/medium_stroke_settings.h"
+#include "media/common/stroke_margin.h"
 #include "media/common/tile_finishing.h"
 #include "paint/toolkit/canvas_texture.h"
 #include "paint/toolkit/stroke_settings.h"
 #include "render/pipeline/render_stage.h"
-#include "render/stages/media_pipeline_data.h"
 #include "render/stages/stage_family.h"
-#include "render/stages/stroke_margin.h"
 
 // The parameters with the percentages that size brushes, margins and paper
 // (PTbs, PTma, CVcs) held to their controls' range 0..100; a map whose
@@ -76,12 +71,11 @@ void RequireWorkingMemory(const Rect& area, int64_t bytesPerPixel);
 // margin, within the image's reach (WithinImageReach).
 Rect WorkingLayerRect(const Rect& tile, int marginPixels, const Rect& image);
 
-// What a medium's renderer call receives. The layers that the medium does
-// not use are null: paint, impasto and pastel get paintLayer and
-// heightLayer, the pencil sketch greyLayer; of the drawing media ink gets
-// greyLayer (grey + alpha), pointillism paintLayer and heightLayer (its
-// paint-height layer), the others paintLayer. strokeLayer is the layer the
-// drawing media's renderers paint: greyLayer for ink, else paintLayer. All
+// What a medium's renderer call receives. The layers that the medium's
+// finishing style does not take are null: a grey stroke layer gives
+// greyLayer (grey + alpha), a colour one paintLayer, with heightLayer when
+// the style has one. strokeLayer is whichever of greyLayer and paintLayer
+// the style takes. All
 // layers cover workRect, are all 0 on entry and have premultiplied-flag
 // formats (straightAlpha 0); the renderer leaves the colour layer with
 // straight alpha. data is only read.
@@ -123,19 +117,9 @@ struct TileLayerSet {
   bool height;  // heightLayer: 16-bit grey + alpha
   bool grey;    // greyLayer: grey + alpha in T
 };
-constexpr TileLayerSet LayersOf(TileFinishing f) {
-  switch (f) {
-    case TileFinishing::kSketch:
-    case TileFinishing::kInk:
-      return {false, false, true};
-    case TileFinishing::kPaint:
-    case TileFinishing::kImpasto:
-    case TileFinishing::kPastel:
-    case TileFinishing::kPointillism:
-      return {true, true, false};
-    default:
-      return {true, false, false};
-  }
+constexpr TileLayerSet LayersOf(const TileFinishingStyle& f) {
+  const bool grey = f.strokeLayer != TileStrokeLayer::kColor;
+  return {!grey, f.heightLayer, grey};
 }
 
 template <class Medium, class = void>
@@ -149,7 +133,7 @@ struct HasPrepare : std::false_type {};
 template <class Medium, class Call>
 struct HasPrepare<Medium, Call, std::void_t<decltype(Medium::Prepare(std::declval<Call&>()))>> : std::true_type {};
 
-// The scaled paper: the medium's own field, or the base's (watercolour).
+// The scaled paper: the medium's own field, or the base's when it keeps none.
 template <class Data, class = void>
 struct HasMediumCanvas : std::false_type {};
 template <class Data>
@@ -183,8 +167,8 @@ class MediumTileTaskFrame : public TileRenderStageTask<T> {
 
     const ParameterMap params = BoundedSizeParameters(*context.parameters);
     StrokeSettings settings;
-    SetupMediumStrokeSettings<Medium::kMedium>(settings, params, context, data->canvasEnabled, context.scale);
-    const float margin = MediumStrokeMargin<Medium::kMedium>(params, context, data->canvasEnabled);
+    SetupMediumStrokeSettings<Medium>(settings, params, context, data->canvasEnabled, context.scale);
+    const float margin = MediumStrokeMargin<Medium>(params, context, data->canvasEnabled);
     const Rect workRect = WorkingLayerRect(tile->GetRect(), MarginPixels(double(margin)), context.renderRect);
     if (tile_task_detail::NeedsBrushTextures<Medium>::value && !data->brushTextures) return;
     // Held for the whole run: a later set-up may replace the data's one.
@@ -192,7 +176,7 @@ class MediumTileTaskFrame : public TileRenderStageTask<T> {
     if (!renderer) throw RenderException("no stroke renderer");
 
     constexpr tile_task_detail::TileLayerSet kLayers = tile_task_detail::LayersOf(Medium::kFinishing);
-    constexpr bool kCoverage = Medium::kFinishing == TileFinishing::kInk;
+    constexpr bool kCoverage = Medium::kFinishing.strokeLayer == TileStrokeLayer::kInkCoverage;
     // Layers, the height layer's copy, paper tile, relief field, ink coverage.
     const int64_t sample = int64_t(sizeof(T));
     const int64_t layerBytes = (kLayers.color ? int64_t(tile->format.colorChannels + 1) * sample : 0) +
@@ -202,7 +186,7 @@ class MediumTileTaskFrame : public TileRenderStageTask<T> {
 
     NullProgressSink silent;
     ProgressUpdateSink* sink = this->progressSink ? this->progressSink.get() : &silent;
-    const TileProgressPlan& plan = ProgressPlanFor(Medium::kFinishing);
+    const TileProgressPlan& plan = Medium::kFinishing.plan;
     ProgressRange paperRange(sink, plan.paper[0], plan.paper[1]);
     ProgressRange preparationRange(sink, plan.preparation[0], plan.preparation[1]);
     ProgressRange strokesRange(sink, plan.strokes[0], plan.strokes[1]);
@@ -244,7 +228,7 @@ class MediumTileTaskFrame : public TileRenderStageTask<T> {
     Medium::Render(call);
 
     TileFinishingInput<T> finishing;
-    finishing.medium = Medium::kFinishing;
+    finishing.style = &Medium::kFinishing;
     finishing.context = &context;
     finishing.tile = tile;
     finishing.paintLayer = paintLayer.get();

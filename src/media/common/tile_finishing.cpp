@@ -22,73 +22,6 @@ constexpr int FullScale() {
   return sizeof(T) == 1 ? 255 : 32768;
 }
 
-const TileProgressPlan kBrushMediaPlan = {
-    {0.0, 0.10}, {0.10, 0.85}, {0.85, 0.88}, {0.88, 0.90}, {0.90, 0.95}, {0.95, 1.0}, {0.10, 0.10}, {0.95, 0.95}};
-const TileProgressPlan kSketchPlan = {
-    {0.0, 0.10}, {0.10, 0.70}, {0.70, 0.70}, {0.70, 0.80}, {0.80, 0.90}, {0.90, 1.0}, {0.10, 0.10}, {0.90, 0.90}};
-const TileProgressPlan kInkPlan = {
-    {0.0, 0.10}, {0.10, 0.70}, {0.70, 0.70}, {0.70, 0.80}, {0.80, 0.90}, {0.92, 1.0}, {0.10, 0.10}, {0.90, 0.92}};
-// Comics and stylize fill their stroke layer from the segmented source first.
-const TileProgressPlan kSegmentedPlan = {
-    {0.0, 0.10}, {0.30, 0.85}, {0.85, 0.88}, {0.88, 0.90}, {0.90, 0.95}, {0.95, 1.0}, {0.10, 0.30}, {0.95, 0.95}};
-
-// How the media differ in the finishing, by number.
-struct FinishingRow {
-  float heightPerBrush;   // heightGain = max(0.5, brushSize x this) ...
-  bool heightByThickness; // ... x 0.01 x PTth
-  float previewFloor;     // canvasGain's lower bound, times pf
-  float canvasScaleShare; // times canvasScale
-  bool gainPerLevel;      // canvasGain divided by M (the others divide the paper instead)
-  double outputFactor;    // k of the write
-  int canvasKey;          // the percentage canvasGain scales by
-  bool perContextScale;   // canvasGain divided by the render's scale
-};
-
-const FinishingRow kFinishingRows[] = {
-    {0.03f, true, 0.5f, 1.0f, true, 1.2, Code::CVpa, false},   // paint
-    {0.1f, true, 1.0f, 1.0f, true, 1.1, Code::CVpa, false},    // impasto
-    {0.05f, false, 0.5f, 0.5f, true, 1.0, Code::CVpa, false},  // pastel
-    {0.0f, false, 0.5f, 0.5f, false, 1.0, Code::CVpa, false},  // pencil sketch
-    {0.0f, false, 0.5f, 0.5f, false, 1.0, Code::CVpa, false},  // ink
-    {0.0f, false, 0.5f, 0.5f, false, 1.0, Code::PTth, false},  // colour pencil
-    {0.0f, false, 0.5f, 0.5f, false, 1.0, Code::CVpa, true},   // comics
-    {0.0f, false, 0.5f, 0.5f, true, 1.05, Code::CVpa, false},  // watercolour
-    {0.1f, true, 0.5f, 1.0f, true, 1.2, Code::CVpa, false},    // pointillism
-    {0.0f, false, 0.5f, 0.5f, false, 1.0, Code::CVpa, true},   // stylize
-};
-static_assert(sizeof(kFinishingRows) / sizeof(kFinishingRows[0]) == size_t(TileFinishing::kStylize) + 1,
-              "one finishing row per branch");
-
-// Where the lighting's gradients come from.
-enum class ReliefSource {
-  kPaperAndHeights,  // paper tile and paint heights, read directly (paint, pointillism)
-  kPaper,            // the paper tile alone, read directly (watercolour)
-  kPaintField,       // paper and heights as one float field (impasto, pastel)
-  kPaperField,       // the paper as a float field over the layer grown by 1
-};
-
-ReliefSource ReliefSourceOf(TileFinishing medium) {
-  switch (medium) {
-    case TileFinishing::kPaint:
-    case TileFinishing::kPointillism:
-      return ReliefSource::kPaperAndHeights;
-    case TileFinishing::kWatercolor:
-      return ReliefSource::kPaper;
-    case TileFinishing::kImpasto:
-    case TileFinishing::kPastel:
-      return ReliefSource::kPaintField;
-    default:
-      return ReliefSource::kPaperField;
-  }
-}
-
-// The grey-layer media, whose layer carries coverage, not colour.
-bool UsesGreyLayer(TileFinishing medium) {
-  return medium == TileFinishing::kSketch || medium == TileFinishing::kInk;
-}
-
-const FinishingRow& RowFor(TileFinishing medium) { return kFinishingRows[int(medium)]; }
-
 template <typename S>
 S NearestInside(const SingleChannelImage<S>& field, int x, int y) {
   const Rect& r = field.GetRect();
@@ -130,7 +63,7 @@ KWColor ColorParameter(const ParameterMap& params, int key) {
   return color;
 }
 
-// Paint: the grey samples of the height layer as a plain field.
+// kPaperAndHeights: the grey samples of the height layer as a plain field.
 std::unique_ptr<SingleChannelImage<unsigned short>> CopyHeights(const Image<unsigned short>& heights,
                                                                 AbortTester* abort) {
   const Rect& r = heights.GetRect();
@@ -145,7 +78,7 @@ std::unique_ptr<SingleChannelImage<unsigned short>> CopyHeights(const Image<unsi
   return channel;
 }
 
-// Impasto and pastel: paper and paint height as one surface.
+// kPaintField: paper and paint height as one surface.
 template <typename T>
 std::unique_ptr<SingleChannelImage<float>> PaintReliefField(const TileFinishingInput<T>& input, const ReliefGains& gains,
                                                             const Rect& fieldRect, ProgressUpdateSink* progress) {
@@ -174,7 +107,7 @@ std::unique_ptr<SingleChannelImage<float>> PaintReliefField(const TileFinishingI
   return field;
 }
 
-// The sketch and the drawing media: the paper alone, over the stroke layer
+// kPaperField: the paper alone, over the stroke layer
 // grown by one pixel.
 template <typename T>
 std::unique_ptr<SingleChannelImage<float>> PaperReliefField(const TileFinishingInput<T>& input, float canvasGain,
@@ -226,7 +159,7 @@ void ApplyTileVignette(const TileFinishingInput<T>& input, const ParameterMap& p
   ApplyVignette<T>(tile, *mask.mask, amount, color, context.abortTester, progress);
 }
 
-// Ink: the grey layer's alpha, smoothed along its edges.
+// kInkCoverage: the grey layer's alpha, smoothed along its edges.
 template <typename T>
 std::unique_ptr<SingleChannelImage<T>> SmoothedCoverage(const Image<T>& layer, AbortTester* abort,
                                                         ProgressUpdateSink* progress) {
@@ -245,23 +178,10 @@ std::unique_ptr<SingleChannelImage<T>> SmoothedCoverage(const Image<T>& layer, A
 
 }  // namespace
 
-const TileProgressPlan& ProgressPlanFor(TileFinishing medium) {
-  switch (medium) {
-    case TileFinishing::kSketch:
-      return kSketchPlan;
-    case TileFinishing::kInk:
-      return kInkPlan;
-    case TileFinishing::kComics:
-    case TileFinishing::kStylize:
-      return kSegmentedPlan;
-    default:
-      return kBrushMediaPlan;
-  }
-}
-
-ReliefGains ComputeReliefGains(TileFinishing medium, const ParameterMap& params, float brushSize, int passCode,
-                               bool canvasEnabled, double canvasScale, int fullScale, double contextScale) {
-  const FinishingRow& row = RowFor(medium);
+ReliefGains ComputeReliefGains(const TileFinishingStyle& style, const ParameterMap& params, float brushSize,
+                               int passCode, bool canvasEnabled, double canvasScale, int fullScale,
+                               double contextScale) {
+  const FinishingNumbers& row = style.numbers;
   ReliefGains gains;
   if (row.heightPerBrush > 0.0f) {
     float h = std::max(0.5f, brushSize * row.heightPerBrush);
@@ -289,7 +209,7 @@ VignetteShape ComputeVignetteShape(const ParameterMap& params) {
 }
 
 template <typename T>
-Pixel<T> CanvasColor(const ParameterMap& params, const PixelFormat& tileFormat, TileFinishing medium) {
+Pixel<T> CanvasColor(const ParameterMap& params, const PixelFormat& tileFormat, CanvasLightening lightening) {
   const PixelFormat format = WithAlpha(tileFormat);
   Pixel<float> value(format);
   ColorParameter(params, Code::CVct).ToPixelFloat(value);
@@ -297,8 +217,8 @@ Pixel<T> CanvasColor(const ParameterMap& params, const PixelFormat& tileFormat, 
   const int first = format.FirstColorIndex();
   for (int c = 0; c < format.colorChannels; ++c) {
     float v = value[first + c];
-    if (medium == TileFinishing::kSketch) v = v + (1.0f - v) * 0.15f;
-    if (medium == TileFinishing::kInk) v = v + float(double(1.0f - v) * 0.15);
+    if (lightening == CanvasLightening::kSingle) v = v + (1.0f - v) * 0.15f;
+    if (lightening == CanvasLightening::kDouble) v = v + float(double(1.0f - v) * 0.15);
     color[first + c] = ToSample<T>(v);
   }
   *color.Alpha() = T(FullScale<T>());
@@ -312,17 +232,16 @@ void FinishTile(const TileFinishingInput<T>& input) {
   const ParameterMap& params = *context.parameters;
   AbortTester* abort = context.abortTester;
   Image<T>& tile = *input.tile;
-  const TileFinishing medium = input.medium;
-  const bool sketch = medium == TileFinishing::kSketch;
-  const bool ink = medium == TileFinishing::kInk;
-  const bool greyLayer = UsesGreyLayer(medium);
-  const ReliefSource source = ReliefSourceOf(medium);
-  const FinishingRow& row = RowFor(medium);
-  const TileProgressPlan& plan = ProgressPlanFor(medium);
+  const TileFinishingStyle& style = *input.style;
+  const bool tone = style.strokeLayer == TileStrokeLayer::kGreyTone;
+  const bool ink = style.strokeLayer == TileStrokeLayer::kInkCoverage;
+  const bool greyLayer = style.strokeLayer != TileStrokeLayer::kColor;
+  const ReliefSource source = style.relief;
+  const TileProgressPlan& plan = style.plan;
   NullProgressSink silent;
   ProgressUpdateSink* sink = input.progress ? input.progress : &silent;
 
-  const Pixel<T> canvasColor = CanvasColor<T>(params, tile.format, medium);
+  const Pixel<T> canvasColor = CanvasColor<T>(params, tile.format, style.canvasLightening);
 
   if (!greyLayer) {
     ProgressRange range(sink, plan.colorAdjustment[0], plan.colorAdjustment[1]);
@@ -332,7 +251,7 @@ void FinishTile(const TileFinishingInput<T>& input) {
                     &range);
   }
 
-  const ReliefGains gains = ComputeReliefGains(medium, params, input.brushSize, context.passCode,
+  const ReliefGains gains = ComputeReliefGains(style, params, input.brushSize, context.passCode,
                                                input.canvasEnabled, input.canvasScale, M, context.scale);
   const Image<T>* colorLayer = greyLayer ? input.greyLayer : input.paintLayer;
   std::unique_ptr<SingleChannelImage<unsigned short>> heightChannel;
@@ -350,8 +269,7 @@ void FinishTile(const TileFinishingInput<T>& input) {
         break;
       case ReliefSource::kPaintField: {
         const Rect& layerRect = input.heightLayer->GetRect();
-        reliefField = PaintReliefField(input, gains,
-                                       medium == TileFinishing::kImpasto ? layerRect.Inflated(1) : layerRect, &range);
+        reliefField = PaintReliefField(input, gains, layerRect.Inflated(style.reliefFieldGrowth), &range);
         break;
       }
     }
@@ -384,9 +302,9 @@ void FinishTile(const TileFinishingInput<T>& input) {
   const LightSource light(lighting, format);
 
   const bool preserveTransparency = GetBoolParameter(params, Code::CVpr);
-  const double k = row.outputFactor;
+  const double k = style.numbers.outputFactor;
 
-  const int greyIndex = sketch ? colorLayer->format.FirstColorIndex() : 0;
+  const int greyIndex = tone ? colorLayer->format.FirstColorIndex() : 0;
   const int layerAlpha = colorLayer->format.AlphaIndex();
   const SingleChannelImage<T>& paper = *input.canvasTile;
 
@@ -400,7 +318,7 @@ void FinishTile(const TileFinishingInput<T>& input) {
       T* S = tile.PixelAddress(x, y);
       const T* L = colorLayer->PixelAddress(x, y);
       const double sourceCoverage = tileAlpha ? double(S[tileAlphaIndex]) / M : 1.0;
-      if (sketch) {
+      if (tone) {
         for (int c = 0; c < colors; ++c) top[first + c] = L[greyIndex];
         *top.Alpha() = L[layerAlpha];
         if (tileAlpha) ScalePixel(top, sourceCoverage);
@@ -435,23 +353,21 @@ void FinishTile(const TileFinishingInput<T>& input) {
       for (int c = 0; c < format.totalChannels; ++c) F[c] = float(over[c]) / float(M);
 
       const float g2 = gx * gx + gy * gy;
-      switch (medium) {
-        case TileFinishing::kPaint:
-        case TileFinishing::kPointillism: {
+      switch (style.shading) {
+        case ReliefShading::kPaperAndPaint: {
           ShadeReliefPixel(F, lightColor, shadowColor, 1.0f, gx, gy, g2, light, 1.0f);
           const float h2 = hx * hx + hy * hy;
           ShadeReliefPixel(F, lightColor, shadowColor, 1.0f, hx, hy, h2, light, 0.75f);
           break;
         }
-        case TileFinishing::kImpasto:
+        case ReliefShading::kShaded:
           ShadeReliefPixel(F, lightColor, shadowColor, 1.0f, gx, gy, g2, light, 1.0f);
           break;
-        case TileFinishing::kWatercolor:
-          // The paper's shading, then a flat highlight everywhere.
+        case ReliefShading::kShadedThenHighlight:
           ShadeReliefPixel(F, lightColor, shadowColor, 1.0f, gx, gy, g2, light, 1.0f);
           HighlightReliefPixel(F, lightColor, 0.0f, 0.0f, 0.0f, light);
           break;
-        default:
+        case ReliefShading::kHighlight:
           HighlightReliefPixel(F, lightColor, gx, gy, g2, light);
           break;
       }
@@ -474,7 +390,8 @@ void FinishTile(const TileFinishingInput<T>& input) {
   }
 }
 
-template Pixel<unsigned char> CanvasColor<unsigned char>(const ParameterMap&, const PixelFormat&, TileFinishing);
-template Pixel<unsigned short> CanvasColor<unsigned short>(const ParameterMap&, const PixelFormat&, TileFinishing);
+template Pixel<unsigned char> CanvasColor<unsigned char>(const ParameterMap&, const PixelFormat&, CanvasLightening);
+template Pixel<unsigned short> CanvasColor<unsigned short>(const ParameterMap&, const PixelFormat&,
+                                                           CanvasLightening);
 template void FinishTile<unsigned char>(const TileFinishingInput<unsigned char>&);
 template void FinishTile<unsigned short>(const TileFinishingInput<unsigned short>&);

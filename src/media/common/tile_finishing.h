@@ -1,8 +1,8 @@
-// Tile finishing of the stroke media (paint, impasto, pastel, pencil sketch
-// and the six drawing media): the paint is colour-adjusted, laid over the
-// canvas colour, lit as a relief of paint height and paper grain, written
-// into the tile and darkened at the border by the vignette. The media differ
-// by a row of numbers and by which relief and lighting they take.
+// Tile finishing of the stroke media: the paint is colour-adjusted, laid
+// over the canvas colour, lit as a relief of paint height and paper grain,
+// written into the tile and darkened at the border by the vignette. The
+// media differ by the TileFinishingStyle their traits declare: a row of
+// numbers, the layers, and which relief and lighting they take.
 //
 // Conventions of everything here:
 // - T is the tile's channel type; M is its full scale, 255 or 32768. Working
@@ -24,16 +24,10 @@
 #include "media/common/pixel_compositing.h"
 #include "render/pipeline/render_context.h"
 
-// Which finishing branch a medium takes.
-enum class TileFinishing {
-  kPaint, kImpasto, kPastel, kSketch,
-  kInk, kColorPencil, kComics, kWatercolor, kPointillism, kStylize
-};
-
 // A task's progress sub-ranges, {from, to} of the tile's 0..1, in the order
 // of the medium's steps. A step the medium does not take has it empty
-// (colour adjustment of the sketch and ink, preparation of all but comics
-// and stylize, coverage smoothing of all but ink).
+// (colour adjustment of the grey-layer media, preparation of the media
+// without a preparation step, coverage smoothing of all but kInkCoverage).
 struct TileProgressPlan {
   double paper[2];
   double strokes[2];
@@ -44,7 +38,67 @@ struct TileProgressPlan {
   double preparation[2];
   double coverage[2];
 };
-const TileProgressPlan& ProgressPlanFor(TileFinishing medium);
+// The plans the media choose from.
+constexpr TileProgressPlan kBrushMediaPlan = {
+    {0.0, 0.10}, {0.10, 0.85}, {0.85, 0.88}, {0.88, 0.90}, {0.90, 0.95}, {0.95, 1.0}, {0.10, 0.10}, {0.95, 0.95}};
+constexpr TileProgressPlan kGreyLayerPlan = {
+    {0.0, 0.10}, {0.10, 0.70}, {0.70, 0.70}, {0.70, 0.80}, {0.80, 0.90}, {0.90, 1.0}, {0.10, 0.10}, {0.90, 0.90}};
+constexpr TileProgressPlan kInkCoveragePlan = {
+    {0.0, 0.10}, {0.10, 0.70}, {0.70, 0.70}, {0.70, 0.80}, {0.80, 0.90}, {0.92, 1.0}, {0.10, 0.10}, {0.90, 0.92}};
+// For media that fill their stroke layer from the segmented source first.
+constexpr TileProgressPlan kSegmentedPlan = {
+    {0.0, 0.10}, {0.30, 0.85}, {0.85, 0.88}, {0.88, 0.90}, {0.90, 0.95}, {0.95, 1.0}, {0.10, 0.30}, {0.95, 0.95}};
+
+// What the stroke renderer paints and the finishing lays over the canvas.
+enum class TileStrokeLayer {
+  kColor,        // a colour layer (with a paint-height layer beside it when heightLayer)
+  kGreyTone,     // a grey + alpha layer whose grey is the tone
+  kInkCoverage,  // a grey + alpha layer whose alpha, smoothed along its edges, is black ink
+};
+
+// Where the lighting's gradients come from.
+enum class ReliefSource {
+  kPaperAndHeights,  // paper tile and paint heights, read directly
+  kPaper,            // the paper tile alone, read directly
+  kPaintField,       // paper and heights as one float field
+  kPaperField,       // the paper as a float field over the layer grown by 1
+};
+
+// How the gradients light a pixel.
+enum class ReliefShading {
+  kPaperAndPaint,        // shaded by the paper, then by the paint heights at 0.75
+  kShaded,               // shaded by the one relief
+  kShadedThenHighlight,  // shaded by the paper, then a flat highlight everywhere
+  kHighlight,            // the relief's highlight alone
+};
+
+// The canvas colour's 15 % step toward white; kDouble rounds it through
+// double precision.
+enum class CanvasLightening { kNone, kSingle, kDouble };
+
+// The numbers of the relief gains and the write.
+struct FinishingNumbers {
+  float heightPerBrush;    // heightGain = max(0.5, brushSize x this) ...
+  bool heightByThickness;  // ... x 0.01 x PTth
+  float previewFloor;      // canvasGain's lower bound, times pf
+  float canvasScaleShare;  // times canvasScale
+  bool gainPerLevel;       // canvasGain divided by M (the others divide the paper instead)
+  double outputFactor;     // k of the write
+  int canvasKey;           // the percentage canvasGain scales by
+  bool perContextScale;    // canvasGain divided by the render's scale
+};
+
+// How a medium's tiles are finished; each medium declares one in its traits.
+struct TileFinishingStyle {
+  TileStrokeLayer strokeLayer;
+  bool heightLayer;  // a 16-bit paint-height layer beside the colour layer
+  ReliefSource relief;
+  int reliefFieldGrowth;  // pixels the kPaintField field reaches beyond the layer
+  ReliefShading shading;
+  CanvasLightening canvasLightening;
+  FinishingNumbers numbers;
+  TileProgressPlan plan;
+};
 
 // The two relief factors of a tile (floats, as the lighting uses them).
 struct ReliefGains {
@@ -53,9 +107,9 @@ struct ReliefGains {
 };
 // brushSize is the stroke settings' brushSize; fullScale is M. canvasGain is
 // 0 when the canvas is disabled; the preview pass (pass code 1) halves the
-// lower bound of the paper's scale. Comics and stylize divide the paper's
-// gain by contextScale (the render's scale), the others ignore it.
-ReliefGains ComputeReliefGains(TileFinishing medium, const ParameterMap& params, float brushSize,
+// lower bound of the paper's scale. A style with perContextScale divides the
+// paper's gain by contextScale (the render's scale), the others ignore it.
+ReliefGains ComputeReliefGains(const TileFinishingStyle& style, const ParameterMap& params, float brushSize,
                                int passCode, bool canvasEnabled, double canvasScale, int fullScale,
                                double contextScale = 1.0);
 
@@ -66,18 +120,16 @@ struct VignetteShape {
 };
 VignetteShape ComputeVignetteShape(const ParameterMap& params);
 
-// CVct in the tile's format with alpha M; the sketch and ink lighten it by
-// 15 % toward white first.
+// CVct in the tile's format with alpha M, lightened as the style says.
 template <typename T>
-Pixel<T> CanvasColor(const ParameterMap& params, const PixelFormat& tileFormat, TileFinishing medium);
+Pixel<T> CanvasColor(const ParameterMap& params, const PixelFormat& tileFormat, CanvasLightening lightening);
 
-// What the finishing of one tile works on. Paint, impasto, pastel and
-// pointillism give paintLayer and heightLayer; the sketch and ink give
-// greyLayer; colour pencil, comics, watercolour and stylize paintLayer. The
+// What the finishing of one tile works on: greyLayer for the grey stroke
+// layers, else paintLayer, with heightLayer when the style has one. The
 // stroke renderer has left the colour layers with straight alpha.
 template <typename T>
 struct TileFinishingInput {
-  TileFinishing medium = TileFinishing::kPaint;
+  const TileFinishingStyle* style = nullptr;  // never null when finished
   const RenderContext<T>* context = nullptr;
   Image<T>* tile = nullptr;
   Image<T>* paintLayer = nullptr;
@@ -91,7 +143,7 @@ struct TileFinishingInput {
   ProgressUpdateSink* progress = nullptr;
 };
 
-// The whole chain: colour adjustment, relief (ink: and the smoothed
+// The whole chain: colour adjustment, relief (and the smoothed ink
 // coverage), the lighting loop over every tile pixel, then the vignette when
 // BKva > 0. The loop writes the tile's colour samples by position and its
 // alpha only when CVpr is off, so the input alpha survives in either layout. Throws RenderAbortException
@@ -100,8 +152,8 @@ template <typename T>
 void FinishTile(const TileFinishingInput<T>& input);
 
 extern template Pixel<unsigned char> CanvasColor<unsigned char>(const ParameterMap&, const PixelFormat&,
-                                                                TileFinishing);
+                                                                CanvasLightening);
 extern template Pixel<unsigned short> CanvasColor<unsigned short>(const ParameterMap&, const PixelFormat&,
-                                                                  TileFinishing);
+                                                                  CanvasLightening);
 extern template void FinishTile<unsigned char>(const TileFinishingInput<unsigned char>&);
 extern template void FinishTile<unsigned short>(const TileFinishingInput<unsigned short>&);

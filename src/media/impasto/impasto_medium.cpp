@@ -5,5 +5,5 @@
 #include "media/impasto/impasto_tile_task.h"
 
 void RegisterImpastoMedium() {
-  RegisterMediumStages<kImpasto, ImpastoPipelineData, ImpastoSetupTask, ImpastoTileTask>();
+  RegisterMediumStages<ImpastoTraits, ImpastoSetupTask, ImpastoTileTask>();
 }

@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "params/four_char_code.h"
-#include "params/process_task.h"
 #include "masks/mask_layer_set.h"
 #include "media/common/medium_parameters.h"
 #include "media/common/medium_setup_run.h"
@@ -14,6 +12,7 @@
 #include "media/common/medium_tile_task.h"
 #include "media/impasto/impasto_stroke_renderer.h"
 #include "media/impasto/impasto_tracer.h"
+#include "media/impasto/impasto_traits.h"
 #include "paint/analysis/blur.h"
 #include "paint/toolkit/brush_texture.h"
 #include "paint/toolkit/edge_strokes.h"
@@ -22,7 +21,8 @@
 #include "paint/toolkit/pixel_values.h"
 #include "paint/toolkit/relative_amount.h"
 #include "paint/toolkit/stroke_detail_maps.h"
-#include "render/stages/media_pipeline_data.h"
+#include "params/four_char_code.h"
+#include "params/process_task.h"
 
 using namespace Code;
 
@@ -99,7 +99,7 @@ std::shared_ptr<TextureList> LoadImpastoBrushes(ProgressUpdateSink& progress) {
 
 template <typename T>
 void ImpastoSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
-  MediumSetupRun<kImpasto, ImpastoPipelineData<T>, T> run(
+  MediumSetupRun<ImpastoTraits, T> run(
       *this->context, base, "impasto set-up without impasto pipeline data");
   const RenderContext<T>& context = run.context;
   ImpastoPipelineData<T>& data = run.data;

@@ -18,13 +18,13 @@
 #include "image/image.h"
 #include "image/progress.h"
 #include "media/common/brush_stroke_plan.h"
+#include "media/impasto/impasto_traits.h"
 #include "paint/toolkit/bezier_stroke.h"
 #include "paint/toolkit/brush_dab.h"
 #include "paint/toolkit/raster_operations.h"
 #include "paint/toolkit/stroke_settings.h"
 #include "paint/toolkit/work_to_image_transform.h"
 #include "render/pipeline/render_context.h"
-#include "render/stages/media_pipeline_data.h"
 
 template <typename T, typename U>
 class ImpastoStrokeRenderer : public BrushStrokePlan {

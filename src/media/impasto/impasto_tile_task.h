@@ -7,15 +7,10 @@
 #include "media/common/medium_tile_task.h"
 #include "media/common/tile_finishing.h"
 #include "media/impasto/impasto_stroke_renderer.h"
-#include "render/stages/media_pipeline_data.h"
-#include "render/stages/stroke_margin.h"
+#include "media/impasto/impasto_traits.h"
 
-struct ImpastoTileMedium {
-  static constexpr MediumIndex kMedium = kImpasto;
-  static constexpr TileFinishing kFinishing = TileFinishing::kImpasto;
+struct ImpastoTileMedium : ImpastoTraits {
   static constexpr bool kNeedsBrushTextures = false;
-  template <typename T>
-  using Data = ImpastoPipelineData<T>;
 
   template <typename T>
   static void Render(MediumTileCall<T, Data<T>>& call) {

@@ -5,5 +5,5 @@
 #include "media/ink/ink_tile_task.h"
 
 void RegisterInkMedium() {
-  RegisterMediumStages<kInk, InkPipelineData, InkSetupTask, InkTileTask>();
+  RegisterMediumStages<InkTraits, InkSetupTask, InkTileTask>();
 }

@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "params/four_char_code.h"
 #include "masks/mask_layer_set.h"
 #include "media/common/medium_parameters.h"
-#include "media/common/drawing_stroke_setup.h"
 #include "media/common/medium_setup_run.h"
+#include "media/common/medium_stroke_settings.h"
 #include "media/common/medium_tile_task.h"
 #include "media/ink/ink_stroke_renderer.h"
+#include "media/ink/ink_traits.h"
 #include "paint/analysis/blur.h"
 #include "paint/toolkit/brush_texture.h"
 #include "paint/toolkit/color_finishing.h"
@@ -20,7 +20,7 @@
 #include "paint/toolkit/media_helpers.h"
 #include "paint/toolkit/pixel_values.h"
 #include "paint/toolkit/relative_amount.h"
-#include "render/stages/media_pipeline_data.h"
+#include "params/four_char_code.h"
 
 using namespace Code;
 
@@ -131,7 +131,7 @@ InkFeatureImages BuildInkFeatures(const Image<unsigned char>& working, const Str
 
 template <typename T>
 void InkSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
-  MediumSetupRun<kInk, InkPipelineData<T>, T> run(*this->context, base, "ink set-up without ink pipeline data");
+  MediumSetupRun<InkTraits, T> run(*this->context, base, "ink set-up without ink pipeline data");
   const RenderContext<T>& context = run.context;
   InkPipelineData<T>& data = run.data;
   const StrokeSettings& settings = run.settings;

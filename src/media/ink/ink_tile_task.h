@@ -6,14 +6,9 @@
 #include "media/common/medium_tile_task.h"
 #include "media/common/tile_finishing.h"
 #include "media/ink/ink_stroke_renderer.h"
-#include "render/stages/media_pipeline_data.h"
-#include "render/stages/stroke_margin.h"
+#include "media/ink/ink_traits.h"
 
-struct InkTileMedium {
-  static constexpr MediumIndex kMedium = kInk;
-  static constexpr TileFinishing kFinishing = TileFinishing::kInk;
-  template <typename T>
-  using Data = InkPipelineData<T>;
+struct InkTileMedium : InkTraits {
 
   template <typename T>
   static void Render(MediumTileCall<T, Data<T>>& call) {

@@ -4,4 +4,4 @@
 #include "media/paint/paint_setup_task.h"
 #include "media/paint/paint_tile_task.h"
 
-void RegisterPaintMedium() { RegisterMediumStages<kPaint, PaintPipelineData, PaintSetupTask, PaintTileTask>(); }
+void RegisterPaintMedium() { RegisterMediumStages<PaintTraits, PaintSetupTask, PaintTileTask>(); }

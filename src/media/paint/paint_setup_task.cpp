@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "params/four_char_code.h"
 #include "masks/mask_layer_set.h"
 #include "media/common/brush_media_setup.h"
 #include "media/common/medium_parameters.h"
@@ -12,10 +11,11 @@
 #include "media/common/medium_stroke_settings.h"
 #include "media/common/medium_tile_task.h"
 #include "media/paint/paint_stroke_renderer.h"
+#include "media/paint/paint_traits.h"
 #include "paint/toolkit/brush_texture.h"
 #include "paint/toolkit/fill_strokes.h"
 #include "paint/toolkit/relative_amount.h"
-#include "render/stages/media_pipeline_data.h"
+#include "params/four_char_code.h"
 
 using namespace Code;
 
@@ -51,7 +51,7 @@ void TraceEdgeStrokes(const StrokeInputs& in, std::vector<CurveStroke>& out, flo
 
 template <typename T>
 void PaintSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
-  MediumSetupRun<kPaint, PaintPipelineData<T>, T> run(*this->context, base, "paint set-up without paint pipeline data");
+  MediumSetupRun<PaintTraits, T> run(*this->context, base, "paint set-up without paint pipeline data");
   const RenderContext<T>& context = run.context;
   PaintPipelineData<T>& data = run.data;
   const StrokeSettings& settings = run.settings;

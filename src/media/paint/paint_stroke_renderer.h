@@ -16,12 +16,12 @@
 #include "image/image.h"
 #include "image/progress.h"
 #include "media/common/brush_stroke_plan.h"
+#include "media/paint/paint_traits.h"
 #include "paint/toolkit/bezier_stroke.h"
 #include "paint/toolkit/brush_dab.h"
 #include "paint/toolkit/brush_texture.h"
 #include "paint/toolkit/stroke_settings.h"
 #include "render/pipeline/render_context.h"
-#include "render/stages/media_pipeline_data.h"
 
 template <typename T, typename U>
 class PaintStrokeRenderer : public BrushStrokePlan {

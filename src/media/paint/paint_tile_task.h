@@ -6,15 +6,10 @@
 #include "media/common/medium_tile_task.h"
 #include "media/common/tile_finishing.h"
 #include "media/paint/paint_stroke_renderer.h"
-#include "render/stages/media_pipeline_data.h"
-#include "render/stages/stroke_margin.h"
+#include "media/paint/paint_traits.h"
 
-struct PaintTileMedium {
-  static constexpr MediumIndex kMedium = kPaint;
-  static constexpr TileFinishing kFinishing = TileFinishing::kPaint;
+struct PaintTileMedium : PaintTraits {
   static constexpr bool kNeedsBrushTextures = true;
-  template <typename T>
-  using Data = PaintPipelineData<T>;
 
   template <typename T>
   static void Render(MediumTileCall<T, Data<T>>& call) {

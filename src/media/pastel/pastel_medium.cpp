@@ -4,4 +4,4 @@
 #include "media/pastel/pastel_setup_task.h"
 #include "media/pastel/pastel_tile_task.h"
 
-void RegisterPastelMedium() { RegisterMediumStages<kPastel, PastelPipelineData, PastelSetupTask, PastelTileTask>(); }
+void RegisterPastelMedium() { RegisterMediumStages<PastelTraits, PastelSetupTask, PastelTileTask>(); }

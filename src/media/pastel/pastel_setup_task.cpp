@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "params/four_char_code.h"
 #include "masks/mask_layer_set.h"
 #include "media/common/brush_media_setup.h"
 #include "media/common/medium_parameters.h"
@@ -13,10 +12,11 @@
 #include "media/common/medium_tile_task.h"
 #include "media/pastel/pastel_brushes.h"
 #include "media/pastel/pastel_stroke_renderer.h"
+#include "media/pastel/pastel_traits.h"
 #include "paint/toolkit/brush_texture.h"
 #include "paint/toolkit/fill_strokes.h"
 #include "paint/toolkit/relative_amount.h"
-#include "render/stages/media_pipeline_data.h"
+#include "params/four_char_code.h"
 
 using namespace Code;
 
@@ -42,7 +42,7 @@ void TraceEdgeStrokes(const BrushFeatureImages& features, std::vector<CurveStrok
 
 template <typename T>
 void PastelSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
-  MediumSetupRun<kPastel, PastelPipelineData<T>, T> run(
+  MediumSetupRun<PastelTraits, T> run(
       *this->context, base, "pastel set-up without pastel pipeline data");
   const RenderContext<T>& context = run.context;
   PastelPipelineData<T>& data = run.data;

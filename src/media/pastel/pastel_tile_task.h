@@ -6,13 +6,10 @@
 
 #include "media/common/medium_tile_task.h"
 #include "media/pastel/pastel_stroke_renderer.h"
-#include "render/stages/media_pipeline_data.h"
+#include "media/pastel/pastel_traits.h"
 
-struct PastelTileMedium {
-  static constexpr MediumIndex kMedium = kPastel;
-  static constexpr TileFinishing kFinishing = TileFinishing::kPastel;
+struct PastelTileMedium : PastelTraits {
   static constexpr bool kNeedsBrushTextures = false;
-  template <typename T> using Data = PastelPipelineData<T>;
   template <typename T>
   static void Render(MediumTileCall<T, Data<T>>& call) {
     call.renderer->Render(call.context, call.settings, *call.paintLayer, call.source, call.tile, call.data,

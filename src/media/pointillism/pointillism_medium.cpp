@@ -5,5 +5,5 @@
 #include "media/pointillism/pointillism_tile_task.h"
 
 void RegisterPointillismMedium() {
-  RegisterMediumStages<kPointillism, PointillismPipelineData, PointillismSetupTask, PointillismTileTask>();
+  RegisterMediumStages<PointillismTraits, PointillismSetupTask, PointillismTileTask>();
 }

@@ -4,18 +4,18 @@
 #include <cstdint>
 #include <memory>
 
-#include "params/four_char_code.h"
 #include "masks/mask_layer_set.h"
 #include "media/common/medium_parameters.h"
 #include "media/common/medium_setup_run.h"
 #include "media/common/medium_tile_task.h"
 #include "media/pointillism/pointillism_dots.h"
 #include "media/pointillism/pointillism_stroke_renderer.h"
+#include "media/pointillism/pointillism_traits.h"
 #include "paint/analysis/blur.h"
 #include "paint/toolkit/feature_fields.h"
 #include "paint/toolkit/pixel_values.h"
 #include "paint/toolkit/relative_amount.h"
-#include "render/stages/media_pipeline_data.h"
+#include "params/four_char_code.h"
 
 using namespace Code;
 
@@ -53,7 +53,7 @@ float PointillismLengthFactor(int strokeLength) { return float(strokeLength) * 0
 
 template <typename T>
 void PointillismSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
-  MediumSetupRun<kPointillism, PointillismPipelineData<T>, T> run(*this->context, base,
+  MediumSetupRun<PointillismTraits, T> run(*this->context, base,
                                                                   "pointillism set-up without its pipeline data");
   const RenderContext<T>& context = run.context;
   PointillismPipelineData<T>& data = run.data;

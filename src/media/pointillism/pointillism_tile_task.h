@@ -5,13 +5,9 @@
 
 #include "media/common/medium_tile_task.h"
 #include "media/pointillism/pointillism_stroke_renderer.h"
-#include "render/stages/media_pipeline_data.h"
+#include "media/pointillism/pointillism_traits.h"
 
-struct PointillismTileMedium {
-  static constexpr MediumIndex kMedium = kPointillism;
-  static constexpr TileFinishing kFinishing = TileFinishing::kPointillism;
-  template <typename T>
-  using Data = PointillismPipelineData<T>;
+struct PointillismTileMedium : PointillismTraits {
   template <typename T>
   static void Render(MediumTileCall<T, Data<T>>& call) {
     call.renderer->Render(call.context, call.settings, *call.paintLayer, call.source, call.tile, call.data,

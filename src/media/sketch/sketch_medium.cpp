@@ -5,5 +5,5 @@
 #include "media/sketch/sketch_tile_task.h"
 
 void RegisterSketchMedium() {
-  RegisterMediumStages<kSketch, PencilSketchPipelineData, SketchSetupTask, SketchTileTask>();
+  RegisterMediumStages<SketchTraits, SketchSetupTask, SketchTileTask>();
 }

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "params/four_char_code.h"
 #include "masks/mask_layer_set.h"
 #include "media/common/medium_parameters.h"
 #include "media/common/medium_setup_run.h"
@@ -14,6 +13,7 @@
 #include "media/sketch/sketch_edge_strokes.h"
 #include "media/sketch/sketch_hatching.h"
 #include "media/sketch/sketch_stroke_renderer.h"
+#include "media/sketch/sketch_traits.h"
 #include "paint/analysis/blur.h"
 #include "paint/toolkit/color_finishing.h"
 #include "paint/toolkit/feature_fields.h"
@@ -22,7 +22,7 @@
 #include "paint/toolkit/pixel_values.h"
 #include "paint/toolkit/relative_amount.h"
 #include "paint/toolkit/stroke_detail_maps.h"
-#include "render/stages/media_pipeline_data.h"
+#include "params/four_char_code.h"
 
 using namespace Code;
 
@@ -126,7 +126,7 @@ SketchFeatures BuildSketchFeatures(const Image<unsigned char>& working, const Re
 
 template <typename T>
 void SketchSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
-  MediumSetupRun<kSketch, PencilSketchPipelineData<T>, T> run(
+  MediumSetupRun<SketchTraits, T> run(
       *this->context, base, "pencil set-up without pencil pipeline data");
   const RenderContext<T>& context = run.context;
   PencilSketchPipelineData<T>& data = run.data;

@@ -7,13 +7,10 @@
 
 #include "media/common/medium_tile_task.h"
 #include "media/sketch/sketch_stroke_renderer.h"
-#include "render/stages/media_pipeline_data.h"
+#include "media/sketch/sketch_traits.h"
 
-struct SketchTileMedium {
-  static constexpr MediumIndex kMedium = kSketch;
-  static constexpr TileFinishing kFinishing = TileFinishing::kSketch;
+struct SketchTileMedium : SketchTraits {
   static constexpr bool kNeedsBrushTextures = false;
-  template <typename T> using Data = PencilSketchPipelineData<T>;
   template <typename T>
   static void Render(MediumTileCall<T, Data<T>>& call) {
     call.renderer->Render(call.context, call.settings, *call.greyLayer, call.source, call.tile, call.data,

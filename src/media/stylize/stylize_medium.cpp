@@ -5,5 +5,5 @@
 #include "media/stylize/stylize_tile_task.h"
 
 void RegisterStylizeMedium() {
-  RegisterMediumStages<kStylize, StylizePipelineData, StylizeSetupTask, StylizeTileTask>();
+  RegisterMediumStages<StylizeTraits, StylizeSetupTask, StylizeTileTask>();
 }

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "params/four_char_code.h"
-#include "params/process_task.h"
 #include "masks/mask_layer_set.h"
 #include "media/common/brush_media_setup.h"
 #include "media/common/medium_parameters.h"
@@ -12,13 +10,15 @@
 #include "media/common/medium_tile_task.h"
 #include "media/stylize/pen_edge_strokes.h"
 #include "media/stylize/stylize_stroke_renderer.h"
+#include "media/stylize/stylize_traits.h"
 #include "paint/analysis/blur.h"
 #include "paint/analysis/segmenter.h"
 #include "paint/toolkit/feature_fields.h"
 #include "paint/toolkit/pixel_values.h"
 #include "paint/toolkit/relative_amount.h"
 #include "paint/toolkit/stroke_detail_maps.h"
-#include "render/stages/media_pipeline_data.h"
+#include "params/four_char_code.h"
+#include "params/process_task.h"
 
 using namespace Code;
 
@@ -43,7 +43,7 @@ double PenStepFactor(float flexibility) { return double(std::clamp(1.0f - flexib
 
 template <typename T>
 void StylizeSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
-  MediumSetupRun<kStylize, StylizePipelineData<T>, T> run(*this->context, base,
+  MediumSetupRun<StylizeTraits, T> run(*this->context, base,
                                                           "stylize set-up without stylize pipeline data");
   const RenderContext<T>& context = run.context;
   StylizePipelineData<T>& data = run.data;

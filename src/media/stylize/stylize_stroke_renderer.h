@@ -15,11 +15,11 @@
 #include "image/image.h"
 #include "image/progress.h"
 #include "media/stylize/pen_rasterizer.h"
+#include "media/stylize/stylize_traits.h"
 #include "paint/toolkit/bezier_stroke.h"
 #include "paint/toolkit/stroke_settings.h"
 #include "paint/toolkit/work_to_image_transform.h"
 #include "render/pipeline/render_context.h"
-#include "render/stages/media_pipeline_data.h"
 
 // The stylize readings of the settings' parameters.
 bool IsStylizeLineArt(const StrokeSettings& settings);       // STsm is STla

@@ -15,12 +15,9 @@
 #include "paint/analysis/segmenter.h"
 #include "paint/toolkit/feature_fields.h"
 #include "paint/toolkit/pixel_values.h"
-#include "render/stages/media_pipeline_data.h"
+#include "media/stylize/stylize_traits.h"
 
-struct StylizeTileMedium {
-  static constexpr MediumIndex kMedium = kStylize;
-  static constexpr TileFinishing kFinishing = TileFinishing::kStylize;
-  template <typename T> using Data = StylizePipelineData<T>;
+struct StylizeTileMedium : StylizeTraits {
 
   template <typename T>
   static void Prepare(MediumTileCall<T, Data<T>>& call) {

@@ -5,5 +5,5 @@
 #include "media/watercolor/watercolor_tile_task.h"
 
 void RegisterWatercolorMedium() {
-  RegisterMediumStages<kWatercolor, WatercolorPipelineData, WatercolorSetupTask, WatercolorTileTask>();
+  RegisterMediumStages<WatercolorTraits, WatercolorSetupTask, WatercolorTileTask>();
 }

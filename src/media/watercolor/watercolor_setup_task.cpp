@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "params/four_char_code.h"
 #include "masks/mask_layer_set.h"
 #include "media/common/brush_media_setup.h"
 #include "media/common/medium_parameters.h"
@@ -12,11 +11,12 @@
 #include "media/common/medium_tile_task.h"
 #include "media/watercolor/watercolor_stroke_renderer.h"
 #include "media/watercolor/watercolor_strokes.h"
+#include "media/watercolor/watercolor_traits.h"
 #include "paint/toolkit/canvas_texture.h"
 #include "paint/toolkit/edge_strokes.h"
 #include "paint/toolkit/pixel_values.h"
 #include "paint/toolkit/relative_amount.h"
-#include "render/stages/media_pipeline_data.h"
+#include "params/four_char_code.h"
 
 using namespace Code;
 
@@ -57,7 +57,8 @@ void PrepareWatercolorPaper(WatercolorPipelineData<T>& data, const ParameterMap&
   if (data.paperTexture) {
     std::shared_ptr<Image<unsigned char>> canvas;
     data.canvasScale =
-        PrepareCanvasTexture<T>(data.paperTexture, canvas, double(PercentParameter(sized, CVcs)) * 0.01, context);
+        PrepareCanvasTexture(data.paperTexture, canvas, double(PercentParameter(sized, CVcs)) * 0.01, context.filterRect,
+                             context.scale);
     if (canvas)
       data.canvasTexture = std::make_shared<SingleChannelImage<unsigned char>>(std::move(canvas->buffer));
     else
@@ -72,7 +73,7 @@ void PrepareWatercolorPaper(WatercolorPipelineData<T>& data, const ParameterMap&
 
 template <typename T>
 void WatercolorSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
-  MediumSetupRun<kWatercolor, WatercolorPipelineData<T>, T> run(*this->context, base,
+  MediumSetupRun<WatercolorTraits, T> run(*this->context, base,
                                                                 "watercolour set-up without its pipeline data");
   const RenderContext<T>& context = run.context;
   WatercolorPipelineData<T>& data = run.data;

@@ -4,13 +4,9 @@
 
 #include "media/common/medium_tile_task.h"
 #include "media/watercolor/watercolor_stroke_renderer.h"
-#include "render/stages/media_pipeline_data.h"
+#include "media/watercolor/watercolor_traits.h"
 
-struct WatercolorTileMedium {
-  static constexpr MediumIndex kMedium = kWatercolor;
-  static constexpr TileFinishing kFinishing = TileFinishing::kWatercolor;
-  template <typename T>
-  using Data = WatercolorPipelineData<T>;
+struct WatercolorTileMedium : WatercolorTraits {
   template <typename T>
   static void Render(MediumTileCall<T, Data<T>>& call) {
     call.renderer->Render(call.context, call.settings, *call.strokeLayer, call.source, call.tile, call.data,

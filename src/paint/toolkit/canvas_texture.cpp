@@ -24,15 +24,13 @@ constexpr int FullScale() {
 
 }  // namespace
 
-template <typename T>
 double PrepareCanvasTexture(const std::shared_ptr<Image<unsigned char>>& paper,
-                            std::shared_ptr<Image<unsigned char>>& canvas, double zoom,
-                            const RenderContext<T>& context) {
+                            std::shared_ptr<Image<unsigned char>>& canvas, double zoom, const Rect& document,
+                            double scale) {
   if (!paper || paper->GetRect().IsEmpty()) {
     canvas.reset();
     return 0.0;
   }
-  const Rect& document = context.filterRect;
   // In 64 bits: Rect::Width overflows for rectangles wider than 2^31.
   const int64_t longSide = std::max<int64_t>(
       0, std::max(int64_t(document.right) - document.left, int64_t(document.bottom) - document.top));
@@ -40,7 +38,7 @@ double PrepareCanvasTexture(const std::shared_ptr<Image<unsigned char>>& paper,
   const int paperWidth = paper->Width(), paperHeight = paper->Height();
   const int64_t p = std::max(paperWidth, paperHeight);
   const double f = std::clamp(double(std::min(d, p)) / 400.0, 0.05, 5.0);
-  const double factor = (2.0 * zoom + 1.0) * f / context.scale;
+  const double factor = (2.0 * zoom + 1.0) * f / scale;
 
   const int width = CanvasSide(paperWidth, factor);
   const int height = CanvasSide(paperHeight, factor);
@@ -107,12 +105,6 @@ void FillCanvasTile(const std::shared_ptr<Image<unsigned char>>& canvas, SingleC
   }
 }
 
-template double PrepareCanvasTexture<unsigned char>(const std::shared_ptr<Image<unsigned char>>&,
-                                                    std::shared_ptr<Image<unsigned char>>&, double,
-                                                    const RenderContext<unsigned char>&);
-template double PrepareCanvasTexture<unsigned short>(const std::shared_ptr<Image<unsigned char>>&,
-                                                     std::shared_ptr<Image<unsigned char>>&, double,
-                                                     const RenderContext<unsigned short>&);
 template void FillCanvasTile<unsigned char>(const std::shared_ptr<Image<unsigned char>>&,
                                             SingleChannelImage<unsigned char>&, AbortTester*, ProgressUpdateSink*);
 template void FillCanvasTile<unsigned short>(const std::shared_ptr<Image<unsigned char>>&,

@@ -10,7 +10,8 @@
 #include <memory>
 
 #include "image/image.h"
-#include "render/pipeline/render_context.h"
+#include "image/progress.h"
+#include "image/rect.h"
 
 // Canvas sides beyond this are refused as out of memory.
 constexpr int kMaxCanvasSide = 32768;
@@ -19,10 +20,10 @@ constexpr int kMaxCanvasSide = 32768;
 // returns the scale factor (2 zoom + 1) clamp(min(D, P) / 400, 0.05, 5) /
 // scale. An empty paper holder empties the canvas and returns 0. Throws
 // std::bad_alloc when the canvas would be too large to allocate.
-template <typename T>
+// document is the render's filterRect, scale its scale.
 double PrepareCanvasTexture(const std::shared_ptr<Image<unsigned char>>& paper,
-                            std::shared_ptr<Image<unsigned char>>& canvas, double zoom,
-                            const RenderContext<T>& context);
+                            std::shared_ptr<Image<unsigned char>>& canvas, double zoom, const Rect& document,
+                            double scale);
 
 // Fills the tile with the canvas repeated from the canvas origin, then
 // normalises it to floor(full (v - min) / max), values under a quarter of

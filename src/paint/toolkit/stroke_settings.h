@@ -12,7 +12,6 @@
 #include "params/parameter_map.h"
 #include "image/rect.h"
 #include "paint/toolkit/work_to_image_transform.h"
-#include "render/pipeline/render_context.h"
 
 struct StrokeSettings {
   bool valid = false;
@@ -57,12 +56,6 @@ struct StrokeSettings {
   static void Setup(StrokeSettings& s, const ParameterMap& params, double minFraction, double maxFraction,
                     int workSize, const Rect& documentRect, float minBrushSize, bool canvasEnabled,
                     double scale);
-  template <typename T>
-  static void Setup(StrokeSettings& s, const ParameterMap& params, double minFraction, double maxFraction,
-                    int workSize, const RenderContext<T>& context, float minBrushSize, bool canvasEnabled,
-                    double scale) {
-    Setup(s, params, minFraction, maxFraction, workSize, context.filterRect, minBrushSize, canvasEnabled, scale);
-  }
 
   // Places working-area strokes on the document divided outward by scale
   // (the render's document pixels per rendered pixel).

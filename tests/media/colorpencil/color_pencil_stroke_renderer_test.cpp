@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "color_pencil_test_support.h"
+#include "media/colorpencil/color_pencil_traits.h"
 #include "media/colorpencil/pencil_operation.h"
 #include "paint/toolkit/brush_texture.h"
 
@@ -130,7 +131,7 @@ class ColorPencilRendererTest : public ::testing::Test {
     context.scale = 1.0;
     context.parameters = &params;
     StrokeSettings settings;
-    ColorPencilStrokeSetup(settings, params, context, canvasEnabled, 1.0);
+    SetupMediumStrokeSettings<ColorPencilTraits>(settings, params, context, canvasEnabled, 1.0);
     auto layer = std::make_shared<Image<T>>(PixelFormat(kColorModelRGB, 3, true, 0, 1), work);
     ClearImage(*layer);
     SingleChannelImage<T> paper(work);

@@ -4,9 +4,9 @@
 
 #include "media/colorpencil/color_pencil_setup_task.h"
 #include "media/colorpencil/color_pencil_stroke_renderer.h"
-#include "media/common/drawing_stroke_setup.h"
+#include "media/colorpencil/color_pencil_traits.h"
 #include "media/common/media_test_helpers.h"
-#include "render/stages/media_pipeline_data.h"
+#include "media/common/medium_stroke_settings.h"
 
 namespace color_pencil_test {
 
@@ -21,7 +21,7 @@ template <typename T>
 using SetupTask = media_test::OpenSetupTask<ColorPencilSetupTask<T>>;
 template <typename T = unsigned char>
 using SetupRun =
-    media_test::SetupTaskRun<ColorPencilSetupTask, ColorPencilPipelineData, kColorPencil, Code::FiCP, 5, T>;
+    media_test::SetupTaskRun<ColorPencilSetupTask, ColorPencilPipelineData, ColorPencilTraits, Code::FiCP, 5, T>;
 
 template <typename T>
 void ClearImage(Image<T>& image) {

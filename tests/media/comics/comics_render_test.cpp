@@ -8,10 +8,10 @@
 #include <climits>
 
 #include "comics_test_support.h"
-#include "params/four_char_code.h"
 #include "media/comics/comics_stroke_renderer.h"
+#include "media/comics/comics_traits.h"
 #include "paint/analysis/segmenter.h"
-#include "render/stages/media_pipeline_data.h"
+#include "params/four_char_code.h"
 
 namespace {
 

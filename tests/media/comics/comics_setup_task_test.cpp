@@ -5,16 +5,16 @@
 #include <memory>
 
 #include "comics_test_support.h"
-#include "params/data_folders.h"
 #include "image/render_exception.h"
 #include "image/sample_picture.h"
-#include "media/common/brush_media_setup.h"
 #include "media/comics/comics_setup_task.h"
 #include "media/comics/comics_stroke_renderer.h"
 #include "media/comics/comics_tile_task.h"
-#include "media/common/drawing_stroke_setup.h"
+#include "media/comics/comics_traits.h"
+#include "media/common/brush_media_setup.h"
+#include "media/common/medium_stroke_settings.h"
 #include "paint/analysis/segmenter.h"
-#include "render/stages/media_pipeline_data.h"
+#include "params/data_folders.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ class SetupHarness {
     context.abortTester = abort;
     if (!data.workingImage) {
       StrokeSettings s;
-      ComicsStrokeSetup(s, params, context, true, 1.0);
+      SetupMediumStrokeSettings<ComicsTraits>(s, params, context, true, 1.0);
       data.workingImage = MakeSamplePicture8(s.workRect.Width(), s.workRect.Height());
     }
     ExposedSetupTask<T> task(nullptr, &context);
@@ -158,7 +158,7 @@ class PreparationHarness {
   // Runs the step; returns the stroke layer.
   std::shared_ptr<Image<unsigned char>> Prepare() {
     StrokeSettings settings;
-    ComicsStrokeSetup(settings, params, context, true, 1.0);
+    SetupMediumStrokeSettings<ComicsTraits>(settings, params, context, true, 1.0);
     auto layer = std::make_shared<Image<unsigned char>>(PixelFormat(kColorModelRGB, 3, true, 0, 1), work);
     for (int y = work.top; y < work.bottom; ++y)
       for (int x = work.left; x < work.right; ++x)

@@ -9,10 +9,14 @@
 #include <memory>
 
 #include "params/four_char_code.h"
+#include "media/common/finishing_styles.h"
 #include "media/common/tile_finishing.h"
 #include "paint/toolkit/relief_lighting.h"
 
 namespace {
+
+using media_test::FinishStyle;
+using media_test::FinishingName;
 
 template <typename T>
 constexpr int Full() {
@@ -21,19 +25,15 @@ constexpr int Full() {
 
 const PixelFormat kAlphaFirst(kColorModelRGB, 3, true, 1, 0);
 
-const char* Name(TileFinishing m) {
-  const char* names[] = {"paint", "impasto", "pastel", "sketch", "ink",
-                         "colour pencil", "comics", "watercolour", "pointillism", "stylize"};
-  return names[int(m)];
-}
+const char* Name(FinishStyle m) { return FinishingName(m); }
 
-bool GreyLayer(TileFinishing m) { return m == TileFinishing::kInk; }
+bool GreyLayer(FinishStyle m) { return m == &InkTraits::kFinishing; }
 
 // A tile of the render rectangle (0, 0, 100, 80) with an empty stroke layer
 // over the tile grown by 2 and a flat paper.
 template <typename T>
 struct DrawingTile {
-  explicit DrawingTile(TileFinishing m, const PixelFormat& format = PixelFormat::RGB())
+  explicit DrawingTile(FinishStyle m, const PixelFormat& format = PixelFormat::RGB())
       : medium(m),
         work(Rect(20, 10, 30, 18).Inflated(2)),
         tile(format, Rect(20, 10, 30, 18)),
@@ -79,14 +79,14 @@ struct DrawingTile {
   }
   void Finish() {
     TileFinishingInput<T> input;
-    input.medium = medium;
+    input.style = medium;
     input.context = &context;
     input.tile = &tile;
     if (GreyLayer(medium)) {
       input.greyLayer = &strokeLayer;
     } else {
       input.paintLayer = &strokeLayer;
-      if (medium == TileFinishing::kPointillism) input.heightLayer = &heightLayer;
+      if (medium == &PointillismTraits::kFinishing) input.heightLayer = &heightLayer;
     }
     input.canvasTile = &canvasTile;
     input.brushSize = 20.0f;
@@ -97,7 +97,7 @@ struct DrawingTile {
   int Color(int c, int x = 24, int y = 13) const { return tile.PixelAddress(x, y)[tile.format.FirstColorIndex() + c]; }
   int Alpha(int x = 24, int y = 13) const { return tile.PixelAddress(x, y)[tile.format.AlphaIndex()]; }
 
-  TileFinishing medium;
+  FinishStyle medium;
   Rect work;
   Image<T> tile;
   std::shared_ptr<Image<T>> source;
@@ -113,15 +113,15 @@ class DrawingFinishingTest : public testing::Test {};
 using Depths = testing::Types<unsigned char, unsigned short>;
 TYPED_TEST_SUITE(DrawingFinishingTest, Depths);
 
-const TileFinishing kHighlightMedia[] = {TileFinishing::kInk, TileFinishing::kColorPencil, TileFinishing::kComics,
-                                         TileFinishing::kStylize};
+const FinishStyle kHighlightMedia[] = {&InkTraits::kFinishing, &ColorPencilTraits::kFinishing, &ComicsTraits::kFinishing,
+                                         &StylizeTraits::kFinishing};
 
 // Nothing painted: the canvas colour (ink: 15 % lighter) under the flat
 // highlight pow(sin INcl, exponent) x Brgh / 100 of the light colour.
 TYPED_TEST(DrawingFinishingTest, EmptyLayerGivesTheLitCanvas) {
   using T = TypeParam;
   constexpr int M = Full<T>();
-  for (TileFinishing m : kHighlightMedia) {
+  for (FinishStyle m : kHighlightMedia) {
     SCOPED_TRACE(Name(m));
     DrawingTile<T> d(m);
     d.params.insert(Code::Brgh, 40);
@@ -136,7 +136,7 @@ TYPED_TEST(DrawingFinishingTest, EmptyLayerGivesTheLitCanvas) {
     const double canvas[3] = {200, 180, 160};
     for (int c = 0; c < 3; ++c) {
       double v = canvas[c] / 255.0;
-      if (m == TileFinishing::kInk) v += (1.0 - v) * 0.15;
+      if (m == &InkTraits::kFinishing) v += (1.0 - v) * 0.15;
       const double base = std::trunc(v * M) / M;
       EXPECT_NEAR(d.Color(c), std::trunc((base * (1.0 - highlight) + highlight) * M), 1.0) << c;
     }
@@ -149,10 +149,10 @@ TYPED_TEST(DrawingFinishingTest, FlatUnlitCanvasTimesTheGain) {
   using T = TypeParam;
   constexpr int M = Full<T>();
   const struct {
-    TileFinishing medium;
+    FinishStyle medium;
     double gain;
-  } cases[] = {{TileFinishing::kColorPencil, 1.0}, {TileFinishing::kComics, 1.0}, {TileFinishing::kStylize, 1.0},
-               {TileFinishing::kWatercolor, 1.05}, {TileFinishing::kPointillism, 1.2}};
+  } cases[] = {{&ColorPencilTraits::kFinishing, 1.0}, {&ComicsTraits::kFinishing, 1.0}, {&StylizeTraits::kFinishing, 1.0},
+               {&WatercolorTraits::kFinishing, 1.05}, {&PointillismTraits::kFinishing, 1.2}};
   for (const auto& c : cases) {
     SCOPED_TRACE(Name(c.medium));
     DrawingTile<T> d(c.medium);
@@ -165,7 +165,7 @@ TYPED_TEST(DrawingFinishingTest, FlatUnlitCanvasTimesTheGain) {
 TYPED_TEST(DrawingFinishingTest, WhiteInkCanvasStaysWhite) {
   using T = TypeParam;
   for (int brightness : {0, 40}) {
-    DrawingTile<T> d(TileFinishing::kInk);
+    DrawingTile<T> d(&InkTraits::kFinishing);
     d.params.insert(Code::CVct, QStringLiteral("RGB: 255 255 255 "));
     d.params.insert(Code::Brgh, brightness);
     d.Finish();
@@ -180,13 +180,13 @@ TYPED_TEST(DrawingFinishingTest, InkCoverageIsBlackInk) {
   constexpr int M = Full<T>();
   const double canvas = std::trunc((200.0 / 255.0 + (1.0 - 200.0 / 255.0) * 0.15) * M);
   {
-    DrawingTile<T> d(TileFinishing::kInk);
+    DrawingTile<T> d(&InkTraits::kFinishing);
     d.Paint(M / 3, M / 2 + 1);  // the grey sample is not read
     d.Finish();
     EXPECT_NEAR(d.Color(0), canvas * (M - (M / 2 + 1)) / M, 1.0);
   }
   for (const PixelFormat& format : {PixelFormat::RGBA(), kAlphaFirst}) {
-    DrawingTile<T> shown(TileFinishing::kInk, format), hidden(TileFinishing::kInk, format);
+    DrawingTile<T> shown(&InkTraits::kFinishing, format), hidden(&InkTraits::kFinishing, format);
     shown.Paint(0, M);
     hidden.Paint(0, M);
     hidden.SetTile(M, 0);
@@ -203,7 +203,7 @@ TYPED_TEST(DrawingFinishingTest, PreserveTransparencyKeepsTheInputAlpha) {
   using T = TypeParam;
   constexpr int M = Full<T>();
   const int inputAlpha = M * 2 / 5;
-  for (TileFinishing m : {TileFinishing::kInk, TileFinishing::kColorPencil, TileFinishing::kComics}) {
+  for (FinishStyle m : {&InkTraits::kFinishing, &ColorPencilTraits::kFinishing, &ComicsTraits::kFinishing}) {
     for (const PixelFormat& format : {PixelFormat::RGBA(), kAlphaFirst}) {
       SCOPED_TRACE(std::string(Name(m)) + (format.alphaLast ? ", alpha last" : ", alpha first"));
       DrawingTile<T> kept(m, format), dropped(m, format);
@@ -226,7 +226,7 @@ TYPED_TEST(DrawingFinishingTest, PreserveTransparencyKeepsTheInputAlpha) {
 TYPED_TEST(DrawingFinishingTest, ColourLayerOverTheCanvas) {
   using T = TypeParam;
   constexpr int M = Full<T>();
-  for (TileFinishing m : {TileFinishing::kColorPencil, TileFinishing::kComics}) {
+  for (FinishStyle m : {&ColorPencilTraits::kFinishing, &ComicsTraits::kFinishing}) {
     SCOPED_TRACE(Name(m));
     DrawingTile<T> plain(m), adjusted(m);
     plain.Paint(M / 4, M);
@@ -237,7 +237,7 @@ TYPED_TEST(DrawingFinishingTest, ColourLayerOverTheCanvas) {
     EXPECT_NEAR(plain.Color(1), M / 4, 1.0);
     EXPECT_GT(adjusted.Color(1), plain.Color(1));
   }
-  DrawingTile<T> ink(TileFinishing::kInk), brighter(TileFinishing::kInk);
+  DrawingTile<T> ink(&InkTraits::kFinishing), brighter(&InkTraits::kFinishing);
   ink.Paint(0, M);
   brighter.Paint(0, M);
   brighter.params.insert(Code::CObb, 60);
@@ -249,7 +249,7 @@ TYPED_TEST(DrawingFinishingTest, ColourLayerOverTheCanvas) {
 TEST(DrawingReliefGainsTest, Amplitudes) {
   const struct {
     const char* name;
-    TileFinishing medium;
+    FinishStyle medium;
     int passCode;
     bool canvas;
     double canvasScale;
@@ -259,16 +259,16 @@ TEST(DrawingReliefGainsTest, Amplitudes) {
     double canvasGain;
   } cases[] = {
       // CVpa 100 (ink, comics, stylize, watercolour, pointillism) or PTth 50 (colour pencil).
-      {"ink", TileFinishing::kInk, 0, true, 0.8, 1.0, 255, 0.0, 0.5},
-      {"ink, preview, coarse paper", TileFinishing::kInk, 1, true, 0.8, 1.0, 255, 0.0, 0.4},
-      {"ink, preview, fine paper", TileFinishing::kInk, 1, true, 0.2, 1.0, 32768, 0.0, 0.25},
-      {"ink, canvas off", TileFinishing::kInk, 0, false, 0.8, 1.0, 255, 0.0, 0.0},
-      {"colour pencil reads PTth", TileFinishing::kColorPencil, 0, true, 1.6, 1.0, 255, 0.0, 0.5 * 0.8},
-      {"comics per render scale", TileFinishing::kComics, 0, true, 0.8, 2.0, 255, 0.0, 0.25},
-      {"stylize per render scale", TileFinishing::kStylize, 1, true, 0.2, 4.0, 32768, 0.0, 0.0625},
-      {"watercolour per level", TileFinishing::kWatercolor, 0, true, 0.8, 1.0, 255, 0.0, 0.5 / 255},
-      {"pointillism", TileFinishing::kPointillism, 0, true, 0.8, 1.0, 32768, 1.0 / 32768, 0.8 / 32768},
-      {"pointillism, preview", TileFinishing::kPointillism, 1, true, 0.2, 1.0, 255, 1.0 / 32768, 0.25 / 255},
+      {"ink", &InkTraits::kFinishing, 0, true, 0.8, 1.0, 255, 0.0, 0.5},
+      {"ink, preview, coarse paper", &InkTraits::kFinishing, 1, true, 0.8, 1.0, 255, 0.0, 0.4},
+      {"ink, preview, fine paper", &InkTraits::kFinishing, 1, true, 0.2, 1.0, 32768, 0.0, 0.25},
+      {"ink, canvas off", &InkTraits::kFinishing, 0, false, 0.8, 1.0, 255, 0.0, 0.0},
+      {"colour pencil reads PTth", &ColorPencilTraits::kFinishing, 0, true, 1.6, 1.0, 255, 0.0, 0.5 * 0.8},
+      {"comics per render scale", &ComicsTraits::kFinishing, 0, true, 0.8, 2.0, 255, 0.0, 0.25},
+      {"stylize per render scale", &StylizeTraits::kFinishing, 1, true, 0.2, 4.0, 32768, 0.0, 0.0625},
+      {"watercolour per level", &WatercolorTraits::kFinishing, 0, true, 0.8, 1.0, 255, 0.0, 0.5 / 255},
+      {"pointillism", &PointillismTraits::kFinishing, 0, true, 0.8, 1.0, 32768, 1.0 / 32768, 0.8 / 32768},
+      {"pointillism, preview", &PointillismTraits::kFinishing, 1, true, 0.2, 1.0, 255, 1.0 / 32768, 0.25 / 255},
   };
   ParameterMap params;
   params.insert(Code::CVpa, 100);
@@ -276,7 +276,7 @@ TEST(DrawingReliefGainsTest, Amplitudes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const ReliefGains g =
-        ComputeReliefGains(c.medium, params, 20.0f, c.passCode, c.canvas, c.canvasScale, c.full, c.contextScale);
+        ComputeReliefGains(*c.medium, params, 20.0f, c.passCode, c.canvas, c.canvasScale, c.full, c.contextScale);
     EXPECT_FLOAT_EQ(g.heightGain, float(c.heightGain));
     EXPECT_FLOAT_EQ(g.canvasGain, float(c.canvasGain));
   }
@@ -284,23 +284,23 @@ TEST(DrawingReliefGainsTest, Amplitudes) {
 
 TEST(DrawingProgressPlanTest, SubRanges) {
   const struct {
-    TileFinishing medium;
+    FinishStyle medium;
     TileProgressPlan plan;
   } cases[] = {
-      {TileFinishing::kInk,
+      {&InkTraits::kFinishing,
        {{0, 0.1}, {0.1, 0.7}, {0.7, 0.7}, {0.7, 0.8}, {0.8, 0.9}, {0.92, 1}, {0.1, 0.1}, {0.9, 0.92}}},
-      {TileFinishing::kColorPencil,
+      {&ColorPencilTraits::kFinishing,
        {{0, 0.1}, {0.1, 0.85}, {0.85, 0.88}, {0.88, 0.9}, {0.9, 0.95}, {0.95, 1}, {0.1, 0.1}, {0.95, 0.95}}},
-      {TileFinishing::kComics,
+      {&ComicsTraits::kFinishing,
        {{0, 0.1}, {0.3, 0.85}, {0.85, 0.88}, {0.88, 0.9}, {0.9, 0.95}, {0.95, 1}, {0.1, 0.3}, {0.95, 0.95}}},
-      {TileFinishing::kStylize,
+      {&StylizeTraits::kFinishing,
        {{0, 0.1}, {0.3, 0.85}, {0.85, 0.88}, {0.88, 0.9}, {0.9, 0.95}, {0.95, 1}, {0.1, 0.3}, {0.95, 0.95}}},
-      {TileFinishing::kPointillism,
+      {&PointillismTraits::kFinishing,
        {{0, 0.1}, {0.1, 0.85}, {0.85, 0.88}, {0.88, 0.9}, {0.9, 0.95}, {0.95, 1}, {0.1, 0.1}, {0.95, 0.95}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Name(c.medium));
-    const TileProgressPlan& p = ProgressPlanFor(c.medium);
+    const TileProgressPlan& p = c.medium->plan;
     const double* got[] = {p.paper, p.strokes, p.colorAdjustment, p.vignette, p.relief, p.lighting, p.preparation,
                            p.coverage};
     const double* want[] = {c.plan.paper, c.plan.strokes, c.plan.colorAdjustment, c.plan.vignette, c.plan.relief,

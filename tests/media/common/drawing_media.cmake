@@ -6,4 +6,4 @@ daubery_add_test(media_drawing_tests
     ${CMAKE_CURRENT_LIST_DIR}/drawing_finishing_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/drawing_stroke_setup_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/drawing_tile_task_test.cpp
-  LIBS daubery_media_common daubery_media_test_support Qt5::Core)
+  LIBS daubery_media daubery_media_test_support Qt5::Core)

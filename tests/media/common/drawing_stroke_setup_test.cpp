@@ -2,8 +2,14 @@
 // brushes and the smoothing factors.
 #include <gtest/gtest.h>
 
+#include "media/colorpencil/color_pencil_traits.h"
+#include "media/comics/comics_traits.h"
+#include "media/common/medium_stroke_settings.h"
+#include "media/ink/ink_traits.h"
+#include "media/pointillism/pointillism_traits.h"
+#include "media/stylize/stylize_traits.h"
+#include "media/watercolor/watercolor_traits.h"
 #include "params/four_char_code.h"
-#include "media/common/drawing_stroke_setup.h"
 
 namespace {
 
@@ -43,7 +49,7 @@ TYPED_TEST(DrawingStrokeSetupTest, InkBrushSizes) {
       {{0, 0, 3000, 2000}, 4.0, 5.3125f},  // 21.25 / 4
   };
   for (const auto& c : cases) {
-    const StrokeSettings s = Run<T>(&InkStrokeSetup<T>, Sized(25), c.document, c.scale);
+    const StrokeSettings s = Run<T>(&SetupMediumStrokeSettings<InkTraits, T>, Sized(25), c.document, c.scale);
     EXPECT_FLOAT_EQ(s.brushSize, c.brush) << c.document.right;
   }
 }
@@ -58,13 +64,13 @@ TYPED_TEST(DrawingStrokeSetupTest, SmoothingFactors) {
     ParameterMap params;
     double factor;
   } cases[] = {
-      {"ink, PTet 25", &InkStrokeSetup<T>, photo, double(0.1625f)},
-      {"ink, no PTet", &InkStrokeSetup<T>, Sized(25), double(0.1f)},
-      {"colour pencil", &ColorPencilStrokeSetup<T>, photo, 0.20000000298023224},
-      {"comics", &ComicsStrokeSetup<T>, photo, 0.5},
-      {"watercolour", &WatercolorStrokeSetup<T>, photo, double(0.2f)},
-      {"pointillism", &PointillismStrokeSetup<T>, photo, 0.15000000596046448},
-      {"stylize", &StylizeStrokeSetup<T>, photo, double(0.2f)},
+      {"ink, PTet 25", &SetupMediumStrokeSettings<InkTraits, T>, photo, double(0.1625f)},
+      {"ink, no PTet", &SetupMediumStrokeSettings<InkTraits, T>, Sized(25), double(0.1f)},
+      {"colour pencil", &SetupMediumStrokeSettings<ColorPencilTraits, T>, photo, 0.20000000298023224},
+      {"comics", &SetupMediumStrokeSettings<ComicsTraits, T>, photo, 0.5},
+      {"watercolour", &SetupMediumStrokeSettings<WatercolorTraits, T>, photo, double(0.2f)},
+      {"pointillism", &SetupMediumStrokeSettings<PointillismTraits, T>, photo, 0.15000000596046448},
+      {"stylize", &SetupMediumStrokeSettings<StylizeTraits, T>, photo, double(0.2f)},
   };
   for (const auto& c : cases)
     EXPECT_EQ(Run<T>(c.setup, c.params, Rect(0, 0, 3000, 2000), 1.0).smoothingFactor, c.factor) << c.name;
@@ -80,12 +86,12 @@ TYPED_TEST(DrawingStrokeSetupTest, FractionsAndFloors) {
     double minFraction, maxFraction;
     float floor;
   } cases[] = {
-      {"ink", &InkStrokeSetup<T>, 0.00425, 0.02125, 5.0f},
-      {"colour pencil", &ColorPencilStrokeSetup<T>, 0.00255, 0.01275, 3.0f},
-      {"comics", &ComicsStrokeSetup<T>, 0.0085, 0.0425, 1.0f},
-      {"watercolour", &WatercolorStrokeSetup<T>, 0.00595, 0.0595, 5.0f},
-      {"pointillism", &PointillismStrokeSetup<T>, 0.0085, 0.0255, 5.0f},
-      {"stylize", &StylizeStrokeSetup<T>, 0.00425, 0.051, 5.0f},
+      {"ink", &SetupMediumStrokeSettings<InkTraits, T>, 0.00425, 0.02125, 5.0f},
+      {"colour pencil", &SetupMediumStrokeSettings<ColorPencilTraits, T>, 0.00255, 0.01275, 3.0f},
+      {"comics", &SetupMediumStrokeSettings<ComicsTraits, T>, 0.0085, 0.0425, 1.0f},
+      {"watercolour", &SetupMediumStrokeSettings<WatercolorTraits, T>, 0.00595, 0.0595, 5.0f},
+      {"pointillism", &SetupMediumStrokeSettings<PointillismTraits, T>, 0.0085, 0.0255, 5.0f},
+      {"stylize", &SetupMediumStrokeSettings<StylizeTraits, T>, 0.00425, 0.051, 5.0f},
   };
   const Rect big(0, 0, 6000, 4000);  // half perimeter 5000
   for (const auto& c : cases) {

@@ -8,13 +8,17 @@
 #include <functional>
 #include <string>
 
-#include "params/four_char_code.h"
-#include "params/process_task.h"
 #include "image/sample_picture.h"
-#include "media/common/drawing_stroke_setup.h"
+#include "media/colorpencil/color_pencil_traits.h"
+#include "media/comics/comics_traits.h"
 #include "media/common/medium_registration.h"
+#include "media/common/medium_stroke_settings.h"
 #include "media/common/medium_tile_task.h"
 #include "media/common/render_driver.h"
+#include "media/ink/ink_traits.h"
+#include "media/watercolor/watercolor_traits.h"
+#include "params/four_char_code.h"
+#include "params/process_task.h"
 #include "render/pipeline/render_pipeline.h"
 
 template <typename T, typename U>
@@ -92,15 +96,9 @@ void PaintFromPosition(Call<T>& call) {
   layer.format.straightAlpha = 1;
 }
 
-template <TileFinishing F>
-constexpr MediumIndex MediumFor() {
-  return F == TileFinishing::kInk ? kInk : F == TileFinishing::kColorPencil ? kColorPencil : kComics;
-}
-
-template <TileFinishing F>
-struct FakeDrawingMedium {
-  static constexpr MediumIndex kMedium = MediumFor<F>();
-  static constexpr TileFinishing kFinishing = F;
+// A real medium's constants and finishing over the fake renderer.
+template <class Traits>
+struct FakeDrawingMedium : Traits {
   template <typename T>
   using Data = FakeDrawingData<T>;
   template <typename T>
@@ -111,7 +109,7 @@ struct FakeDrawingMedium {
 };
 
 // Comics fills its stroke layer before Render.
-struct FakeComicsMedium : FakeDrawingMedium<TileFinishing::kComics> {
+struct FakeComicsMedium : FakeDrawingMedium<ComicsTraits> {
   template <typename T>
   static void Prepare(Call<T>& call) {
     ++call.renderer->preparations;
@@ -120,9 +118,7 @@ struct FakeComicsMedium : FakeDrawingMedium<TileFinishing::kComics> {
 };
 
 // Only its layers and paper source matter here.
-struct FakeBaseCanvasMedium {
-  static constexpr MediumIndex kMedium = kWatercolor;
-  static constexpr TileFinishing kFinishing = TileFinishing::kWatercolor;
+struct FakeBaseCanvasMedium : WatercolorTraits {
   template <typename T>
   using Data = FakeBaseCanvasData<T>;
   template <typename T>
@@ -132,8 +128,8 @@ struct FakeBaseCanvasMedium {
   }
 };
 
-template <typename T> using FakeInkTask = MediumTileTaskFrame<T, FakeDrawingMedium<TileFinishing::kInk>>;
-template <typename T> using FakePencilTask = MediumTileTaskFrame<T, FakeDrawingMedium<TileFinishing::kColorPencil>>;
+template <typename T> using FakeInkTask = MediumTileTaskFrame<T, FakeDrawingMedium<InkTraits>>;
+template <typename T> using FakePencilTask = MediumTileTaskFrame<T, FakeDrawingMedium<ColorPencilTraits>>;
 template <typename T> using FakeComicsTask = MediumTileTaskFrame<T, FakeComicsMedium>;
 
 std::shared_ptr<SingleChannelImage<unsigned char>> RidgedPaper() {
@@ -166,9 +162,9 @@ class FakeDrawingSetupTask : public SetupRenderStageTask<T> {
 };
 
 void RegisterFakeDrawingMedia() {
-  RegisterMediumStages<kInk, FakeDrawingData, FakeDrawingSetupTask, FakeInkTask>();
-  RegisterMediumStages<kColorPencil, FakeDrawingData, FakeDrawingSetupTask, FakePencilTask>();
-  RegisterMediumStages<kComics, FakeDrawingData, FakeDrawingSetupTask, FakeComicsTask>();
+  RegisterMediumStages<FakeDrawingMedium<InkTraits>, FakeDrawingSetupTask, FakeInkTask>();
+  RegisterMediumStages<FakeDrawingMedium<ColorPencilTraits>, FakeDrawingSetupTask, FakePencilTask>();
+  RegisterMediumStages<FakeComicsMedium, FakeDrawingSetupTask, FakeComicsTask>();
 }
 
 // ---- One tile, no pipeline runner -------------------------------------------
@@ -223,13 +219,13 @@ struct DrawingHarness {
     return ProcessTask<T>()(task);
   }
   int Margin() const {
-    return MarginPixels(double(MediumStrokeMargin<Medium::kMedium>(BoundedSizeParameters(params), context, true)));
+    return MarginPixels(double(MediumStrokeMargin<Medium>(BoundedSizeParameters(params), context, true)));
   }
 
   DauberyRenderPipeline<T> pipeline{nullptr};
   std::shared_ptr<Data> data = std::make_shared<Data>();
   decltype(Data::strokeRenderer) renderer = std::make_shared<typename decltype(Data::strokeRenderer)::element_type>();
-  MediumRenderStageWith<T, Medium::kMedium, FrameTask> stage{&pipeline};
+  MediumRenderStage<T, Medium, FrameTask> stage{&pipeline};
   RenderContext<T> context;
   ParameterMap params;
   std::shared_ptr<Image<T>> source, output;
@@ -272,9 +268,9 @@ TYPED_TEST(DrawingTileTaskTest, EachMediumGetsItsStrokeLayer) {
       EXPECT_EQ(h.Run(tile), KWResult::kDone);
       EXPECT_TRUE(seen);
     };
-    DrawingHarness<T, FakeDrawingMedium<TileFinishing::kInk>> ink(format);
+    DrawingHarness<T, FakeDrawingMedium<InkTraits>> ink(format);
     check(ink, true);
-    DrawingHarness<T, FakeDrawingMedium<TileFinishing::kColorPencil>> pencil(format);
+    DrawingHarness<T, FakeDrawingMedium<ColorPencilTraits>> pencil(format);
     check(pencil, false);
   }
 }
@@ -302,7 +298,7 @@ TYPED_TEST(DrawingTileTaskTest, PreparationRunsFirst) {
 // segmenter, fails the tile (-1) without reading a null pointer.
 TYPED_TEST(DrawingTileTaskTest, MissingPiecesFailTheTile) {
   using T = TypeParam;
-  DrawingHarness<T, FakeDrawingMedium<TileFinishing::kInk>> ink;
+  DrawingHarness<T, FakeDrawingMedium<InkTraits>> ink;
   ink.data->strokeRenderer.reset();
   EXPECT_EQ(ink.Run(Rect(0, 0, 20, 15)), KWResult::kFailed);
   DrawingHarness<T, FakeComicsMedium> comics;

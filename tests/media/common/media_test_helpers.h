@@ -20,19 +20,19 @@
 #include <utility>
 #include <vector>
 
-#include "params/data_folders.h"
-#include "params/four_char_code.h"
-#include "params/parameter_schema.h"
 #include "image/image.h"
 #include "image/sample_picture.h"
 #include "masks/mask_layer_set.h"
-#include "paint/toolkit/bezier_stroke.h"
-#include "paint/toolkit/brush_dab.h"
 #include "media/common/medium_stroke_settings.h"
 #include "media/common/medium_tile_task.h"
 #include "media/common/render_driver.h"
+#include "media/common/stroke_margin.h"
+#include "paint/toolkit/bezier_stroke.h"
+#include "paint/toolkit/brush_dab.h"
+#include "params/data_folders.h"
+#include "params/four_char_code.h"
+#include "params/parameter_schema.h"
 #include "render/pipeline/render_context.h"
-#include "render/stages/stroke_margin.h"
 
 namespace media_test {
 
@@ -207,7 +207,7 @@ class DataCopy {
 // A medium's set-up one-off work on the pipeline data of depth T, with the
 // medium's defaults (filter code Medium, seed Seed), over a document of the
 // given size whose working image is the sample picture.
-template <template <typename> class Task, template <typename> class Data, MediumIndex M, int Medium, int Seed,
+template <template <typename> class Task, template <typename> class Data, class M, int Medium, int Seed,
           typename T = unsigned char>
 class SetupTaskRun {
  public:

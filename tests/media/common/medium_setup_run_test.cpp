@@ -2,10 +2,11 @@
 // asked for already, the bounded stroke settings and the stroke cache.
 #include <gtest/gtest.h>
 
-#include "params/four_char_code.h"
 #include "image/render_exception.h"
 #include "media/common/medium_setup_run.h"
-#include "render/stages/media_pipeline_data.h"
+#include "media/paint/paint_traits.h"
+#include "media/pastel/pastel_traits.h"
+#include "params/four_char_code.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ class MediumSetupRunTest : public ::testing::Test {
     context.scale = 1.0;
   }
 
-  using Run = MediumSetupRun<kPastel, PastelPipelineData<unsigned char>, unsigned char>;
+  using Run = MediumSetupRun<PastelTraits, unsigned char>;
 
   ParameterMap params;
   RenderContext<unsigned char> context;
@@ -56,7 +57,7 @@ TEST_F(MediumSetupRunTest, SettingsComeFromTheBoundedMap) {
   EXPECT_EQ(&run.params, &params);
   EXPECT_EQ(GetIntParameter(run.sized, Code::PTbs), 100);
   StrokeSettings expected;
-  SetupMediumStrokeSettings<kPastel>(expected, BoundedSizeParameters(params), context, data.canvasEnabled, 1.0);
+  SetupMediumStrokeSettings<PastelTraits>(expected, BoundedSizeParameters(params), context, data.canvasEnabled, 1.0);
   EXPECT_EQ(run.settings.brushFraction, 1.0f);
   EXPECT_EQ(run.settings.workBrushSize, expected.workBrushSize);
   EXPECT_EQ(run.settings.workRect, expected.workRect);

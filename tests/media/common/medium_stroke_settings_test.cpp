@@ -3,18 +3,27 @@
 #include <cmath>
 #include <limits>
 
-#include "params/four_char_code.h"
+#include "media/colorpencil/color_pencil_traits.h"
+#include "media/comics/comics_traits.h"
 #include "media/common/medium_stroke_settings.h"
-#include "render/stages/stroke_margin.h"
+#include "media/impasto/impasto_traits.h"
+#include "media/ink/ink_traits.h"
+#include "media/paint/paint_traits.h"
+#include "media/pastel/pastel_traits.h"
+#include "media/pointillism/pointillism_traits.h"
+#include "media/sketch/sketch_traits.h"
+#include "media/stylize/stylize_traits.h"
+#include "media/watercolor/watercolor_traits.h"
+#include "params/four_char_code.h"
 
 namespace {
 
 using SetupFunction = void (*)(StrokeSettings&, const ParameterMap&, const RenderContext<unsigned char>&, bool,
                                double);
-const SetupFunction kPaintSetup = SetupPaintStrokeSettings<unsigned char>;
-const SetupFunction kImpastoSetup = SetupImpastoStrokeSettings<unsigned char>;
-const SetupFunction kPastelSetup = SetupPastelStrokeSettings<unsigned char>;
-const SetupFunction kSketchSetup = SetupSketchStrokeSettings<unsigned char>;
+const SetupFunction kPaintSetup = SetupMediumStrokeSettings<PaintTraits, unsigned char>;
+const SetupFunction kImpastoSetup = SetupMediumStrokeSettings<ImpastoTraits, unsigned char>;
+const SetupFunction kPastelSetup = SetupMediumStrokeSettings<PastelTraits, unsigned char>;
+const SetupFunction kSketchSetup = SetupMediumStrokeSettings<SketchTraits, unsigned char>;
 
 ParameterMap Params(QVariant size, QVariant seed) {
   ParameterMap p;
@@ -106,29 +115,30 @@ TEST(MediumStrokeSettingsTest, HostileInputsStayFinite) {
 // Ink's smoothing follows its photorealism; the others are constants. The
 // margins read the same rows, so a set-up and a margin see one brush.
 TEST(MediumStrokeSettingsTest, SmoothingFactorsAndSharedRows) {
-  const struct { MediumIndex medium; int photorealism; float expected; } cases[] = {
-      {kInk, 0, 0.1f},
-      {kInk, 40, 40.0f * 0.0025f + 0.1f},
-      {kColorPencil, 40, 0.2f},
-      {kComics, 0, 0.5f},
-      {kWatercolor, 0, 0.2f},
-      {kPointillism, 0, 0.15f},
-      {kStylize, 0, 0.2f},
+  const struct { const MediumStrokeConstants* medium; int photorealism; float expected; } cases[] = {
+      {&InkTraits::kStrokes, 0, 0.1f},
+      {&InkTraits::kStrokes, 40, 40.0f * 0.0025f + 0.1f},
+      {&ColorPencilTraits::kStrokes, 40, 0.2f},
+      {&ComicsTraits::kStrokes, 0, 0.5f},
+      {&WatercolorTraits::kStrokes, 0, 0.2f},
+      {&PointillismTraits::kStrokes, 0, 0.15f},
+      {&StylizeTraits::kStrokes, 0, 0.2f},
   };
   for (const auto& c : cases) {
     ParameterMap p = Params(25, 3);
     p.insert(Code::PTet, c.photorealism);
     StrokeSettings s;
-    SetupMediumStrokeSettings(s, p, Rect(0, 0, 3000, 2000), true, 1.0, kMediumStrokeConstants[c.medium]);
-    EXPECT_EQ(s.smoothingFactor, double(c.expected)) << c.medium;
+    SetupMediumStrokeSettings(s, p, Rect(0, 0, 3000, 2000), true, 1.0, *c.medium);
+    EXPECT_EQ(s.smoothingFactor, double(c.expected)) << c.photorealism;
   }
 
-  const MediumIndex named[] = {kPaint, kImpasto, kPastel, kSketch};
+  const MediumStrokeConstants* named[] = {&PaintTraits::kStrokes, &ImpastoTraits::kStrokes, &PastelTraits::kStrokes,
+                                         &SketchTraits::kStrokes};
   const SetupFunction functions[] = {kPaintSetup, kImpastoSetup, kPastelSetup, kSketchSetup};
   for (int i = 0; i < 4; ++i) {
     StrokeSettings a, b;
     RunSetup(functions[i], a, Params(60, 1), Rect(0, 0, 5000, 3000), true, 1.0);
-    const MediumStrokeConstants& row = kMediumStrokeConstants[named[i]];
+    const MediumStrokeConstants& row = *named[i];
     StrokeSettings::Setup(b, Params(60, 1), row.minFraction, row.maxFraction, row.workSize, Rect(0, 0, 5000, 3000),
                           row.minBrushSize, true, 1.0);
     EXPECT_EQ(a.brushSize, b.brushSize) << i;

@@ -5,35 +5,38 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
-#include <string>
 #include <memory>
+#include <string>
 
 #include "params/four_char_code.h"
+#include "media/common/finishing_styles.h"
 #include "media/common/tile_finishing.h"
 
 namespace {
+
+using media_test::FinishStyle;
+using media_test::FinishingName;
 
 template <typename T>
 constexpr int Full() {
   return sizeof(T) == 1 ? 255 : 32768;
 }
 
-const TileFinishing kMedia[] = {TileFinishing::kPaint, TileFinishing::kImpasto, TileFinishing::kPastel,
-                                TileFinishing::kSketch};
+const FinishStyle kMedia[] = {&PaintTraits::kFinishing, &ImpastoTraits::kFinishing, &PastelTraits::kFinishing,
+                                &SketchTraits::kFinishing};
 const double kOutputFactor[] = {1.2, 1.1, 1.0, 1.0};
+double OutputFactor(FinishStyle m) { return kOutputFactor[std::find(std::begin(kMedia), std::end(kMedia), m) - std::begin(kMedia)]; }
 
-const char* Name(TileFinishing m) {
-  const char* names[] = {"paint", "impasto", "pastel", "sketch"};
-  return names[int(m)];
-}
+const char* Name(FinishStyle m) { return FinishingName(m); }
 
 // A tile of the render rectangle (0, 0, 100, 80) with its layers over the
 // tile grown by margin, all 0; a flat paper; light from straight above
 // without highlight, so a flat pixel keeps its colour.
 template <typename T>
 struct Finishing {
-  Finishing(TileFinishing m, const PixelFormat& format = PixelFormat::RGB(), const Rect& tileRect = Rect(20, 10, 30, 18),
+  Finishing(FinishStyle m, const PixelFormat& format = PixelFormat::RGB(), const Rect& tileRect = Rect(20, 10, 30, 18),
             int margin = 2)
       : medium(m),
         work(tileRect.Inflated(margin)),
@@ -86,10 +89,10 @@ struct Finishing {
   }
   void Finish(bool canvasEnabled = true) {
     TileFinishingInput<T> input;
-    input.medium = medium;
+    input.style = medium;
     input.context = &context;
     input.tile = &tile;
-    if (medium == TileFinishing::kSketch) {
+    if (medium == &SketchTraits::kFinishing) {
       input.greyLayer = &greyLayer;
     } else {
       input.paintLayer = &paintLayer;
@@ -103,7 +106,7 @@ struct Finishing {
   }
   T At(int x, int y, int c) const { return tile.PixelAddress(x, y)[c]; }
 
-  TileFinishing medium;
+  FinishStyle medium;
   Rect work;
   Image<T> tile;
   std::shared_ptr<Image<T>> source;
@@ -130,12 +133,12 @@ TYPED_TEST(TileFinishingTest, CanvasColourFromText) {
   ParameterMap params;
   params.insert(Code::CVct, QStringLiteral("RGB: 200 180 160 "));
   const double v[3] = {200, 180, 160};
-  for (TileFinishing m : kMedia) {
+  for (FinishStyle m : kMedia) {
     SCOPED_TRACE(Name(m));
-    const Pixel<T> color = CanvasColor<T>(params, PixelFormat::RGB(), m);
+    const Pixel<T> color = CanvasColor<T>(params, PixelFormat::RGB(), m->canvasLightening);
     for (int c = 0; c < 3; ++c) {
       double f = v[c] / 255.0;
-      if (m == TileFinishing::kSketch) f += (1.0 - f) * 0.15;
+      if (m == &SketchTraits::kFinishing) f += (1.0 - f) * 0.15;
       EXPECT_NEAR(color[c], f * Full<T>(), 1.0);
     }
     EXPECT_EQ(*color.Alpha(), Full<T>());
@@ -146,11 +149,11 @@ TYPED_TEST(TileFinishingTest, CanvasColourFromText) {
 // paper's relief (and the medium's output factor).
 TYPED_TEST(TileFinishingTest, ClearPaintShowsTheCanvasLitByThePaper) {
   using T = TypeParam;
-  for (TileFinishing m : kMedia) {
+  for (FinishStyle m : kMedia) {
     SCOPED_TRACE(Name(m));
-    const double k = kOutputFactor[int(m)];
+    const double k = OutputFactor(m);
     Finishing<T> flat(m);
-    const Pixel<T> canvas = CanvasColor<T>(flat.params, flat.tile.format, m);
+    const Pixel<T> canvas = CanvasColor<T>(flat.params, flat.tile.format, m->canvasLightening);
     flat.Finish();
     for (int y = 10; y < 18; ++y)
       for (int x = 20; x < 30; ++x)
@@ -181,7 +184,7 @@ TYPED_TEST(TileFinishingTest, ClearPaintShowsTheCanvasLitByThePaper) {
 TYPED_TEST(TileFinishingTest, TransparentSourcePixel) {
   using T = TypeParam;
   constexpr int M = Full<T>();
-  for (TileFinishing m : kMedia) {
+  for (FinishStyle m : kMedia) {
     for (bool preserve : {true, false}) {
       SCOPED_TRACE(std::string(Name(m)) + (preserve ? " preserving" : " replacing"));
       Finishing<T> f(m, PixelFormat::RGBA());
@@ -189,13 +192,13 @@ TYPED_TEST(TileFinishingTest, TransparentSourcePixel) {
       f.Paint(M / 4, M);
       T* hole = f.tile.PixelAddress(22, 12);
       hole[3] = 0;
-      const Pixel<T> canvas = CanvasColor<T>(f.params, f.tile.format, m);
+      const Pixel<T> canvas = CanvasColor<T>(f.params, f.tile.format, m->canvasLightening);
       f.Finish();
-      const double k = kOutputFactor[int(m)];
+      const double k = OutputFactor(m);
       for (int c = 0; c < 3; ++c) {
         // The paint's coverage goes with the source's; the sketch darkens
         // its tone by it instead.
-        const double expected = m == TileFinishing::kSketch ? 0.0 : Expected<T>(canvas[c], k);
+        const double expected = m == &SketchTraits::kFinishing ? 0.0 : Expected<T>(canvas[c], k);
         EXPECT_NEAR(f.At(22, 12, c), expected, k + 0.5);
         EXPECT_NEAR(f.At(26, 15, c), Expected<T>(M / 4, k), k + 0.5);
       }
@@ -216,14 +219,14 @@ TYPED_TEST(TileFinishingTest, FlatPaintUnderInclinedLight) {
   EXPECT_NEAR(first, 0.094, 0.0005);
   EXPECT_NEAR(second, 0.070, 0.0005);
   for (int value : {M / 5, M / 2, M * 9 / 10}) {
-    Finishing<T> f(TileFinishing::kPaint);
+    Finishing<T> f(&PaintTraits::kFinishing);
     f.params.insert(Code::INcl, 65);
     f.Paint(value, M);
     f.Finish();
     const double lit = double(value) / M * (1.0 - first) * (1.0 - second) * M;
     EXPECT_NEAR(f.At(25, 14, 1), Expected<T>(lit, 1.2), 2.0) << value;
   }
-  Finishing<T> bright(TileFinishing::kPaint);
+  Finishing<T> bright(&PaintTraits::kFinishing);
   bright.params.insert(Code::INcl, 65);
   bright.params.insert(Code::Brgh, 100);
   bright.params.insert(Code::Shrp, 100);
@@ -234,7 +237,7 @@ TYPED_TEST(TileFinishingTest, FlatPaintUnderInclinedLight) {
 
 TYPED_TEST(TileFinishingTest, VignetteOnlyWithAmount) {
   using T = TypeParam;
-  for (TileFinishing m : kMedia) {
+  for (FinishStyle m : kMedia) {
     SCOPED_TRACE(Name(m));
     // At the corner of the render rectangle, beyond the ellipse.
     const Rect corner(0, 0, 10, 8);
@@ -280,7 +283,7 @@ TYPED_TEST(TileFinishingTest, OverAnOpaqueCanvasForEveryCoverage) {
 TYPED_TEST(TileFinishingTest, ReadsBeyondTheLayersTakeTheNearestSample) {
   using T = TypeParam;
   constexpr int M = Full<T>();
-  for (TileFinishing m : {TileFinishing::kPaint, TileFinishing::kPastel}) {
+  for (FinishStyle m : {&PaintTraits::kFinishing, &PastelTraits::kFinishing}) {
     SCOPED_TRACE(Name(m));
     Finishing<T> tight(m, PixelFormat::RGB(), Rect(20, 10, 30, 18), 0);
     Finishing<T> grown(m, PixelFormat::RGB(), Rect(20, 10, 30, 18), 1);
@@ -323,7 +326,7 @@ TYPED_TEST(TileFinishingTest, HostileValuesStayDefined) {
       {Code::COcb, huge},  {Code::CObb, tiny},  {Code::CVct, QStringLiteral("RGB: x 1e99 -7")},
       {Code::Clr_, QStringLiteral("Lab:")},     {Code::BKvc, QStringLiteral("CMYK: 99999 -99999 3 4 5")},
   };
-  for (TileFinishing m : kMedia) {
+  for (FinishStyle m : kMedia) {
     for (int flip = 0; flip < 2; ++flip) {
       SCOPED_TRACE(std::string(Name(m)) + (flip ? " negated" : ""));
       Finishing<T> f(m, PixelFormat::RGBA(), Rect(0, 0, 12, 9));
@@ -369,7 +372,7 @@ TEST(TileFinishingShapeTest, ReliefGains) {
   params.insert(Code::PTth, 50);
   params.insert(Code::CVpa, 40);
   const struct {
-    TileFinishing medium;
+    FinishStyle medium;
     float brush;
     int pass;
     bool canvas;
@@ -378,23 +381,23 @@ TEST(TileFinishingShapeTest, ReliefGains) {
     double height, paper;
   } cases[] = {
       // max(0.5, 39.84 x 0.03) x 0.01 x 50 / 32768; 0.4 x max(0.5, 0.8) / 255
-      {TileFinishing::kPaint, 39.84f, 0, true, 0.8, 255, 1.1952 * 0.5 / 32768, 0.32 / 255},
+      {&PaintTraits::kFinishing, 39.84f, 0, true, 0.8, 255, 1.1952 * 0.5 / 32768, 0.32 / 255},
       // a small brush takes the floor 0.5; the preview pass lowers the paper's floor to 0.25
-      {TileFinishing::kPaint, 5.0f, 1, true, 0.2, 32768, 0.25 / 32768, 0.4 * 0.25 / 32768},
-      {TileFinishing::kPaint, 5.0f, 0, true, 0.2, 32768, 0.25 / 32768, 0.4 * 0.5 / 32768},
-      {TileFinishing::kPaint, 39.84f, 0, false, 0.8, 255, 1.1952 * 0.5 / 32768, 0.0},
+      {&PaintTraits::kFinishing, 5.0f, 1, true, 0.2, 32768, 0.25 / 32768, 0.4 * 0.25 / 32768},
+      {&PaintTraits::kFinishing, 5.0f, 0, true, 0.2, 32768, 0.25 / 32768, 0.4 * 0.5 / 32768},
+      {&PaintTraits::kFinishing, 39.84f, 0, false, 0.8, 255, 1.1952 * 0.5 / 32768, 0.0},
       // max(0.5, 29.22 x 0.1) x 0.5 / 32768; 0.4 x max(1, 0.8) / 255, then max(0.5, 0.8)
-      {TileFinishing::kImpasto, 29.22f, 0, true, 0.8, 255, 2.922 * 0.5 / 32768, 0.4 / 255},
-      {TileFinishing::kImpasto, 29.22f, 1, true, 0.8, 255, 2.922 * 0.5 / 32768, 0.32 / 255},
+      {&ImpastoTraits::kFinishing, 29.22f, 0, true, 0.8, 255, 2.922 * 0.5 / 32768, 0.4 / 255},
+      {&ImpastoTraits::kFinishing, 29.22f, 1, true, 0.8, 255, 2.922 * 0.5 / 32768, 0.32 / 255},
       // max(0.5, 29.22 x 0.05) / 32768 without PTth; 0.4 x max(0.5, 0.4) / M
-      {TileFinishing::kPastel, 29.22f, 0, true, 0.8, 32768, 1.461 / 32768, 0.2 / 32768},
-      {TileFinishing::kPastel, 29.22f, 1, true, 0.8, 32768, 1.461 / 32768, 0.4 * 0.4 / 32768},
+      {&PastelTraits::kFinishing, 29.22f, 0, true, 0.8, 32768, 1.461 / 32768, 0.2 / 32768},
+      {&PastelTraits::kFinishing, 29.22f, 1, true, 0.8, 32768, 1.461 / 32768, 0.4 * 0.4 / 32768},
       // the sketch keeps the paper's levels: no division by M
-      {TileFinishing::kSketch, 12.75f, 0, true, 3.0, 255, 0.0, 0.4 * 1.5},
-      {TileFinishing::kSketch, 12.75f, 1, false, 3.0, 255, 0.0, 0.0},
+      {&SketchTraits::kFinishing, 12.75f, 0, true, 3.0, 255, 0.0, 0.4 * 1.5},
+      {&SketchTraits::kFinishing, 12.75f, 1, false, 3.0, 255, 0.0, 0.0},
   };
   for (const auto& c : cases) {
-    const ReliefGains g = ComputeReliefGains(c.medium, params, c.brush, c.pass, c.canvas, c.canvasScale, c.full);
+    const ReliefGains g = ComputeReliefGains(*c.medium, params, c.brush, c.pass, c.canvas, c.canvasScale, c.full);
     EXPECT_NEAR(g.heightGain, c.height, 1e-5 * c.height) << Name(c.medium);
     EXPECT_NEAR(g.canvasGain, c.paper, 1e-5 * c.paper) << Name(c.medium);
   }

@@ -9,4 +9,4 @@ daubery_add_test(media_frame_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tile_finishing_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tile_task_test.cpp
-  LIBS daubery_media_common daubery_media_test_support Qt5::Core)
+  LIBS daubery_media daubery_media_test_support Qt5::Core)

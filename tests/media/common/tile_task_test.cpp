@@ -7,14 +7,19 @@
 #include <functional>
 #include <limits>
 #include <new>
+#include <type_traits>
 
-#include "params/four_char_code.h"
-#include "params/process_task.h"
 #include "image/sample_picture.h"
 #include "media/common/medium_registration.h"
 #include "media/common/medium_tile_task.h"
 #include "media/common/render_driver.h"
+#include "media/impasto/impasto_traits.h"
+#include "media/paint/paint_traits.h"
+#include "media/pastel/pastel_traits.h"
+#include "media/sketch/sketch_traits.h"
 #include "paint/toolkit/brush_texture.h"
+#include "params/four_char_code.h"
+#include "params/process_task.h"
 #include "render/pipeline/render_pipeline.h"
 
 // ---- A fake stroke medium ---------------------------------------------------
@@ -73,19 +78,10 @@ void PaintFromPosition(FakeCall<T>& call) {
   if (call.paintLayer) call.paintLayer->format.straightAlpha = 1;
 }
 
-template <TileFinishing F>
-constexpr MediumIndex MediumFor() {
-  return F == TileFinishing::kPaint ? kPaint
-         : F == TileFinishing::kImpasto ? kImpasto
-         : F == TileFinishing::kPastel ? kPastel
-                                       : kSketch;
-}
-
-template <TileFinishing F>
-struct FakeMedium {
-  static constexpr MediumIndex kMedium = MediumFor<F>();
-  static constexpr TileFinishing kFinishing = F;
-  static constexpr bool kNeedsBrushTextures = F == TileFinishing::kPaint;
+// A real medium's constants and finishing over the fake renderer.
+template <class Traits>
+struct FakeMedium : Traits {
+  static constexpr bool kNeedsBrushTextures = std::is_same_v<Traits, PaintTraits>;
   template <typename T>
   using Data = FakeData<T>;
   template <typename T>
@@ -95,10 +91,10 @@ struct FakeMedium {
   }
 };
 
-template <typename T> using FakePaintTask = MediumTileTaskFrame<T, FakeMedium<TileFinishing::kPaint>>;
-template <typename T> using FakeImpastoTask = MediumTileTaskFrame<T, FakeMedium<TileFinishing::kImpasto>>;
-template <typename T> using FakePastelTask = MediumTileTaskFrame<T, FakeMedium<TileFinishing::kPastel>>;
-template <typename T> using FakeSketchTask = MediumTileTaskFrame<T, FakeMedium<TileFinishing::kSketch>>;
+template <typename T> using FakePaintTask = MediumTileTaskFrame<T, FakeMedium<PaintTraits>>;
+template <typename T> using FakeImpastoTask = MediumTileTaskFrame<T, FakeMedium<ImpastoTraits>>;
+template <typename T> using FakePastelTask = MediumTileTaskFrame<T, FakeMedium<PastelTraits>>;
+template <typename T> using FakeSketchTask = MediumTileTaskFrame<T, FakeMedium<SketchTraits>>;
 
 // A 64 x 64 paper of 8-pixel checks with a ramp, as the set-up would scale it.
 std::shared_ptr<SingleChannelImage<unsigned char>> RidgedPaper() {
@@ -127,10 +123,10 @@ class FakeSetupTask : public SetupRenderStageTask<T> {
 };
 
 void RegisterFakeMedia() {
-  RegisterMediumStages<kPaint, FakeData, FakeSetupTask, FakePaintTask>();
-  RegisterMediumStages<kImpasto, FakeData, FakeSetupTask, FakeImpastoTask>();
-  RegisterMediumStages<kPastel, FakeData, FakeSetupTask, FakePastelTask>();
-  RegisterMediumStages<kSketch, FakeData, FakeSetupTask, FakeSketchTask>();
+  RegisterMediumStages<FakeMedium<PaintTraits>, FakeSetupTask, FakePaintTask>();
+  RegisterMediumStages<FakeMedium<ImpastoTraits>, FakeSetupTask, FakeImpastoTask>();
+  RegisterMediumStages<FakeMedium<PastelTraits>, FakeSetupTask, FakePastelTask>();
+  RegisterMediumStages<FakeMedium<SketchTraits>, FakeSetupTask, FakeSketchTask>();
 }
 
 class FlagAbort : public AbortTester {
@@ -158,7 +154,7 @@ ParameterMap TileParams() {
   return p;
 }
 
-template <typename T, TileFinishing F>
+template <typename T, class F>
 struct TileHarness {
   using Medium = FakeMedium<F>;
   using Task = MediumTileTaskFrame<T, Medium>;
@@ -213,13 +209,13 @@ struct TileHarness {
   }
   int Margin() const {
     const ParameterMap bounded = BoundedSizeParameters(params);
-    return MarginPixels(double(MediumStrokeMargin<Medium::kMedium>(bounded, context, data->canvasEnabled)));
+    return MarginPixels(double(MediumStrokeMargin<Medium>(bounded, context, data->canvasEnabled)));
   }
 
   DauberyRenderPipeline<T> pipeline{nullptr};
   std::shared_ptr<FakeData<T>> data = std::make_shared<FakeData<T>>();
   std::shared_ptr<FakeRenderer<T, unsigned char>> renderer = std::make_shared<FakeRenderer<T, unsigned char>>();
-  MediumRenderStageWith<T, Medium::kMedium, FrameTask> stage{&pipeline};
+  MediumRenderStage<T, Medium, FrameTask> stage{&pipeline};
   RenderContext<T> context;
   ParameterMap params;
   FlagAbort abort;
@@ -232,7 +228,7 @@ using Depths = testing::Types<unsigned char, unsigned short>;
 TYPED_TEST_SUITE(TileTaskTest, Depths);
 
 TYPED_TEST(TileTaskTest, EmptyTileIsDoneAndTouchesNothing) {
-  TileHarness<TypeParam, TileFinishing::kPastel> h;
+  TileHarness<TypeParam, PastelTraits> h;
   EXPECT_EQ(h.RunWithoutTile(), KWResult::kDone);
   EXPECT_EQ(h.Run(Rect(10, 10, 10, 20)), KWResult::kDone);
   EXPECT_TRUE(h.OutputUntouched());
@@ -240,7 +236,7 @@ TYPED_TEST(TileTaskTest, EmptyTileIsDoneAndTouchesNothing) {
 }
 
 TYPED_TEST(TileTaskTest, PaintWithoutBrushesKeepsTheSource) {
-  TileHarness<TypeParam, TileFinishing::kPaint> h;
+  TileHarness<TypeParam, PaintTraits> h;
   h.data->brushTextures.reset();
   const Rect tile(8, 4, 24, 20);
   EXPECT_EQ(h.Run(tile), KWResult::kDone);
@@ -248,7 +244,7 @@ TYPED_TEST(TileTaskTest, PaintWithoutBrushesKeepsTheSource) {
   EXPECT_EQ(h.renderer->calls, 0);
 
   // The other media do not ask for brushes.
-  TileHarness<TypeParam, TileFinishing::kPastel> pastel;
+  TileHarness<TypeParam, PastelTraits> pastel;
   pastel.data->brushTextures.reset();
   EXPECT_EQ(pastel.Run(tile), KWResult::kDone);
   EXPECT_EQ(pastel.renderer->calls, 1);
@@ -271,7 +267,7 @@ TYPED_TEST(TileTaskTest, FailuresBecomeTheirCodes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TileHarness<T, TileFinishing::kPaint> h;
+    TileHarness<T, PaintTraits> h;
     h.renderer->paint = c.paint;
     if (c.dropRenderer) h.data->strokeRenderer.reset();
     EXPECT_EQ(h.Run(Rect(0, 0, 20, 15)), c.expected);
@@ -329,9 +325,9 @@ TYPED_TEST(TileTaskTest, RendererGetsClearedLayersOverWorkRect) {
       EXPECT_EQ(h.Run(tile), KWResult::kDone);
       EXPECT_TRUE(seen);
     };
-    TileHarness<T, TileFinishing::kPaint> paint;
+    TileHarness<T, PaintTraits> paint;
     check(paint, false);
-    TileHarness<T, TileFinishing::kSketch> sketch;
+    TileHarness<T, SketchTraits> sketch;
     check(sketch, true);
   }
 }
@@ -342,10 +338,10 @@ TYPED_TEST(TileTaskTest, BorderTilesPaintAllOfWorkRect) {
   using T = TypeParam;
   const Rect tiles[] = {{0, 0, 9, 7}, {31, 23, 40, 30}, {0, 12, 40, 14}, {20, 0, 22, 30}};
   for (const PixelFormat& format : {PixelFormat::RGB(), PixelFormat::RGBA()}) {
-    TileHarness<T, TileFinishing::kPaint> paint(format);
-    TileHarness<T, TileFinishing::kImpasto> impasto(format);
-    TileHarness<T, TileFinishing::kPastel> pastel(format);
-    TileHarness<T, TileFinishing::kSketch> sketch(format);
+    TileHarness<T, PaintTraits> paint(format);
+    TileHarness<T, ImpastoTraits> impasto(format);
+    TileHarness<T, PastelTraits> pastel(format);
+    TileHarness<T, SketchTraits> sketch(format);
     for (const Rect& tile : tiles) {
       EXPECT_EQ(paint.Run(tile), KWResult::kDone);
       EXPECT_EQ(impasto.Run(tile), KWResult::kDone);
@@ -379,7 +375,7 @@ TYPED_TEST(TileTaskTest, HostileBrushSizeRendersAsTheLargestBrush) {
   using T = TypeParam;
   float brushSize[2] = {0.0f, 0.0f};
   for (int i = 0; i < 2; ++i) {
-    TileHarness<T, TileFinishing::kPaint> h;
+    TileHarness<T, PaintTraits> h;
     h.params.insert(Code::PTbs, i == 0 ? 100 : 100000);
     h.params.insert(Code::PTma, i == 0 ? 100 : 100000);
     h.renderer->paint = [&, i](FakeCall<T>& call) { brushSize[i] = call.settings.brushSize; };

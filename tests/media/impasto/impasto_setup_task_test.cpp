@@ -5,15 +5,15 @@
 #include <cstring>
 #include <memory>
 
-#include "params/four_char_code.h"
 #include "image/resample.h"
 #include "image/sample_picture.h"
 #include "masks/mask_layer_set.h"
 #include "media/common/medium_registration.h"
 #include "media/common/medium_stroke_settings.h"
 #include "media/impasto/impasto_stroke_renderer.h"
+#include "media/impasto/impasto_traits.h"
+#include "params/four_char_code.h"
 #include "render/pipeline/render_pipeline.h"
-#include "render/stages/media_pipeline_data.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ class SetupHarness {
     context.scale = 1.0;
     if (!data.workingImage) {
       StrokeSettings settings;
-      SetupImpastoStrokeSettings(settings, params, context, data.canvasEnabled, 1.0);
+      SetupMediumStrokeSettings<ImpastoTraits>(settings, params, context, data.canvasEnabled, 1.0);
       data.workingImage = std::make_shared<Image<unsigned char>>(PixelFormat::RGB(), settings.workRect);
       const auto picture = MakeSamplePicture8(document.Width(), document.Height());
       data.workingImage->Resample(*picture, picture->GetRect(), settings.workRect, kResampleCubic);
@@ -181,7 +181,7 @@ TYPED_TEST(ImpastoSetupDepthTest, LaterBlocksPrepareOnlyTheMasks) {
   auto data = std::make_shared<ImpastoPipelineData<TypeParam>>();
   DauberyRenderPipeline<TypeParam> pipeline{nullptr};
   pipeline.SetPipelineData(data);
-  MediumSetupStageWith<TypeParam, kImpasto, ImpastoSetupTask> stage{&pipeline};
+  MediumSetupStage<TypeParam, ImpastoTraits, ImpastoSetupTask> stage{&pipeline};
 
   RenderContext<TypeParam> context;
   context.filterRect = context.renderRect = context.imageRect = h.document;
@@ -190,7 +190,7 @@ TYPED_TEST(ImpastoSetupDepthTest, LaterBlocksPrepareOnlyTheMasks) {
   context.passCode = kPassFinal;
   context.outputImage = std::make_shared<Image<TypeParam>>(PixelFormat::RGB(), Rect(0, 0, 150, 100));
   StrokeSettings settings;
-  SetupImpastoStrokeSettings(settings, h.params, context, data->canvasEnabled, 1.0);
+  SetupMediumStrokeSettings<ImpastoTraits>(settings, h.params, context, data->canvasEnabled, 1.0);
   data->workingImage = std::make_shared<Image<unsigned char>>(PixelFormat::RGB(), settings.workRect);
   const auto picture = MakeSamplePicture8(h.document.Width(), h.document.Height());
   data->workingImage->Resample(*picture, picture->GetRect(), settings.workRect, kResampleCubic);

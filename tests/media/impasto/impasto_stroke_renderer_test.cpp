@@ -5,14 +5,15 @@
 #include <cstring>
 #include <memory>
 
-#include "params/four_char_code.h"
 #include "masks/mask_layer_set.h"
 #include "media/common/blurred_source.h"
 #include "media/common/medium_stroke_settings.h"
 #include "media/impasto/impasto_operation.h"
 #include "media/impasto/impasto_setup_task.h"
+#include "media/impasto/impasto_traits.h"
 #include "paint/toolkit/photorealism.h"
 #include "paint/toolkit/pixel_values.h"
+#include "params/four_char_code.h"
 #include "render/pipeline/pipeline_data.h"
 
 namespace {
@@ -111,7 +112,7 @@ class RendererHarness {
     context.parameters = &params;
     context.scale = 1.0;
     StrokeSettings settings;
-    SetupImpastoStrokeSettings(settings, params, context, true, 1.0);
+    SetupMediumStrokeSettings<ImpastoTraits>(settings, params, context, true, 1.0);
     const Rect work = tileRect.Inflated(margin);
     Image<T> paint = ClearPaint<T>(work);
     Image<unsigned short> height = ClearHeight(work);
@@ -237,7 +238,7 @@ TYPED_TEST(ImpastoRendererTest, SmallLayersStayAsTheyWere) {
     context.filterRect = context.renderRect = context.imageRect = h.document;
     context.parameters = &h.params;
     StrokeSettings settings;
-    SetupImpastoStrokeSettings(settings, h.params, context, true, 1.0);
+    SetupMediumStrokeSettings<ImpastoTraits>(settings, h.params, context, true, 1.0);
     Image<TypeParam> paint(kPaintFormat, work);
     Pixel<TypeParam> half(kPaintFormat);
     half[0] = TypeParam(kFull<TypeParam> / 4);

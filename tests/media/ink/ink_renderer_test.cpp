@@ -9,6 +9,7 @@
 #include "media/common/brush_media_setup.h"
 #include "media/ink/ink_setup_task.h"
 #include "media/ink/ink_stroke_renderer.h"
+#include "media/ink/ink_traits.h"
 #include "paint/toolkit/brush_texture.h"
 
 namespace {
@@ -69,7 +70,7 @@ class InkRendererTest : public ::testing::Test {
     context.filterRect = context.renderRect = document;
     context.scale = 1.0;
     context.parameters = &params;
-    InkStrokeSetup(settings, params, context, true, 1.0);
+    SetupMediumStrokeSettings<InkTraits>(settings, params, context, true, 1.0);
   }
   void TearDown() override { SetFactoryDataFolder(QString()); }
 
@@ -141,7 +142,7 @@ TYPED_TEST(InkRendererTest, ALayerTwoPixelsAcrossGetsNoInk) {
 TYPED_TEST(InkRendererTest, CoverageZeroErasesToneStrokesExceptOnBlack) {
   using T = TypeParam;
   this->params.insert(Code::PTco, 0);
-  InkStrokeSetup(this->settings, this->params, this->context, true, 1.0);
+  SetupMediumStrokeSettings<InkTraits>(this->settings, this->params, this->context, true, 1.0);
   EXPECT_GT(this->MaxAlpha(*this->Render(*this->Source(0), Rect(0, 0, 40, 40))), 0);
   EXPECT_EQ(this->MaxAlpha(*this->Render(*this->Source(Full<T>() / 8), Rect(0, 0, 40, 40))), 0);
 }

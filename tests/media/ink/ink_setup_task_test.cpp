@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "ink_test_support.h"
+#include "media/ink/ink_traits.h"
 #include "paint/toolkit/brush_texture.h"
 
 namespace {
@@ -86,7 +87,7 @@ TEST(InkSetupTaskTest, PaintedAreasGetTheirOwnLists) {
     run.params = WithArea(run.params, {{Code::BEsi, c.size}, {Code::BEco, 50}});
     run.Run();
     StrokeSettings s;
-    InkStrokeSetup(s, BoundedSizeParameters(run.params), run.context, true, 1.0);
+    SetupMediumStrokeSettings<InkTraits>(s, BoundedSizeParameters(run.params), run.context, true, 1.0);
     const float minimum = s.minBrushSize * float(s.workRect.Width()) / float(s.documentRect.Width());
     const float want = c.minimum ? minimum : std::max(minimum, 2.0f * s.workBrushSize);
     const auto& r = *run.data.strokeRenderer;

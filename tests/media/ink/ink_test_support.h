@@ -2,11 +2,11 @@
 // sample picture with and without alpha, and the set-up task run by hand.
 #pragma once
 
-#include "media/common/drawing_stroke_setup.h"
 #include "media/common/media_test_helpers.h"
+#include "media/common/medium_stroke_settings.h"
 #include "media/ink/ink_setup_task.h"
 #include "media/ink/ink_stroke_renderer.h"
-#include "render/stages/media_pipeline_data.h"
+#include "media/ink/ink_traits.h"
 
 namespace ink_test {
 
@@ -26,7 +26,7 @@ std::shared_ptr<Image<T>> PictureWithAlpha(int width = 600, int height = 400) {
 }
 
 using SetupTask = media_test::OpenSetupTask<InkSetupTask<unsigned char>>;
-using SetupRun = media_test::SetupTaskRun<InkSetupTask, InkPipelineData, kInk, Code::FiIN, 7>;
+using SetupRun = media_test::SetupTaskRun<InkSetupTask, InkPipelineData, InkTraits, Code::FiIN, 7>;
 
 inline bool SameDab(const BrushDab& a, const BrushDab& b) {
   return a.x == b.x && a.y == b.y && a.width == b.width && a.dx == b.dx && a.dy == b.dy;

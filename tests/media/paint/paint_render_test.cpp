@@ -10,15 +10,15 @@
 #include <cstring>
 #include <memory>
 
-#include "params/data_folders.h"
-#include "params/four_char_code.h"
-#include "params/parameter_schema.h"
 #include "image/sample_picture.h"
 #include "masks/mask_layer_set.h"
 #include "media/common/media_test_helpers.h"
 #include "media/common/render_driver.h"
 #include "media/paint/paint_stroke_renderer.h"
-#include "render/stages/media_pipeline_data.h"
+#include "media/paint/paint_traits.h"
+#include "params/data_folders.h"
+#include "params/four_char_code.h"
+#include "params/parameter_schema.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <cstring>
 #include <memory>
 
-#include "params/four_char_code.h"
 #include "image/resample.h"
 #include "image/sample_picture.h"
 #include "media/common/medium_stroke_settings.h"
 #include "media/paint/paint_stroke_renderer.h"
 #include "media/paint/paint_test_support.h"
-#include "render/stages/media_pipeline_data.h"
+#include "media/paint/paint_traits.h"
+#include "params/four_char_code.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ class SetupHarness {
     paint_test::SetUpContext(context, document, params, abort);
     if (!data.workingImage) {
       StrokeSettings settings;
-      SetupPaintStrokeSettings(settings, params, context, data.canvasEnabled, 1.0);
+      SetupMediumStrokeSettings<PaintTraits>(settings, params, context, data.canvasEnabled, 1.0);
       data.workingImage = std::make_shared<Image<unsigned char>>(PixelFormat::RGB(), settings.workRect);
       const auto picture = MakeSamplePicture8(document.Width(), document.Height());
       data.workingImage->Resample(*picture, picture->GetRect(), settings.workRect, kResampleCubic);

@@ -5,11 +5,12 @@
 #include <cstring>
 #include <memory>
 
-#include "params/four_char_code.h"
 #include "masks/mask_layer_set.h"
 #include "media/common/medium_stroke_settings.h"
 #include "media/paint/paint_setup_task.h"
 #include "media/paint/paint_test_support.h"
+#include "media/paint/paint_traits.h"
+#include "params/four_char_code.h"
 #include "render/pipeline/pipeline_data.h"
 
 namespace {
@@ -82,7 +83,7 @@ class RendererHarness {
     paint_test::SetUpContext(context, document, params, nullptr);
     context.scale = scale;
     StrokeSettings settings;
-    SetupPaintStrokeSettings(settings, params, context, true, scale);
+    SetupMediumStrokeSettings<PaintTraits>(settings, params, context, true, scale);
     const Rect work = tileRect.Inflated(margin);
     Image<T> paint(PixelFormat(kColorModelRGB, 3, true, 0, 1), work);
     Image<unsigned short> height(PixelFormat(kColorModelGray, 1, true, 0, 1), work);

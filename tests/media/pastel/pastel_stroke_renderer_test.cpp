@@ -4,8 +4,9 @@
 #include <new>
 
 #include "media/pastel/pastel_stroke_renderer.h"
-#include "render/pipeline/render_pipeline.h"
+#include "media/pastel/pastel_traits.h"
 #include "pastel_test_support.h"
+#include "render/pipeline/render_pipeline.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ class PastelRendererTest : public ::testing::Test {
     context.scale = 1.0;
     context.parameters = &params;
     StrokeSettings settings;
-    SetupPastelStrokeSettings(settings, params, context, canvasEnabled, 1.0);
+    SetupMediumStrokeSettings<PastelTraits>(settings, params, context, canvasEnabled, 1.0);
     LayersOf<T> out;
     out.paint = std::make_shared<Image<T>>(PixelFormat(kColorModelRGB, 3, true, 0, 1), work);
     out.height = std::make_shared<Image<unsigned short>>(PixelFormat(kColorModelGray, 1, true, 0, 1), work);
@@ -217,7 +218,7 @@ uint64_t OneGigabyte() { return uint64_t(1) << 30; }
 TEST_F(PastelRendererTest, TexturesBeyondMemoryAreRefusedBeforeAllocation) {
   SetPhysicalMemoryQuery(&OneGigabyte);
   StrokeSettings settings;
-  SetupPastelStrokeSettings(settings, run.params, run.context, true, 1.0);
+  SetupMediumStrokeSettings<PastelTraits>(settings, run.params, run.context, true, 1.0);
   settings.brushSize = 1e7f;
   settings.smoothingFactor = 0.0;  // no blur of that size first
   const Rect work = kTile.Inflated(30);

@@ -5,7 +5,7 @@
 #include "media/common/media_test_helpers.h"
 #include "media/pastel/pastel_setup_task.h"
 #include "media/pastel/pastel_stroke_renderer.h"
-#include "render/stages/media_pipeline_data.h"
+#include "media/pastel/pastel_traits.h"
 
 namespace pastel_test {
 
@@ -16,6 +16,6 @@ using media_test::WithArea;
 inline ParameterMap PastelDefaults(int seed = 5) { return media_test::RegisteredDefaults(Code::FiPA, seed); }
 
 using SetupTask = media_test::OpenSetupTask<PastelSetupTask<unsigned char>>;
-using SetupRun = media_test::SetupTaskRun<PastelSetupTask, PastelPipelineData, kPastel, Code::FiPA, 5>;
+using SetupRun = media_test::SetupTaskRun<PastelSetupTask, PastelPipelineData, PastelTraits, Code::FiPA, 5>;
 
 }  // namespace pastel_test

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "media/pointillism/pointillism_traits.h"
 #include "paint/toolkit/photorealism.h"
 #include "pointillism_test_support.h"
 
@@ -113,7 +114,7 @@ class PointillismRendererTest : public ::testing::Test {
     context.scale = 1.0;
     context.parameters = &params;
     StrokeSettings settings;
-    PointillismStrokeSetup(settings, params, context, canvasEnabled, 1.0);
+    SetupMediumStrokeSettings<PointillismTraits>(settings, params, context, canvasEnabled, 1.0);
     Painted<T> out;
     out.colour = std::make_shared<Image<T>>(PixelFormat(kColorModelRGB, 3, true, 0, 1), work);
     out.height = std::make_shared<Image<unsigned short>>(PixelFormat(kColorModelGray, 1, true, 0, 1), work);

@@ -4,12 +4,12 @@
 
 #include <QVariant>
 
-#include "params/four_char_code.h"
-#include "media/common/drawing_stroke_setup.h"
 #include "media/common/media_test_helpers.h"
+#include "media/common/medium_stroke_settings.h"
 #include "media/pointillism/pointillism_setup_task.h"
 #include "media/pointillism/pointillism_stroke_renderer.h"
-#include "render/stages/media_pipeline_data.h"
+#include "media/pointillism/pointillism_traits.h"
+#include "params/four_char_code.h"
 
 namespace pointillism_test {
 
@@ -31,6 +31,6 @@ inline ParameterMap With(ParameterMap params, int key, const QVariant& value) {
 
 // The set-up's one-off work on the pipeline data of depth T.
 template <typename T = unsigned char>
-using SetupRun = media_test::SetupTaskRun<PointillismSetupTask, PointillismPipelineData, kPointillism, Code::FiPO, 5, T>;
+using SetupRun = media_test::SetupTaskRun<PointillismSetupTask, PointillismPipelineData, PointillismTraits, Code::FiPO, 5, T>;
 
 }  // namespace pointillism_test

@@ -8,6 +8,7 @@
 
 #include "media/sketch/pencil_sketch_operation.h"
 #include "media/sketch/sketch_stroke_renderer.h"
+#include "media/sketch/sketch_traits.h"
 #include "paint/toolkit/photorealism.h"
 #include "sketch_test_support.h"
 
@@ -55,7 +56,7 @@ class OneTile : public ::testing::Test {
     params.insert(Code::PTet, photorealism);
     params.insert(Code::CVpa, thickness);
     StrokeSettings settings;
-    SetupSketchStrokeSettings(settings, params, run.context, canvas, 1.0);
+    SetupMediumStrokeSettings<SketchTraits>(settings, params, run.context, canvas, 1.0);
     Image<unsigned char> source(PixelFormat::RGB(), Rect(0, 0, 600, 400));
     Pixel<unsigned char> p(source.format);
     p.Fill(grey);
@@ -120,7 +121,7 @@ TEST_F(OneTile, BothDepthsDrawAlike) {
   wide.shadingDabs = renderer->shadingDabs;
   const Rect r(150, 100, 350, 250);
   StrokeSettings settings;
-  SetupSketchStrokeSettings(settings, run.params, run.context, false, 1.0);
+  SetupMediumStrokeSettings<SketchTraits>(settings, run.params, run.context, false, 1.0);
   NullProgressSink silent;
 
   const auto source8 = MakeSamplePicture8(600, 400);

@@ -5,7 +5,7 @@
 #include "media/common/media_test_helpers.h"
 #include "media/sketch/sketch_setup_task.h"
 #include "media/sketch/sketch_stroke_renderer.h"
-#include "render/stages/media_pipeline_data.h"
+#include "media/sketch/sketch_traits.h"
 
 namespace sketch_test {
 
@@ -16,6 +16,6 @@ using media_test::WithArea;
 inline ParameterMap SketchDefaults(int seed = 5) { return media_test::RegisteredDefaults(Code::FiPS, seed); }
 
 using SetupTask = media_test::OpenSetupTask<SketchSetupTask<unsigned char>>;
-using SetupRun = media_test::SetupTaskRun<SketchSetupTask, PencilSketchPipelineData, kSketch, Code::FiPS, 5>;
+using SetupRun = media_test::SetupTaskRun<SketchSetupTask, PencilSketchPipelineData, SketchTraits, Code::FiPS, 5>;
 
 }  // namespace sketch_test

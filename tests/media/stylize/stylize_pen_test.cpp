@@ -9,18 +9,18 @@
 #include <utility>
 #include <vector>
 
-#include "params/data_folders.h"
 #include "image/random_generator.h"
 #include "image/render_exception.h"
 #include "image/sample_picture.h"
 #include "media/common/brush_media_setup.h"
-#include "media/common/drawing_stroke_setup.h"
+#include "media/common/medium_stroke_settings.h"
 #include "media/stylize/pen_edge_strokes.h"
 #include "media/stylize/pen_rasterizer.h"
 #include "media/stylize/stylize_setup_task.h"
 #include "media/stylize/stylize_stroke_renderer.h"
+#include "media/stylize/stylize_traits.h"
 #include "paint/analysis/segmenter.h"
-#include "render/stages/media_pipeline_data.h"
+#include "params/data_folders.h"
 #include "stylize_test_support.h"
 
 namespace {
@@ -371,7 +371,7 @@ class SetupHarness {
     for (int i = 0; i < 3; ++i) data.maskLayers.ParseLayerStrokes(i, GetStringParameter(params, keys[i]));
     if (!data.workingImage) {
       StrokeSettings s;
-      StylizeStrokeSetup(s, params, context, true, 1.0);
+      SetupMediumStrokeSettings<StylizeTraits>(s, params, context, true, 1.0);
       data.workingImage = MakeSamplePicture8(s.workRect.Width(), s.workRect.Height());
     }
     ExposedSetupTask<T> task(nullptr, &context);

@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "params/four_char_code.h"
 #include "media/stylize/stylize_stroke_renderer.h"
+#include "media/stylize/stylize_traits.h"
 #include "paint/analysis/segmenter.h"
-#include "render/stages/media_pipeline_data.h"
+#include "params/four_char_code.h"
 #include "stylize_test_support.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "media/watercolor/watercolor_operation.h"
 #include "media/watercolor/watercolor_stroke_renderer.h"
-#include "render/stages/media_pipeline_data.h"
+#include "media/watercolor/watercolor_traits.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QtGlobal>
+
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -25,14 +27,6 @@ std::shared_ptr<Image<unsigned char>> Canvas(const std::vector<std::vector<int>>
   return canvas;
 }
 
-template <typename T>
-struct Context : RenderContext<T> {
-  Context(Rect document, double scale) {
-    this->filterRect = document;
-    this->scale = scale;
-  }
-};
-
 TEST(CanvasTextureTest, CanvasSizeFollowsDocumentZoomAndScale) {
   const auto paper = GreyPaper(1024, 1024);
   const struct { Rect document; double zoom, scale, factor; int side; } cases[] = {
@@ -47,7 +41,7 @@ TEST(CanvasTextureTest, CanvasSizeFollowsDocumentZoomAndScale) {
   };
   for (const auto& c : cases) {
     std::shared_ptr<Image<unsigned char>> canvas;
-    const double factor = PrepareCanvasTexture(paper, canvas, c.zoom, Context<unsigned char>(c.document, c.scale));
+    const double factor = PrepareCanvasTexture(paper, canvas, c.zoom, c.document, c.scale);
     EXPECT_DOUBLE_EQ(factor, c.factor) << c.document.right << " zoom " << c.zoom;
     ASSERT_TRUE(canvas);
     EXPECT_EQ(canvas->GetRect(), Rect(0, 0, c.side, c.side));
@@ -59,8 +53,8 @@ TEST(CanvasTextureTest, CanvasSizeFollowsDocumentZoomAndScale) {
 TEST(CanvasTextureTest, SixteenBitPipelineMakesTheSameCanvas) {
   const auto paper = GreyPaper(64, 32);
   std::shared_ptr<Image<unsigned char>> a, b;
-  const double fa = PrepareCanvasTexture(paper, a, 0.3, Context<unsigned char>({0, 0, 500, 300}, 2.0));
-  const double fb = PrepareCanvasTexture(paper, b, 0.3, Context<unsigned short>({0, 0, 500, 300}, 2.0));
+  const double fa = PrepareCanvasTexture(paper, a, 0.3, {0, 0, 500, 300}, 2.0);
+  const double fb = PrepareCanvasTexture(paper, b, 0.3, {0, 0, 500, 300}, 2.0);
   EXPECT_EQ(fa, fb);
   ASSERT_EQ(a->GetRect(), b->GetRect());
   EXPECT_EQ(a->GetRect(), Rect(0, 0, 8, 4));  // f = 64 / 400, factor 1.6 f / 2
@@ -78,14 +72,14 @@ TEST(CanvasTextureTest, SameSizeCanvasCopiesTheFirstChannel) {
     }
   std::shared_ptr<Image<unsigned char>> canvas;
   // D = 1600 / 4 = 400 = P, so f = 1 and the canvas keeps the paper's size.
-  EXPECT_EQ(PrepareCanvasTexture(paper, canvas, 0.0, Context<unsigned char>({0, 0, 1600, 10}, 1.0)), 1.0);
+  EXPECT_EQ(PrepareCanvasTexture(paper, canvas, 0.0, {0, 0, 1600, 10}, 1.0), 1.0);
   ASSERT_EQ(canvas->GetRect(), paper->GetRect());
   EXPECT_EQ(canvas->PixelAddress(300, 1)[0], 300 % 251);
 }
 
 TEST(CanvasTextureTest, EmptyPaperLeavesNoCanvasAndFlatTiles) {
   std::shared_ptr<Image<unsigned char>> canvas = GreyPaper(4, 4);
-  EXPECT_EQ(PrepareCanvasTexture({}, canvas, 0.0, Context<unsigned char>({0, 0, 4000, 3000}, 1.0)), 0.0);
+  EXPECT_EQ(PrepareCanvasTexture({}, canvas, 0.0, {0, 0, 4000, 3000}, 1.0), 0.0);
   EXPECT_FALSE(canvas);
   SingleChannelImage<unsigned short> tile(Rect(-3, 5, 7, 9));
   tile.Fill(1234, tile.GetRect());
@@ -98,16 +92,15 @@ TEST(CanvasTextureTest, HostileScalesAndHugeCanvasesAreRefusedSoundly) {
   const auto paper = GreyPaper(1024, 1024);
   const double nan = std::numeric_limits<double>::quiet_NaN();
   std::shared_ptr<Image<unsigned char>> canvas;
-  PrepareCanvasTexture(paper, canvas, nan, Context<unsigned char>({0, 0, 4000, 3000}, 1.0));
+  PrepareCanvasTexture(paper, canvas, nan, {0, 0, 4000, 3000}, 1.0);
   EXPECT_EQ(canvas->GetRect(), Rect(0, 0, 1, 1));
-  PrepareCanvasTexture(paper, canvas, 0.0, Context<unsigned char>({0, 0, 4000, 3000}, -1.0));
+  PrepareCanvasTexture(paper, canvas, 0.0, {0, 0, 4000, 3000}, -1.0);
   EXPECT_EQ(canvas->GetRect(), Rect(0, 0, 1, 1));
-  EXPECT_THROW(PrepareCanvasTexture(paper, canvas, 0.0, Context<unsigned char>({0, 0, 4000, 3000}, 0.0)),
+  EXPECT_THROW(PrepareCanvasTexture(paper, canvas, 0.0, {0, 0, 4000, 3000}, 0.0),
                std::bad_alloc);
-  EXPECT_THROW(PrepareCanvasTexture(paper, canvas, 1.0, Context<unsigned char>({0, 0, 4000, 3000}, 0.1)),
+  EXPECT_THROW(PrepareCanvasTexture(paper, canvas, 1.0, {0, 0, 4000, 3000}, 0.1),
                std::bad_alloc);
-  PrepareCanvasTexture(paper, canvas, 0.0,
-                       Context<unsigned char>({-2147483647, 0, 2147483647, 1}, 1.0));  // wider than int32
+  PrepareCanvasTexture(paper, canvas, 0.0, {-2147483647, 0, 2147483647, 1}, 1.0);  // wider than int32
   EXPECT_EQ(canvas->GetRect(), Rect(0, 0, 2621, 2621));                             // f = 1024 / 400
 }
 

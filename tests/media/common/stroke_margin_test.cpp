@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
-#include "params/four_char_code.h"
 #include "masks/mask_layer_set.h"
+#include "media/colorpencil/color_pencil_traits.h"
+#include "media/comics/comics_traits.h"
+#include "media/common/stroke_margin.h"
+#include "media/ink/ink_traits.h"
+#include "media/paint/paint_traits.h"
+#include "media/pointillism/pointillism_traits.h"
+#include "media/stylize/stylize_traits.h"
+#include "media/watercolor/watercolor_traits.h"
+#include "params/four_char_code.h"
 #include "render/stages/stage_family.h"
-#include "render/stages/stroke_margin.h"
 
 namespace {
 
@@ -23,8 +30,18 @@ ParameterMap Params(int brushSize, int strokeLength, std::vector<std::pair<int, 
   return params;
 }
 
-float Margin(MediumIndex medium, const ParameterMap& params, Rect filter = Rect(0, 0, 4000, 3000), double scale = 1.0) {
-  return ComputeStrokeMargin(kMediumStrokeConstants[medium], params, filter, scale, true);
+// A medium's ComputeStrokeMargin.
+using MarginOf = float (*)(const ParameterMap&, const Rect&, double, bool);
+const MarginOf kPaint = ComputeStrokeMargin<PaintTraits>;
+const MarginOf kInk = ComputeStrokeMargin<InkTraits>;
+const MarginOf kColorPencil = ComputeStrokeMargin<ColorPencilTraits>;
+const MarginOf kComics = ComputeStrokeMargin<ComicsTraits>;
+const MarginOf kWatercolor = ComputeStrokeMargin<WatercolorTraits>;
+const MarginOf kPointillism = ComputeStrokeMargin<PointillismTraits>;
+const MarginOf kStylize = ComputeStrokeMargin<StylizeTraits>;
+
+float Margin(MarginOf medium, const ParameterMap& params, Rect filter = Rect(0, 0, 4000, 3000), double scale = 1.0) {
+  return medium(params, filter, scale, true);
 }
 
 // The figures are the floats printed to the decimals shown.
@@ -33,7 +50,7 @@ std::string Printed(float value, const std::string& figure) {
 }
 
 TEST(StrokeMarginTest, MediaAtTheirReferenceSettings) {
-  const struct { const char* name; MediumIndex medium; ParameterMap params; Rect filter; double scale; const char* margin; } cases[] = {
+  const struct { const char* name; MarginOf medium; ParameterMap params; Rect filter; double scale; const char* margin; } cases[] = {
       {"paint, one area", kPaint, Params(25, 50, {{-30, 0}}), {0, 0, 4000, 3000}, 1.0, "92.0390625"},
       {"paint, long broad area", kPaint, Params(25, 50, {{100, 100}}), {0, 0, 4000, 3000}, 1.0, "334.6875"},
       {"paint, broad area", kPaint, Params(25, 50, {{100, 0}}), {0, 0, 4000, 3000}, 1.0, "184.078125"},
@@ -101,10 +118,10 @@ TEST(StrokeMarginTest, CanvasAndDepthChangeNothing) {
   RenderContext<unsigned short> c16;
   c8.filterRect = c16.filterRect = Rect(0, 0, 4000, 3000);
   c8.scale = c16.scale = 1.0;
-  EXPECT_EQ(PaintStrokeMargin(params, c8, true), 92.0390625f);
-  EXPECT_EQ(PaintStrokeMargin(params, c8, false), 92.0390625f);
-  EXPECT_EQ(PaintStrokeMargin(params, c16, false), 92.0390625f);
-  EXPECT_EQ(MarginPixels(PaintStrokeMargin(params, c16, false)), 93);
+  EXPECT_EQ(MediumStrokeMargin<PaintTraits>(params, c8, true), 92.0390625f);
+  EXPECT_EQ(MediumStrokeMargin<PaintTraits>(params, c8, false), 92.0390625f);
+  EXPECT_EQ(MediumStrokeMargin<PaintTraits>(params, c16, false), 92.0390625f);
+  EXPECT_EQ(MarginPixels(MediumStrokeMargin<PaintTraits>(params, c16, false)), 93);
 }
 
 TEST(StrokeMarginTest, HostileValuesStayInRange) {
@@ -117,7 +134,7 @@ TEST(StrokeMarginTest, HostileValuesStayInRange) {
       {Params(25, 50, {}), {0, 0, 4000, 3000}, 0.0},
       {Params(25, 50, {}), {-2000000000, 0, 2000000000, 3000}, 1.0},
   };
-  for (MediumIndex m : {kPaint, kInk, kColorPencil, kComics, kWatercolor})
+  for (MarginOf m : {kPaint, kInk, kColorPencil, kComics, kWatercolor})
     for (const auto& c : cases) {
       const int pixels = MarginPixels(double(Margin(m, c.params, c.filter, c.scale)));
       EXPECT_GE(pixels, 0);

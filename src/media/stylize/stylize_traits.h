@@ -1,0 +1,45 @@
+// What makes stylize a medium of its own, read by the shared frame in
+// media/common: its filter code, pipeline data, stroke constants and margin,
+// tile finishing.
+#pragma once
+
+#include <memory>
+
+#include "media/common/medium_pipeline_data.h"
+#include "media/common/medium_stroke_settings.h"
+#include "media/common/stroke_margin.h"
+#include "media/common/tile_finishing.h"
+#include "paint/toolkit/stroke_settings.h"
+#include "params/four_char_code.h"
+#include "params/parameter_map.h"
+
+template <typename T, typename U> class StylizeStrokeRenderer;
+template <typename T, typename U> class Segmenter;
+
+template <typename T>
+class StylizePipelineData : public DauberyPipelineData<T> {
+ public:
+  WorkingImagePtr* WorkingImageHolder() override { return &workingImage; }
+
+  std::shared_ptr<StylizeStrokeRenderer<T, unsigned char>> strokeRenderer;
+  ByteFieldPtr mediumCanvasTexture;
+  double canvasScale = 0.0;
+  std::shared_ptr<Segmenter<T, unsigned char>> segmenter;
+  WorkingImagePtr workingImage;
+  WorkingImagePtr smoothedImage;
+  ByteFieldPtr detailMap;
+  ParameterCache strokeCache;
+};
+
+struct StylizeTraits {
+  static constexpr int kCode = Code::FiST;
+  template <typename T>
+  using Data = StylizePipelineData<T>;
+
+  static constexpr MediumStrokeConstants kStrokes = {0.00425, 0.051, 400, 5.0f, 0.0f, 0.0f, 1.0f, 0.2f, 0.0f};
+  static float StrokeMargin(const StrokeSettings& s, const ParameterMap& params, double scale);
+
+  static constexpr TileFinishingStyle kFinishing = {
+      TileStrokeLayer::kColor, false, ReliefSource::kPaperField, 0, ReliefShading::kHighlight,
+      CanvasLightening::kNone, {0.0f, false, 0.5f, 0.5f, false, 1.0, Code::CVpa, true}, kSegmentedPlan};
+};

@@ -66,7 +66,7 @@ const Fields& FieldsFor(int width, int height) {
 void BuildOnce(const Fields& f, SingleChannelImage<unsigned char>& edges, StrokeDetailMaps& maps) {
   DummyAbortTester abort;
   NullProgressSink sink;
-  BuildStrokeDetailMaps(maps, edges, *f.strength, *f.dx, *f.dy, kQuantile, true, abort, sink);
+  BuildStrokeDetailMaps(maps, edges, *f.strength, *f.dx, *f.dy, kQuantile, true, &abort, &sink);
 }
 
 template <typename F>

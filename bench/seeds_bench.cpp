@@ -151,7 +151,7 @@ std::pair<double, size_t> TileFigures(const Rect& area, double spacing) {
   for (int k = 0; k < 5; ++k) {
     PoissonDiscSampler sampler(tile, spacing, true);
     sampler.Random().SetSeed((kSeed + k) % 1000);
-    accepted += sampler.ThrowDarts(never, sink, 0.0, 1.0, 2, 1.48);
+    accepted += sampler.ThrowDarts(&never, &sink, 0.0, 1.0, 2, 1.48);
     tries += sampler.Tries();
     gridBytes = std::max(gridBytes, sampler.Grid().ByteSize());
   }
@@ -201,7 +201,7 @@ void BM_TiledPoissonSeeds(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<PointD> out;
     const Clock::time_point start = Clock::now();
-    count = size_t(GenerateTiledPoissonSeeds<unsigned char>(out, area, spacing, kSeed, never, sink));
+    count = size_t(GenerateTiledPoissonSeeds<unsigned char>(out, area, spacing, kSeed, &never, &sink));
     benchmark::DoNotOptimize(out.data());
     seconds += Seconds(Clock::now() - start);
   }

@@ -68,7 +68,7 @@ void BM_BrushDabs(benchmark::State& state) {
   NullProgressSink progress;
   const WorkToImageTransformF identity;
   for (auto _ : state) {
-    RenderBrushDabs<T>(dabs, tile.color, tile.relief, tile.color.GetRect(), tile.ops, identity, abort, progress);
+    RenderBrushDabs<T>(dabs, tile.color, tile.relief, tile.color.GetRect(), tile.ops, identity, &abort, &progress);
     benchmark::DoNotOptimize(tile.color.PixelAddress(0, 0));
   }
   state.counters["px/s"] = benchmark::Counter(area, benchmark::Counter::kIsIterationInvariantRate);

@@ -38,8 +38,8 @@ constexpr int kEdgeMinimumPoints = 2;
 // strength with the edge directions, and the detail map of the strongest
 // edges.
 template <typename T>
-void BuildPencilFeatures(ColorPencilPipelineData<T>& data, const Rect& workRect, float sigma, AbortTester& abort,
-                         ProgressUpdateSink& progress) {
+void BuildPencilFeatures(ColorPencilPipelineData<T>& data, const Rect& workRect, float sigma, AbortTester* abort,
+                         ProgressUpdateSink* progress) {
   if (!data.workingImage) throw RenderException("colour pencil set-up without a working image");
   const Image<unsigned char>& working = *data.workingImage;
   data.smoothedImage = std::make_shared<Image<unsigned char>>(working.format, workRect);
@@ -49,21 +49,23 @@ void BuildPencilFeatures(ColorPencilPipelineData<T>& data, const Rect& workRect,
   data.orientationX = std::make_shared<SingleChannelImage<float>>(workRect);
   data.orientationY = std::make_shared<SingleChannelImage<float>>(workRect);
 
+  NullProgressSink silent;
+  if (!progress) progress = &silent;
   Image<unsigned char>& smoothed = *data.smoothedImage;
   smoothed.CopyFrom(working);
   PremultiplyImage(smoothed);
   if (sigma != 0.0f)
-    BlurImage<unsigned char>(smoothed, smoothed.GetRect(), sigma, sigma, 1, &abort, &progress, 0.0, 0.2);
+    BlurImage<unsigned char>(smoothed, smoothed.GetRect(), sigma, sigma, 1, abort, progress, 0.0, 0.2);
   // Leaves the smoothed image with straight alpha.
-  ComputeLuminance<unsigned char>(smoothed, *data.luminanceField, &abort);
-  ProgressRange edges(&progress, 0.4, 0.6);
-  ComputeColorEdgeStrength(smoothed, *data.orientationStrength, *data.orientationX, *data.orientationY, true, &abort,
+  ComputeLuminance<unsigned char>(smoothed, *data.luminanceField, abort);
+  ProgressRange edges(progress, 0.4, 0.6);
+  ComputeColorEdgeStrength(smoothed, *data.orientationStrength, *data.orientationX, *data.orientationY, true, abort,
                            &edges);
   StrokeDetailMaps scratch;
-  ProgressRange details(&progress, 0.8, 0.9);
+  ProgressRange details(progress, 0.8, 0.9);
   BuildStrokeDetailMaps(scratch, *data.detailMap, *data.orientationStrength, *data.orientationX, *data.orientationY,
-                        kDetailFraction, true, abort, details);
-  progress.SetProgress(1.0);
+                        kDetailFraction, true, abort, &details);
+  progress->SetProgress(1.0);
 }
 
 // A direction in degrees, whole turns taken off values beyond one turn so
@@ -95,7 +97,7 @@ void ColorPencilSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
   const Rect& workRect = settings.workRect;
   const float b = settings.workBrushSize;
   const int seed = settings.seed;
-  BuildPencilFeatures(data, workRect, float(double(b) * settings.smoothingFactor), abort, progress.features);
+  BuildPencilFeatures(data, workRect, float(double(b) * settings.smoothingFactor), &abort, &progress.features);
 
   auto renderer = std::make_shared<ColorPencilStrokeRenderer<T, unsigned char>>();
   data.strokeRenderer = renderer;
@@ -119,7 +121,7 @@ void ColorPencilSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
   {
     PaintEdgeStrokes<unsigned char> edges(colour, luminance, *data.detailMap, strength, 0.05, 0.5, 0.0, 10.0, 0.75,
                                           0.75, 0.5f * variation, seed);
-    edges.GenerateStrokes(renderer->edgeStrokes, b, abort, edgeProgress, kEdgeMinimumWidth, kEdgeMinimumPoints);
+    edges.GenerateStrokes(renderer->edgeStrokes, b, &abort, &edgeProgress, kEdgeMinimumWidth, kEdgeMinimumPoints);
   }
   GeneratePencilFillStrokes<T>(renderer->fillDabs, b, context, colour, strength, luminance, smallest, kFillLengthFactor,
                                coverage, curvature, direction, variation, seed, fillProgress);

@@ -69,8 +69,8 @@ float PencilGrainAmount(const StrokeSettings& settings) {
 
 template <typename T>
 void RenderPencilDabs(const std::vector<BrushDab>& dabs, Image<T>& target, const Rect& clip,
-                      const WorkToImageTransformF& t, const RasterOperationList& ops, AbortTester& abort,
-                      ProgressUpdateSink& progress) {
+                      const WorkToImageTransformF& t, const RasterOperationList& ops, AbortTester* abort,
+                      ProgressUpdateSink* progress) {
   if (ops.empty()) return;
   const std::vector<ColorOperation<T>*> colorOps = ColorOperationsOf<T>(ops);
   StrokeRasterizer r(target.GetRect());
@@ -86,8 +86,8 @@ void RenderPencilDabs(const std::vector<BrushDab>& dabs, Image<T>& target, const
     // The anchor alone decides, so every tile whose layer holds it draws it.
     if (!(x >= float(clip.left) && x < float(clip.right) && y >= float(clip.top) && y < float(clip.bottom))) continue;
     if (drawn % 50 == 0) {
-      progress.SetProgress(double(j) / double(m));
-      abort.ThrowIfAborted();
+      if (progress) progress->SetProgress(double(j) / double(m));
+      if (abort) abort->ThrowIfAborted();
     }
     ColorOperation<T>& op = *colorOps[j % colorOps.size()];
     op.SetColor(StrokeColorFor<T>(dab.color));
@@ -146,16 +146,16 @@ void ColorPencilStrokeRenderer<T, U>::Render(const RenderContext<T>& context, co
 
   // Over the source's part of the layer, premultiplied while blurred.
   const float sigma = float(0.2 * double(b) * settings.smoothingFactor);
-  const Image<T> photo = BlurredSource(source, layerRect.Intersected(source.GetRect()), sigma, abort, photoProgress);
+  const Image<T> photo = BlurredSource(source, layerRect.Intersected(source.GetRect()), sigma, &abort, &photoProgress);
 
   RasterOperationList ops;
   BuildPass(strokeLayer, ops, b, PencilFillPressure(thickness), seed, *brushTextures, 0, context.renderRect);
-  RenderPencilDabs<T>(fillDabs, strokeLayer, layerRect, dabTransform, ops, abort, fillProgress);
+  RenderPencilDabs<T>(fillDabs, strokeLayer, layerRect, dabTransform, ops, &abort, &fillProgress);
   BuildPass(strokeLayer, ops, b, PencilEdgePressure(thickness), seed, *brushTextures, 1, context.renderRect);
   RenderCurveStrokes<T>(edgeStrokes, strokeLayer, ops, ribbonTransform, abort);
   baseProgress.SetProgress(1.0);
 
-  ApplyPencilPhotorealism<T>(strokeLayer, photo, abort, &blendProgress, double(std::clamp(photorealism, 0.0f, 1.0f)));
+  ApplyPencilPhotorealism<T>(strokeLayer, photo, &abort, &blendProgress, double(std::clamp(photorealism, 0.0f, 1.0f)));
   PremultiplyImage(strokeLayer);
 
   const int n = std::clamp(areas.layerCount, 0, DauberyPipelineData<T>::kLayerCount);
@@ -173,28 +173,28 @@ void ColorPencilStrokeRenderer<T, U>::Render(const RenderContext<T>& context, co
     const float areaThickness = AdjustFractionByRelative(thickness, area.GetRelativeAmount(Code::BEbt));
     ProgressRange areaFill(&areaProgress, 0.1, 0.3);
     BuildPass(layerImage, ops, size, PencilFillPressure(areaThickness), seed, *brushTextures, 0, context.renderRect);
-    RenderPencilDabs<T>(Element(layerDabs, size_t(i)), layerImage, layerRect, dabTransform, ops, abort, areaFill);
+    RenderPencilDabs<T>(Element(layerDabs, size_t(i)), layerImage, layerRect, dabTransform, ops, &abort, &areaFill);
     BuildPass(layerImage, ops, size, PencilEdgePressure(thickness), seed, *brushTextures, 1, context.renderRect);
     RenderCurveStrokes<T>(edgeStrokes, layerImage, ops, ribbonTransform, abort);
 
     ProgressRange areaBlend(&areaProgress, 0.5, 1.0);
     const float areaPhotorealism = AdjustFractionByRelative(photorealism, area.GetRelativeAmount(Code::BEpr));
-    ApplyPencilPhotorealism<T>(layerImage, photo, abort, &areaBlend, double(std::clamp(areaPhotorealism, 0.0f, 1.0f)));
+    ApplyPencilPhotorealism<T>(layerImage, photo, &abort, &areaBlend, double(std::clamp(areaPhotorealism, 0.0f, 1.0f)));
     PremultiplyImage(layerImage);
     BlendThroughMask<T>(box, strokeLayer, layerImage, *mask);
   }
   ops.clear();
 
-  ApplyPaperGrain<T>(strokeLayer, paperTile, PencilGrainAmount(settings), seed, abort, &grainProgress);
+  ApplyPaperGrain<T>(strokeLayer, paperTile, PencilGrainAmount(settings), seed, &abort, &grainProgress);
   UnpremultiplyImage(strokeLayer);
   progress.SetProgress(1.0);
 }
 
 template void RenderPencilDabs<unsigned char>(const std::vector<BrushDab>&, Image<unsigned char>&, const Rect&,
-                                              const WorkToImageTransformF&, const RasterOperationList&, AbortTester&,
-                                              ProgressUpdateSink&);
+                                              const WorkToImageTransformF&, const RasterOperationList&, AbortTester*,
+                                              ProgressUpdateSink*);
 template void RenderPencilDabs<unsigned short>(const std::vector<BrushDab>&, Image<unsigned short>&, const Rect&,
-                                               const WorkToImageTransformF&, const RasterOperationList&, AbortTester&,
-                                               ProgressUpdateSink&);
+                                               const WorkToImageTransformF&, const RasterOperationList&, AbortTester*,
+                                               ProgressUpdateSink*);
 template class ColorPencilStrokeRenderer<unsigned char, unsigned char>;
 template class ColorPencilStrokeRenderer<unsigned short, unsigned char>;

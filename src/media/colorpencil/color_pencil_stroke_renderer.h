@@ -32,8 +32,8 @@ class TextureList;
 // operations with textures (RenderException otherwise); none draws nothing.
 template <typename T>
 void RenderPencilDabs(const std::vector<BrushDab>& dabs, Image<T>& target, const Rect& clip,
-                      const WorkToImageTransformF& transform, const RasterOperationList& ops, AbortTester& abort,
-                      ProgressUpdateSink& progress);
+                      const WorkToImageTransformF& transform, const RasterOperationList& ops, AbortTester* abort,
+                      ProgressUpdateSink* progress);
 
 template <typename T, typename U>
 class ColorPencilStrokeRenderer {

@@ -99,7 +99,7 @@ void GeneratePencilFillStrokes(std::vector<BrushDab>& out, float size, const Ren
   const double spacing = std::max(0.1, (0.6 - 0.2 * double(coverage)) * double(base));
   std::vector<PointD> seeds;
   ProgressRange seedProgress(&progress, 0.0, 0.5);
-  const int n = GenerateTiledPoissonSeeds<T>(seeds, seedRect, spacing, seed, abort, seedProgress);
+  const int n = GenerateTiledPoissonSeeds<T>(seeds, seedRect, spacing, seed, &abort, &seedProgress);
 
   RandomGenerator shuffle(seed);
   for (int k = 0; k < n; ++k) std::swap(seeds[size_t(k)], seeds[size_t(shuffle.NextInt(n))]);

@@ -50,7 +50,7 @@ void ComicsSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
   renderer->brushTextures = data.brushTextures;
   data.strokeRenderer = renderer;
 
-  PrepareBrushPaper(data, run.params, run.sized, context, abort, paper);
+  PrepareBrushPaper(data, run.params, run.sized, context, &abort, &paper);
 
   if (!run.StrokesToBuild()) return;
   if (IsComicsColorMode(settings)) {

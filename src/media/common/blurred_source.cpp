@@ -8,8 +8,8 @@
 #include "paint/toolkit/pixel_values.h"
 
 template <typename T>
-Image<T> BlurredSource(const Image<T>& source, const Rect& tileRect, float sigma, AbortTester& abort,
-                       ProgressUpdateSink& progress) {
+Image<T> BlurredSource(const Image<T>& source, const Rect& tileRect, float sigma, AbortTester* abort,
+                       ProgressUpdateSink* progress) {
   const Rect region = tileRect.Inflated(BlurSupportRadius(sigma)).Intersected(source.GetRect());
   RequireWorkingMemory(region, int64_t(source.format.totalChannels) * int64_t(sizeof(T)));
   Image<T> blurred(source.format, region);
@@ -17,12 +17,12 @@ Image<T> BlurredSource(const Image<T>& source, const Rect& tileRect, float sigma
   const bool premultiplied = blurred.format.hasAlpha && blurred.format.straightAlpha != 0;
   if (premultiplied) PremultiplyImage(blurred);
   if (!region.IsEmpty())
-    BlurImage<T>(blurred, tileRect.Intersected(region), sigma, sigma, 1, &abort, &progress, 0.0, 1.0);
+    BlurImage<T>(blurred, tileRect.Intersected(region), sigma, sigma, 1, abort, progress, 0.0, 1.0);
   if (premultiplied) UnpremultiplyImage(blurred);
   return blurred;
 }
 
-template Image<unsigned char> BlurredSource(const Image<unsigned char>&, const Rect&, float, AbortTester&,
-                                            ProgressUpdateSink&);
-template Image<unsigned short> BlurredSource(const Image<unsigned short>&, const Rect&, float, AbortTester&,
-                                             ProgressUpdateSink&);
+template Image<unsigned char> BlurredSource(const Image<unsigned char>&, const Rect&, float, AbortTester*,
+                                            ProgressUpdateSink*);
+template Image<unsigned short> BlurredSource(const Image<unsigned short>&, const Rect&, float, AbortTester*,
+                                             ProgressUpdateSink*);

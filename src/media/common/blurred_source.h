@@ -10,10 +10,10 @@
 // Leaves by RenderAbortException, RenderException (too large for memory) or
 // std::bad_alloc.
 template <typename T>
-Image<T> BlurredSource(const Image<T>& source, const Rect& tileRect, float sigma, AbortTester& abort,
-                       ProgressUpdateSink& progress);
+Image<T> BlurredSource(const Image<T>& source, const Rect& tileRect, float sigma, AbortTester* abort,
+                       ProgressUpdateSink* progress);
 
-extern template Image<unsigned char> BlurredSource(const Image<unsigned char>&, const Rect&, float, AbortTester&,
-                                                   ProgressUpdateSink&);
-extern template Image<unsigned short> BlurredSource(const Image<unsigned short>&, const Rect&, float, AbortTester&,
-                                                    ProgressUpdateSink&);
+extern template Image<unsigned char> BlurredSource(const Image<unsigned char>&, const Rect&, float, AbortTester*,
+                                                   ProgressUpdateSink*);
+extern template Image<unsigned short> BlurredSource(const Image<unsigned short>&, const Rect&, float, AbortTester*,
+                                                    ProgressUpdateSink*);

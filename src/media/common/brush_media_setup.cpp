@@ -47,28 +47,30 @@ void EnsureBrushTextures(std::shared_ptr<TextureList>& holder, const std::vector
 }
 
 void ComputeBrushFeatures(const Image<unsigned char>& working, const BrushFeatureImages& f, float sigma,
-                          float detailThreshold, AbortTester& abort, ProgressUpdateSink& progress) {
+                          float detailThreshold, AbortTester* abort, ProgressUpdateSink* progress) {
+  NullProgressSink silent;
+  if (!progress) progress = &silent;
   Image<unsigned char>& smoothed = *f.smoothed;
   smoothed.CopyFrom(working);
   PremultiplyImage(smoothed);
   if (sigma != 0.0f)
-    BlurImage<unsigned char>(smoothed, smoothed.GetRect(), sigma, sigma, 1, &abort, &progress, 0.0, 0.2);
-  ComputeLuminance<unsigned char>(smoothed, *f.luminance, &abort);
-  ProgressRange edges(&progress, 0.4, 0.6);
-  ComputeColorEdgeStrength(smoothed, *f.strength, *f.orientationX, *f.orientationY, true, &abort, &edges);
+    BlurImage<unsigned char>(smoothed, smoothed.GetRect(), sigma, sigma, 1, abort, progress, 0.0, 0.2);
+  ComputeLuminance<unsigned char>(smoothed, *f.luminance, abort);
+  ProgressRange edges(progress, 0.4, 0.6);
+  ComputeColorEdgeStrength(smoothed, *f.strength, *f.orientationX, *f.orientationY, true, abort, &edges);
   {
     StrokeDetailMaps scratch;
-    ProgressRange details(&progress, 0.8, 0.9);
+    ProgressRange details(progress, 0.8, 0.9);
     BuildStrokeDetailMaps(scratch, *f.detail, *f.strength, *f.orientationX, *f.orientationY, detailThreshold, true,
-                          abort, details);
+                          abort, &details);
   }
-  ProgressRange orientation(&progress, 0.9, 1.0);
-  ComputeStrokeOrientation(working, *f.strength, *f.orientationX, *f.orientationY, 2.0f * sigma, &abort,
+  ProgressRange orientation(progress, 0.9, 1.0);
+  ComputeStrokeOrientation(working, *f.strength, *f.orientationX, *f.orientationY, 2.0f * sigma, abort,
                            &orientation);
 }
 
 void TraceBrushEdgeStrokes(const BrushFeatureImages& f, const EdgeStrokeValues& values,
-                           std::vector<CurveStroke>& out, AbortTester& abort, ProgressUpdateSink& progress) {
+                           std::vector<CurveStroke>& out, AbortTester* abort, ProgressUpdateSink* progress) {
   PaintEdgeStrokes<unsigned char> edges(*f.smoothed, *f.luminance, *f.detail, *f.strength, 0.05, 0.5, 0.0,
                                         values.length, values.offset, 0.75, values.colorVariation, values.seed);
   edges.GenerateStrokes(out, values.width, abort, progress, kEdgeMinimumWidth, values.minimumPoints);

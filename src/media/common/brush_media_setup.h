@@ -74,13 +74,13 @@ struct BrushFeatureImages {
 // edge strength, the detail map (cut at detailThreshold) and the stroke
 // orientation into f, which must be allocated over one rectangle.
 void ComputeBrushFeatures(const Image<unsigned char>& working, const BrushFeatureImages& f, float sigma,
-                          float detailThreshold, AbortTester& abort, ProgressUpdateSink& progress);
+                          float detailThreshold, AbortTester* abort, ProgressUpdateSink* progress);
 
 // New feature images over workRect, held by data as well, and computed from
 // data's working image; without one, throws RenderException(missing).
 template <typename Data>
 BrushFeatureImages BuildBrushFeatures(Data& data, const Rect& workRect, float sigma, float detailThreshold,
-                                      const char* missing, AbortTester& abort, ProgressUpdateSink& progress) {
+                                      const char* missing, AbortTester* abort, ProgressUpdateSink* progress) {
   if (!data.workingImage) throw RenderException(missing);
   BrushFeatureImages f;
   data.smoothedImage = f.smoothed = std::make_shared<Image<unsigned char>>(data.workingImage->format, workRect);
@@ -98,15 +98,15 @@ BrushFeatureImages BuildBrushFeatures(Data& data, const Rect& workRect, float si
 // sized is the bounded parameter map of the stroke settings.
 template <typename Data, typename T>
 void PrepareBrushPaper(Data& data, const ParameterMap& params, const ParameterMap& sized,
-                       const RenderContext<T>& context, AbortTester& abort, ProgressUpdateSink& progress) {
+                       const RenderContext<T>& context, AbortTester* abort, ProgressUpdateSink* progress) {
   const int paper = GetIntParameter(params, Code::CVpt);
   if (paper == Code::CVp0) return;
-  ProgressRange loadRange(&progress, 0.0, 0.5);
+  ProgressRange loadRange(progress, 0.0, 0.5);
   if (!data.paperTexture || data.strokeCache.HasChanged(params, Code::CVpt)) {
     // The loader empties the holder first: a paper that fails shows no
     // paper at all, never the one of an earlier choice.
     try {
-      LoadPaperTexture(paper, data.paperTexture, &abort, &loadRange);
+      LoadPaperTexture(paper, data.paperTexture, abort, progress ? &loadRange : nullptr);
     } catch (const paper_texture_file_exception&) {
     }
   }
@@ -121,7 +121,7 @@ void PrepareBrushPaper(Data& data, const ParameterMap& params, const ParameterMa
   } else {
     data.mediumCanvasTexture.reset();
   }
-  progress.SetProgress(1.0);
+  if (progress) progress->SetProgress(1.0);
 }
 
 // The numbers one tracing of edge strokes differs by.
@@ -136,4 +136,4 @@ struct EdgeStrokeValues {
 
 // Edge strokes along the feature images' edges, appended to out.
 void TraceBrushEdgeStrokes(const BrushFeatureImages& f, const EdgeStrokeValues& values,
-                           std::vector<CurveStroke>& out, AbortTester& abort, ProgressUpdateSink& progress);
+                           std::vector<CurveStroke>& out, AbortTester* abort, ProgressUpdateSink* progress);

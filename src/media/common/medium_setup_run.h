@@ -53,7 +53,7 @@ class MediumSetupRun {
                               const char* failed, ProgressUpdateSink& brushes, ProgressUpdateSink& paper,
                               int slotCount = 2) {
     EnsureBrushTextures(holder, table, failed, brushes, slotCount);
-    PrepareBrushPaper(data, params, sized, context, abort, paper);
+    PrepareBrushPaper(data, params, sized, context, &abort, &paper);
     return StrokesToBuild();
   }
 

@@ -40,8 +40,8 @@ constexpr int kEdgeMinimumPoints = 2;
 // stroke orientation comes from the smoothed copy, so the traced strokes
 // follow the picture's larger forms rather than its grain.
 template <typename Data>
-BrushFeatureImages BuildImpastoFeatures(Data& data, const Rect& workRect, float sigma, AbortTester& abort,
-                                        ProgressUpdateSink& progress) {
+BrushFeatureImages BuildImpastoFeatures(Data& data, const Rect& workRect, float sigma, AbortTester* abort,
+                                        ProgressUpdateSink* progress) {
   if (!data.workingImage) throw RenderException("impasto set-up without a working image");
   BrushFeatureImages f;
   data.smoothedImage = f.smoothed = std::make_shared<Image<unsigned char>>(data.workingImage->format, workRect);
@@ -51,22 +51,24 @@ BrushFeatureImages BuildImpastoFeatures(Data& data, const Rect& workRect, float 
   data.orientationX = f.orientationX = std::make_shared<SingleChannelImage<float>>(workRect);
   data.orientationY = f.orientationY = std::make_shared<SingleChannelImage<float>>(workRect);
 
+  NullProgressSink silent;
+  if (!progress) progress = &silent;
   Image<unsigned char>& smoothed = *f.smoothed;
   smoothed.CopyFrom(*data.workingImage);
   PremultiplyImage(smoothed);
   if (sigma != 0.0f)
-    BlurImage<unsigned char>(smoothed, smoothed.GetRect(), sigma, sigma, 1, &abort, &progress, 0.0, 0.2);
-  ComputeLuminance<unsigned char>(smoothed, *f.luminance, &abort);
-  ProgressRange edges(&progress, 0.4, 0.6);
-  ComputeColorEdgeStrength(smoothed, *f.strength, *f.orientationX, *f.orientationY, true, &abort, &edges);
+    BlurImage<unsigned char>(smoothed, smoothed.GetRect(), sigma, sigma, 1, abort, progress, 0.0, 0.2);
+  ComputeLuminance<unsigned char>(smoothed, *f.luminance, abort);
+  ProgressRange edges(progress, 0.4, 0.6);
+  ComputeColorEdgeStrength(smoothed, *f.strength, *f.orientationX, *f.orientationY, true, abort, &edges);
   {
     StrokeDetailMaps scratch;
-    ProgressRange details(&progress, 0.8, 0.9);
+    ProgressRange details(progress, 0.8, 0.9);
     BuildStrokeDetailMaps(scratch, *f.detail, *f.strength, *f.orientationX, *f.orientationY, kDetailThreshold, true,
-                          abort, details);
+                          abort, &details);
   }
-  ProgressRange orientation(&progress, 0.9, 1.0);
-  ComputeStrokeOrientation(smoothed, *f.strength, *f.orientationX, *f.orientationY, 2.0f * sigma, &abort, &orientation);
+  ProgressRange orientation(progress, 0.9, 1.0);
+  ComputeStrokeOrientation(smoothed, *f.strength, *f.orientationX, *f.orientationY, 2.0f * sigma, abort, &orientation);
   return f;
 }
 
@@ -81,7 +83,7 @@ struct LayerStrokeValues {
 
 // Edge strokes offset 0.8 - 0.2 f from the edge, at least 4 pixels wide.
 void TraceEdgeStrokes(const BrushFeatureImages& f, const LayerStrokeValues& v, float brushFraction, int seed,
-                      std::vector<CurveStroke>& out, AbortTester& abort, ProgressUpdateSink& progress) {
+                      std::vector<CurveStroke>& out, AbortTester* abort, ProgressUpdateSink* progress) {
   PaintEdgeStrokes<unsigned char> edges(*f.smoothed, *f.luminance, *f.detail, *f.strength, 0.05, 0.5, 0.5,
                                         3.0 * double(v.lengthFactor), 0.8 - 0.2 * double(brushFraction), 0.75,
                                         v.colorJitter, seed);
@@ -114,7 +116,7 @@ void ImpastoSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
   const Rect& workRect = settings.workRect;
   const float s = settings.workBrushSize;
   const float sigma = float(double(s) * settings.smoothingFactor);
-  const BrushFeatureImages features = BuildImpastoFeatures(data, workRect, sigma, abort, progress.features);
+  const BrushFeatureImages features = BuildImpastoFeatures(data, workRect, sigma, &abort, &progress.features);
 
   auto renderer = std::make_shared<ImpastoStrokeRenderer<T, unsigned char>>();
   data.strokeRenderer = renderer;
@@ -136,9 +138,9 @@ void ImpastoSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
   ProgressRange backgroundEdges(&progress.background, 0.0, 0.4);
   ProgressRange backgroundFills(&progress.background, 0.4, 0.8);
   ProgressRange backgroundTraced(&progress.background, 0.8, 1.0);
-  TraceEdgeStrokes(features, back, f, seed, renderer->edgeStrokes, abort, backgroundEdges);
-  GenerateFillStrokes<T>(renderer->fillStrokes, s, abort, fields, seed, FillSpacing(c), m,
-                         3.0 * double(back.lengthFactor), back.colorJitter, backgroundFills);
+  TraceEdgeStrokes(features, back, f, seed, renderer->edgeStrokes, &abort, &backgroundEdges);
+  GenerateFillStrokes<T>(renderer->fillStrokes, s, fields, seed, FillSpacing(c), m, 3.0 * double(back.lengthFactor),
+                         back.colorJitter, &abort, &backgroundFills);
   TraceImpastoStrokes<T>(renderer->impastoStrokes, s, context, fields, settings, c, k, m, back.lengthFactor,
                          back.colorJitter, backgroundTraced);
 
@@ -159,11 +161,11 @@ void ImpastoSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
                               AdjustFractionByRelative(c, values.GetRelativeAmount(BEco)),
                               AdjustFractionByRelative(k, values.GetRelativeAmount(BEcu)), float(li) * 0.008f + 0.2f,
                               std::sqrt(vi) * 0.5f};
-    GenerateFillStrokes<T>(renderer->layerFillStrokes[size_t(i)], a.size, abort, fields, seed,
-                           FillSpacing(a.coverage), m, 3.0 * double(a.lengthFactor), a.colorJitter, areaFills);
+    GenerateFillStrokes<T>(renderer->layerFillStrokes[size_t(i)], a.size, fields, seed, FillSpacing(a.coverage), m,
+                           3.0 * double(a.lengthFactor), a.colorJitter, &abort, &areaFills);
     TraceImpastoStrokes<T>(renderer->layerImpastoStrokes[size_t(i)], a.size, context, fields, settings, a.coverage,
                            a.curvature, m, a.lengthFactor, a.colorJitter, areaTraced);
-    TraceEdgeStrokes(features, a, f, seed, renderer->layerEdgeStrokes[size_t(i)], abort, areaEdges);
+    TraceEdgeStrokes(features, a, f, seed, renderer->layerEdgeStrokes[size_t(i)], &abort, &areaEdges);
   }
 
   data.strokeCache.Store(run.params, context.scale);

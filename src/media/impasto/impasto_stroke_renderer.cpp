@@ -101,8 +101,8 @@ void PaintLayerStrokes(const LayerTargets<T>& targets, const std::vector<BrushDa
                        const std::vector<CurveStroke>& traced, const std::vector<CurveStroke>& edges,
                        const LayerValues& v, float brushSize, int seed, const BrushTexture& group,
                        const WorkToImageTransformF& dabTransform, const WorkToImageTransform& curveTransform,
-                       AbortTester& abort, ProgressUpdateSink& fillProgress, ProgressUpdateSink& tracedProgress,
-                       ProgressUpdateSink& edgeProgress) {
+                       AbortTester* abort, ProgressUpdateSink* fillProgress, ProgressUpdateSink* tracedProgress,
+                       ProgressUpdateSink* edgeProgress) {
   // A stroke picks up the paint under its start, which earlier strokes laid
   // down, which picked up paint further out again. Painting two stroke
   // reaches beyond the layer lets that chain play out as it does wherever the
@@ -181,8 +181,8 @@ void BuildImpastoOperations(Image<T>& colorTarget, Image<unsigned short>& height
 
 template <typename T>
 void RenderImpastoStrokes(const std::vector<CurveStroke>& strokes, Image<T>& target, const RasterOperationList& ops,
-                          const WorkToImageTransform& transform, float brushSize, AbortTester& abort,
-                          ProgressUpdateSink& progress) {
+                          const WorkToImageTransform& transform, float brushSize, AbortTester* abort,
+                          ProgressUpdateSink* progress) {
   if (strokes.empty() || ops.empty()) return;
   std::vector<ImpastoOperation<T>*> impasto;
   impasto.reserve(ops.size());
@@ -204,8 +204,8 @@ void RenderImpastoStrokes(const std::vector<CurveStroke>& strokes, Image<T>& tar
           start.y < double(culling.bottom)))
       continue;
     if (n % kProgressEvery == 0) {
-      progress.SetProgress(double(n) / double(count));
-      abort.ThrowIfAborted();
+      if (progress) progress->SetProgress(double(n) / double(count));
+      if (abort) abort->ThrowIfAborted();
     }
     const Point pickup = rect.ClampPoint(Point{int32_t(std::floor(start.x + 0.5)), int32_t(std::floor(start.y + 0.5))});
     Pixel<T> under(target.format);
@@ -250,14 +250,14 @@ void ImpastoStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const 
   const WorkToImageTransform curveTransform = settings.WorkToImageTransform(context.scale);
 
   const float sigma = float(0.3 * double(b) * settings.smoothingFactor);
-  const Image<T> blurred = BlurredSource(source, tileRect, sigma, abort, blurRange);
+  const Image<T> blurred = BlurredSource(source, tileRect, sigma, &abort, &blurRange);
 
   const LayerTargets<T> background{paintLayer, heightLayer, context.renderRect};
   PaintLayerStrokes(background, fillStrokes, impastoStrokes, edgeStrokes, LayerValues{2.0f * b, c, v}, b, seed,
-                    *brushTextures->GetBrush(GetIntParameter(params, PTbp)), dabTransform, curveTransform, abort,
-                    fillRange, tracedRange, edgeRange);
+                    *brushTextures->GetBrush(GetIntParameter(params, PTbp)), dabTransform, curveTransform, &abort,
+                    &fillRange, &tracedRange, &edgeRange);
   const float amount = std::clamp(float(0.35 * double(p) * double(p)), 0.0f, 1.0f);
-  BlendTowardSource<T>(paintLayer, blurred, tileRect, amount, abort, &blendRange, kPhotorealismBias);
+  BlendTowardSource<T>(paintLayer, blurred, tileRect, amount, &abort, &blendRange, kPhotorealismBias);
 
   const int n = std::clamp(areas.layerCount, 0, MaskLayerSet::kSlotCount);
   for (int i = 0; i < n; ++i) {
@@ -284,14 +284,14 @@ void ImpastoStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const 
     const LayerTargets<T> targets{areaPaint, areaHeight, context.renderRect};
     PaintLayerStrokes(targets, ListAt(layerFillStrokes, i), ListAt(layerImpastoStrokes, i), ListAt(layerEdgeStrokes, i),
                       areaValues, b, seed, *brushTextures->GetBrush(VariantToInt(values.GetValue(BEbs))), dabTransform,
-                      curveTransform, abort, areaFill, areaTraced, areaEdge);
+                      curveTransform, &abort, &areaFill, &areaTraced, &areaEdge);
     const float pi = AdjustFractionByRelative(p, values.GetRelativeAmount(BEpr));
-    BlendTowardSource<T>(areaPaint, blurred, tileRect, float(0.35 * double(pi) * double(pi)), abort, &areaBlend,
+    BlendTowardSource<T>(areaPaint, blurred, tileRect, float(0.35 * double(pi) * double(pi)), &abort, &areaBlend,
                          kPhotorealismBias);
 
-    MultiplyByMask<T>(areaPaint, *mask, q, abort, &colorMask);
+    MultiplyByMask<T>(areaPaint, *mask, q, &abort, &colorMask);
     CompositeOverInRect<T>(q, areaPaint, paintLayer);
-    MultiplyLayerByMask<T>(areaHeight, *mask, q, 1.0f, abort, &heightMask);
+    MultiplyLayerByMask<T>(areaHeight, *mask, q, 1.0f, &abort, &heightMask);
     CompositeOverInRect<unsigned short>(q, areaHeight, heightLayer);
   }
   UnpremultiplyImage(paintLayer);
@@ -303,7 +303,7 @@ void ImpastoStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const 
   template void BuildImpastoOperations<T>(Image<T>&, Image<unsigned short>&, RasterOperationList&, int, float, double, \
                                           double, double, double, int, const BrushImageList&);                         \
   template void RenderImpastoStrokes<T>(const std::vector<CurveStroke>&, Image<T>&, const RasterOperationList&,        \
-                                        const WorkToImageTransform&, float, AbortTester&, ProgressUpdateSink&);
+                                        const WorkToImageTransform&, float, AbortTester*, ProgressUpdateSink*);
 DAUBERY_INSTANTIATE(unsigned char)
 DAUBERY_INSTANTIATE(unsigned short)
 #undef DAUBERY_INSTANTIATE

@@ -71,8 +71,8 @@ void BuildImpastoOperations(Image<T>& colorTarget, Image<unsigned short>& height
 // (RenderException otherwise).
 template <typename T>
 void RenderImpastoStrokes(const std::vector<CurveStroke>& strokes, Image<T>& target, const RasterOperationList& ops,
-                          const WorkToImageTransform& transform, float brushSize, AbortTester& abort,
-                          ProgressUpdateSink& progress);
+                          const WorkToImageTransform& transform, float brushSize, AbortTester* abort,
+                          ProgressUpdateSink* progress);
 
 extern template class ImpastoStrokeRenderer<unsigned char, unsigned char>;
 extern template class ImpastoStrokeRenderer<unsigned short, unsigned char>;

@@ -146,7 +146,7 @@ void TraceImpastoStrokes(std::vector<CurveStroke>& out, float size, const Render
 
   std::vector<PointD> seeds;
   ProgressRange seedProgress(&progress, 0.0, 0.2);
-  const int count = GenerateTiledPoissonSeeds<T>(seeds, r, spacing, settings.seed, abort, seedProgress);
+  const int count = GenerateTiledPoissonSeeds<T>(seeds, r, spacing, settings.seed, &abort, &seedProgress);
   out.reserve(size_t(count));
 
   const PixelFormat& format = source.format;

@@ -153,8 +153,8 @@ int BuildInkToneOperations(Image<T>& layer, RasterOperationList& ops, int count,
 
 template <typename T>
 void RenderInkDabs(const std::vector<BrushDab>& dabs, Image<T>& layer, const Rect& clip,
-                   const RasterOperationList& ops, const WorkToImageTransformF& t, AbortTester& abort,
-                   ProgressUpdateSink& progress) {
+                   const RasterOperationList& ops, const WorkToImageTransformF& t, AbortTester* abort,
+                   ProgressUpdateSink* progress) {
   if (ops.empty()) throw RenderException("ink dabs without operations");
   std::vector<InkToneOperation<T>*> tones(ops.size());
   for (size_t k = 0; k < ops.size(); ++k) {
@@ -174,8 +174,8 @@ void RenderInkDabs(const std::vector<BrushDab>& dabs, Image<T>& layer, const Rec
     if (!(x >= float(clip.left) && x < float(clip.right) && y >= float(clip.top) && y < float(clip.bottom)))
       continue;
     if (drawn % kDabsPerPoll == 0) {
-      progress.SetProgress(std::clamp(double(i) / total, 0.0, 1.0));
-      abort.ThrowIfAborted();
+      if (progress) progress->SetProgress(std::clamp(double(i) / total, 0.0, 1.0));
+      if (abort) abort->ThrowIfAborted();
     }
     InkToneOperation<T>& op = *tones[i % tones.size()];
     const float dx = dab.dx * t.scaleX, dy = dab.dy * t.scaleY;
@@ -208,7 +208,7 @@ template class InkToneOperation<unsigned short>;
 #define DAUBERY_INK_DABS(T)                                                                                  \
   template int BuildInkToneOperations<T>(Image<T>&, RasterOperationList&, int, float, const BrushImageList&); \
   template void RenderInkDabs<T>(const std::vector<BrushDab>&, Image<T>&, const Rect&, const RasterOperationList&, \
-                                 const WorkToImageTransformF&, AbortTester&, ProgressUpdateSink&);
+                                 const WorkToImageTransformF&, AbortTester*, ProgressUpdateSink*);
 
 DAUBERY_INK_DABS(unsigned char)
 DAUBERY_INK_DABS(unsigned short)

@@ -58,8 +58,8 @@ int BuildInkToneOperations(Image<T>& layer, RasterOperationList& ops, int count,
 // ops must hold InkToneOperations (RenderException otherwise).
 template <typename T>
 void RenderInkDabs(const std::vector<BrushDab>& dabs, Image<T>& layer, const Rect& clip,
-                   const RasterOperationList& ops, const WorkToImageTransformF& transform, AbortTester& abort,
-                   ProgressUpdateSink& progress);
+                   const RasterOperationList& ops, const WorkToImageTransformF& transform, AbortTester* abort,
+                   ProgressUpdateSink* progress);
 
 extern template class InkToneOperation<unsigned char>;
 extern template class InkToneOperation<unsigned short>;

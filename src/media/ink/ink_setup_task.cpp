@@ -84,19 +84,21 @@ PointD InkAreaDirection(double areaDirection, int strokeDirection) {
 }
 
 InkFeatureImages BuildInkFeatures(const Image<unsigned char>& working, const StrokeSettings& settings,
-                                  AbortTester& abort, ProgressUpdateSink& progress) {
+                                  AbortTester* abort, ProgressUpdateSink* progress) {
+  NullProgressSink silent;
+  if (!progress) progress = &silent;
   const Rect& r = working.GetRect();
   Image<unsigned char> adjusted(working.format, r);
   adjusted.CopyFrom(working);
   {
     ColorAdjuster<unsigned char> adjuster(adjusted);
-    ProgressRange range(&progress, 0.0, 0.1);
+    ProgressRange range(progress, 0.0, 0.1);
     AdjustColors<unsigned char>(adjuster, 0.0, 0.0, double(settings.Contrast()), double(settings.Brightness()),
-                                &abort, &range);
+                                abort, &range);
   }
   Image<unsigned char> grey(PixelFormat(kColorModelGray, 1, working.format.hasAlpha, 1, 1), r);
   {
-    ProgressRange range(&progress, 0.1, 0.2);
+    ProgressRange range(progress, 0.1, 0.2);
     if (adjusted.format.colorChannels >= 3)
       ConvertToGray<unsigned char>(adjusted, grey, settings.RedChannelStrength(), settings.GreenChannelStrength(),
                                    settings.BlueChannelStrength(), settings.AutomaticColorConversion(), abort,
@@ -110,21 +112,21 @@ InkFeatureImages BuildInkFeatures(const Image<unsigned char>& working, const Str
   f.grey = std::make_shared<Image<unsigned char>>(grey.format, r);
   f.grey->CopyFrom(grey);
   PremultiplyImage(*f.grey);
-  if (sigma != 0.0f) BlurImage<unsigned char>(*f.grey, r, sigma, sigma, 1, &abort, &progress, 0.2, 0.3);
+  if (sigma != 0.0f) BlurImage<unsigned char>(*f.grey, r, sigma, sigma, 1, abort, progress, 0.2, 0.3);
 
   f.luminance = std::make_shared<SingleChannelImage<unsigned short>>(r);
-  ComputeLuminance<unsigned char>(grey, *f.luminance, &abort);
-  if (sigma != 0.0f) BlurChannel<unsigned short>(*f.luminance, r, sigma, sigma, 1, &abort, &progress, 0.3, 0.4);
+  ComputeLuminance<unsigned char>(grey, *f.luminance, abort);
+  if (sigma != 0.0f) BlurChannel<unsigned short>(*f.luminance, r, sigma, sigma, 1, abort, progress, 0.3, 0.4);
 
   f.edgeStrength = std::make_shared<SingleChannelImage<float>>(r);
   {
-    ProgressRange range(&progress, 0.4, 0.6);
-    ComputeGradientMagnitude(*f.luminance, *f.edgeStrength, *f.grey, &abort, &range, 0.0f, true);
+    ProgressRange range(progress, 0.4, 0.6);
+    ComputeGradientMagnitude(*f.luminance, *f.edgeStrength, *f.grey, abort, &range, 0.0f, true);
   }
   f.smoothedStrength = std::make_shared<SingleChannelImage<float>>(r);
   {
-    ProgressRange range(&progress, 0.6, 0.8);
-    BlurChannelCopy(kSmoothedEdgeSigma, *f.edgeStrength, *f.smoothedStrength, &abort, &range);
+    ProgressRange range(progress, 0.6, 0.8);
+    BlurChannelCopy(kSmoothedEdgeSigma, *f.edgeStrength, *f.smoothedStrength, abort, &range);
   }
   return f;
 }
@@ -142,7 +144,7 @@ void InkSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
                                   progress.brushes, progress.paper))
     return;
   if (!data.workingImage) throw RenderException("ink set-up without a working image");
-  const InkFeatureImages features = BuildInkFeatures(*data.workingImage, settings, abort, progress.features);
+  const InkFeatureImages features = BuildInkFeatures(*data.workingImage, settings, &abort, &progress.features);
 
   auto renderer = std::make_shared<InkStrokeRenderer<T, unsigned char>>();
   data.strokeRenderer = renderer;

@@ -29,7 +29,7 @@ PointD InkAreaDirection(double areaDirection, int strokeDirection);
 // brightness, grey conversion, the blurred grey and luminance, the edge
 // strength and its smoothed copy, all over the working image's rectangle.
 InkFeatureImages BuildInkFeatures(const Image<unsigned char>& working, const StrokeSettings& settings,
-                                  AbortTester& abort, ProgressUpdateSink& progress);
+                                  AbortTester* abort, ProgressUpdateSink* progress);
 
 template <typename T>
 class InkSetupTask : public SetupRenderStageTask<T> {

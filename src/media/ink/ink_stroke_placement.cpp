@@ -28,7 +28,7 @@ class SeedWalk {
   template <typename T>
   size_t Generate(const Rect& greyRect, double grow, double spacing, int seed) {
     const int by = std::min(CeilToInt(grow), kMaximumMarginPixels);
-    GenerateTiledPoissonSeeds<T>(points_, greyRect.Inflated(std::max(0, by)), spacing, seed, abort_, seedRange_);
+    GenerateTiledPoissonSeeds<T>(points_, greyRect.Inflated(std::max(0, by)), spacing, seed, &abort_, &seedRange_);
     const int n = int(points_.size());
     RandomGenerator shuffle(seed);
     for (int i = 0; i < n; ++i) std::swap(points_[size_t(i)], points_[size_t(shuffle.NextInt(n))]);

@@ -36,9 +36,11 @@ struct ToneFeatures {
 
 template <typename T>
 void ComputeToneFeatures(const Image<T>& source, const StrokeSettings& settings, const Rect& area,
-                         ToneFeatures& out, AbortTester& abort, ProgressUpdateSink& progress) {
+                         ToneFeatures& out, AbortTester* abort, ProgressUpdateSink* progress) {
+  NullProgressSink silent;
+  if (!progress) progress = &silent;
   Image<T> grey(PixelFormat(kColorModelGray, 1, source.format.hasAlpha, 1, 1), area);
-  ProgressRange convert(&progress, 0.0, 0.1);
+  ProgressRange convert(progress, 0.0, 0.1);
   if (source.format.colorChannels >= 3)
     ConvertToGray<T>(source, grey, settings.RedChannelStrength(), settings.GreenChannelStrength(),
                      settings.BlueChannelStrength(), settings.AutomaticColorConversion(), abort, &convert);
@@ -49,17 +51,17 @@ void ComputeToneFeatures(const Image<T>& source, const StrokeSettings& settings,
   SingleChannelImage<T> channel(KWImageBuffer::Wrap(
       b.pixels + size_t(grey.format.FirstColorIndex()) * sizeof(T), b.rect, int(sizeof(T)), b.channels, b.rowBytes));
   ApplyContrastCurve<T>(channel, double(settings.Contrast()), double(settings.Brightness()));
-  progress.SetProgress(0.2);
+  progress->SetProgress(0.2);
 
   const float sigma = float(0.25 * double(settings.brushSize) * settings.smoothingFactor);
   if (grey.format.hasAlpha) PremultiplyImage(grey);
-  BlurImage<T>(grey, area, sigma, sigma, 1, &abort, &progress, 0.2, 0.8);
+  BlurImage<T>(grey, area, sigma, sigma, 1, abort, progress, 0.2, 0.8);
   if (grey.format.hasAlpha) UnpremultiplyImage(grey);
 
-  ComputeLuminance<T>(grey, out.luminance, &abort);
-  ProgressRange gradient(&progress, 0.8, 1.0);
+  ComputeLuminance<T>(grey, out.luminance, abort);
+  ProgressRange gradient(progress, 0.8, 1.0);
   if constexpr (sizeof(T) == 1)
-    ComputeGradientMagnitude(out.luminance, out.strength, source, &abort, &gradient, 0.0f, false);
+    ComputeGradientMagnitude(out.luminance, out.strength, source, abort, &gradient, 0.0f, false);
   else
     ComputeMaskedGradientMagnitude(out.luminance, out.strength, source, abort, &gradient, 0.0f, false);
 }
@@ -74,11 +76,11 @@ double SourceAlpha(const Image<T>& source, int x, int y) {
 // Where the edge dabs may ink: the source's alpha where the test passes.
 template <typename T>
 void BuildEdgeMask(SingleChannelImage<T>& mask, const ToneFeatures& f, const Image<T>& source,
-                   float photorealism, AbortTester& abort) {
+                   float photorealism, AbortTester* abort) {
   const Rect& r = mask.GetRect();
   mask.Fill(T(0), r);
   for (int y = r.top; y < r.bottom; ++y) {
-    abort.ThrowIfAborted();
+    if (abort) abort->ThrowIfAborted();
     for (int x = r.left; x < r.right; ++x)
       if (InkEdgeInked(f.strength.At(x, y), f.luminance.At(x, y), photorealism))
         mask.At(x, y) = T(SourceAlpha(source, x, y) * Full<T>());
@@ -95,8 +97,8 @@ std::unique_ptr<Image<T>> EmptyLayerLike(const Image<T>& layer) {
 // One list of dabs from one slot of a brush group.
 template <typename T>
 void DrawDabs(const std::vector<BrushDab>& dabs, Image<T>& target, const Rect& clip, const BrushTexture& group,
-              int slot, float size, const WorkToImageTransformF& transform, const Rect& image, AbortTester& abort,
-              ProgressUpdateSink& progress) {
+              int slot, float size, const WorkToImageTransformF& transform, const Rect& image, AbortTester* abort,
+              ProgressUpdateSink* progress) {
   RasterOperationList ops;
   BuildInkToneOperations<T>(target, ops, kOperationsPerLayer, TextureSizeWithinImage(size, image), group.GetSlot(slot));
   RenderInkDabs<T>(dabs, target, clip, ops, transform, abort, progress);
@@ -104,15 +106,15 @@ void DrawDabs(const std::vector<BrushDab>& dabs, Image<T>& target, const Rect& c
 
 template <typename T>
 void KeepWithinCoverage(Image<T>& layer, const SingleChannelImage<unsigned short>& luminance, float coverage,
-                        AbortTester& abort, ProgressUpdateSink& progress) {
+                        AbortTester* abort, ProgressUpdateSink* progress) {
   UnpremultiplyImage(layer);
-  ClearOutsideBand<T>(layer, luminance, 0.0f, coverage, abort, &progress);
+  ClearOutsideBand<T>(layer, luminance, 0.0f, coverage, abort, progress);
   PremultiplyImage(layer);
 }
 
 template <typename T>
 void ShapeByTone(Image<T>& layer, const SingleChannelImage<unsigned short>& luminance, const Image<T>& source,
-                 AbortTester& abort, ProgressUpdateSink& progress) {
+                 AbortTester* abort, ProgressUpdateSink* progress) {
   const Rect& r = layer.GetRect();
   const Rect& lr = luminance.GetRect();
   const Rect& sr = source.GetRect();
@@ -121,7 +123,7 @@ void ShapeByTone(Image<T>& layer, const SingleChannelImage<unsigned short>& lumi
   const int colors = layer.format.colorChannels;
   constexpr int64_t full = Full<T>();
   for (int y = r.top; y < r.bottom; ++y) {
-    abort.ThrowIfAborted();
+    if (abort) abort->ThrowIfAborted();
     T* p = layer.PixelAddress(r.left, y);
     for (int x = r.left; x < r.right; ++x, p += layer.pixelStride) {
       const int64_t a = p[alpha];
@@ -143,7 +145,7 @@ void ShapeByTone(Image<T>& layer, const SingleChannelImage<unsigned short>& lumi
       }
       p[alpha] = T(shaped);
     }
-    progress.SetProgress(double(y + 1 - r.top) / double(r.Height()));
+    if (progress) progress->SetProgress(double(y + 1 - r.top) / double(r.Height()));
   }
   layer.format.straightAlpha = 1;
 }
@@ -187,7 +189,7 @@ void InkStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const Stro
   ProgressRange shapeRange(&progress, 0.9, 1.0);
 
   ToneFeatures tone(featureRect);
-  ComputeToneFeatures(source, settings, featureRect, tone, abort, featureRange);
+  ComputeToneFeatures(source, settings, featureRect, tone, &abort, &featureRange);
 
   const ParameterMap& params = settings.parameters;
   const float p = settings.Photorealism();
@@ -201,15 +203,15 @@ void InkStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const Stro
     ProgressRange bandRange(&baseRange, 0.4, 0.8);
     ProgressRange edgeRange(&baseRange, 0.8, 0.84);
     ProgressRange maskRange(&baseRange, 0.84, 1.0);
-    DrawDabs(toneStrokes, layer, layerRect, group, kToneSlot, size, transform, image, abort, toneRange);
-    DrawDabs(crossHatchStrokes, layer, layerRect, group, kToneSlot, size, transform, image, abort, hatchRange);
-    KeepWithinCoverage(layer, tone.luminance, c, abort, bandRange);
+    DrawDabs(toneStrokes, layer, layerRect, group, kToneSlot, size, transform, image, &abort, &toneRange);
+    DrawDabs(crossHatchStrokes, layer, layerRect, group, kToneSlot, size, transform, image, &abort, &hatchRange);
+    KeepWithinCoverage(layer, tone.luminance, c, &abort, &bandRange);
 
     const std::unique_ptr<Image<T>> edges = EmptyLayerLike(layer);
-    DrawDabs(edgeStrokes, *edges, layerRect, group, kEdgeSlot, size, transform, image, abort, edgeRange);
+    DrawDabs(edgeStrokes, *edges, layerRect, group, kEdgeSlot, size, transform, image, &abort, &edgeRange);
     SingleChannelImage<T> mask(featureRect);
-    BuildEdgeMask(mask, tone, source, p, abort);
-    MultiplyByMask<T>(*edges, mask, featureRect, abort, &maskRange);
+    BuildEdgeMask(mask, tone, source, p, &abort);
+    MultiplyByMask<T>(*edges, mask, featureRect, &abort, &maskRange);
     CompositeOverInRect<T>(layerRect, *edges, layer);
   }
 
@@ -232,24 +234,24 @@ void InkStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const Stro
     const BrushTexture& areaGroup = *textures->GetBrush(VariantToInt(values.GetValue(BEbs)));
     const float areaSize = std::max(settings.minBrushSize, (1.0f + values.GetRelativeAmount(BEsi)) * size);
     const std::unique_ptr<Image<T>> inked = EmptyLayerLike(layer);
-    DrawDabs(ListAt(areaToneStrokes, k), *inked, box, areaGroup, kToneSlot, areaSize, transform, image, abort,
-             toneRange);
-    DrawDabs(ListAt(areaCrossHatchStrokes, k), *inked, box, areaGroup, kToneSlot, areaSize, transform, image, abort,
-             hatchRange);
-    KeepWithinCoverage(*inked, tone.luminance, AdjustFractionByRelative(c, values.GetRelativeAmount(BEco)), abort,
-                       bandRange);
+    DrawDabs(ListAt(areaToneStrokes, k), *inked, box, areaGroup, kToneSlot, areaSize, transform, image, &abort,
+             &toneRange);
+    DrawDabs(ListAt(areaCrossHatchStrokes, k), *inked, box, areaGroup, kToneSlot, areaSize, transform, image, &abort,
+             &hatchRange);
+    KeepWithinCoverage(*inked, tone.luminance, AdjustFractionByRelative(c, values.GetRelativeAmount(BEco)), &abort,
+                       &bandRange);
 
     const std::unique_ptr<Image<T>> edges = EmptyLayerLike(layer);
-    DrawDabs(ListAt(areaEdgeStrokes, k), *edges, layerRect, areaGroup, kEdgeSlot, size, transform, image, abort,
-             edgeRange);
+    DrawDabs(ListAt(areaEdgeStrokes, k), *edges, layerRect, areaGroup, kEdgeSlot, size, transform, image, &abort,
+             &edgeRange);
     SingleChannelImage<T> edgeMask(featureRect);
-    BuildEdgeMask(edgeMask, tone, source, AdjustFractionByRelative(p, values.GetRelativeAmount(BEpr)), abort);
-    MultiplyByMask<T>(*edges, edgeMask, featureRect, abort, &maskRange);
+    BuildEdgeMask(edgeMask, tone, source, AdjustFractionByRelative(p, values.GetRelativeAmount(BEpr)), &abort);
+    MultiplyByMask<T>(*edges, edgeMask, featureRect, &abort, &maskRange);
     CompositeOverInRect<T>(inked->GetRect(), *edges, *inked);
     BlendThroughMask<T>(box, layer, *inked, *mask);
   }
 
-  ShapeByTone(layer, tone.luminance, source, abort, shapeRange);
+  ShapeByTone(layer, tone.luminance, source, &abort, &shapeRange);
 }
 
 template class InkStrokeRenderer<unsigned char, unsigned char>;

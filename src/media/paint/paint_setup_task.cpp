@@ -41,7 +41,7 @@ struct StrokeInputs {
 
 // Offset 0.8 - 0.2 b from the edge.
 void TraceEdgeStrokes(const StrokeInputs& in, std::vector<CurveStroke>& out, float width, float colorVariation,
-                      AbortTester& abort, ProgressUpdateSink& progress) {
+                      AbortTester* abort, ProgressUpdateSink* progress) {
   const EdgeStrokeValues values{in.length, 0.8 - 0.2 * double(in.brushFraction), width, colorVariation,
                                 kEdgeMinimumPoints, in.seed};
   TraceBrushEdgeStrokes(in.features, values, out, abort, progress);
@@ -66,7 +66,7 @@ void PaintSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
   const float w = settings.workBrushSize;
   const float sigma = float(double(w) * settings.smoothingFactor);
   const BrushFeatureImages features = BuildBrushFeatures(
-      data, workRect, sigma, kDetailThreshold, "paint set-up without a working image", abort, progress.features);
+      data, workRect, sigma, kDetailThreshold, "paint set-up without a working image", &abort, &progress.features);
 
   auto renderer = std::make_shared<PaintStrokeRenderer<T, unsigned char>>();
   data.strokeRenderer = renderer;
@@ -87,9 +87,9 @@ void PaintSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
 
   ProgressRange backgroundEdges(&progress.background, 0.0, 0.5);
   ProgressRange backgroundFills(&progress.background, 0.5, 1.0);
-  TraceEdgeStrokes(in, renderer->edgeStrokes, 0.7f * w, 0.75f * v, abort, backgroundEdges);
-  GenerateFillStrokes<T>(renderer->fillStrokes, w, abort, fields, in.seed, kFillSpacing, in.minimumSize,
-                         in.length, 0.75f * v, backgroundFills);
+  TraceEdgeStrokes(in, renderer->edgeStrokes, 0.7f * w, 0.75f * v, &abort, &backgroundEdges);
+  GenerateFillStrokes<T>(renderer->fillStrokes, w, fields, in.seed, kFillSpacing, in.minimumSize, in.length,
+                         0.75f * v, &abort, &backgroundFills);
 
   const int n = std::clamp(data.maskLayers.layerCount, 0, MaskLayerSet::kSlotCount);
   renderer->layerFillStrokes.assign(size_t(n), {});
@@ -104,11 +104,11 @@ void PaintSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
     const float areaVariation = AdjustFractionByRelative(v, values.GetRelativeAmount(BEcv));
     const int areaLength =
         AdjustPercentByRelative(strokeLength, RelativePercent(VariantToInt(values.GetValue(BEbl))));
-    GenerateFillStrokes<T>(renderer->layerFillStrokes[size_t(i)], 1.0f + (1.0f + size) * (w - 0.5f), abort,
-                           fields, in.seed, kFillSpacing, in.minimumSize, StrokeLength(areaLength),
-                           0.75f * areaVariation, areaFills);
+    GenerateFillStrokes<T>(renderer->layerFillStrokes[size_t(i)], 1.0f + (1.0f + size) * (w - 0.5f), fields,
+                           in.seed, kFillSpacing, in.minimumSize, StrokeLength(areaLength),
+                           0.75f * areaVariation, &abort, &areaFills);
     TraceEdgeStrokes(in, renderer->layerEdgeStrokes[size_t(i)], (1.0f + size) * 0.7f * w, 0.375f * areaVariation,
-                     abort, areaEdges);
+                     &abort, &areaEdges);
   }
 
   data.strokeCache.Store(run.params, context.scale);

@@ -76,7 +76,7 @@ void BuildPass(const PaintTargets<T>& targets, const PaintPassValues& v, float s
 template <typename T>
 void PaintFillPass(const PaintTargets<T>& targets, const std::vector<BrushDab>& dabs, float size, float t,
                    int seed, const BrushTexture& group, const WorkToImageTransformF& transform,
-                   AbortTester& abort, ProgressUpdateSink& progress) {
+                   AbortTester* abort, ProgressUpdateSink* progress) {
   RasterOperationList operations;
   BuildPass(targets, PaintFillPassValues(t), size, seed, group, operations);
   RenderBrushDabs<T>(dabs, targets.paint, targets.height, DabBounds(dabs, targets.paint.GetRect(), transform),
@@ -85,12 +85,13 @@ void PaintFillPass(const PaintTargets<T>& targets, const std::vector<BrushDab>& 
 
 template <typename T>
 void PaintEdgePass(const PaintTargets<T>& targets, const std::vector<CurveStroke>& strokes, float size, float t,
-                   int seed, const BrushTexture& group, const WorkToImageTransform& transform, AbortTester& abort,
-                   ProgressUpdateSink& progress) {
+                   int seed, const BrushTexture& group, const WorkToImageTransform& transform, AbortTester* abort,
+                   ProgressUpdateSink* progress) {
   RasterOperationList operations;
   BuildPass(targets, PaintEdgePassValues(t), size, seed, group, operations);
-  RenderCurveStrokes<T>(strokes, targets.paint, operations, transform, abort);
-  progress.SetProgress(1.0);
+  DummyAbortTester never;
+  RenderCurveStrokes<T>(strokes, targets.paint, operations, transform, abort ? *abort : never);
+  if (progress) progress->SetProgress(1.0);
 }
 
 template <typename V>
@@ -143,14 +144,14 @@ void PaintStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const St
   const WorkToImageTransform curveTransform = settings.WorkToImageTransform(context.scale);
 
   const float sigma = float(0.2 * double(s) * settings.smoothingFactor);
-  const Image<T> blurred = BlurredSource(source, tileRect, sigma, abort, blurRange);
+  const Image<T> blurred = BlurredSource(source, tileRect, sigma, &abort, &blurRange);
 
   const PaintTargets<T> background{paintLayer, heightLayer, context.renderRect};
   const BrushTexture& group = *brushTextures->GetBrush(GetIntParameter(params, PTbp));
-  PaintFillPass(background, fillStrokes, s, t, seed, group, dabTransform, abort, fillRange);
-  PaintEdgePass(background, edgeStrokes, s, t, seed, group, curveTransform, abort, edgeRange);
+  PaintFillPass(background, fillStrokes, s, t, seed, group, dabTransform, &abort, &fillRange);
+  PaintEdgePass(background, edgeStrokes, s, t, seed, group, curveTransform, &abort, &edgeRange);
   const int photorealism = GetIntParameter(params, PTet);
-  BlendTowardSource<T>(paintLayer, blurred, tileRect, PaintBackgroundBlend(photorealism), abort, &blendRange,
+  BlendTowardSource<T>(paintLayer, blurred, tileRect, PaintBackgroundBlend(photorealism), &abort, &blendRange,
                        kPhotorealismBias);
 
   const int n = std::clamp(areas.layerCount, 0, MaskLayerSet::kSlotCount);
@@ -176,17 +177,17 @@ void PaintStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const St
     const float areaT = AdjustFractionByRelative(t, values.GetRelativeAmount(BEbt));
     const BrushTexture& areaGroup = *brushTextures->GetBrush(VariantToInt(values.GetValue(BEbs)));
     const PaintTargets<T> targets{areaPaint, areaHeight, context.renderRect};
-    PaintFillPass(targets, ListAt(layerFillStrokes, i), areaSize, areaT, seed, areaGroup, dabTransform, abort,
-                  areaFill);
-    PaintEdgePass(targets, ListAt(layerEdgeStrokes, i), areaSize, areaT, seed, areaGroup, curveTransform, abort,
-                  areaEdge);
+    PaintFillPass(targets, ListAt(layerFillStrokes, i), areaSize, areaT, seed, areaGroup, dabTransform, &abort,
+                  &areaFill);
+    PaintEdgePass(targets, ListAt(layerEdgeStrokes, i), areaSize, areaT, seed, areaGroup, curveTransform, &abort,
+                  &areaEdge);
     BlendTowardSource<T>(areaPaint, blurred, tileRect, PaintAreaBlend(photorealism, values.GetRelativeAmount(BEpr)),
-                         abort, &areaBlend, kPhotorealismBias);
+                         &abort, &areaBlend, kPhotorealismBias);
 
-    MultiplyByMask<T>(areaPaint, *mask, layerRect, abort, &colorMask);
+    MultiplyByMask<T>(areaPaint, *mask, layerRect, &abort, &colorMask);
     CompositeOverInRect<T>(layerRect, areaPaint, paintLayer);
     const Rect& heightRect = heightLayer.GetRect();
-    MultiplyLayerByMask<T>(areaHeight, *mask, heightRect, 1.0f, abort, &heightMask);
+    MultiplyLayerByMask<T>(areaHeight, *mask, heightRect, 1.0f, &abort, &heightMask);
     CompositeOverInRect<unsigned short>(heightRect, areaHeight, heightLayer);
   }
   UnpremultiplyImage(paintLayer);

@@ -32,7 +32,7 @@ double StrokeLength(int percent) { return (double(percent) * 0.008 + 0.2) * 3.0;
 // The edge strokes of one layer; offset 0.4 - 0.1 b from the edge.
 void TraceEdgeStrokes(const BrushFeatureImages& features, std::vector<CurveStroke>& out, double length,
                       float brushFraction, float width, float colorVariation, int minimumPoints, int seed,
-                      AbortTester& abort, ProgressUpdateSink& progress) {
+                      AbortTester* abort, ProgressUpdateSink* progress) {
   const EdgeStrokeValues values{length, 0.4 - 0.1 * double(brushFraction), width, colorVariation, minimumPoints,
                                 seed};
   TraceBrushEdgeStrokes(features, values, out, abort, progress);
@@ -60,7 +60,7 @@ void PastelSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
   const int seed = settings.seed;
   const BrushFeatureImages features =
       BuildBrushFeatures(data, workRect, float(double(w) * settings.smoothingFactor), kDetailThreshold,
-                         "pastel set-up without a working image", abort, progress.features);
+                         "pastel set-up without a working image", &abort, &progress.features);
 
   auto renderer = std::make_shared<PastelStrokeRenderer<T, unsigned char>>();
   data.strokeRenderer = renderer;
@@ -80,10 +80,10 @@ void PastelSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
 
   ProgressRange backgroundEdges(&progress.background, 0.0, 0.4);
   ProgressRange backgroundFills(&progress.background, 0.6, 1.0);
-  TraceEdgeStrokes(features, renderer->edgeStrokes, L, b, 0.5f * w, 0.5f * v, kBackgroundEdgePoints, seed, abort,
-                   backgroundEdges);
-  GenerateFillStrokes<T>(renderer->fillStrokes, w, abort, fields, seed, PastelSpacingFactor(p), m, L,
-                         0.5f * v, backgroundFills);
+  TraceEdgeStrokes(features, renderer->edgeStrokes, L, b, 0.5f * w, 0.5f * v, kBackgroundEdgePoints, seed, &abort,
+                   &backgroundEdges);
+  GenerateFillStrokes<T>(renderer->fillStrokes, w, fields, seed, PastelSpacingFactor(p), m, L, 0.5f * v, &abort,
+                         &backgroundFills);
 
   const int n = std::clamp(data.maskLayers.layerCount, 0, MaskLayerSet::kSlotCount);
   renderer->layerFillStrokes.assign(size_t(n), {});
@@ -100,10 +100,10 @@ void PastelSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
     const double Li =
         StrokeLength(AdjustPercentByRelative(strokeLength, RelativePercent(VariantToInt(values.GetValue(BEbl)))));
     const float fillSize = 1.0f + (1.0f + s) * (w - 0.5f);
-    GenerateFillStrokes<T>(renderer->layerFillStrokes[size_t(i)], fillSize, abort, fields, seed,
-                           PastelSpacingFactor(pi), m, Li, 0.5f * vi, areaFills);
+    GenerateFillStrokes<T>(renderer->layerFillStrokes[size_t(i)], fillSize, fields, seed, PastelSpacingFactor(pi), m,
+                           Li, 0.5f * vi, &abort, &areaFills);
     TraceEdgeStrokes(features, renderer->layerEdgeStrokes[size_t(i)], Li, b, 0.5f * fillSize, 0.5f * vi,
-                     kAreaEdgePoints, seed, abort, areaEdges);
+                     kAreaEdgePoints, seed, &abort, &areaEdges);
   }
 
   data.strokeCache.Store(run.params, context.scale);

@@ -106,22 +106,22 @@ void PastelStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const S
   ProgressRange areasProgress(&progress, 0.7, 1.0);
 
   const float sigma = float(0.4 * double(s) * settings.smoothingFactor);
-  const Image<T> blurred = BlurredSource(source, tileRect, sigma, abort, blurProgress);
+  const Image<T> blurred = BlurredSource(source, tileRect, sigma, &abort, &blurProgress);
 
   RasterOperationList ops;
   const int group = GetIntParameter(params, Code::PTbp);
   BuildPass(paintLayer, heightLayer, ops, 2.0f * s, PastelFillPassValues(t), seed,
             SlotImages(*brushTextures, group, 0), context.renderRect);
   RenderBrushDabs<T>(fillStrokes, paintLayer, heightLayer, layerRect.Inflated(DabReach(fillStrokes, dabTransform)),
-                     ops, dabTransform, abort, fillProgress);
+                     ops, dabTransform, &abort, &fillProgress);
   BuildPass(paintLayer, heightLayer, ops, 2.0f * s, PastelEdgePassValues(t), seed,
             SlotImages(*brushTextures, group, 1), context.renderRect);
   RenderCurveStrokes<T>(edgeStrokes, paintLayer, ops, ribbonTransform, abort);
   backgroundProgress.SetProgress(1.0);
 
-  ApplyPaperGrain<T>(paintLayer, canvasTile, grain, seed, abort, &blendProgress);
+  ApplyPaperGrain<T>(paintLayer, canvasTile, grain, seed, &abort, &blendProgress);
   BlendTowardSource<T>(paintLayer, blurred, tileRect, PastelPhotorealismAmount(GetIntParameter(params, Code::PTet)),
-                       abort, &blendProgress, kPhotorealismBias);
+                       &abort, &blendProgress, kPhotorealismBias);
 
   const int n = std::clamp(areas.layerCount, 0, DauberyPipelineData<T>::kLayerCount);
   for (int i = 0; i < n; ++i) {
@@ -144,20 +144,20 @@ void PastelStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const S
               SlotImages(*brushTextures, areaGroup, 0), context.renderRect);
     const std::vector<BrushDab>& areaDabs = Element(layerFillStrokes, size_t(i));
     RenderBrushDabs<T>(areaDabs, areaPaint, areaHeight, box.Inflated(DabReach(areaDabs, dabTransform)), ops,
-                       dabTransform, abort, areaFill);
+                       dabTransform, &abort, &areaFill);
     BuildPass(areaPaint, areaHeight, ops, 2.0f * si, PastelEdgePassValues(ti), seed,
               SlotImages(*brushTextures, areaGroup, 1), context.renderRect);
     RenderCurveStrokes<T>(Element(layerEdgeStrokes, size_t(i)), areaPaint, ops, ribbonTransform, abort);
     areaProgress.SetProgress(0.7);
 
     ProgressRange areaGrain(&areaProgress, 0.7, 0.8);
-    ApplyPaperGrain<T>(areaPaint, canvasTile, grain, seed, abort, &areaGrain);
+    ApplyPaperGrain<T>(areaPaint, canvasTile, grain, seed, &abort, &areaGrain);
     ProgressRange areaBlend(&areaProgress, 0.8, 0.9);
     const float areaPhotorealism =
         AdjustFractionByRelative(photorealism, area.GetRelativeAmount(Code::BEpr)) * 0.3f;
-    BlendTowardSource<T>(areaPaint, blurred, tileRect, areaPhotorealism, abort, &areaBlend, kPhotorealismBias);
+    BlendTowardSource<T>(areaPaint, blurred, tileRect, areaPhotorealism, &abort, &areaBlend, kPhotorealismBias);
     ProgressRange areaHeightProgress(&areaProgress, 0.9, 1.0);
-    MultiplyLayerByMask<T>(areaHeight, *mask, box, 1.0f, abort, &areaHeightProgress);
+    MultiplyLayerByMask<T>(areaHeight, *mask, box, 1.0f, &abort, &areaHeightProgress);
     CompositeOverInRect<unsigned short>(box, areaHeight, heightLayer);
     // Where the mask is full the area's painting replaces the background.
     BlendThroughMask<T>(box, paintLayer, areaPaint, *mask);

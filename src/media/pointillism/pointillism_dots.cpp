@@ -63,7 +63,7 @@ void GeneratePointillismDots(std::vector<BrushDab>& dots, float baseSize, const 
   const float spacing = PointillismDotSpacing(s, coverage);
 
   std::vector<PointD> seeds;
-  const int n = GenerateTiledPoissonSeeds<T>(seeds, seedRect, double(spacing), seed, abort, seedProgress);
+  const int n = GenerateTiledPoissonSeeds<T>(seeds, seedRect, double(spacing), seed, &abort, &seedProgress);
   dots.clear();
   dots.reserve(size_t(n));
 

@@ -25,7 +25,7 @@ namespace {
 // of the working image, over workRect, held by data as well.
 template <typename T>
 PointillismFeatureImages BuildDotFeatures(PointillismPipelineData<T>& data, const Rect& workRect, float sigma,
-                                          AbortTester& abort, ProgressUpdateSink& progress) {
+                                          AbortTester* abort, ProgressUpdateSink* progress) {
   if (!data.workingImage) throw RenderException("pointillism set-up without a working image");
   const Image<unsigned char>& working = *data.workingImage;
   data.smoothedImage = std::make_shared<Image<unsigned char>>(working.format, workRect);
@@ -37,13 +37,13 @@ PointillismFeatureImages BuildDotFeatures(PointillismPipelineData<T>& data, cons
   colour.CopyFrom(working);
   PremultiplyImage(colour);
   if (sigma != 0.0f)
-    BlurImage<unsigned char>(colour, colour.GetRect(), sigma, sigma, 1, &abort, &progress, 0.0, 0.2);
+    BlurImage<unsigned char>(colour, colour.GetRect(), sigma, sigma, 1, abort, progress, 0.0, 0.2);
   // The orientation is the unblurred picture's; only its smoothing follows
   // the brush.
-  ProgressRange orientation(&progress, 0.9, 1.0);
+  ProgressRange orientation(progress, 0.9, 1.0);
   ComputeStrokeOrientation(working, *data.orientationStrength, *data.orientationX, *data.orientationY, 2.0f * sigma,
-                           &abort, &orientation);
-  progress.SetProgress(1.0);
+                           abort, progress ? &orientation : nullptr);
+  if (progress) progress->SetProgress(1.0);
   return PointillismFeatureImages{data.smoothedImage.get(), data.orientationX.get(), data.orientationY.get()};
 }
 
@@ -69,7 +69,7 @@ void PointillismSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
   const Rect& workRect = settings.workRect;
   const float w = settings.workBrushSize;
   const float sigma = float(double(w) * settings.smoothingFactor);
-  const PointillismFeatureImages features = BuildDotFeatures(data, workRect, sigma, abort, progress.features);
+  const PointillismFeatureImages features = BuildDotFeatures(data, workRect, sigma, &abort, &progress.features);
 
   auto renderer = std::make_shared<PointillismStrokeRenderer<T, unsigned char>>();
   data.strokeRenderer = renderer;

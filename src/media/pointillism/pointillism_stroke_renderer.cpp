@@ -92,7 +92,7 @@ void PointillismStrokeRenderer<T, U>::Render(const RenderContext<T>& context, co
   const Rect& tileRect = tile.GetRect();
 
   const float sigma = float(0.3 * double(b) * settings.smoothingFactor);
-  const Image<T> softened = BlurredSource(source, tileRect, sigma, abort, sourceRange);
+  const Image<T> softened = BlurredSource(source, tileRect, sigma, &abort, &sourceRange);
   const auto brushes = brushTextures->GetBrush(0)->GetSlot(0);
 
   const float th = float(GetIntParameter(params, PTth)) * 0.01f;
@@ -101,14 +101,14 @@ void PointillismStrokeRenderer<T, U>::Render(const RenderContext<T>& context, co
   {
     RasterOperationList ops;
     BuildDotOperations<T>(strokeLayer, heightLayer, ops, 2.0f * b, th, seed, cv, brushes, context.renderRect);
-    RenderBrushDabs<T>(backgroundDots, strokeLayer, heightLayer, layerRect, ops, transform, abort, dotRange);
+    RenderBrushDabs<T>(backgroundDots, strokeLayer, heightLayer, layerRect, ops, transform, &abort, &dotRange);
   }
   const float grain =
       0.2f * (settings.canvasEnabled ? float(GetIntParameter(params, CVpa)) * 0.01f : 0.0f);
-  ApplyPaperGrain<T>(strokeLayer, paperTile, grain, seed, abort, &grainRange);
+  ApplyPaperGrain<T>(strokeLayer, paperTile, grain, seed, &abort, &grainRange);
   backgroundRange.SetProgress(1.0);
   const int photorealism = GetIntParameter(params, PTet);
-  BlendTowardSource<T>(strokeLayer, softened, tileRect, PointillismBackgroundBlend(photorealism), abort, &blendRange,
+  BlendTowardSource<T>(strokeLayer, softened, tileRect, PointillismBackgroundBlend(photorealism), &abort, &blendRange,
                        kPhotorealismBias);
 
   const int n = std::clamp(areas.layerCount, 0, MaskLayerSet::kSlotCount);
@@ -134,14 +134,14 @@ void PointillismStrokeRenderer<T, U>::Render(const RenderContext<T>& context, co
       RasterOperationList ops;
       BuildDotOperations<T>(areaColour, areaHeight, ops, 2.0f * size, areaThickness, seed, areaVariation, brushes,
                             context.renderRect);
-      RenderBrushDabs<T>(ListAt(layerDots, i), areaColour, areaHeight, areaColour.GetRect(), ops, transform, abort,
-                         areaDots);
+      RenderBrushDabs<T>(ListAt(layerDots, i), areaColour, areaHeight, areaColour.GetRect(), ops, transform, &abort,
+                         &areaDots);
     }
     const float e = float(photorealism) * 0.01f;
     const float areaAmount = 0.25f * AdjustFractionByRelative(e, values.GetRelativeAmount(BEpr));
-    BlendTowardSource<T>(areaColour, softened, tileRect, std::clamp(areaAmount, 0.0f, 1.0f), abort, &areaBlend,
+    BlendTowardSource<T>(areaColour, softened, tileRect, std::clamp(areaAmount, 0.0f, 1.0f), &abort, &areaBlend,
                          kPhotorealismBias);
-    MultiplyLayerByMask<T>(areaHeight, *mask, box, 1.0f, abort, &areaMask);
+    MultiplyLayerByMask<T>(areaHeight, *mask, box, 1.0f, &abort, &areaMask);
     CompositeOverInRect<unsigned short>(box, areaHeight, heightLayer);
     BlendThroughMask<T>(box, strokeLayer, areaColour, *mask);
   }

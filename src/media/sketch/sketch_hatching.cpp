@@ -47,9 +47,9 @@ struct HatchPass {
   const SingleChannelImage<float>* field;
 };
 
-void TraceSeeds(std::vector<CurveStroke>& out, float width, AbortTester& abort, const SketchFeatureImages& images,
-                int seed, float toneLimit, double gradientLimit, PointD direction, float curvature,
-                float minimumWidth, float lengthFactor, const HatchPass& pass, ProgressUpdateSink& progress) {
+void TraceSeeds(std::vector<CurveStroke>& out, float width, const SketchFeatureImages& images, int seed,
+                float toneLimit, double gradientLimit, PointD direction, float curvature, float minimumWidth,
+                float lengthFactor, const HatchPass& pass, AbortTester* abort, ProgressUpdateSink* progress) {
   const Image<unsigned char>& tone = *images.tone;
   const SingleChannelImage<unsigned short>& luminance = *images.luminance;
   const Rect R = tone.GetRect();
@@ -57,9 +57,9 @@ void TraceSeeds(std::vector<CurveStroke>& out, float width, AbortTester& abort, 
   const float t = HatchStraightThreshold(curvature);
 
   std::vector<PointD> seeds;
-  ProgressRange seedProgress(&progress, 0.0, pass.seedsTo);
+  ProgressRange seedProgress(progress, 0.0, pass.seedsTo);
   const int n = GenerateTiledPoissonSeeds<unsigned char>(seeds, R.Inflated(int(std::ceil(g))), pass.spacing, seed,
-                                                         abort, seedProgress);
+                                                         abort, progress ? &seedProgress : nullptr);
   out.clear();
   out.reserve(size_t(n));
   const uint16_t darkest = ToneThreshold(double(toneLimit));
@@ -68,8 +68,8 @@ void TraceSeeds(std::vector<CurveStroke>& out, float width, AbortTester& abort, 
   stroke.color = Pixel<unsigned char>(tone.format);
   for (int i = 0; i < n; ++i) {
     if (i % 100 == 0) {
-      abort.ThrowIfAborted();
-      progress.SetProgress(pass.seedsTo + (1.0 - pass.seedsTo) * double(i) / double(n));
+      if (abort) abort->ThrowIfAborted();
+      if (progress) progress->SetProgress(pass.seedsTo + (1.0 - pass.seedsTo) * double(i) / double(n));
     }
     const PointD s = seeds[size_t(i)];
     const Point q = R.ClampPoint(Point{Round(s.x), Round(s.y)});
@@ -83,7 +83,7 @@ void TraceSeeds(std::vector<CurveStroke>& out, float width, AbortTester& abort, 
     stroke.width = std::max(stroke.width, double(minimumWidth));
     out.push_back(stroke);
   }
-  progress.SetProgress(1.0);
+  if (progress) progress->SetProgress(1.0);
 }
 
 }  // namespace
@@ -146,31 +146,29 @@ int TraceHatchStroke(CurveStroke& stroke, const Image<unsigned char>& tone,
   return 0;
 }
 
-void GenerateHatchStrokes(std::vector<CurveStroke>& out, float width, AbortTester& abort,
-                          const SketchFeatureImages& images, int seed, float toneLimit, double gradientLimit,
-                          PointD direction, float curvature, float minimumWidth, float lengthFactor,
-                          ProgressUpdateSink& progress) {
+void GenerateHatchStrokes(std::vector<CurveStroke>& out, float width, const SketchFeatureImages& images, int seed,
+                          float toneLimit, double gradientLimit, PointD direction, float curvature,
+                          float minimumWidth, float lengthFactor, AbortTester* abort, ProgressUpdateSink* progress) {
   const float g = HatchStrokeWidth(width, minimumWidth);
   const HatchPass pass{std::max(0.5, (0.30000000000000004 * double(curvature) + 0.6) * double(g)), 0.4, true,
                        images.smoothedGradient};
-  TraceSeeds(out, width, abort, images, seed, toneLimit, gradientLimit, direction, curvature, minimumWidth,
-             lengthFactor, pass, progress);
+  TraceSeeds(out, width, images, seed, toneLimit, gradientLimit, direction, curvature, minimumWidth, lengthFactor,
+             pass, abort, progress);
 }
 
-void GenerateCrossHatchStrokes(std::vector<CurveStroke>& out, float width, AbortTester& abort,
-                               const SketchFeatureImages& images, int seed, float density, float toneLimit,
-                               PointD direction, float curvature, float minimumWidth, float lengthFactor,
-                               ProgressUpdateSink& progress) {
+void GenerateCrossHatchStrokes(std::vector<CurveStroke>& out, float width, const SketchFeatureImages& images,
+                               int seed, float density, float toneLimit, PointD direction, float curvature,
+                               float minimumWidth, float lengthFactor, AbortTester* abort,
+                               ProgressUpdateSink* progress) {
   const float g = HatchStrokeWidth(width, minimumWidth);
   const HatchPass pass{std::max(0.5, (0.4 * double(density) + 0.6) * double(g)), 0.2, false, images.gradient};
-  TraceSeeds(out, width, abort, images, seed, toneLimit, 0.0, direction, curvature, minimumWidth, lengthFactor,
-             pass, progress);
+  TraceSeeds(out, width, images, seed, toneLimit, 0.0, direction, curvature, minimumWidth, lengthFactor, pass,
+             abort, progress);
 }
 
-void GenerateShadingDabs(std::vector<BrushDab>& out, float width, AbortTester& abort,
-                         const SketchFeatureImages& images, int seed, float coverage, double toneLimit,
-                         float minimumWidth, float lengthFactor, PointD direction, float curvature,
-                         ProgressUpdateSink& progress) {
+void GenerateShadingDabs(std::vector<BrushDab>& out, float width, const SketchFeatureImages& images, int seed,
+                         float coverage, double toneLimit, float minimumWidth, float lengthFactor, PointD direction,
+                         float curvature, AbortTester* abort, ProgressUpdateSink* progress) {
   const Image<unsigned char>& tone = *images.tone;
   const SingleChannelImage<unsigned short>& luminance = *images.luminance;
   const SingleChannelImage<float>& gradient = *images.gradient;
@@ -180,8 +178,9 @@ void GenerateShadingDabs(std::vector<BrushDab>& out, float width, AbortTester& a
   std::vector<PointD> seeds;
   const double spacing = std::max(0.25, ((1.0 - double(coverage)) * 0.29999999999999993 + 0.4) *
                                             double(HatchStrokeWidth(width, minimumWidth)));
-  ProgressRange seedProgress(&progress, 0.0, 0.5);
-  const int n = GenerateTiledPoissonSeeds<unsigned char>(seeds, R, spacing, seed, abort, seedProgress);
+  ProgressRange seedProgress(progress, 0.0, 0.5);
+  const int n =
+      GenerateTiledPoissonSeeds<unsigned char>(seeds, R, spacing, seed, abort, progress ? &seedProgress : nullptr);
   out.clear();
   out.reserve(size_t(n));
   {
@@ -200,8 +199,8 @@ void GenerateShadingDabs(std::vector<BrushDab>& out, float width, AbortTester& a
   dab.color = Pixel<unsigned char>(tone.format);
   for (int i = 0; i < n; ++i) {
     if (i % pollEvery == 0) {
-      abort.ThrowIfAborted();
-      progress.SetProgress(0.5 + 0.5 * double(i) / double(n));
+      if (abort) abort->ThrowIfAborted();
+      if (progress) progress->SetProgress(0.5 + 0.5 * double(i) / double(n));
     }
     const PointD s = seeds[size_t(i)];
     const Point seedPixel{Round(s.x), Round(s.y)};
@@ -232,7 +231,7 @@ void GenerateShadingDabs(std::vector<BrushDab>& out, float width, AbortTester& a
     dab.dy = float(along.y * double(length));
     out.push_back(dab);
   }
-  progress.SetProgress(1.0);
+  if (progress) progress->SetProgress(1.0);
 }
 
 void ShuffleCurveStrokes(std::vector<CurveStroke>::iterator first, std::vector<CurveStroke>::iterator last,

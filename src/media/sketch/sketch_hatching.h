@@ -43,20 +43,18 @@ int TraceHatchStroke(CurveStroke& stroke, const Image<unsigned char>& tone,
                      float width, float sx, float sy, float straightThreshold, PointD direction, float lengthFactor,
                      RandomGenerator& random);
 
-void GenerateHatchStrokes(std::vector<CurveStroke>& out, float width, AbortTester& abort,
-                          const SketchFeatureImages& images, int seed, float toneLimit, double gradientLimit,
-                          PointD direction, float curvature, float minimumWidth, float lengthFactor,
-                          ProgressUpdateSink& progress);
+void GenerateHatchStrokes(std::vector<CurveStroke>& out, float width, const SketchFeatureImages& images, int seed,
+                          float toneLimit, double gradientLimit, PointD direction, float curvature,
+                          float minimumWidth, float lengthFactor, AbortTester* abort, ProgressUpdateSink* progress);
 
-void GenerateCrossHatchStrokes(std::vector<CurveStroke>& out, float width, AbortTester& abort,
-                               const SketchFeatureImages& images, int seed, float density, float toneLimit,
-                               PointD direction, float curvature, float minimumWidth, float lengthFactor,
-                               ProgressUpdateSink& progress);
+void GenerateCrossHatchStrokes(std::vector<CurveStroke>& out, float width, const SketchFeatureImages& images,
+                               int seed, float density, float toneLimit, PointD direction, float curvature,
+                               float minimumWidth, float lengthFactor, AbortTester* abort,
+                               ProgressUpdateSink* progress);
 
-void GenerateShadingDabs(std::vector<BrushDab>& out, float width, AbortTester& abort,
-                         const SketchFeatureImages& images, int seed, float coverage, double toneLimit,
-                         float minimumWidth, float lengthFactor, PointD direction, float curvature,
-                         ProgressUpdateSink& progress);
+void GenerateShadingDabs(std::vector<BrushDab>& out, float width, const SketchFeatureImages& images, int seed,
+                         float coverage, double toneLimit, float minimumWidth, float lengthFactor, PointD direction,
+                         float curvature, AbortTester* abort, ProgressUpdateSink* progress);
 
 // Swaps the record at every position, in order, with the one at NextInt(n)
 // of a generator seeded with seed, n the whole range's size.

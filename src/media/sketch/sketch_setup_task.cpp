@@ -80,16 +80,18 @@ struct SketchFeatures {
 };
 
 SketchFeatures BuildSketchFeatures(const Image<unsigned char>& working, const Rect& workRect,
-                                   const StrokeSettings& settings, float curvature, AbortTester& abort,
-                                   ProgressUpdateSink& progress) {
-  ProgressRange copyRange(&progress, 0.0, 0.1), greyRange(&progress, 0.1, 0.2), toneRange(&progress, 0.2, 0.3),
-      luminanceRange(&progress, 0.3, 0.4), gradientRange(&progress, 0.4, 0.6), smoothRange(&progress, 0.6, 0.8),
-      edgeRange(&progress, 0.8, 1.0);
+                                   const StrokeSettings& settings, float curvature, AbortTester* abort,
+                                   ProgressUpdateSink* progress) {
+  NullProgressSink silent;
+  if (!progress) progress = &silent;
+  ProgressRange copyRange(progress, 0.0, 0.1), greyRange(progress, 0.1, 0.2), toneRange(progress, 0.2, 0.3),
+      luminanceRange(progress, 0.3, 0.4), gradientRange(progress, 0.4, 0.6), smoothRange(progress, 0.6, 0.8),
+      edgeRange(progress, 0.8, 1.0);
   RequireWorkingMemory(workRect, 4 * 4 + 8);
   Image<unsigned char> copy(working.format, workRect);
   copy.CopyFrom(working);
   ColorAdjuster<unsigned char> adjuster(copy);
-  AdjustColors<unsigned char>(adjuster, 0.0, 0.0, double(settings.Contrast()), double(settings.Brightness()), &abort,
+  AdjustColors<unsigned char>(adjuster, 0.0, 0.0, double(settings.Contrast()), double(settings.Brightness()), abort,
                               &copyRange);
 
   const bool alpha = copy.format.hasAlpha;
@@ -103,22 +105,22 @@ SketchFeatures BuildSketchFeatures(const Image<unsigned char>& working, const Re
   f.tone = std::make_unique<Image<unsigned char>>(grey.format, workRect);
   f.tone->CopyFrom(grey);
   PremultiplyImage(*f.tone);
-  if (sigma != 0.0f) BlurImage<unsigned char>(*f.tone, workRect, sigma, sigma, 1, &abort, &toneRange, 0.0, 1.0);
+  if (sigma != 0.0f) BlurImage<unsigned char>(*f.tone, workRect, sigma, sigma, 1, abort, &toneRange, 0.0, 1.0);
 
   f.luminance = std::make_unique<SingleChannelImage<unsigned short>>(workRect);
-  ComputeLuminance<unsigned char>(grey, *f.luminance, &abort);
+  ComputeLuminance<unsigned char>(grey, *f.luminance, abort);
   if (sigma != 0.0f)
-    BlurChannel<unsigned short>(*f.luminance, workRect, sigma, sigma, 1, &abort, &luminanceRange, 0.0, 1.0);
+    BlurChannel<unsigned short>(*f.luminance, workRect, sigma, sigma, 1, abort, &luminanceRange, 0.0, 1.0);
 
   f.gradient = std::make_unique<SingleChannelImage<float>>(workRect);
-  ComputeGradientMagnitude(*f.luminance, *f.gradient, *f.tone, &abort, &gradientRange, 0.0f, true);
+  ComputeGradientMagnitude(*f.luminance, *f.gradient, *f.tone, abort, &gradientRange, 0.0f, true);
   f.smoothedGradient = std::make_unique<SingleChannelImage<float>>(workRect);
-  BlurChannelCopy(2.0, *f.gradient, *f.smoothedGradient, &abort, &smoothRange);
+  BlurChannelCopy(2.0, *f.gradient, *f.smoothedGradient, abort, &smoothRange);
 
   f.edgeMap = std::make_unique<SingleChannelImage<unsigned char>>(workRect);
   StrokeDetailMaps scratch;
   BuildSketchDetailMaps(scratch, *f.edgeMap, *f.gradient, *f.luminance, 0.95f + -0.0999999642f * curvature, true,
-                        abort, edgeRange);
+                        abort, &edgeRange);
   return f;
 }
 
@@ -142,7 +144,7 @@ void SketchSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
   const Rect& workRect = settings.workRect;
   const float k = settings.StrokeCurvature();
   const SketchFeatures features =
-      BuildSketchFeatures(*data.workingImage, workRect, settings, k, abort, progress.features);
+      BuildSketchFeatures(*data.workingImage, workRect, settings, k, &abort, &progress.features);
   const SketchFeatureImages images = features.Images();
 
   auto renderer = std::make_shared<PencilSketchStrokeRenderer<T, unsigned char>>();
@@ -155,7 +157,7 @@ void SketchSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
       crossRange(&progress.strokes, 0.4, 0.7), dabRange(&progress.strokes, 0.7, 1.0);
   {
     SingleEdgeStrokes<unsigned char> edges(*features.edgeMap, *features.luminance, *features.tone, 1.0);
-    edges.GenerateStrokes(renderer->edgeStrokes, w, abort, edgeRange, kEdgeMinimumWidth, kEdgeMinimumPoints);
+    edges.GenerateStrokes(renderer->edgeStrokes, w, &abort, &edgeRange, kEdgeMinimumWidth, kEdgeMinimumPoints);
   }
   ShuffleCurveStrokes(renderer->edgeStrokes.begin(), renderer->edgeStrokes.end(), seed);
 
@@ -167,12 +169,12 @@ void SketchSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
   const float m = documentWidth > 0 ? float(double(settings.minBrushSize) * double(workWidth) / double(documentWidth))
                                     : settings.minBrushSize;
   const PointD d = settings.StrokeDirection();
-  GenerateHatchStrokes(renderer->hatchStrokes, w, abort, images, seed, 0.0999999642f * c + 0.8f, 0.03 - 0.03 * double(c),
-                       d, k, m, L, hatchRange);
-  GenerateCrossHatchStrokes(renderer->crossHatchStrokes, w, abort, images, seed, 0.5f * c, 0.5999999642f * c + 0.1f,
-                            PointD{-d.y, d.x}, k, m, L, crossRange);
-  GenerateShadingDabs(renderer->shadingDabs, 2.0f * w, abort, images, seed, c,
-                      double(0.1999999881f * c + 0.6000000238f), m, L, d, k, dabRange);
+  GenerateHatchStrokes(renderer->hatchStrokes, w, images, seed, 0.0999999642f * c + 0.8f, 0.03 - 0.03 * double(c), d,
+                       k, m, L, &abort, &hatchRange);
+  GenerateCrossHatchStrokes(renderer->crossHatchStrokes, w, images, seed, 0.5f * c, 0.5999999642f * c + 0.1f,
+                            PointD{-d.y, d.x}, k, m, L, &abort, &crossRange);
+  GenerateShadingDabs(renderer->shadingDabs, 2.0f * w, images, seed, c, double(0.1999999881f * c + 0.6000000238f), m,
+                      L, d, k, &abort, &dabRange);
 
   const int n = std::clamp(data.maskLayers.layerCount, 0, MaskLayerSet::kSlotCount);
   renderer->layerShadingDabs.assign(size_t(n), {});
@@ -190,10 +192,10 @@ void SketchSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
     const float ki = AdjustFractionByRelative(k, values.GetRelativeAmount(BEcu));
     const float ci = AdjustFractionByRelative(c, values.GetRelativeAmount(BEco));
     const PointD di = AreaDirection(values, direction);
-    GenerateShadingDabs(renderer->layerShadingDabs[size_t(i)], 2.0f * wi, abort, images, seed, ci,
-                        0.20000000000000007 * double(ci) + 0.6, m, Li, di, ki, areaDabs);
-    GenerateHatchStrokes(renderer->layerHatchStrokes[size_t(i)], wi, abort, images, seed, 0.0999999642f * ci + 0.8f,
-                         0.03 - 0.03 * double(ci), di, ki, m, Li, areaHatch);
+    GenerateShadingDabs(renderer->layerShadingDabs[size_t(i)], 2.0f * wi, images, seed, ci,
+                        0.20000000000000007 * double(ci) + 0.6, m, Li, di, ki, &abort, &areaDabs);
+    GenerateHatchStrokes(renderer->layerHatchStrokes[size_t(i)], wi, images, seed, 0.0999999642f * ci + 0.8f,
+                         0.03 - 0.03 * double(ci), di, ki, m, Li, &abort, &areaHatch);
   }
 
   data.strokeCache.Store(run.params, context.scale);

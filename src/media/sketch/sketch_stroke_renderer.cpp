@@ -88,27 +88,28 @@ struct ToneTile {
 
 template <typename T>
 ToneTile<T> BuildToneTile(const Image<T>& source, const Rect& tileRect, const StrokeSettings& settings, float radius,
-                          AbortTester& abort, ProgressUpdateSink& progress) {
+                          AbortTester* abort, ProgressUpdateSink* progress) {
   const Rect greyRect = tileRect.Inflated(BlurSupportRadius(radius)).Intersected(source.GetRect());
   RequireWorkingMemory(greyRect, 2 * int64_t(sizeof(T)));
   const bool alpha = source.format.hasAlpha;
   ToneTile<T> t{Image<T>(PixelFormat(kColorModelGray, 1, alpha, 1, 1), greyRect),
                 SingleChannelImage<unsigned short>(tileRect)};
   Image<T>& grey = t.grey;
-  ProgressRange convert(&progress, 0.0, 0.1);
+  ProgressRange convert(progress, 0.0, 0.1);
   ConvertToGray<T>(source, grey, settings.RedChannelStrength(), settings.GreenChannelStrength(),
-                   settings.BlueChannelStrength(), settings.AutomaticColorConversion(), abort, &convert);
+                   settings.BlueChannelStrength(), settings.AutomaticColorConversion(), abort,
+                   progress ? &convert : nullptr);
   {
     SingleChannelImage<T> value(KWImageBuffer::Wrap(grey.buffer.pixels, greyRect, int(sizeof(T)),
                                                     grey.format.totalChannels, grey.buffer.rowBytes));
     ApplyContrastCurve<T>(value, double(settings.Contrast()), double(settings.Brightness()));
   }
-  progress.SetProgress(0.2);
+  if (progress) progress->SetProgress(0.2);
   // Blurred premultiplied, so transparent pixels lend no grey.
   if (alpha) PremultiplyImage(grey);
-  BlurImage<T>(grey, tileRect, radius, radius, 1, &abort, &progress, 0.2, 1.0);
+  BlurImage<T>(grey, tileRect, radius, radius, 1, abort, progress, 0.2, 1.0);
   if (alpha) UnpremultiplyImage(grey);
-  ComputeLuminance<T>(grey, t.luminance, &abort);
+  ComputeLuminance<T>(grey, t.luminance, abort);
   return t;
 }
 
@@ -128,15 +129,15 @@ float SketchGrainAmount(const StrokeSettings& settings) {
 template <typename T>
 void RenderSketchCurveStrokes(const std::vector<CurveStroke>& strokes, Image<T>& target,
                               const RasterOperationList& ops, const WorkToImageTransform& transform,
-                              AbortTester& abort, ProgressUpdateSink& progress) {
+                              AbortTester* abort, ProgressUpdateSink* progress) {
   if (strokes.empty() || ops.empty()) return;
   const std::vector<ColorOperation<T>*> colorOps = ColorOperationsOf<T>(ops);
   StrokeRasterizer rasterizer(target.GetRect());
   const double count = double(strokes.size());
   for (size_t k = 0; k < strokes.size(); ++k) {
     if (k % kPollEvery == 0) {
-      progress.SetProgress(double(k) / count);
-      abort.ThrowIfAborted();
+      if (progress) progress->SetProgress(double(k) / count);
+      if (abort) abort->ThrowIfAborted();
     }
     const CurveStroke& stroke = strokes[k];
     if (StrokeMissesRect(stroke, transform, target.GetRect())) continue;
@@ -144,13 +145,13 @@ void RenderSketchCurveStrokes(const std::vector<CurveStroke>& strokes, Image<T>&
     op.SetColor(StrokeColorFor<T>(stroke.color));
     RasterizeBezierStroke<T>(rasterizer, stroke, op, true, transform);
   }
-  progress.SetProgress(1.0);
+  if (progress) progress->SetProgress(1.0);
 }
 
 template <typename T>
 void RenderSketchBrushDabs(const std::vector<BrushDab>& dabs, Image<T>& target, const Rect& clip,
                            const RasterOperationList& ops, const WorkToImageTransformF& transform,
-                           AbortTester& abort, ProgressUpdateSink& progress) {
+                           AbortTester* abort, ProgressUpdateSink* progress) {
   if (dabs.empty() || ops.empty()) return;
   const std::vector<ColorOperation<T>*> colorOps = ColorOperationsOf<T>(ops);
   StrokeRasterizer rasterizer(target.GetRect());
@@ -175,8 +176,8 @@ void RenderSketchBrushDabs(const std::vector<BrushDab>& dabs, Image<T>& target, 
     const float y = (d.y - transform.workY) * sy + transform.imageY;
     if (!(x >= float(clip.left) && x < float(clip.right) && y >= float(clip.top) && y < float(clip.bottom))) continue;
     if (drawn++ % kPollEvery == 0) {
-      progress.SetProgress(double(k) / count);
-      abort.ThrowIfAborted();
+      if (progress) progress->SetProgress(double(k) / count);
+      if (abort) abort->ThrowIfAborted();
     }
     ColorOperation<T>& op = *colorOps[k % colorOps.size()];
     op.SetColor(StrokeColorFor<T>(d.color));
@@ -203,7 +204,7 @@ void RenderSketchBrushDabs(const std::vector<BrushDab>& dabs, Image<T>& target, 
     FillStripTriangleEven(rasterizer, op, StrokePolygon{3, &corners[0]}, &texels[0]);
     FillStripTriangleOdd(rasterizer, op, StrokePolygon{3, &corners[1]}, &texels[1]);
   }
-  progress.SetProgress(1.0);
+  if (progress) progress->SetProgress(1.0);
 }
 
 namespace {
@@ -231,22 +232,24 @@ struct MarkValues {
 
 template <typename T>
 void DrawMarks(Image<T>& layer, const TextureList& brushes, const MarkLists<T>& lists, const MarkValues& v,
-               const WorkToImageTransform& curves, const WorkToImageTransformF& dabs, AbortTester& abort,
-               ProgressUpdateSink& sink) {
+               const WorkToImageTransform& curves, const WorkToImageTransformF& dabs, AbortTester* abort,
+               ProgressUpdateSink* sink) {
+  NullProgressSink silent;
+  if (!sink) sink = &silent;
   const int n = PencilSketchStrokeRenderer<T, unsigned char>::kOperationsPerList;
   const BrushImageList tones = SlotImages(brushes, v.group, 0);
   RasterOperationList ops;
-  ProgressRange hatchSink(&sink, 0.0, 0.2), crossSink(&sink, 0.2, 0.4), dabSink(&sink, 0.4, 0.7),
-      edgeSink(&sink, 0.7, 1.0);
+  ProgressRange hatchSink(sink, 0.0, 0.2), crossSink(sink, 0.2, 0.4), dabSink(sink, 0.4, 0.7),
+      edgeSink(sink, 0.7, 1.0);
   BuildPencilSketchOperations<T>(layer, ops, n, v.hatchSize, kHatchPressure.At(v.thickness), v.seed, tones);
-  RenderSketchCurveStrokes<T>(lists.hatch, layer, ops, curves, abort, hatchSink);
+  RenderSketchCurveStrokes<T>(lists.hatch, layer, ops, curves, abort, &hatchSink);
   BuildPencilSketchOperations<T>(layer, ops, n, v.size, kCrossHatchPressure.At(v.thickness), v.seed, tones);
-  RenderSketchCurveStrokes<T>(lists.crossHatch, layer, ops, curves, abort, crossSink);
+  RenderSketchCurveStrokes<T>(lists.crossHatch, layer, ops, curves, abort, &crossSink);
   BuildPencilSketchOperations<T>(layer, ops, n, v.size, v.dabPressure.At(v.thickness), v.seed, tones);
-  RenderSketchBrushDabs<T>(lists.dabs, layer, v.dabClip, ops, dabs, abort, dabSink);
+  RenderSketchBrushDabs<T>(lists.dabs, layer, v.dabClip, ops, dabs, abort, &dabSink);
   BuildPencilSketchOperations<T>(layer, ops, n, v.size, kEdgePressure.At(v.thickness), v.seed,
                                  SlotImages(brushes, v.group, 1));
-  RenderSketchCurveStrokes<T>(lists.edges, layer, ops, curves, abort, edgeSink);
+  RenderSketchCurveStrokes<T>(lists.edges, layer, ops, curves, abort, &edgeSink);
 }
 
 }  // namespace
@@ -281,15 +284,15 @@ void PencilSketchStrokeRenderer<T, U>::Render(const RenderContext<T>& context, c
   // The blur follows the photorealism, held to its slider so that a preset
   // cannot ask for a blur beyond the picture.
   const float radius = d * (0.2f - 0.1f * Clamp01(photorealism));
-  const ToneTile<T> tone = BuildToneTile(source, tile.GetRect(), settings, radius, abort, toneProgress);
+  const ToneTile<T> tone = BuildToneTile(source, tile.GetRect(), settings, radius, &abort, &toneProgress);
 
   const float hatchSize = TextureSizeWithinImage(2.0f * d, context.renderRect);
   const float markSize = TextureSizeWithinImage(d, context.renderRect);
   const MarkValues background{GetIntParameter(params, Code::PTbp), hatchSize, markSize, t, kDabPressure,
                               layerRect.Inflated(DabReach(shadingDabs, dabs)), seed};
   DrawMarks<T>(greyLayer, *brushTextures, MarkLists<T>{hatchStrokes, crossHatchStrokes, shadingDabs, edgeStrokes},
-               background, curves, dabs, abort, strokesProgress);
-  ApplySketchPhotorealism<T>(greyLayer, tone.luminance, tone.grey, abort, &blendProgress, double(photorealism));
+               background, curves, dabs, &abort, &strokesProgress);
+  ApplySketchPhotorealism<T>(greyLayer, tone.luminance, tone.grey, &abort, &blendProgress, double(photorealism));
 
   const int n = std::clamp(areas.layerCount, 0, DauberyPipelineData<T>::kLayerCount);
   for (int i = 0; i < n; ++i) {
@@ -314,15 +317,15 @@ void PencilSketchStrokeRenderer<T, U>::Render(const RenderContext<T>& context, c
     ProgressRange marks(&areaProgress, 0.0, 0.7);
     DrawMarks<T>(layer, *brushTextures,
                  MarkLists<T>{Element(layerHatchStrokes, size_t(i)), crossHatchStrokes, areaDabs, edgeStrokes},
-                 values, curves, dabs, abort, marks);
+                 values, curves, dabs, &abort, &marks);
     ProgressRange areaBlend(&areaProgress, 0.7, 0.9);
-    ApplySketchPhotorealism<T>(layer, tone.luminance, tone.grey, abort, &areaBlend,
+    ApplySketchPhotorealism<T>(layer, tone.luminance, tone.grey, &abort, &areaBlend,
                                double(AdjustFractionByRelative(photorealism, area.GetRelativeAmount(Code::BEpr))));
     BlendThroughMask<T>(clip, greyLayer, layer, *mask);
     areaProgress.SetProgress(1.0);
   }
 
-  ApplyPaperGrain<T>(greyLayer, canvasTile, SketchGrainAmount(settings), seed, abort, &grainProgress);
+  ApplyPaperGrain<T>(greyLayer, canvasTile, SketchGrainAmount(settings), seed, &abort, &grainProgress);
   progress.SetProgress(1.0);
 }
 
@@ -330,14 +333,14 @@ template class PencilSketchStrokeRenderer<unsigned char, unsigned char>;
 template class PencilSketchStrokeRenderer<unsigned short, unsigned char>;
 template void RenderSketchCurveStrokes<unsigned char>(const std::vector<CurveStroke>&, Image<unsigned char>&,
                                                       const RasterOperationList&, const WorkToImageTransform&,
-                                                      AbortTester&, ProgressUpdateSink&);
+                                                      AbortTester*, ProgressUpdateSink*);
 template void RenderSketchCurveStrokes<unsigned short>(const std::vector<CurveStroke>&, Image<unsigned short>&,
                                                        const RasterOperationList&, const WorkToImageTransform&,
-                                                       AbortTester&, ProgressUpdateSink&);
+                                                       AbortTester*, ProgressUpdateSink*);
 template void RenderSketchBrushDabs<unsigned char>(const std::vector<BrushDab>&, Image<unsigned char>&, const Rect&,
                                                    const RasterOperationList&, const WorkToImageTransformF&,
-                                                   AbortTester&, ProgressUpdateSink&);
+                                                   AbortTester*, ProgressUpdateSink*);
 template void RenderSketchBrushDabs<unsigned short>(const std::vector<BrushDab>&, Image<unsigned short>&,
                                                     const Rect&, const RasterOperationList&,
-                                                    const WorkToImageTransformF&, AbortTester&,
-                                                    ProgressUpdateSink&);
+                                                    const WorkToImageTransformF&, AbortTester*,
+                                                    ProgressUpdateSink*);

@@ -60,14 +60,14 @@ class PencilSketchStrokeRenderer {
 template <typename T>
 void RenderSketchCurveStrokes(const std::vector<CurveStroke>& strokes, Image<T>& target,
                               const RasterOperationList& ops, const WorkToImageTransform& transform,
-                              AbortTester& abort, ProgressUpdateSink& progress);
+                              AbortTester* abort, ProgressUpdateSink* progress);
 
 // Every dab whose mapped centre lies in clip, as a textured quad, dab k with
 // ops[k mod their count]; progress and abort every 50 drawn dabs.
 template <typename T>
 void RenderSketchBrushDabs(const std::vector<BrushDab>& dabs, Image<T>& target, const Rect& clip,
                            const RasterOperationList& ops, const WorkToImageTransformF& transform,
-                           AbortTester& abort, ProgressUpdateSink& progress);
+                           AbortTester* abort, ProgressUpdateSink* progress);
 
 extern template class PencilSketchStrokeRenderer<unsigned char, unsigned char>;
 extern template class PencilSketchStrokeRenderer<unsigned short, unsigned char>;

@@ -58,7 +58,7 @@ void StylizeSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
       strokes(sink, 0.27, 0.3), areaRange(sink, 0.3, 0.5), preBlur(sink, 0.5, 0.5225), training(sink, 0.5225, 0.68),
       paper(sink, 0.95, 1.0);
 
-  PrepareBrushPaper(data, params, sized, context, abort, paper);
+  PrepareBrushPaper(data, params, sized, context, &abort, &paper);
 
   if (!run.StrokesToBuild()) return;
   if (!data.workingImage) throw RenderException("stylize set-up without a working image");
@@ -87,14 +87,14 @@ void StylizeSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
 
     StrokeDetailMaps scratch;
     const float lines = NumberOfLines(settings);
-    BuildStrokeDetailMaps(scratch, *edgeMap, strength, directionX, directionY, PenEdgeQuantile(lines), true, abort,
-                          edges);
+    BuildStrokeDetailMaps(scratch, *edgeMap, strength, directionX, directionY, PenEdgeQuantile(lines), true, &abort,
+                          &edges);
     const float effect = PenStyleEffect(settings);
     const float flexibility = float(PercentParameter(sized, STpa)) * 0.01f;
     {
       PenEdgeStrokes<unsigned char> pen(*edgeMap, luminance, working, PenStepFactor(flexibility), kTurnThreshold,
                                         IsFatPenStyle(settings) ? 1.0 - double(effect) : 0.5);
-      pen.GenerateStrokes(renderer->backgroundStrokes, B, abort, strokes, kPenMinimumWidth, kPenMinimumPoints);
+      pen.GenerateStrokes(renderer->backgroundStrokes, B, &abort, &strokes, kPenMinimumWidth, kPenMinimumPoints);
     }
 
     const int n = std::clamp(data.maskLayers.layerCount, 0, MaskLayerSet::kSlotCount);
@@ -111,10 +111,10 @@ void StylizeSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
       const float areaFlexibility = AdjustFractionByRelative(flexibility, values.GetRelativeAmount(BEcu));
       const int style = values.GetValue(BEps).toInt();
       BuildStrokeDetailMaps(scratch, *edgeMap, strength, directionX, directionY, PenEdgeQuantile(areaLines), true,
-                            abort, areaEdges);
+                            &abort, &areaEdges);
       PenEdgeStrokes<unsigned char> pen(*edgeMap, luminance, working, PenStepFactor(areaFlexibility), kTurnThreshold,
                                         PenB(style, areaEffect));
-      pen.GenerateStrokes(renderer->areaStrokes[size_t(i)], B * (1.0f + 0.5f * size), abort, areaStrokes,
+      pen.GenerateStrokes(renderer->areaStrokes[size_t(i)], B * (1.0f + 0.5f * size), &abort, &areaStrokes,
                           kPenMinimumWidth, kPenMinimumPoints);
     }
   }

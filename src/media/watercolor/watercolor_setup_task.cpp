@@ -32,10 +32,10 @@ constexpr int kEdgeMinimumPoints = 2;
 // edges, and the stroke orientation of the working image itself.
 template <typename T>
 WatercolorFeatureImages BuildWatercolorFeatures(WatercolorPipelineData<T>& data, const Rect& workRect, float sigma,
-                                                AbortTester& abort, ProgressUpdateSink& progress) {
+                                                AbortTester* abort, ProgressUpdateSink* progress) {
   const BrushFeatureImages f = BuildBrushFeatures(data, workRect, sigma, kDetailFraction,
                                                   "watercolour set-up without a working image", abort, progress);
-  progress.SetProgress(1.0);
+  if (progress) progress->SetProgress(1.0);
   return WatercolorFeatureImages{f.smoothed.get(), f.strength.get(), nullptr, f.detail.get(),
                                  f.luminance.get(), f.orientationX.get(), f.orientationY.get()};
 }
@@ -44,13 +44,13 @@ WatercolorFeatureImages BuildWatercolorFeatures(WatercolorPipelineData<T>& data,
 // (or none is held), scaled to the document on every run; nothing with CVp0.
 template <typename T>
 void PrepareWatercolorPaper(WatercolorPipelineData<T>& data, const ParameterMap& params, const ParameterMap& sized,
-                            const RenderContext<T>& context, AbortTester& abort, ProgressUpdateSink& progress) {
+                            const RenderContext<T>& context, AbortTester* abort, ProgressUpdateSink* progress) {
   const int paper = GetIntParameter(params, CVpt);
   if (paper == CVp0) return;
-  ProgressRange loadRange(&progress, 0.0, 0.5);
+  ProgressRange loadRange(progress, 0.0, 0.5);
   if (!data.paperTexture || data.strokeCache.HasChanged(params, CVpt)) {
     try {
-      LoadPaperTexture(paper, data.paperTexture, &abort, &loadRange);
+      LoadPaperTexture(paper, data.paperTexture, abort, progress ? &loadRange : nullptr);
     } catch (const paper_texture_file_exception&) {
     }
   }
@@ -66,7 +66,7 @@ void PrepareWatercolorPaper(WatercolorPipelineData<T>& data, const ParameterMap&
   } else {
     data.canvasTexture.reset();
   }
-  progress.SetProgress(1.0);
+  if (progress) progress->SetProgress(1.0);
 }
 
 }  // namespace
@@ -85,7 +85,7 @@ void WatercolorSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
   abort.ThrowIfAborted();
   EnsureBrushTextures(data.brushTextures, WatercolorBrushFiles(), "watercolour brushes did not load",
                       progress.brushes);
-  PrepareWatercolorPaper(data, params, run.sized, context, abort, progress.paper);
+  PrepareWatercolorPaper(data, params, run.sized, context, &abort, &progress.paper);
 
   if (!run.StrokesToBuild()) return;
 
@@ -93,7 +93,7 @@ void WatercolorSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
   const float b = settings.workBrushSize;
   const int seed = settings.seed;
   const float sigma = float(double(b) * settings.smoothingFactor);
-  const WatercolorFeatureImages features = BuildWatercolorFeatures(data, workRect, sigma, abort, progress.features);
+  const WatercolorFeatureImages features = BuildWatercolorFeatures(data, workRect, sigma, &abort, &progress.features);
 
   auto renderer = std::make_shared<WatercolorStrokeRenderer<T, unsigned char>>();
   data.strokeRenderer = renderer;
@@ -114,7 +114,7 @@ void WatercolorSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
     PaintEdgeStrokes<unsigned char> edges(colour, *data.luminanceField, *data.detailMap, *data.orientationStrength,
                                           0.1, 0.5, 1.0, 3.0 * (0.75 + 0.0025 * percent),
                                           0.8 - 0.20000000000000007 * fraction, 0.75, edgeVariation, seed);
-    edges.GenerateStrokes(out, width, abort, sink, kEdgeMinimumWidth, kEdgeMinimumPoints);
+    edges.GenerateStrokes(out, width, &abort, &sink, kEdgeMinimumWidth, kEdgeMinimumPoints);
   };
 
   ProgressRange edgeProgress(&progress.background, 0.0, 0.5);
@@ -124,7 +124,7 @@ void WatercolorSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
   std::stable_sort(renderer->edgeStrokes.begin(), renderer->edgeStrokes.end(), CurveStrokeHasMorePoints);
   GenerateWatercolorStrokes<T>(renderer->watercolorStrokes, b, smallest, features, settings, coverage,
                                0.3 - 0.1 * double(coverage), kColorTolerance, 3.0f * (0.25f + 0.0075f * float(length)),
-                               variation, strokeProgress, abort);
+                               variation, &abort, &strokeProgress);
 
   const int n = std::clamp(data.maskLayers.layerCount, 0, MaskLayerSet::kSlotCount);
   renderer->layerStrokes.assign(size_t(n), {});
@@ -148,7 +148,7 @@ void WatercolorSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
     const float size = 5.0f + (s * 0.01f + 1.0f) * 0.5f * (2.0f * b - 5.0f);
     GenerateWatercolorStrokes<T>(renderer->layerStrokes[size_t(i)], size, smallest, features, settings, areaCoverage,
                                  0.3 - 0.1 * double(areaCoverage), kColorTolerance,
-                                 3.0f * (0.25f + 0.0075f * float(areaLength)), areaVariation, areaStrokes, abort);
+                                 3.0f * (0.25f + 0.0075f * float(areaLength)), areaVariation, &abort, &areaStrokes);
     edgeStrokes(renderer->layerEdgeStrokes[size_t(i)], areaLength, areaVariation, (s * 0.01f + 1.0f) * 0.7f * b,
                 areaEdges);
   }

@@ -58,8 +58,8 @@ double AreaWatercolorCoverage(double p, int relativePercent) {
 
 template <typename T>
 void RenderWatercolorStrokes(const std::vector<CurveStroke>& strokes, Image<T>& target, const Rect& cull,
-                             const RasterOperationList& ops, const WorkToImageTransform& t, AbortTester& abort,
-                             ProgressUpdateSink& progress) {
+                             const RasterOperationList& ops, const WorkToImageTransform& t, AbortTester* abort,
+                             ProgressUpdateSink* progress) {
   if (ops.empty()) return;
   const std::vector<ColorOperation<T>*> colorOps = ColorOperationsOf<T>(ops);
   StrokeRasterizer r(target.GetRect());
@@ -73,8 +73,8 @@ void RenderWatercolorStrokes(const std::vector<CurveStroke>& strokes, Image<T>& 
           start.y < double(cull.bottom)))
       continue;
     if (painted % 50 == 0) {
-      progress.SetProgress(double(n) / double(total));
-      abort.ThrowIfAborted();
+      if (progress) progress->SetProgress(double(n) / double(total));
+      if (abort) abort->ThrowIfAborted();
     }
     ++painted;
     ColorOperation<T>& op = *colorOps[n % colorOps.size()];
@@ -114,20 +114,20 @@ void WatercolorStrokeRenderer<T, U>::Render(const RenderContext<T>& context, con
 
   const Rect tileRect = tile.GetRect();
   const float sigma = float(0.3 * double(b) * settings.smoothingFactor);
-  const Image<T> photo = BlurredSource(source, tileRect, sigma, abort, photoProgress);
+  const Image<T> photo = BlurredSource(source, tileRect, sigma, &abort, &photoProgress);
   const WorkToImageTransform transform = settings.WorkToImageTransform(context.scale);
   const Rect& document = settings.documentRect;
 
   RasterOperationList ops;
   const double pressure = WatercolorPressure(coverage);
   BuildPass(strokeLayer, paperTile, ops, b, pressure, paperAmount, seed, *brushTextures, group, 0, context.renderRect);
-  RenderWatercolorStrokes<T>(watercolorStrokes, strokeLayer, layerRect, ops, transform, abort, strokeProgress);
+  RenderWatercolorStrokes<T>(watercolorStrokes, strokeLayer, layerRect, ops, transform, &abort, &strokeProgress);
   BuildPass(strokeLayer, paperTile, ops, std::max(smallest, 0.75f * b), pressure, 0.5 * paperAmount, seed,
             *brushTextures, group, 1, context.renderRect);
-  RenderWatercolorStrokes<T>(edgeStrokes, strokeLayer, document, ops, transform, abort, edgeProgress);
+  RenderWatercolorStrokes<T>(edgeStrokes, strokeLayer, document, ops, transform, &abort, &edgeProgress);
 
   const float amount = std::clamp(float(photorealism) * 0.0025f, 0.0f, 1.0f);
-  BlendTowardSource<T>(strokeLayer, photo, tileRect, amount, abort, &blendProgress, 0.2);
+  BlendTowardSource<T>(strokeLayer, photo, tileRect, amount, &abort, &blendProgress, 0.2);
 
   const int n = std::clamp(areas.layerCount, 0, DauberyPipelineData<T>::kLayerCount);
   for (int j = 0; j < n; ++j) {
@@ -149,17 +149,17 @@ void WatercolorStrokeRenderer<T, U>::Render(const RenderContext<T>& context, con
     ProgressRange areaBlend(&areaProgress, 0.7, 0.8);
     BuildPass(layerImage, paperTile, ops, size, areaPressure, paperAmount, seed, *brushTextures, areaGroup, 0,
               context.renderRect);
-    RenderWatercolorStrokes<T>(Element(layerStrokes, size_t(j)), layerImage, layerRect, ops, transform, abort,
-                               areaStrokes);
+    RenderWatercolorStrokes<T>(Element(layerStrokes, size_t(j)), layerImage, layerRect, ops, transform, &abort,
+                               &areaStrokes);
     BuildPass(layerImage, paperTile, ops, std::max(smallest, 0.75f * size), areaPressure, 0.5 * paperAmount, seed,
               *brushTextures, areaGroup, 1, context.renderRect);
-    RenderWatercolorStrokes<T>(Element(layerEdgeStrokes, size_t(j)), layerImage, document, ops, transform, abort,
-                               areaEdges);
+    RenderWatercolorStrokes<T>(Element(layerEdgeStrokes, size_t(j)), layerImage, document, ops, transform, &abort,
+                               &areaEdges);
 
     const double w = double(photorealism) / 100.0;
     const double x = double(area.GetRelativeAmount(Code::BEpr));
     const double areaAmount = x >= 0.0 ? 0.25 * (w + x * (1.0 - w)) : 0.25 * (w + x * w);
-    BlendTowardSource<T>(layerImage, photo, tileRect, float(areaAmount), abort, &areaBlend, 0.2);
+    BlendTowardSource<T>(layerImage, photo, tileRect, float(areaAmount), &abort, &areaBlend, 0.2);
     BlendThroughMask<T>(box, strokeLayer, layerImage, *mask);
   }
   ops.clear();
@@ -170,9 +170,9 @@ void WatercolorStrokeRenderer<T, U>::Render(const RenderContext<T>& context, con
 
 template void RenderWatercolorStrokes<unsigned char>(const std::vector<CurveStroke>&, Image<unsigned char>&,
                                                      const Rect&, const RasterOperationList&,
-                                                     const WorkToImageTransform&, AbortTester&, ProgressUpdateSink&);
+                                                     const WorkToImageTransform&, AbortTester*, ProgressUpdateSink*);
 template void RenderWatercolorStrokes<unsigned short>(const std::vector<CurveStroke>&, Image<unsigned short>&,
                                                       const Rect&, const RasterOperationList&,
-                                                      const WorkToImageTransform&, AbortTester&, ProgressUpdateSink&);
+                                                      const WorkToImageTransform&, AbortTester*, ProgressUpdateSink*);
 template class WatercolorStrokeRenderer<unsigned char, unsigned char>;
 template class WatercolorStrokeRenderer<unsigned short, unsigned char>;

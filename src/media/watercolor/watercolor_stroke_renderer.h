@@ -28,8 +28,8 @@ class TextureList;
 // abort poll every 50 painted strokes.
 template <typename T>
 void RenderWatercolorStrokes(const std::vector<CurveStroke>& strokes, Image<T>& target, const Rect& cull,
-                             const RasterOperationList& ops, const WorkToImageTransform& transform, AbortTester& abort,
-                             ProgressUpdateSink& progress);
+                             const RasterOperationList& ops, const WorkToImageTransform& transform, AbortTester* abort,
+                             ProgressUpdateSink* progress);
 
 template <typename T, typename U>
 class WatercolorStrokeRenderer {

@@ -98,7 +98,7 @@ template <typename T>
 void GenerateWatercolorStrokes(std::vector<CurveStroke>& out, float brushSize, float minimumSize,
                                const WatercolorFeatureImages& features, const StrokeSettings& settings, float coverage,
                                double spacingFactor, float colorTolerance, float lengthFactor, float colorVariation,
-                               ProgressUpdateSink& progress, AbortTester& abort) {
+                               AbortTester* abort, ProgressUpdateSink* progress) {
   if (!features.colorSource || !features.strengthField || !features.luminance || !features.orientationX ||
       !features.orientationY)
     throw RenderException("watercolour strokes without feature images");
@@ -107,13 +107,15 @@ void GenerateWatercolorStrokes(std::vector<CurveStroke>& out, float brushSize, f
   const Rect& work = settings.workRect;
   if (Shrunk(work).IsEmpty()) return;
   const Rect seedRect = work.Inflated(int(std::min(std::ceil(0.5 * double(brushSize)), 1.0e6)));
-  ProgressRange seeding(&progress, 0.0, 0.2);
-  ProgressRange strokes(&progress, 0.2, 1.0);
+  NullProgressSink silent;
+  if (!progress) progress = &silent;
+  ProgressRange seeding(progress, 0.0, 0.2);
+  ProgressRange strokes(progress, 0.2, 1.0);
 
   const double size = double(std::max(minimumSize, brushSize));
   const double spacing = std::max(0.5, spacingFactor * size);
   std::vector<PointD> seeds;
-  GenerateTiledPoissonSeeds<T>(seeds, seedRect, spacing, seed, abort, seeding);
+  GenerateTiledPoissonSeeds<T>(seeds, seedRect, spacing, seed, abort, &seeding);
   const size_t n = seeds.size();
   out.clear();
   out.reserve(n);
@@ -127,7 +129,7 @@ void GenerateWatercolorStrokes(std::vector<CurveStroke>& out, float brushSize, f
   stroke.points.reserve(31);
   for (size_t i = 0; i < n; ++i) {
     if (i % 50 == 0) {
-      abort.ThrowIfAborted();
+      if (abort) abort->ThrowIfAborted();
       strokes.SetProgress(double(i) / double(n));
     }
     const Point t{TruncatedCoordinate(seeds[i].x), TruncatedCoordinate(seeds[i].y)};
@@ -155,7 +157,7 @@ void GenerateWatercolorStrokes(std::vector<CurveStroke>& out, float brushSize, f
 
 template void GenerateWatercolorStrokes<unsigned char>(std::vector<CurveStroke>&, float, float,
                                                        const WatercolorFeatureImages&, const StrokeSettings&, float,
-                                                       double, float, float, float, ProgressUpdateSink&, AbortTester&);
+                                                       double, float, float, float, AbortTester*, ProgressUpdateSink*);
 template void GenerateWatercolorStrokes<unsigned short>(std::vector<CurveStroke>&, float, float,
                                                         const WatercolorFeatureImages&, const StrokeSettings&, float,
-                                                        double, float, float, float, ProgressUpdateSink&, AbortTester&);
+                                                        double, float, float, float, AbortTester*, ProgressUpdateSink*);

@@ -32,7 +32,7 @@ template <typename T>
 void GenerateWatercolorStrokes(std::vector<CurveStroke>& out, float brushSize, float minimumSize,
                                const WatercolorFeatureImages& features, const StrokeSettings& settings, float coverage,
                                double spacingFactor, float colorTolerance, float lengthFactor, float colorVariation,
-                               ProgressUpdateSink& progress, AbortTester& abort);
+                               AbortTester* abort, ProgressUpdateSink* progress);
 
 // One stroke from the seed: status 0 with the stroke's width and control
 // points set, or -1 (no stroke) when the colour image has no inside.
@@ -42,9 +42,9 @@ void TraceWatercolorStroke(int& status, CurveStroke& stroke, const WatercolorFea
 
 extern template void GenerateWatercolorStrokes<unsigned char>(std::vector<CurveStroke>&, float, float,
                                                               const WatercolorFeatureImages&, const StrokeSettings&,
-                                                              float, double, float, float, float, ProgressUpdateSink&,
-                                                              AbortTester&);
+                                                              float, double, float, float, float, AbortTester*,
+                                                              ProgressUpdateSink*);
 extern template void GenerateWatercolorStrokes<unsigned short>(std::vector<CurveStroke>&, float, float,
                                                                const WatercolorFeatureImages&, const StrokeSettings&,
-                                                               float, double, float, float, float, ProgressUpdateSink&,
-                                                               AbortTester&);
+                                                               float, double, float, float, float, AbortTester*,
+                                                               ProgressUpdateSink*);

@@ -74,7 +74,7 @@ void BrushDabRasterizer<T>::DrawSpan(const ColorOperation<T>& op, int32_t y, int
 template <typename T>
 void RenderBrushDabs(const std::vector<BrushDab>& dabs, Image<T>& colorTile, Image<unsigned short>& reliefLayer,
                      const Rect& bounds, const RasterOperationList& ops, const WorkToImageTransformF& t,
-                     AbortTester& abort, ProgressUpdateSink& progress) {
+                     AbortTester* abort, ProgressUpdateSink* progress) {
   if (ops.size() < 2) throw RenderException("brush dabs need at least one pair of operations");
   const std::vector<ColorOperation<T>*> colorOps = ColorOperationsOf<T>(ops);
   for (const ColorOperation<T>* op : colorOps)
@@ -97,8 +97,8 @@ void RenderBrushDabs(const std::vector<BrushDab>& dabs, Image<T>& colorTile, Ima
           c.y < float(bounds.bottom)))
       continue;
     if (drawn % 50 == 0) {
-      progress.SetProgress(double(n) / double(total));
-      abort.ThrowIfAborted();
+      if (progress) progress->SetProgress(double(n) / double(total));
+      if (abort) abort->ThrowIfAborted();
     }
 
     const float h = 0.5f * w;
@@ -133,7 +133,7 @@ template class BrushDabRasterizer<unsigned char>;
 template class BrushDabRasterizer<unsigned short>;
 template void RenderBrushDabs<unsigned char>(const std::vector<BrushDab>&, Image<unsigned char>&,
                                              Image<unsigned short>&, const Rect&, const RasterOperationList&,
-                                             const WorkToImageTransformF&, AbortTester&, ProgressUpdateSink&);
+                                             const WorkToImageTransformF&, AbortTester*, ProgressUpdateSink*);
 template void RenderBrushDabs<unsigned short>(const std::vector<BrushDab>&, Image<unsigned short>&,
                                               Image<unsigned short>&, const Rect&, const RasterOperationList&,
-                                              const WorkToImageTransformF&, AbortTester&, ProgressUpdateSink&);
+                                              const WorkToImageTransformF&, AbortTester*, ProgressUpdateSink*);

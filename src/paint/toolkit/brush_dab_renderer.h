@@ -45,4 +45,4 @@ class BrushDabRasterizer {
 template <typename T>
 void RenderBrushDabs(const std::vector<BrushDab>& dabs, Image<T>& colorTile, Image<unsigned short>& reliefLayer,
                      const Rect& bounds, const RasterOperationList& ops, const WorkToImageTransformF& t,
-                     AbortTester& abort, ProgressUpdateSink& progress);
+                     AbortTester* abort, ProgressUpdateSink* progress);

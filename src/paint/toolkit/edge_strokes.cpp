@@ -163,8 +163,8 @@ void CurvedEdgeStrokes<T>::SplitAndTrace(std::vector<CurveStroke>& out, float si
 }
 
 template <typename T>
-void CurvedEdgeStrokes<T>::GenerateStrokes(std::vector<CurveStroke>& out, float size, AbortTester& abort,
-                                           ProgressUpdateSink& sink, float minimumWidth, int minimumPoints) {
+void CurvedEdgeStrokes<T>::GenerateStrokes(std::vector<CurveStroke>& out, float size, AbortTester* abort,
+                                           ProgressUpdateSink* sink, float minimumWidth, int minimumPoints) {
   const Rect interior = edgeMap.GetRect().Inflated(-1);
   if (interior.IsEmpty()) return;
   size = std::max(2.0f, size);
@@ -177,7 +177,7 @@ void CurvedEdgeStrokes<T>::GenerateStrokes(std::vector<CurveStroke>& out, float 
 
   const double rows = double(interior.Height());
   for (int y = interior.top; y < interior.bottom; ++y) {
-    abort.ThrowIfAborted();
+    if (abort) abort->ThrowIfAborted();
     for (int x = interior.left; x < interior.right; ++x) {
       unsigned char& seen = *visited_->PixelAddress(x, y);
       if (seen != 0 || *edgeMap.PixelAddress(x, y) == 0) {
@@ -195,7 +195,7 @@ void CurvedEdgeStrokes<T>::GenerateStrokes(std::vector<CurveStroke>& out, float 
       }
       if (int64_t(chain_.size()) >= minimumPoints) SplitAndTrace(out, size, minimumPoints);
     }
-    sink.SetProgress(double(y - interior.top + 1) / rows);
+    if (sink) sink->SetProgress(double(y - interior.top + 1) / rows);
   }
   visited_.reset();
 

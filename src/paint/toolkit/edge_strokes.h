@@ -27,7 +27,7 @@ class CurvedEdgeStrokes {
   // minimumWidth wide and coloured by ColorStroke; an edge map without an
   // interior leaves out as it is. On abort, out holds the strokes so far,
   // uncoloured.
-  void GenerateStrokes(std::vector<CurveStroke>& out, float size, AbortTester& abort, ProgressUpdateSink& sink,
+  void GenerateStrokes(std::vector<CurveStroke>& out, float size, AbortTester* abort, ProgressUpdateSink* sink,
                        float minimumWidth, int minimumPoints);
 
   // Appends the strokes of one piece of a chain; status 0, or -1 when the

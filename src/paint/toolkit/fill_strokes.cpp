@@ -98,9 +98,9 @@ void TraceFillStroke(BrushDab& dab, const FillStrokeFields& fields, float length
 }
 
 template <typename T>
-void GenerateFillStrokes(std::vector<BrushDab>& out, float size, AbortTester& abort,
-                         const FillStrokeFields& fields, int seed, double density, float minWidth,
-                         double lengthFactor, float colorJitter, ProgressUpdateSink& progress) {
+void GenerateFillStrokes(std::vector<BrushDab>& out, float size, const FillStrokeFields& fields, int seed,
+                         double density, float minWidth, double lengthFactor, float colorJitter, AbortTester* abort,
+                         ProgressUpdateSink* progress) {
   RandomGenerator jitterRandom(seed);
   size = std::max(minWidth, size);
   out.clear();
@@ -111,8 +111,8 @@ void GenerateFillStrokes(std::vector<BrushDab>& out, float size, AbortTester& ab
   const Rect seedArea = area.Inflated(CeilToInt(size));
   const double spacing = std::max(0.1, double(size) * ((1.0 - density) * 0.6000000000000001 + 0.2));
   std::vector<PointD> seeds;
-  ProgressRange seedProgress(&progress, 0.0, 0.4);
-  GenerateTiledPoissonSeeds<T>(seeds, seedArea, spacing, seed, abort, seedProgress);
+  ProgressRange seedProgress(progress, 0.0, 0.4);
+  GenerateTiledPoissonSeeds<T>(seeds, seedArea, spacing, seed, abort, progress ? &seedProgress : nullptr);
 
   out.clear();
   out.reserve(seeds.size());
@@ -126,8 +126,8 @@ void GenerateFillStrokes(std::vector<BrushDab>& out, float size, AbortTester& ab
   const float lengthScale = float((lengthFactor + 0.5) * size);
   for (int i = 0; i < count; ++i) {
     if (i % kAbortInterval == 0) {
-      abort.ThrowIfAborted();
-      progress.SetProgress(0.4 + 0.6 * double(i) / double(count));
+      if (abort) abort->ThrowIfAborted();
+      if (progress) progress->SetProgress(0.4 + 0.6 * double(i) / double(count));
     }
     BrushDab dab;
     dab.x = float(seeds[i].x);
@@ -148,9 +148,7 @@ void GenerateFillStrokes(std::vector<BrushDab>& out, float size, AbortTester& ab
   }
 }
 
-template void GenerateFillStrokes<unsigned char>(std::vector<BrushDab>&, float, AbortTester&,
-                                                 const FillStrokeFields&, int, double, float, double, float,
-                                                 ProgressUpdateSink&);
-template void GenerateFillStrokes<unsigned short>(std::vector<BrushDab>&, float, AbortTester&,
-                                                  const FillStrokeFields&, int, double, float, double, float,
-                                                  ProgressUpdateSink&);
+template void GenerateFillStrokes<unsigned char>(std::vector<BrushDab>&, float, const FillStrokeFields&, int,
+                                                 double, float, double, float, AbortTester*, ProgressUpdateSink*);
+template void GenerateFillStrokes<unsigned short>(std::vector<BrushDab>&, float, const FillStrokeFields&, int,
+                                                  double, float, double, float, AbortTester*, ProgressUpdateSink*);

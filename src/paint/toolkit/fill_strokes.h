@@ -37,9 +37,9 @@ struct FillStrokeFields {
 // polled every 100 seeds; RenderAbortException leaves the dabs made so far in
 // out. T does not change the result.
 template <typename T>
-void GenerateFillStrokes(std::vector<BrushDab>& out, float size, AbortTester& abort,
-                         const FillStrokeFields& fields, int seed, double density, float minWidth,
-                         double lengthFactor, float colorJitter, ProgressUpdateSink& progress);
+void GenerateFillStrokes(std::vector<BrushDab>& out, float size, const FillStrokeFields& fields, int seed,
+                         double density, float minWidth, double lengthFactor, float colorJitter, AbortTester* abort,
+                         ProgressUpdateSink* progress);
 
 // Shapes one dab in place: its width by the edge strength, its vector traced
 // in steps of length / width up to the first colour change, and its start

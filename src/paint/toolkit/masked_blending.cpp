@@ -74,11 +74,11 @@ Rect MaskBoundingBox(const SingleChannelImage<T>& mask) {
 
 template <typename T>
 void MultiplyLayerByMask(Image<unsigned short>& layer, const SingleChannelImage<T>& mask, const Rect& area,
-                         float factor, AbortTester& abort, ProgressUpdateSink* sink) {
+                         float factor, AbortTester* abort, ProgressUpdateSink* sink) {
   if (area.IsEmpty()) return;
   const int channels = layer.format.totalChannels;
   for (int y = area.top; y < area.bottom; ++y) {
-    abort.ThrowIfAborted();
+    if (abort) abort->ThrowIfAborted();
     unsigned short* c = layer.PixelAddress(area.left, y);
     for (int x = area.left; x < area.right; ++x, c += layer.pixelStride) {
       const T v = MaskValue(mask, x, y);
@@ -90,13 +90,13 @@ void MultiplyLayerByMask(Image<unsigned short>& layer, const SingleChannelImage<
 }
 
 template <typename T>
-void MultiplyByMask(Image<T>& image, const SingleChannelImage<T>& mask, const Rect& area, AbortTester& abort,
+void MultiplyByMask(Image<T>& image, const SingleChannelImage<T>& mask, const Rect& area, AbortTester* abort,
                     ProgressUpdateSink* sink) {
   const Rect clipped = area.Intersected(image.GetRect());
   if (clipped.IsEmpty()) return;
   const int channels = image.format.totalChannels;
   for (int y = clipped.top; y < clipped.bottom; ++y) {
-    abort.ThrowIfAborted();
+    if (abort) abort->ThrowIfAborted();
     T* c = image.PixelAddress(clipped.left, y);
     for (int x = clipped.left; x < clipped.right; ++x, c += image.pixelStride) {
       const float g = MaskFraction(MaskValue(mask, x, y));
@@ -108,7 +108,7 @@ void MultiplyByMask(Image<T>& image, const SingleChannelImage<T>& mask, const Re
 
 template <typename T>
 void ClearOutsideBand(Image<T>& image, const SingleChannelImage<unsigned short>& field, float low, float high,
-                      AbortTester& abort, ProgressUpdateSink* sink) {
+                      AbortTester* abort, ProgressUpdateSink* sink) {
   const Rect& r = image.GetRect();
   if (r.IsEmpty()) return;
   const unsigned short lo = FloatToShort(low);
@@ -116,7 +116,7 @@ void ClearOutsideBand(Image<T>& image, const SingleChannelImage<unsigned short>&
   const Rect& fieldRect = field.GetRect();
   const int alpha = image.format.AlphaIndex();
   for (int y = r.top; y < r.bottom; ++y) {
-    abort.ThrowIfAborted();
+    if (abort) abort->ThrowIfAborted();
     T* p = image.PixelAddress(r.left, y);
     for (int x = r.left; x < r.right; ++x, p += image.pixelStride) {
       unsigned short f = 0;
@@ -132,7 +132,7 @@ void ClearOutsideBand(Image<T>& image, const SingleChannelImage<unsigned short>&
 
 template <typename T>
 void ConvertToGray(const Image<T>& src, Image<T>& grey, float redWeight, float greenWeight, float blueWeight,
-                   bool automatic, AbortTester& abort, ProgressUpdateSink* sink) {
+                   bool automatic, AbortTester* abort, ProgressUpdateSink* sink) {
   float w[3] = {redWeight, greenWeight, blueWeight};
   if (automatic) {
     w[0] = 0.119f;
@@ -152,7 +152,7 @@ void ConvertToGray(const Image<T>& src, Image<T>& grey, float redWeight, float g
   const int greyAlpha = grey.format.AlphaIndex();
   const int greyColor = grey.format.FirstColorIndex();
   for (int y = area.top; y < area.bottom; ++y) {
-    abort.ThrowIfAborted();
+    if (abort) abort->ThrowIfAborted();
     const T* s = src.PixelAddress(area.left, y);
     T* g = grey.PixelAddress(area.left, y);
     for (int x = area.left; x < area.right; ++x, s += src.pixelStride, g += grey.pixelStride) {
@@ -173,12 +173,12 @@ void ConvertToGray(const Image<T>& src, Image<T>& grey, float redWeight, float g
   template void CompositeOverInRect<T>(const Rect&, const Image<T>&, Image<T>&);                                 \
   template Rect MaskBoundingBox<T>(const SingleChannelImage<T>&);                                                \
   template void MultiplyLayerByMask<T>(Image<unsigned short>&, const SingleChannelImage<T>&, const Rect&, float,  \
-                                       AbortTester&, ProgressUpdateSink*);                                       \
-  template void MultiplyByMask<T>(Image<T>&, const SingleChannelImage<T>&, const Rect&, AbortTester&,            \
+                                       AbortTester*, ProgressUpdateSink*);                                       \
+  template void MultiplyByMask<T>(Image<T>&, const SingleChannelImage<T>&, const Rect&, AbortTester*,            \
                                   ProgressUpdateSink*);                                                          \
   template void ClearOutsideBand<T>(Image<T>&, const SingleChannelImage<unsigned short>&, float, float,          \
-                                    AbortTester&, ProgressUpdateSink*);                                          \
-  template void ConvertToGray<T>(const Image<T>&, Image<T>&, float, float, float, bool, AbortTester&,             \
+                                    AbortTester*, ProgressUpdateSink*);                                          \
+  template void ConvertToGray<T>(const Image<T>&, Image<T>&, float, float, float, bool, AbortTester*,             \
                                  ProgressUpdateSink*);
 
 DAUBERY_MASKED_BLENDING(unsigned char)

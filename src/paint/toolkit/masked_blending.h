@@ -12,7 +12,7 @@
 //   the operation addresses. An empty area does nothing and polls nothing.
 // - Operations with an AbortTester poll it at the first pixel of every row
 //   and report the visited fraction of their area to the sink after each row;
-//   the sink may be null.
+//   either may be null.
 // - Nothing allocates, and nothing reads or changes straightAlpha: the
 //   compositing and multiplying steps expect premultiplied images.
 // Built for unsigned char and unsigned short; single-threaded.
@@ -39,11 +39,11 @@ Rect MaskBoundingBox(const SingleChannelImage<T>& mask);
 // value of the mask (of type T). Area as given.
 template <typename T>
 void MultiplyLayerByMask(Image<unsigned short>& layer, const SingleChannelImage<T>& mask, const Rect& area,
-                         float factor, AbortTester& abort, ProgressUpdateSink* sink);
+                         float factor, AbortTester* abort, ProgressUpdateSink* sink);
 
 // Every component c = trunc(c x m) over the area clipped to the image.
 template <typename T>
-void MultiplyByMask(Image<T>& image, const SingleChannelImage<T>& mask, const Rect& area, AbortTester& abort,
+void MultiplyByMask(Image<T>& image, const SingleChannelImage<T>& mask, const Rect& area, AbortTester* abort,
                     ProgressUpdateSink* sink);
 
 // Clears the alpha (only) of every pixel whose field value, read mirrored at
@@ -51,7 +51,7 @@ void MultiplyByMask(Image<T>& image, const SingleChannelImage<T>& mask, const Re
 // An empty field reads as 0.
 template <typename T>
 void ClearOutsideBand(Image<T>& image, const SingleChannelImage<unsigned short>& field, float low, float high,
-                      AbortTester& abort, ProgressUpdateSink* sink);
+                      AbortTester* abort, ProgressUpdateSink* sink);
 
 // Grey from the three colour components of an RGB source as stored, with the
 // weights divided by their sum (all 0.33333334 when the sum is exactly 0), or
@@ -60,4 +60,4 @@ void ClearOutsideBand(Image<T>& image, const SingleChannelImage<unsigned short>&
 // straight, alpha last}. Progress goes into 0.2..0.4 of the sink.
 template <typename T>
 void ConvertToGray(const Image<T>& src, Image<T>& grey, float redWeight, float greenWeight, float blueWeight,
-                   bool automatic, AbortTester& abort, ProgressUpdateSink* sink);
+                   bool automatic, AbortTester* abort, ProgressUpdateSink* sink);

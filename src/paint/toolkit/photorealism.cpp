@@ -90,7 +90,7 @@ T ScaleByAlpha(T alpha, T g) {
 
 template <typename T>
 void BlendTowardSource(Image<T>& image, const Image<T>& source, const Rect& area, float amount,
-                       AbortTester& abort, ProgressUpdateSink* sink, double bias) {
+                       AbortTester* abort, ProgressUpdateSink* sink, double bias) {
   if (area.IsEmpty()) return;
   const float w = BiasWeight(amount, bias);
   const PixelFormat& f = image.format;
@@ -98,7 +98,7 @@ void BlendTowardSource(Image<T>& image, const Image<T>& source, const Rect& area
   const int first = f.FirstColorIndex();
   const int sourceFirst = source.format.FirstColorIndex();
   for (int y = area.top; y < area.bottom; ++y) {
-    abort.ThrowIfAborted();
+    if (abort) abort->ThrowIfAborted();
     T* d = image.PixelAddress(area.left, y);
     for (int x = area.left; x < area.right; ++x, d += image.pixelStride) {
       const T* s = ReflectedPixel(source, x, y) + sourceFirst;
@@ -115,7 +115,7 @@ void BlendTowardSource(Image<T>& image, const Image<T>& source, const Rect& area
 
 template <typename T>
 void ApplySketchPhotorealism(Image<T>& layer, const SingleChannelImage<unsigned short>& luminance,
-                             const Image<T>& grey, AbortTester& abort, ProgressUpdateSink* sink, double amount) {
+                             const Image<T>& grey, AbortTester* abort, ProgressUpdateSink* sink, double amount) {
   const Rect& r = layer.GetRect();
   const PixelFormat& f = layer.format;
   const int alpha = f.AlphaIndex();
@@ -123,7 +123,7 @@ void ApplySketchPhotorealism(Image<T>& layer, const SingleChannelImage<unsigned 
   const int greyAlphaIndex = grey.format.AlphaIndex();
   constexpr int64_t full = kFull<T>;
   for (int y = r.top; y < r.bottom; ++y) {
-    abort.ThrowIfAborted();
+    if (abort) abort->ThrowIfAborted();
     T* p = layer.PixelAddress(r.left, y);
     for (int x = r.left; x < r.right; ++x, p += layer.pixelStride) {
       Unpremultiply(p, f);
@@ -143,7 +143,7 @@ void ApplySketchPhotorealism(Image<T>& layer, const SingleChannelImage<unsigned 
 }
 
 template <typename T>
-void ApplyPencilPhotorealism(Image<T>& layer, const Image<T>& source, AbortTester& abort,
+void ApplyPencilPhotorealism(Image<T>& layer, const Image<T>& source, AbortTester* abort,
                              ProgressUpdateSink* sink, double amount) {
   const Rect& r = layer.GetRect();
   const PixelFormat& f = layer.format;
@@ -155,7 +155,7 @@ void ApplyPencilPhotorealism(Image<T>& layer, const Image<T>& source, AbortTeste
   constexpr int64_t full = kFull<T>;
   constexpr int64_t mid = kMid<T>;
   for (int y = r.top; y < r.bottom; ++y) {
-    abort.ThrowIfAborted();
+    if (abort) abort->ThrowIfAborted();
     T* p = layer.PixelAddress(r.left, y);
     for (int x = r.left; x < r.right; ++x, p += layer.pixelStride) {
       const T* s = ClampedPixel(source, x, y);
@@ -178,7 +178,7 @@ void ApplyPencilPhotorealism(Image<T>& layer, const Image<T>& source, AbortTeste
 
 template <typename T>
 void ApplyPaperGrain(Image<T>& image, const SingleChannelImage<T>& paper, float amount, int seed,
-                     AbortTester& abort, ProgressUpdateSink* sink) {
+                     AbortTester* abort, ProgressUpdateSink* sink) {
   if (amount == 0.0f) return;
   RandomGenerator random(seed);
   const Rect& r = image.GetRect();
@@ -186,7 +186,7 @@ void ApplyPaperGrain(Image<T>& image, const SingleChannelImage<T>& paper, float 
   const int alpha = image.format.AlphaIndex();
   const int channels = image.format.totalChannels;
   for (int y = r.top; y < r.bottom; ++y) {
-    abort.ThrowIfAborted();
+    if (abort) abort->ThrowIfAborted();
     T* c = image.PixelAddress(r.left, y);
     const T* paperRow = paper.PixelAddress(r.left, y);
     for (int x = r.left; x < r.right; ++x, c += image.pixelStride, paperRow += paper.pixelStride) {
@@ -205,7 +205,7 @@ void ApplyPaperGrain(Image<T>& image, const SingleChannelImage<T>& paper, float 
 
 float ComputeMaskedGradientMagnitude(const SingleChannelImage<unsigned short>& grey,
                                      SingleChannelImage<float>& out, const Image<unsigned short>& weight,
-                                     AbortTester& abort, ProgressUpdateSink* sink, float threshold,
+                                     AbortTester* abort, ProgressUpdateSink* sink, float threshold,
                                      bool normalise) {
   const Rect& r = out.GetRect();
   if (r.IsEmpty()) return 0.0f;
@@ -218,7 +218,7 @@ float ComputeMaskedGradientMagnitude(const SingleChannelImage<unsigned short>& g
 
   float maximum = 0.0f;
   for (int y = r.top; y < r.bottom; ++y) {
-    abort.ThrowIfAborted();
+    if (abort) abort->ThrowIfAborted();
     float* o = out.PixelAddress(r.left, y);
     for (int x = r.left; x < r.right; ++x, o += out.pixelStride) {
       float m = 0.0f;
@@ -239,7 +239,7 @@ float ComputeMaskedGradientMagnitude(const SingleChannelImage<unsigned short>& g
   if (!normalise) return maximum;
 
   for (int y = r.top; y < r.bottom; ++y) {
-    abort.ThrowIfAborted();
+    if (abort) abort->ThrowIfAborted();
     float* o = out.PixelAddress(r.left, y);
     for (int x = r.left; x < r.right; ++x, o += out.pixelStride)
       *o = *o <= threshold ? 0.0f : std::min(*o / maximum, 1.0f);
@@ -249,13 +249,13 @@ float ComputeMaskedGradientMagnitude(const SingleChannelImage<unsigned short>& g
 }
 
 #define DAUBERY_PHOTOREALISM(T)                                                                                 \
-  template void BlendTowardSource<T>(Image<T>&, const Image<T>&, const Rect&, float, AbortTester&,              \
+  template void BlendTowardSource<T>(Image<T>&, const Image<T>&, const Rect&, float, AbortTester*,              \
                                      ProgressUpdateSink*, double);                                              \
   template void ApplySketchPhotorealism<T>(Image<T>&, const SingleChannelImage<unsigned short>&, const Image<T>&, \
-                                           AbortTester&, ProgressUpdateSink*, double);                          \
-  template void ApplyPencilPhotorealism<T>(Image<T>&, const Image<T>&, AbortTester&, ProgressUpdateSink*,       \
+                                           AbortTester*, ProgressUpdateSink*, double);                          \
+  template void ApplyPencilPhotorealism<T>(Image<T>&, const Image<T>&, AbortTester*, ProgressUpdateSink*,       \
                                            double);                                                             \
-  template void ApplyPaperGrain<T>(Image<T>&, const SingleChannelImage<T>&, float, int, AbortTester&,           \
+  template void ApplyPaperGrain<T>(Image<T>&, const SingleChannelImage<T>&, float, int, AbortTester*,           \
                                    ProgressUpdateSink*);
 
 DAUBERY_PHOTOREALISM(unsigned char)

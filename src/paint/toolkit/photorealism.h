@@ -12,8 +12,9 @@
 //   (Rect::ReflectPoint) or clamped (Rect::ClampPoint) into their rectangle;
 //   an empty source or field reads as 0.
 // - Every operation polls the abort tester at the first pixel of every row and
-//   reports the visited fraction to the sink after each row; a null sink
-//   reports nothing. Layers need an alpha component. Nothing allocates.
+//   reports the visited fraction to the sink after each row; a null tester
+//   never aborts and a null sink reports nothing. Layers need an alpha
+//   component. Nothing allocates.
 // Built for unsigned char and unsigned short; single-threaded.
 #pragma once
 
@@ -24,20 +25,20 @@
 // curve (bias 0.5 leaves it unshaped). Alpha is kept. The area is not clipped.
 template <typename T>
 void BlendTowardSource(Image<T>& image, const Image<T>& source, const Rect& area, float amount,
-                       AbortTester& abort, ProgressUpdateSink* sink, double bias);
+                       AbortTester* abort, ProgressUpdateSink* sink, double bias);
 
 // Sets the coverage of the premultiplied pencil layer from the darkness of
 // the grey source's luminance (and the grey's alpha). The layer leaves with
 // straight colours and straightAlpha 1.
 template <typename T>
 void ApplySketchPhotorealism(Image<T>& layer, const SingleChannelImage<unsigned short>& luminance,
-                             const Image<T>& grey, AbortTester& abort, ProgressUpdateSink* sink, double amount);
+                             const Image<T>& grey, AbortTester* abort, ProgressUpdateSink* sink, double amount);
 
 // Pulls each colour of the premultiplied colour-pencil layer toward the
 // source colour through soft-light and screen terms; the source's alpha
 // scales coverage. The layer leaves with straight colours and straightAlpha 1.
 template <typename T>
-void ApplyPencilPhotorealism(Image<T>& layer, const Image<T>& source, AbortTester& abort,
+void ApplyPencilPhotorealism(Image<T>& layer, const Image<T>& source, AbortTester* abort,
                              ProgressUpdateSink* sink, double amount);
 
 // Darkens coverage where the paper (covering the image's rectangle) is dark,
@@ -46,7 +47,7 @@ void ApplyPencilPhotorealism(Image<T>& layer, const Image<T>& source, AbortTeste
 // component. Amount 0 returns at once.
 template <typename T>
 void ApplyPaperGrain(Image<T>& image, const SingleChannelImage<T>& paper, float amount, int seed,
-                     AbortTester& abort, ProgressUpdateSink* sink);
+                     AbortTester* abort, ProgressUpdateSink* sink);
 
 // Central-difference gradient magnitude of the grey field, times the weight's
 // alpha where it has one, clamped to 0..1 into out (over out's rectangle).
@@ -55,5 +56,5 @@ void ApplyPaperGrain(Image<T>& image, const SingleChannelImage<T>& paper, float 
 // Progress: 0..0.5 for the first pass, 0.5..1 for the second.
 float ComputeMaskedGradientMagnitude(const SingleChannelImage<unsigned short>& grey,
                                      SingleChannelImage<float>& out, const Image<unsigned short>& weight,
-                                     AbortTester& abort, ProgressUpdateSink* sink, float threshold,
+                                     AbortTester* abort, ProgressUpdateSink* sink, float threshold,
                                      bool normalise);

@@ -218,7 +218,7 @@ PoissonDiscSampler::PoissonDiscSampler(const Rect& area, double spacing, bool ti
   }
 }
 
-int PoissonDiscSampler::ThrowDarts(AbortTester& abort, ProgressUpdateSink& sink, double from, double to,
+int PoissonDiscSampler::ThrowDarts(AbortTester* abort, ProgressUpdateSink* sink, double from, double to,
                                    int tryIncrement, double density) {
   const Rect& s = samplingArea_;
   const double cells = double(int64_t(s.Width()) * s.Height());
@@ -232,10 +232,10 @@ int PoissonDiscSampler::ThrowDarts(AbortTester& abort, ProgressUpdateSink& sink,
     bool placed = false;
     for (int64_t t = 0; t < budget; ++t) {
       if (++n % 1000 == 0) {
-        abort.ThrowIfAborted();
+        if (abort) abort->ThrowIfAborted();
         if (accepted != lastReported) {
           lastReported = accepted;
-          if (target > 0) sink.SetProgress(from + double(accepted) / target * (to - from));
+          if (target > 0 && sink) sink->SetProgress(from + double(accepted) / target * (to - from));
         }
       }
       const double x = random_.NextDouble(left, right);
@@ -286,20 +286,20 @@ namespace {
 // The seeds of `area` laid out from its own corner, each moved by `shift`
 // on output; only shifted points inside `keep` are appended.
 void LayTiledSeeds(std::vector<PointD>& out, const Rect& area, const Rect& keep, PointD shift, double spacing,
-                   int seed, AbortTester& abort, ProgressUpdateSink& sink) {
+                   int seed, AbortTester* abort, ProgressUpdateSink* sink) {
   const int b = TiledPoissonTileSide(spacing);
   // The tile runs from the area's corner to (b, b).
   if (int64_t(b) - area.left > INT32_MAX || int64_t(b) - area.top > INT32_MAX) throw std::bad_alloc();
   const Rect tile = Rect::FromCorners(Point{area.left, area.top}, Point{b, b});
   const double tileW = tile.Width(), tileH = tile.Height();
 
-  ProgressRange tilesRange(&sink, 0.0, 0.5);
+  ProgressRange tilesRange(sink, 0.0, 0.5);
   std::vector<PointD> tiles[kTileCount];
   for (int k = 0; k < kTileCount; ++k) {
     ProgressRange tileRange(&tilesRange, k / double(kTileCount), (k + 1) / double(kTileCount));
     PoissonDiscSampler sampler(tile, spacing, true);
     sampler.Random().SetSeed(int((int64_t(seed) + k) % 1000));
-    sampler.ThrowDarts(abort, tileRange, 0.0, 1.0, kSeedTryIncrement, kSeedDensity);
+    sampler.ThrowDarts(abort, sink ? &tileRange : nullptr, 0.0, 1.0, kSeedTryIncrement, kSeedDensity);
     sampler.CollectPoints(tiles[k], 1.0);
     // Every copy adds the area's corner first; do it once per point.
     for (PointD& p : tiles[k]) {
@@ -323,10 +323,10 @@ void LayTiledSeeds(std::vector<PointD>& out, const Rect& area, const Rect& keep,
 
   const double keepLeft = keep.left, keepRight = keep.right, keepTop = keep.top, keepBottom = keep.bottom;
   for (int64_t row = 0; row < rows; ++row) {
-    sink.SetProgress(0.5 + 0.5 * double(row) / double(rows));
+    if (sink) sink->SetProgress(0.5 + 0.5 * double(row) / double(rows));
     const double offsetY = double(row) * tileH;
     for (int64_t col = 0; col < cols; ++col) {
-      abort.ThrowIfAborted();
+      if (abort) abort->ThrowIfAborted();
       const std::vector<PointD>& points = tiles[picker.NextInt(0, kTileCount)];
       const double offsetX = double(col) * tileW;
       for (const PointD& p : points) {
@@ -337,8 +337,8 @@ void LayTiledSeeds(std::vector<PointD>& out, const Rect& area, const Rect& keep,
   }
 }
 
-int GenerateSeeds(std::vector<PointD>& out, const Rect& area, double spacing, int seed, AbortTester& abort,
-                  ProgressUpdateSink& sink) {
+int GenerateSeeds(std::vector<PointD>& out, const Rect& area, double spacing, int seed, AbortTester* abort,
+                  ProgressUpdateSink* sink) {
   if (!(spacing > 0.0)) return int(out.size());
   const int b = TiledPoissonTileSide(spacing);
   if (area.left < b && area.top < b) {
@@ -358,11 +358,11 @@ int GenerateSeeds(std::vector<PointD>& out, const Rect& area, double spacing, in
 
 template <typename T>
 int GenerateTiledPoissonSeeds(std::vector<PointD>& out, const Rect& area, double spacing, int seed,
-                              AbortTester& abort, ProgressUpdateSink& sink) {
+                              AbortTester* abort, ProgressUpdateSink* sink) {
   return GenerateSeeds(out, area, spacing, seed, abort, sink);
 }
 
 template int GenerateTiledPoissonSeeds<unsigned char>(std::vector<PointD>&, const Rect&, double, int,
-                                                      AbortTester&, ProgressUpdateSink&);
+                                                      AbortTester*, ProgressUpdateSink*);
 template int GenerateTiledPoissonSeeds<unsigned short>(std::vector<PointD>&, const Rect&, double, int,
-                                                       AbortTester&, ProgressUpdateSink&);
+                                                       AbortTester*, ProgressUpdateSink*);

@@ -123,7 +123,7 @@ class PoissonDiscSampler {
   // (i + 1) tries or the target of W H / (density spacing^2) points is met;
   // returns the accepted points inside the area. Polls abort and reports
   // progress onto [from, to] of sink every 1000 tries.
-  int ThrowDarts(AbortTester& abort, ProgressUpdateSink& sink, double from, double to, int tryIncrement,
+  int ThrowDarts(AbortTester* abort, ProgressUpdateSink* sink, double from, double to, int tryIncrement,
                  double density);
   // Replaces out with the stored points divided by scale, bins row-major and
   // each bin's points in insertion order.
@@ -157,4 +157,4 @@ int TiledPoissonTileSide(double spacing);
 // appended so far in out.
 template <typename T>
 int GenerateTiledPoissonSeeds(std::vector<PointD>& out, const Rect& area, double spacing, int seed,
-                              AbortTester& abort, ProgressUpdateSink& sink);
+                              AbortTester* abort, ProgressUpdateSink* sink);

@@ -283,7 +283,7 @@ void FillBorder(SingleChannelImage<unsigned char>& map) { MarkBorder(map, 0); }
 // The steps both builders share; suppress(y, out, bins) fills one interior row.
 template <typename Suppress>
 void BuildDetailMaps(StrokeDetailMaps& maps, SingleChannelImage<unsigned char>& edgeMap, float quantile,
-                     bool automatic, AbortTester& abort, ProgressUpdateSink& sink, Suppress&& suppress) {
+                     bool automatic, AbortTester* abort, ProgressUpdateSink* sink, Suppress&& suppress) {
   const Rect& rect = edgeMap.GetRect();
   const Rect interior = rect.Inflated(-1);
   // The suppression writes every interior pixel of the edge map and clears
@@ -292,17 +292,17 @@ void BuildDetailMaps(StrokeDetailMaps& maps, SingleChannelImage<unsigned char>& 
   // beforehand.
   const bool wholeMaps = interior.IsEmpty() || edgeMap.pixelStride != 1;
   FillBorder(edgeMap);
-  abort.ThrowIfAborted();
-  ProgressRange suppressionProgress(&sink, 0.0, 0.5);
-  ProgressRange linkingProgress(&sink, 0.5, 1.0);
+  if (abort) abort->ThrowIfAborted();
+  ProgressRange suppressionProgress(sink, 0.0, 0.5);
+  ProgressRange linkingProgress(sink, 0.5, 1.0);
   StrengthHistogram histogram;
-  abort.ThrowIfAborted();
+  if (abort) abort->ThrowIfAborted();
   maps.primaryMap = std::make_shared<SingleChannelImage<unsigned char>>(rect);
   wholeMaps ? maps.primaryMap->Fill(0, rect) : FillBorder(*maps.primaryMap);
-  abort.ThrowIfAborted();
+  if (abort) abort->ThrowIfAborted();
   maps.secondaryMap = std::make_shared<SingleChannelImage<unsigned char>>(rect);
   wholeMaps ? maps.secondaryMap->Fill(0, rect) : FillBorder(*maps.secondaryMap);
-  abort.ThrowIfAborted();
+  if (abort) abort->ThrowIfAborted();
 
   if (interior.IsEmpty()) return;
 
@@ -311,18 +311,19 @@ void BuildDetailMaps(StrokeDetailMaps& maps, SingleChannelImage<unsigned char>& 
   std::vector<int> bins(static_cast<size_t>(n));
   const double rows = double(interior.Height());
   for (int y = interior.top; y < interior.bottom; ++y) {
-    abort.ThrowIfAborted();
+    if (abort) abort->ThrowIfAborted();
     suppress(y, row.data(), bins.data());
     WriteRow(edgeMap, interior.left, y, row.data(), n);
     if (!wholeMaps) std::memset(maps.primaryMap->PixelAddress(interior.left, y), 0, size_t(n));
     if (automatic) histogram.Add(bins.data(), n);  // a given level never reads it
-    suppressionProgress.SetProgress(double(y - interior.top + 1) / rows);
+    if (sink) suppressionProgress.SetProgress(double(y - interior.top + 1) / rows);
   }
 
   histogram.Fold();
   SetLevels(maps, HighLevel(histogram, interior.Area(), quantile, automatic));
-  abort.ThrowIfAborted();
-  HysteresisThreshold(maps, edgeMap, *maps.primaryMap, *maps.secondaryMap, linkingProgress, abort);
+  if (abort) abort->ThrowIfAborted();
+  ProgressUpdateSink* linking = sink ? &linkingProgress : nullptr;
+  HysteresisThreshold(maps, edgeMap, *maps.primaryMap, *maps.secondaryMap, abort, linking);
 }
 
 // The growth of the linking step. Edge chains can run for many thousands of
@@ -483,7 +484,7 @@ int SaturatingInt(double v) {
 void BuildStrokeDetailMaps(StrokeDetailMaps& maps, SingleChannelImage<unsigned char>& edgeMap,
                            const SingleChannelImage<float>& strength, const SingleChannelImage<float>& directionX,
                            const SingleChannelImage<float>& directionY, float quantile, bool automatic,
-                           AbortTester& abort, ProgressUpdateSink& sink) {
+                           AbortTester* abort, ProgressUpdateSink* sink) {
   const Rect interior = edgeMap.GetRect().Inflated(-1);
   std::unique_ptr<SingleChannelImage<float>> strengthCopy, xCopy, yCopy;
   const Rect need = interior.IsEmpty() ? Rect() : edgeMap.GetRect();
@@ -499,7 +500,7 @@ void BuildStrokeDetailMaps(StrokeDetailMaps& maps, SingleChannelImage<unsigned c
 
 void BuildSketchDetailMaps(StrokeDetailMaps& maps, SingleChannelImage<unsigned char>& edgeMap,
                            const SingleChannelImage<float>& strength, const SingleChannelImage<unsigned short>& grey,
-                           float quantile, bool automatic, AbortTester& abort, ProgressUpdateSink& sink) {
+                           float quantile, bool automatic, AbortTester* abort, ProgressUpdateSink* sink) {
   const Rect interior = edgeMap.GetRect().Inflated(-1);
   std::unique_ptr<SingleChannelImage<float>> strengthCopy;
   std::unique_ptr<SingleChannelImage<unsigned short>> greyCopy;
@@ -516,7 +517,7 @@ void BuildSketchDetailMaps(StrokeDetailMaps& maps, SingleChannelImage<unsigned c
 
 int HysteresisThreshold(const StrokeDetailMaps& maps, SingleChannelImage<unsigned char>& edgeMap,
                         SingleChannelImage<unsigned char>& visited, SingleChannelImage<unsigned char>& linked,
-                        ProgressUpdateSink& sink, AbortTester& abort) {
+                        AbortTester* abort, ProgressUpdateSink* sink) {
   const Rect interior = edgeMap.GetRect().Inflated(-1);
   if (interior.IsEmpty()) return 0;
   const int low = maps.lowLevel, high = maps.highLevel;
@@ -532,18 +533,18 @@ int HysteresisThreshold(const StrokeDetailMaps& maps, SingleChannelImage<unsigne
     // Growth never enters a pixel at or below the low level, so those can
     // all leave first; the order does not change what is linked.
     for (int y = interior.top; y < interior.bottom; ++y) {
-      abort.ThrowIfAborted();
+      if (abort) abort->ThrowIfAborted();
       DropWeakPixels(rowOf(edgeMap, y), rowOf(visited, y), n, low);
     }
     MarkBorder(visited, 1);
     for (int y = interior.top; y < interior.bottom; ++y) {
-      abort.ThrowIfAborted();
+      if (abort) abort->ThrowIfAborted();
       GrowFromStrongPixels(rowOf(edgeMap, y), rowOf(visited, y), n, high, interior.left, y, grower);
-      sink.SetProgress(double(y - interior.top + 1) / rows);
+      if (sink) sink->SetProgress(double(y - interior.top + 1) / rows);
     }
     MarkBorder(visited, 0);
     for (int y = interior.top; y < interior.bottom; ++y) {
-      abort.ThrowIfAborted();
+      if (abort) abort->ThrowIfAborted();
       FinishLinkedRow(rowOf(edgeMap, y), rowOf(visited, y), rowOf(linked, y), n);
     }
     return 0;
@@ -551,7 +552,7 @@ int HysteresisThreshold(const StrokeDetailMaps& maps, SingleChannelImage<unsigne
 
   const ptrdiff_t es = edgeMap.pixelStride, vs = visited.pixelStride, ls = linked.pixelStride;
   for (int y = interior.top; y < interior.bottom; ++y) {
-    abort.ThrowIfAborted();
+    if (abort) abort->ThrowIfAborted();
     unsigned char* e = rowOf(edgeMap, y);
     unsigned char* v = rowOf(visited, y);
     unsigned char* l = rowOf(linked, y);
@@ -568,10 +569,10 @@ int HysteresisThreshold(const StrokeDetailMaps& maps, SingleChannelImage<unsigne
         grower.GrowEdgeFromPixel(interior.left + i, y);
       }
     }
-    sink.SetProgress(double(y - interior.top + 1) / rows);
+    if (sink) sink->SetProgress(double(y - interior.top + 1) / rows);
   }
   for (int y = interior.top; y < interior.bottom; ++y) {
-    abort.ThrowIfAborted();
+    if (abort) abort->ThrowIfAborted();
     unsigned char* e = rowOf(edgeMap, y);
     const unsigned char* l = rowOf(linked, y);
     for (int i = 0; i < n; ++i)

@@ -37,13 +37,13 @@ struct StrokeDetailMaps {
 void BuildStrokeDetailMaps(StrokeDetailMaps& maps, SingleChannelImage<unsigned char>& edgeMap,
                            const SingleChannelImage<float>& strength, const SingleChannelImage<float>& directionX,
                            const SingleChannelImage<float>& directionY, float quantile, bool automatic,
-                           AbortTester& abort, ProgressUpdateSink& sink);
+                           AbortTester* abort, ProgressUpdateSink* sink);
 
 // The pencil-sketch twin: the direction is the central difference of a Q15
 // grey field, and ties with a neighbour are kept.
 void BuildSketchDetailMaps(StrokeDetailMaps& maps, SingleChannelImage<unsigned char>& edgeMap,
                            const SingleChannelImage<float>& strength, const SingleChannelImage<unsigned short>& grey,
-                           float quantile, bool automatic, AbortTester& abort, ProgressUpdateSink& sink);
+                           float quantile, bool automatic, AbortTester* abort, ProgressUpdateSink* sink);
 
 // The linking step on the holder's levels: keeps the edge pixels connected
 // through 8-neighbours above the low level to one at or above the high level,
@@ -51,7 +51,7 @@ void BuildSketchDetailMaps(StrokeDetailMaps& maps, SingleChannelImage<unsigned c
 // start at 0. Always returns 0.
 int HysteresisThreshold(const StrokeDetailMaps& maps, SingleChannelImage<unsigned char>& edgeMap,
                         SingleChannelImage<unsigned char>& visited, SingleChannelImage<unsigned char>& linked,
-                        ProgressUpdateSink& sink, AbortTester& abort);
+                        AbortTester* abort, ProgressUpdateSink* sink);
 
 // The integer rectangle that encloses the four points (floor of the least,
 // ceiling of the greatest coordinates).

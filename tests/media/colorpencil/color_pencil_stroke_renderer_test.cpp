@@ -64,7 +64,7 @@ class PencilDabsTest : public ::testing::Test {
   void Draw(const std::vector<BrushDab>& dabs, const Rect& clip) {
     NullProgressSink silent;
     DummyAbortTester never;
-    RenderPencilDabs<unsigned char>(dabs, target, clip, WorkToImageTransformF{}, ops, never, silent);
+    RenderPencilDabs<unsigned char>(dabs, target, clip, WorkToImageTransformF{}, ops, &never, &silent);
   }
   Image<unsigned char> target;
   RasterOperationList ops;

@@ -96,7 +96,7 @@ TEST(BlurredSourceTest, CoversTheTileGrownByTheBlurAndStaysStraight) {
   source.FillRect(fill, source.GetRect());
   DummyAbortTester noAbort;
   Reports progress;
-  const Image<unsigned short> blurred = BlurredSource(source, Rect(10, 10, 20, 20), 1.5f, noAbort, progress);
+  const Image<unsigned short> blurred = BlurredSource(source, Rect(10, 10, 20, 20), 1.5f, &noAbort, &progress);
   const Rect tile(10, 10, 20, 20);
   EXPECT_EQ(blurred.GetRect().Intersected(tile), tile);
   EXPECT_EQ(source.GetRect().Intersected(blurred.GetRect()), blurred.GetRect());

@@ -181,7 +181,7 @@ TYPED_TEST(ImpastoRendererTest, StrokesStartingFarOutsideAreNotDrawn) {
         Curve({{c.startX, 20.0}, {15.0, 20.0}, {35.0, 20.0}, {60.0, 20.0}}, 200, 40, 40, 8.0)};
     DummyAbortTester never;
     NullProgressSink silent;
-    RenderImpastoStrokes<TypeParam>(strokes, paint, ops, WorkToImageTransform(), 5.0f, never, silent);
+    RenderImpastoStrokes<TypeParam>(strokes, paint, ops, WorkToImageTransform(), 5.0f, &never, &silent);
     EXPECT_NE(SameLayer(paint, ClearPaint<TypeParam>(target)), c.drawn) << c.startX;
     EXPECT_NE(SameLayer(height, ClearHeight(target)), c.drawn) << c.startX;
   }
@@ -205,7 +205,7 @@ TYPED_TEST(ImpastoRendererTest, StrokesOnBarePaintShowTheirOwnColour) {
                                       Brushes()->GetBrush(0)->GetSlot(1));
     DummyAbortTester never;
     NullProgressSink silent;
-    RenderImpastoStrokes<TypeParam>(strokes, paint, ops, WorkToImageTransform(), 5.0f, never, silent);
+    RenderImpastoStrokes<TypeParam>(strokes, paint, ops, WorkToImageTransform(), 5.0f, &never, &silent);
     UnpremultiplyImage(paint);
     return paint;
   };
@@ -279,8 +279,8 @@ TYPED_TEST(ImpastoRendererTest, PhotorealismBlendsTowardTheBlurredSource) {
   StrokeSettings settings;
   settings.smoothingFactor = double(0.15f);
   const Image<TypeParam> blurred =
-      BlurredSource(*h.source, tileRect, float(0.3 * 6.0 * settings.smoothingFactor), never, silent);
-  BlendTowardSource<TypeParam>(expected, blurred, tileRect, 0.35f, never, nullptr, 0.2);
+      BlurredSource(*h.source, tileRect, float(0.3 * 6.0 * settings.smoothingFactor), &never, &silent);
+  BlendTowardSource<TypeParam>(expected, blurred, tileRect, 0.35f, &never, nullptr, 0.2);
   int opaque = 0, moved = 0;
   for (int y = tileRect.top; y < tileRect.bottom; ++y)
     for (int x = tileRect.left; x < tileRect.right; ++x) {

@@ -109,7 +109,7 @@ TEST(ImpastoTracerTest, EveryPaintedSeedMakesOneStroke) {
   std::vector<PointD> seeds;
   DummyAbortTester never;
   NullProgressSink silent;
-  GenerateTiledPoissonSeeds<unsigned char>(seeds, r, (1.0 + 0.5 * 0.5) * size, 9, never, silent);
+  GenerateTiledPoissonSeeds<unsigned char>(seeds, r, (1.0 + 0.5 * 0.5) * size, 9, &never, &silent);
   size_t painted = 0;
   for (const PointD& s : seeds) painted += int(s.x) >= 30 ? 1 : 0;
   ASSERT_GT(painted, 10u);

@@ -39,7 +39,7 @@ TYPED_TEST(PointillismBlendTest, PhotorealismThroughTheBiasCurve) {
     layer.FillRect(black, one);
     source.FillRect(white, one);
     DummyAbortTester never;
-    BlendTowardSource<T>(layer, source, one, c.amount, never, nullptr, 0.2);
+    BlendTowardSource<T>(layer, source, one, c.amount, &never, nullptr, 0.2);
     EXPECT_NEAR(double(layer.PixelAddress(0, 0)[0]) / kFull<T>, c.weight, 0.004) << c.percent;
   }
 }

@@ -40,7 +40,7 @@ std::vector<CurveStroke> Outlines(const Features& f, float width) {
   std::vector<CurveStroke> out;
   DummyAbortTester abort;
   NullProgressSink silent;
-  edges.GenerateStrokes(out, width, abort, silent, 3.0f, 2);
+  edges.GenerateStrokes(out, width, &abort, &silent, 3.0f, 2);
   return out;
 }
 
@@ -91,7 +91,7 @@ int SeedCount(const Rect& area, double spacing, int seed) {
   std::vector<PointD> seeds;
   DummyAbortTester abort;
   NullProgressSink silent;
-  return GenerateTiledPoissonSeeds<unsigned char>(seeds, area, spacing, seed, abort, silent);
+  return GenerateTiledPoissonSeeds<unsigned char>(seeds, area, spacing, seed, &abort, &silent);
 }
 
 TEST(SketchHatchingTest, FullCoverageTracesEverySeedDarkerThanTheLimitEvenWhereFlat) {
@@ -109,8 +109,8 @@ TEST(SketchHatchingTest, FullCoverageTracesEverySeedDarkerThanTheLimitEvenWhereF
     std::vector<CurveStroke> out;
     DummyAbortTester abort;
     NullProgressSink silent;
-    GenerateHatchStrokes(out, width, abort, f.Images(), 11, 0.9f, c.gradientLimit, PointD{0.0, 1.0}, k, 3.0f, 1.2f,
-                         silent);
+    GenerateHatchStrokes(out, width, f.Images(), 11, 0.9f, c.gradientLimit, PointD{0.0, 1.0}, k, 3.0f, 1.2f, &abort,
+                         &silent);
     EXPECT_EQ(int(out.size()), c.all ? seeds : 0) << c.grey << " " << c.gradientLimit;
     for (const CurveStroke& s : out) EXPECT_GE(s.width, 3.0);
   }
@@ -158,7 +158,7 @@ std::vector<BrushDab> Dabs(const Features& f, float k = 0.0f, double toneLimit =
   std::vector<BrushDab> out;
   DummyAbortTester abort;
   NullProgressSink silent;
-  GenerateShadingDabs(out, 3.0f, abort, f.Images(), 21, 1.0f, toneLimit, 3.0f, 1.2f, PointD{0.0, 1.0}, k, silent);
+  GenerateShadingDabs(out, 3.0f, f.Images(), 21, 1.0f, toneLimit, 3.0f, 1.2f, PointD{0.0, 1.0}, k, &abort, &silent);
   return out;
 }
 
@@ -215,8 +215,8 @@ TEST(SketchMarksTest, EqualInputsGiveEqualMarks) {
   std::vector<CurveStroke> a, b;
   DummyAbortTester abort;
   NullProgressSink silent;
-  GenerateCrossHatchStrokes(a, 3.0f, abort, f.Images(), 4, 0.5f, 0.7f, PointD{1.0, 0.0}, 0.3f, 3.0f, 1.2f, silent);
-  GenerateCrossHatchStrokes(b, 3.0f, abort, f.Images(), 4, 0.5f, 0.7f, PointD{1.0, 0.0}, 0.3f, 3.0f, 1.2f, silent);
+  GenerateCrossHatchStrokes(a, 3.0f, f.Images(), 4, 0.5f, 0.7f, PointD{1.0, 0.0}, 0.3f, 3.0f, 1.2f, &abort, &silent);
+  GenerateCrossHatchStrokes(b, 3.0f, f.Images(), 4, 0.5f, 0.7f, PointD{1.0, 0.0}, 0.3f, 3.0f, 1.2f, &abort, &silent);
   ASSERT_FALSE(a.empty());
   ASSERT_EQ(a.size(), b.size());
   for (size_t i = 0; i < a.size(); ++i) {

@@ -170,7 +170,7 @@ TEST(SketchToneBlendTest, MidToneCoverageAtBothEndsOfThePhotorealism) {
     Image<unsigned char> layer = ClearGrey<unsigned char>(r);
     layer.PixelAddress(0, 0)[1] = 200;
     DummyAbortTester abort;
-    ApplySketchPhotorealism<unsigned char>(layer, tone, grey, abort, nullptr, c.first);
+    ApplySketchPhotorealism<unsigned char>(layer, tone, grey, &abort, nullptr, c.first);
     EXPECT_EQ(layer.PixelAddress(0, 0)[1], c.second) << c.first;
   }
 }
@@ -199,7 +199,7 @@ TEST(SketchDabsDrawingTest, OnlyDabsCentredInTheClipAreDrawn) {
     dab.y = 10.0f;
     DummyAbortTester abort;
     NullProgressSink silent;
-    RenderSketchBrushDabs<unsigned char>({dab}, layer, target, ops, WorkToImageTransformF{}, abort, silent);
+    RenderSketchBrushDabs<unsigned char>({dab}, layer, target, ops, WorkToImageTransformF{}, &abort, &silent);
     EXPECT_EQ(!AlphaAllZero(layer), c.drawn) << c.x;
   }
 }

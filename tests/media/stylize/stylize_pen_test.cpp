@@ -195,7 +195,7 @@ TEST(PenEdgeStrokesTest, ShortStrokesReachTheMinimumWidth) {
   std::vector<CurveStroke> strokes;
   DummyAbortTester abort;
   NullProgressSink silent;
-  pen.GenerateStrokes(strokes, 4.0f, abort, silent, 3.0f, 4);
+  pen.GenerateStrokes(strokes, 4.0f, &abort, &silent, 3.0f, 4);
   ASSERT_FALSE(strokes.empty());
   for (const CurveStroke& s : strokes) {
     EXPECT_GE(s.width, 3.0);

@@ -46,11 +46,11 @@ TEST(WatercolorRendererTest, StrokesAreCulledByTheirFirstPoint) {
   // Starts left of the layer, reaches well into it: not painted here.
   target.FillRect(zero, target.GetRect());
   RenderWatercolorStrokes<unsigned char>({Horizontal(-10.0, 30.0, 10.0)}, target, target.GetRect(), ops, identity,
-                                         abort, progress);
+                                         &abort, &progress);
   EXPECT_TRUE(AllZero(target));
   // The same stroke culled by a wider rectangle (the document) is painted.
   RenderWatercolorStrokes<unsigned char>({Horizontal(-10.0, 30.0, 10.0)}, target, Rect(-20, 0, 40, 20), ops,
-                                         identity, abort, progress);
+                                         identity, &abort, &progress);
   EXPECT_FALSE(AllZero(target));
 }
 

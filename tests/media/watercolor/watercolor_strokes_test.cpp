@@ -53,7 +53,7 @@ std::vector<CurveStroke> Place(const Features& f, float coverage, int seed = 7, 
   NullProgressSink progress;
   DummyAbortTester abort;
   GenerateWatercolorStrokes<unsigned char>(out, size, 2.0f, f.Images(), f.Settings(seed), coverage, 0.3, 0.05f, 1.5f,
-                                           0.0f, progress, abort);
+                                           0.0f, &abort, &progress);
   return out;
 }
 
@@ -81,7 +81,7 @@ TEST(WatercolorPlacementTest, AThinWorkingRectangleLeavesTheListAlone) {
   NullProgressSink progress;
   DummyAbortTester abort;
   GenerateWatercolorStrokes<unsigned char>(out, 6.0f, 2.0f, f.Images(), f.Settings(), 1.0f, 0.3, 0.05f, 1.5f, 0.0f,
-                                           progress, abort);
+                                           &abort, &progress);
   EXPECT_EQ(out.size(), 3u);
 }
 

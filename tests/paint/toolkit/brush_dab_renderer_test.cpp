@@ -78,7 +78,7 @@ TEST(BrushDabRendererTest, DabQuadsReachHalfAWidthBackAndTheVectorAhead) {
     DummyAbortTester abort;
     stroke_test::RecordingProgress progress;
     RenderBrushDabs<unsigned char>({c.dab}, layers.tile, layers.relief, layers.tile.GetRect(), ListOf(ops),
-                                   WorkToImageTransformF{}, abort, progress);
+                                   WorkToImageTransformF{}, &abort, &progress);
     EXPECT_EQ(layers.Painted(), RectPixels(c.covered)) << c.name;
     const unsigned char* p = layers.tile.PixelAddress(c.covered.left, c.covered.top);
     EXPECT_EQ(p[0], 255);
@@ -100,7 +100,7 @@ TEST(BrushDabRendererTest, OperationPairFollowsPositionAndElongation) {
     DummyAbortTester abort;
     stroke_test::RecordingProgress progress;
     RenderBrushDabs<unsigned char>(dabs, layers.tile, layers.relief, layers.tile.GetRect(), ListOf(ops),
-                                   WorkToImageTransformF{}, abort, progress);
+                                   WorkToImageTransformF{}, &abort, &progress);
     for (int i = 0; i < 20; ++i) EXPECT_EQ(ops[size_t(i)]->setColorCalls, i == c.op ? 1 : 0) << c.name << " op " << i;
   }
 }
@@ -111,12 +111,12 @@ TEST(BrushDabRendererTest, CentreOutsideBoundsIsSkippedEvenIfTheQuadOverlaps) {
   DummyAbortTester abort;
   stroke_test::RecordingProgress progress;
   RenderBrushDabs<unsigned char>({Dab(-1, 10, 10), Dab(10, 32, 10), Dab(std::nanf(""), 10, 10)}, layers.tile,
-                                 layers.relief, layers.tile.GetRect(), ListOf(ops), WorkToImageTransformF{}, abort,
-                                 progress);
+                                 layers.relief, layers.tile.GetRect(), ListOf(ops), WorkToImageTransformF{}, &abort,
+                                 &progress);
   EXPECT_TRUE(layers.Painted().empty());
   EXPECT_TRUE(progress.values.empty());
   RenderBrushDabs<unsigned char>({Dab(0, 10, 10)}, layers.tile, layers.relief, layers.tile.GetRect(), ListOf(ops),
-                                 WorkToImageTransformF{}, abort, progress);
+                                 WorkToImageTransformF{}, &abort, &progress);
   EXPECT_FALSE(layers.Painted().empty());
 }
 
@@ -128,13 +128,13 @@ TEST(BrushDabRendererTest, ProgressCountsTheWholeListAndAbortComesFirst) {
   DummyAbortTester abort;
   stroke_test::RecordingProgress progress;
   RenderBrushDabs<unsigned char>(dabs, layers.tile, layers.relief, layers.tile.GetRect(), ListOf(ops),
-                                 WorkToImageTransformF{}, abort, progress);
+                                 WorkToImageTransformF{}, &abort, &progress);
   EXPECT_EQ(progress.values, (std::vector<double>{0.05, 0.55}));
 
   Layers untouched;
   stroke_test::AlwaysAborted aborted;
   EXPECT_THROW(RenderBrushDabs<unsigned char>(dabs, untouched.tile, untouched.relief, untouched.tile.GetRect(),
-                                              ListOf(ops), WorkToImageTransformF{}, aborted, progress),
+                                              ListOf(ops), WorkToImageTransformF{}, &aborted, &progress),
                RenderAbortException);
   EXPECT_TRUE(untouched.Painted().empty());
 }
@@ -148,7 +148,7 @@ TEST(BrushDabRendererTest, SixteenBitTilesGetWidenedColours) {
   DummyAbortTester abort;
   stroke_test::RecordingProgress progress;
   RenderBrushDabs<unsigned short>({Dab(8, 8, 4)}, tile, relief, tile.GetRect(), ListOf(ops), WorkToImageTransformF{},
-                                  abort, progress);
+                                  &abort, &progress);
   EXPECT_EQ(ops[0]->color.data[0], 32768);
   EXPECT_EQ(ops[0]->color.data[1], 16448);
   const unsigned short* p = tile.PixelAddress(8, 8);
@@ -190,7 +190,7 @@ TEST(BrushDabRendererTest, RefusesOperationListsItCannotUse) {
   stroke_test::RecordingProgress progress;
   auto run = [&](const RasterOperationList& ops) {
     RenderBrushDabs<unsigned char>({Dab(10, 10, 4)}, layers.tile, layers.relief, layers.tile.GetRect(), ops,
-                                   WorkToImageTransformF{}, abort, progress);
+                                   WorkToImageTransformF{}, &abort, &progress);
   };
   EXPECT_THROW(run(ListOf(SolidOps<unsigned char>(1))), RenderException);
   auto tiny = SolidOps<unsigned char>(2);

@@ -78,7 +78,7 @@ struct Scene {
     std::vector<CurveStroke> out;
     DummyAbortTester abort;
     NullProgressSink sink;
-    g.GenerateStrokes(out, size, abort, sink, 1.0f, minimumPoints);
+    g.GenerateStrokes(out, size, &abort, &sink, 1.0f, minimumPoints);
     EXPECT_EQ(out.size(), g.pieces.size());
     EXPECT_EQ(g.colored, int(out.size()));
     return g.pieces;
@@ -144,7 +144,7 @@ TEST(EdgeStrokesTest, StraightLineGetsAStrokeOnEachSide) {
     std::vector<CurveStroke> out;
     DummyAbortTester abort;
     NullProgressSink sink;
-    paint->GenerateStrokes(out, 8.0f, abort, sink, 1.0f, 2);
+    paint->GenerateStrokes(out, 8.0f, &abort, &sink, 1.0f, 2);
     ASSERT_EQ(out.size(), 2u);
     // Side 0 lies towards +y of a rightward edge, side 1 towards -y.
     for (int side = 0; side < 2; ++side) {
@@ -241,7 +241,7 @@ TEST(EdgeStrokesTest, WidthsMeetTheMinimumAndColoursFollowTheOutputOrder) {
   std::vector<CurveStroke> out;
   DummyAbortTester abort;
   NullProgressSink sink;
-  paint->GenerateStrokes(out, 3.0f, abort, sink, 2.5f, 2);
+  paint->GenerateStrokes(out, 3.0f, &abort, &sink, 2.5f, 2);
   ASSERT_GT(out.size(), 20u);
   RandomGenerator random(77);
   for (const CurveStroke& s : out) {
@@ -364,7 +364,7 @@ TEST(EdgeStrokesTest, TinyOrEmptyInputsAreSafe) {
     std::vector<CurveStroke> out(1);
     DummyAbortTester abort;
     NullProgressSink sink;
-    paint.GenerateStrokes(out, 4.0f, abort, sink, 1.0f, 1);
+    paint.GenerateStrokes(out, 4.0f, &abort, &sink, 1.0f, 1);
     if (c.edges.Inflated(-1).IsEmpty()) {
       EXPECT_EQ(out.size(), 1u) << c.name;  // left as it was
     }
@@ -383,7 +383,7 @@ TEST(EdgeStrokesTest, AbortLeavesByTheRenderAbort) {
   std::vector<CurveStroke> out;
   AlwaysAbort abort;
   NullProgressSink sink;
-  EXPECT_THROW(paint->GenerateStrokes(out, 4.0f, abort, sink, 1.0f, 2), RenderAbortException);
+  EXPECT_THROW(paint->GenerateStrokes(out, 4.0f, &abort, &sink, 1.0f, 2), RenderAbortException);
 }
 
 // Detail maps and edge strokes of the sample picture as bytes.
@@ -408,10 +408,10 @@ std::vector<unsigned char> BuildFromSamplePicture(const Image<unsigned char>& pi
   StrokeDetailMaps maps;
   DummyAbortTester abort;
   NullProgressSink sink;
-  BuildStrokeDetailMaps(maps, edges, strength, dx, dy, 0.9f, true, abort, sink);
+  BuildStrokeDetailMaps(maps, edges, strength, dx, dy, 0.9f, true, &abort, &sink);
   PaintEdgeStrokes<unsigned char> paint(picture, grey, edges, strength, 0.15, 0.5, 0.0, 4.0, 1.0, 0.75, 0.3f, 12);
   std::vector<CurveStroke> strokes;
-  paint.GenerateStrokes(strokes, 6.0f, abort, sink, 2.0f, 2);
+  paint.GenerateStrokes(strokes, 6.0f, &abort, &sink, 2.0f, 2);
 
   std::vector<unsigned char> bytes;
   auto append = [&bytes](const void* p, size_t n) {

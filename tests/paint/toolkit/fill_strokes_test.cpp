@@ -55,7 +55,7 @@ std::vector<BrushDab> FillStrokes(const FillStrokeFields& fields, float size, do
   DummyAbortTester noAbort;
   NullProgressSink sink;
   std::vector<BrushDab> out;
-  GenerateFillStrokes<unsigned char>(out, size, noAbort, fields, seed, density, minWidth, lengthFactor, 0.2f, sink);
+  GenerateFillStrokes<unsigned char>(out, size, fields, seed, density, minWidth, lengthFactor, 0.2f, &noAbort, &sink);
   return out;
 }
 
@@ -152,8 +152,8 @@ TEST(FillStrokesTest, SeedsComeAtTheSpacingOfSizeAndDensity) {
     std::vector<PointD> seeds;
     DummyAbortTester never;
     NullProgressSink sink;
-    GenerateTiledPoissonSeeds<unsigned char>(seeds, c.area.Inflated(int(std::ceil(c.size))), c.spacing, 17, never,
-                                             sink);
+    GenerateTiledPoissonSeeds<unsigned char>(seeds, c.area.Inflated(int(std::ceil(c.size))), c.spacing, 17, &never,
+                                             &sink);
     std::vector<std::pair<float, float>> want, got;
     for (const PointD& p : seeds) want.emplace_back(float(p.x), float(p.y));
     for (const BrushDab& d : FillStrokes(f.fields, c.size, c.density, 0.0f, 17, 0.0)) got.emplace_back(d.x, d.y);
@@ -176,7 +176,7 @@ TEST(FillStrokesTest, ListEdgeCases) {
     DummyAbortTester noAbort;
     NullProgressSink sink;
     std::vector<BrushDab> wide;
-    GenerateFillStrokes<unsigned short>(wide, 6.0f, noAbort, opaque.fields, 17, 0.9, 1.0f, 1.0, 0.2f, sink);
+    GenerateFillStrokes<unsigned short>(wide, 6.0f, opaque.fields, 17, 0.9, 1.0f, 1.0, 0.2f, &noAbort, &sink);
     EXPECT_TRUE(SameDabs(first, wide));
   }
 
@@ -205,7 +205,7 @@ TEST(FillStrokesTest, AbortIsHonouredWithin100Seeds) {
   } flag;
   Fields opaque(Rect(0, 0, 60, 40), kBlue, 0.6f, 1, 0);
   std::vector<BrushDab> out;
-  EXPECT_THROW(GenerateFillStrokes<unsigned char>(out, 6.0f, flag, opaque.fields, 17, 0.9, 1.0f, 1.0, 0.2f, flag),
+  EXPECT_THROW(GenerateFillStrokes<unsigned char>(out, 6.0f, opaque.fields, 17, 0.9, 1.0f, 1.0, 0.2f, &flag, &flag),
                RenderAbortException);
   EXPECT_EQ(out.size(), 100u);
 }
@@ -243,7 +243,7 @@ TEST(FillStrokesTest, SamplePictureGivesTheSameBytesOnEveryThread) {
   auto build = [&](std::vector<PointD>& seeds, std::vector<BrushDab>& dabs) {
     DummyAbortTester never;
     NullProgressSink sink;
-    GenerateTiledPoissonSeeds<unsigned short>(seeds, Rect(-5, -5, 325, 245), 1.3, 8, never, sink);
+    GenerateTiledPoissonSeeds<unsigned short>(seeds, Rect(-5, -5, 325, 245), 1.3, 8, &never, &sink);
     dabs = FillStrokes(pf.f->fields, 5.0f, 0.9, 1.0f, 8);
   };
   std::vector<PointD> seeds;

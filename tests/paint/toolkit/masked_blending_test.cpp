@@ -43,11 +43,11 @@ TYPED_TEST(MaskedBlendingTest, EmptyOrMissedAreaChangesNothingAndPollsNothing) {
     const struct { const char* what; std::function<void()> run; } cases[] = {
         {"BlendThroughMask", [&] { BlendThroughMask(empty, tile, layer, mask); }},
         {"CompositeOverInRect", [&] { CompositeOverInRect(empty, layer, tile); }},
-        {"MultiplyLayerByMask", [&] { MultiplyLayerByMask(relief, mask, empty, 1.0f, abort, &progress); }},
-        {"MultiplyByMask", [&] { MultiplyByMask(tile, mask, empty, abort, &progress); }},
+        {"MultiplyLayerByMask", [&] { MultiplyLayerByMask(relief, mask, empty, 1.0f, &abort, &progress); }},
+        {"MultiplyByMask", [&] { MultiplyByMask(tile, mask, empty, &abort, &progress); }},
         {"MultiplyByMask, area beside the image",
-         [&] { MultiplyByMask(tile, mask, Rect(7, 4, 20, 7), abort, &progress); }},
-        {"ConvertToGray, disjoint grey", [&] { ConvertToGray(tile, grey, 1, 1, 1, false, abort, &progress); }},
+         [&] { MultiplyByMask(tile, mask, Rect(7, 4, 20, 7), &abort, &progress); }},
+        {"ConvertToGray, disjoint grey", [&] { ConvertToGray(tile, grey, 1, 1, 1, false, &abort, &progress); }},
     };
     for (const auto& c : cases) {
       c.run();
@@ -148,7 +148,7 @@ TYPED_TEST(MaskedBlendingTest, MultiplyLayerByMaskScalesTheSixteenBitLayer) {
     auto layer = Uniform<unsigned short>(kGreyAlpha, Rect(0, 0, 2, 1), {20000, 30000});
     const auto mask = Field<T>(Rect(0, 0, 1, 1), {c.mask[d]});
     DummyAbortTester abort;
-    MultiplyLayerByMask(layer, mask, Rect(0, 0, 2, 1), c.factor, abort, nullptr);
+    MultiplyLayerByMask(layer, mask, Rect(0, 0, 2, 1), c.factor, &abort, nullptr);
     EXPECT_EQ(Get(layer, 0, 0), std::vector<int>(c.expected[d], c.expected[d] + 2)) << c.what;
     EXPECT_EQ(Get(layer, 1, 0), std::vector<int>({0, 0})) << c.what << ": beyond the mask";
   }
@@ -169,7 +169,7 @@ TYPED_TEST(MaskedBlendingTest, MultiplyByMaskOverTheClippedArea) {
     // Row 1 lies beyond the mask; the area reaches far beyond the image.
     const auto mask = Field<T>(Rect(0, 0, 2, 1), {c.mask[d], c.mask[d]});
     DummyAbortTester abort;
-    MultiplyByMask(image, mask, Rect(-5, -5, 10, 10), abort, nullptr);
+    MultiplyByMask(image, mask, Rect(-5, -5, 10, 10), &abort, nullptr);
     EXPECT_EQ(Get(image, 1, 0), std::vector<int>(c.expected[d], c.expected[d] + 4)) << c.what;
     EXPECT_EQ(Get(image, 1, 1), std::vector<int>(4, 0)) << c.what;
   }
@@ -181,7 +181,7 @@ TYPED_TEST(MaskedBlendingTest, MultiplyByMaskOverTheClippedArea) {
   zero.Fill(T(0), zero.GetRect());
   CountingAbort abort(1);
   RecordingProgress progress;
-  EXPECT_THROW(MultiplyByMask(image, zero, image.GetRect(), abort, &progress), RenderAbortException);
+  EXPECT_THROW(MultiplyByMask(image, zero, image.GetRect(), &abort, &progress), RenderAbortException);
   EXPECT_EQ(Get(image, 1, 0), std::vector<int>(4, 0));
   EXPECT_EQ(Get(image, 0, 1), before);
   EXPECT_EQ(progress.values, std::vector<double>({0.5}));
@@ -204,7 +204,7 @@ TYPED_TEST(MaskedBlendingTest, ClearOutsideBandKeepsTheBoundsAndTheColours) {
   for (const auto& c : cases) {
     auto image = Uniform<T>(PixelFormat::RGBA(), Rect(0, 0, 6, 1), {9, 8, 7, F});
     DummyAbortTester abort;
-    ClearOutsideBand(image, c.emptyField ? emptyField : field, c.low, c.high, abort, nullptr);
+    ClearOutsideBand(image, c.emptyField ? emptyField : field, c.low, c.high, &abort, nullptr);
     for (int x = 0; x < 6; ++x)
       EXPECT_EQ(Get(image, x, 0), std::vector<int>({9, 8, 7, c.alpha[x]})) << c.what << " x " << x;
   }
@@ -230,7 +230,7 @@ TYPED_TEST(MaskedBlendingTest, ConvertToGrayWeights) {
     // Only x 1 lies in both images.
     auto grey = Uniform<T>(kGreyAlpha, Rect(1, 0, 3, 1), {5, 5});
     DummyAbortTester abort;
-    ConvertToGray(src, grey, c.r, c.g, c.b, c.automatic, abort, nullptr);
+    ConvertToGray(src, grey, c.r, c.g, c.b, c.automatic, &abort, nullptr);
     EXPECT_EQ(Get(grey, 1, 0), std::vector<int>({c.expected[d], colour[d][3]})) << c.what;
     EXPECT_EQ(Get(grey, 2, 0), std::vector<int>({5, 5})) << c.what;
   }
@@ -247,25 +247,25 @@ TYPED_TEST(MaskedBlendingTest, PollEveryRowAndReportTheVisitedFraction) {
   Image<T> grey(kGreyAlpha, r);
   const std::vector<double> thirds = {1.0 / 3, 2.0 / 3, 1.0};
   const std::vector<double> grayRange = {0.2 + 0.2 / 3, 0.2 + 0.4 / 3, 0.4};
-  using Run = std::function<void(AbortTester&, ProgressUpdateSink*)>;
+  using Run = std::function<void(AbortTester*, ProgressUpdateSink*)>;
   const struct { const char* what; Run run; const std::vector<double>& progress; } cases[] = {
-      {"MultiplyLayerByMask", [&](AbortTester& a, auto* s) { MultiplyLayerByMask(relief, mask, r, 1, a, s); },
+      {"MultiplyLayerByMask", [&](AbortTester* a, auto* s) { MultiplyLayerByMask(relief, mask, r, 1, a, s); },
        thirds},
-      {"MultiplyByMask", [&](AbortTester& a, auto* s) { MultiplyByMask(image, mask, r, a, s); }, thirds},
-      {"ClearOutsideBand", [&](AbortTester& a, auto* s) { ClearOutsideBand(image, field, 0, 1, a, s); }, thirds},
-      {"ConvertToGray", [&](AbortTester& a, auto* s) { ConvertToGray(image, grey, 1, 1, 1, true, a, s); },
+      {"MultiplyByMask", [&](AbortTester* a, auto* s) { MultiplyByMask(image, mask, r, a, s); }, thirds},
+      {"ClearOutsideBand", [&](AbortTester* a, auto* s) { ClearOutsideBand(image, field, 0, 1, a, s); }, thirds},
+      {"ConvertToGray", [&](AbortTester* a, auto* s) { ConvertToGray(image, grey, 1, 1, 1, true, a, s); },
        grayRange},
   };
   for (const auto& c : cases) {
     CountingAbort abort;
     RecordingProgress progress;
-    c.run(abort, &progress);
+    c.run(&abort, &progress);
     EXPECT_EQ(abort.polls, 3) << c.what;
     ASSERT_EQ(progress.values.size(), c.progress.size()) << c.what;
     for (size_t i = 0; i < c.progress.size(); ++i)
       EXPECT_DOUBLE_EQ(progress.values[i], c.progress[i]) << c.what;
     CountingAbort quiet;
-    c.run(quiet, nullptr);  // a null sink reports nothing
+    c.run(&quiet, nullptr);  // a null sink reports nothing
   }
 }
 

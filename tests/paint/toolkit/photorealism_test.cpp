@@ -55,7 +55,7 @@ TYPED_TEST(PhotorealismTest, BlendTowardSourceWeightFollowsTheBiasCurve) {
     auto source = Uniform<T>(PixelFormat::RGB(), Rect(0, 0, 2, 1), {F, F, F});
     Set(source, 1, 0, {0, 0, 0});
     DummyAbortTester abort;
-    BlendTowardSource(image, source, image.GetRect(), c.amount, abort, nullptr, c.bias);
+    BlendTowardSource(image, source, image.GetRect(), c.amount, &abort, nullptr, c.bias);
     const std::vector<int> up = Get(image, 0, 0), down = Get(image, 1, 0);
     if (c.weight == 0.0 || c.weight == 1.0) {
       const int v = int(c.weight) * F;
@@ -91,7 +91,7 @@ TYPED_TEST(PhotorealismTest, BlendTowardSourceTargetsTheSourceUnderTheRenderedAl
   Image<T> source(PixelFormat::RGB(), Rect(0, 0, 3, 1));
   for (int x = 0; x < 3; ++x) Set(source, x, 0, {sources[d][x][0], sources[d][x][1], sources[d][x][2]});
   DummyAbortTester abort;
-  BlendTowardSource(image, source, Rect(0, 0, 4, 1), 1.0f, abort, nullptr, 0.2);
+  BlendTowardSource(image, source, Rect(0, 0, 4, 1), 1.0f, &abort, nullptr, 0.2);
   for (const auto& c : cases) EXPECT_EQ(Get(image, c.x, 0), Pair(c.expected, d)) << "x " << c.x;
   EXPECT_EQ(image.format.straightAlpha, 0);
 }
@@ -135,7 +135,7 @@ TYPED_TEST(PhotorealismTest, SketchPhotorealismSetsCoverageFromDarkness) {
     const auto grey = greyAlpha ? Uniform<T>(kGreyAlpha, Rect(0, 0, 1, 1), {7, c.greyAlpha[d]})
                                 : Uniform<T>(kGrey, Rect(0, 0, 1, 1), {7});
     DummyAbortTester abort;
-    ApplySketchPhotorealism(image, luminance, grey, abort, nullptr, c.amount);
+    ApplySketchPhotorealism(image, luminance, grey, &abort, nullptr, c.amount);
     EXPECT_EQ(image.format.straightAlpha, 1) << c.what;
     for (int x = 0; x < 2; ++x) EXPECT_EQ(Get(image, x, 0), Pair(c.expected, d)) << c.what << " x " << x;
   }
@@ -160,7 +160,7 @@ TYPED_TEST(PhotorealismTest, PencilPhotorealismMixesSoftLightAndScreen) {
     // A one-pixel source, clamped for x 1.
     const auto src = Uniform<T>(c.sourceAlpha ? PixelFormat::RGBA() : PixelFormat::RGB(), Rect(0, 0, 1, 1), s);
     DummyAbortTester abort;
-    ApplyPencilPhotorealism(image, src, abort, nullptr, c.amount);
+    ApplyPencilPhotorealism(image, src, &abort, nullptr, c.amount);
     EXPECT_EQ(image.format.straightAlpha, 1) << c.what;
     for (int x = 0; x < 2; ++x) EXPECT_EQ(Get(image, x, 0), Pair(c.expected, d)) << c.what << " x " << x;
   }
@@ -169,7 +169,7 @@ TYPED_TEST(PhotorealismTest, PencilPhotorealismMixesSoftLightAndScreen) {
   auto half = Uniform<T>(kPremultipliedRgba, Rect(0, 0, 1, 1), {0, 0, 0, F / 2});
   const auto black = Uniform<T>(PixelFormat::RGB(), Rect(0, 0, 1, 1), {0, 0, 0});
   DummyAbortTester abort;
-  ApplyPencilPhotorealism(half, black, abort, nullptr, 1.0);
+  ApplyPencilPhotorealism(half, black, &abort, nullptr, 1.0);
   EXPECT_EQ(half.format.straightAlpha, 1);
   EXPECT_EQ(Get(half, 0, 0), std::vector<int>({0, 0, 0, F / 2}));
 }
@@ -194,7 +194,7 @@ TYPED_TEST(PhotorealismTest, PaperGrain) {
     SingleChannelImage<T> paper(r);
     paper.Fill(T(c.paper), r);
     CountingAbort abort;
-    ApplyPaperGrain(image, paper, c.amount, 77, abort, nullptr);
+    ApplyPaperGrain(image, paper, c.amount, 77, &abort, nullptr);
     EXPECT_EQ(abort.polls, c.amount == 0.0f ? 0 : 2) << c.what;
 
     RandomGenerator random(77);  // one draw per pixel, row by row
@@ -230,7 +230,7 @@ TYPED_TEST(PhotorealismTest, PaperGrain) {
     SingleChannelImage<T> paper(r);
     paper.Fill(T(F / 3), r);
     DummyAbortTester abort;
-    ApplyPaperGrain(image, paper, 1.0f, seed, abort, nullptr);
+    ApplyPaperGrain(image, paper, 1.0f, seed, &abort, nullptr);
     return AllSamples(image);
   };
   EXPECT_EQ(grain(5), grain(5));
@@ -277,7 +277,7 @@ TEST(MaskedGradientMagnitudeTest, MagnitudesWeightsAndNormalising) {
     DummyAbortTester abort;
     RecordingProgress progress;
     const float maximum =
-        ComputeMaskedGradientMagnitude(c.grey, out, weight, abort, &progress, c.threshold, c.normalise);
+        ComputeMaskedGradientMagnitude(c.grey, out, weight, &abort, &progress, c.threshold, c.normalise);
     EXPECT_FLOAT_EQ(maximum, c.maximum) << c.what;
     std::vector<float> values;
     for (int x = c.out.left; x < c.out.right; ++x) values.push_back(out.At(x, c.out.top));
@@ -297,20 +297,20 @@ TYPED_TEST(PhotorealismTest, PollEveryRowAndReportTheVisitedFraction) {
   SingleChannelImage<T> paper(r);
   paper.Fill(T(F / 2), r);
   const std::vector<double> thirds = {1.0 / 3, 2.0 / 3, 1.0};
-  using Run = std::function<void(AbortTester&, ProgressUpdateSink*)>;
+  using Run = std::function<void(AbortTester*, ProgressUpdateSink*)>;
   const struct { const char* what; Run run; } cases[] = {
       {"BlendTowardSource",
-       [&](AbortTester& a, auto* s) { BlendTowardSource(layer, source, r, 0.5f, a, s, 0.2); }},
+       [&](AbortTester* a, auto* s) { BlendTowardSource(layer, source, r, 0.5f, a, s, 0.2); }},
       {"ApplySketchPhotorealism",
-       [&](AbortTester& a, auto* s) { ApplySketchPhotorealism(layer, luminance, grey, a, s, 0.5); }},
+       [&](AbortTester* a, auto* s) { ApplySketchPhotorealism(layer, luminance, grey, a, s, 0.5); }},
       {"ApplyPencilPhotorealism",
-       [&](AbortTester& a, auto* s) { ApplyPencilPhotorealism(layer, source, a, s, 0.5); }},
-      {"ApplyPaperGrain", [&](AbortTester& a, auto* s) { ApplyPaperGrain(layer, paper, 0.5f, 1, a, s); }},
+       [&](AbortTester* a, auto* s) { ApplyPencilPhotorealism(layer, source, a, s, 0.5); }},
+      {"ApplyPaperGrain", [&](AbortTester* a, auto* s) { ApplyPaperGrain(layer, paper, 0.5f, 1, a, s); }},
   };
   for (const auto& c : cases) {
     CountingAbort abort;
     RecordingProgress progress;
-    c.run(abort, &progress);
+    c.run(&abort, &progress);
     EXPECT_EQ(abort.polls, 3) << c.what;
     ASSERT_EQ(progress.values.size(), thirds.size()) << c.what;
     for (size_t i = 0; i < thirds.size(); ++i) EXPECT_DOUBLE_EQ(progress.values[i], thirds[i]) << c.what;
@@ -319,7 +319,7 @@ TYPED_TEST(PhotorealismTest, PollEveryRowAndReportTheVisitedFraction) {
     const std::vector<int> before = Get(layer, 0, 1);
     const std::vector<int> lastBefore = Get(layer, 1, 2);
     CountingAbort stop(1);
-    EXPECT_THROW(c.run(stop, nullptr), RenderAbortException) << c.what;
+    EXPECT_THROW(c.run(&stop, nullptr), RenderAbortException) << c.what;
     EXPECT_EQ(Get(layer, 0, 1), before) << c.what;
     EXPECT_EQ(Get(layer, 1, 2), lastBefore) << c.what;
     layer.format.straightAlpha = 0;
@@ -329,7 +329,7 @@ TYPED_TEST(PhotorealismTest, PollEveryRowAndReportTheVisitedFraction) {
   const std::vector<int> before = AllSamples(layer);
   CountingAbort idle;
   RecordingProgress silent;
-  BlendTowardSource(layer, source, Rect(1, 1, 1, 3), 1.0f, idle, &silent, 0.2);
+  BlendTowardSource(layer, source, Rect(1, 1, 1, 3), 1.0f, &idle, &silent, 0.2);
   EXPECT_EQ(AllSamples(layer), before);
   EXPECT_EQ(idle.polls, 0);
   EXPECT_TRUE(silent.values.empty());
@@ -340,12 +340,12 @@ TYPED_TEST(PhotorealismTest, PollEveryRowAndReportTheVisitedFraction) {
   SingleChannelImage<float> out(r);
   CountingAbort abort;
   RecordingProgress progress;
-  ComputeMaskedGradientMagnitude(field, out, weight, abort, &progress, 0.0f, true);
+  ComputeMaskedGradientMagnitude(field, out, weight, &abort, &progress, 0.0f, true);
   EXPECT_EQ(abort.polls, 6);
   const std::vector<double> halves = {1.0 / 6, 2.0 / 6, 0.5, 0.5 + 1.0 / 6, 0.5 + 2.0 / 6, 1.0};
   ASSERT_EQ(progress.values.size(), halves.size());
   for (size_t i = 0; i < halves.size(); ++i) EXPECT_DOUBLE_EQ(progress.values[i], halves[i]);
-  ComputeMaskedGradientMagnitude(field, out, weight, abort, nullptr, 0.0f, true);
+  ComputeMaskedGradientMagnitude(field, out, weight, &abort, nullptr, 0.0f, true);
 }
 
 // The 8-bit and 16-bit blends of one picture agree within 1 in 8 bits.
@@ -374,8 +374,8 @@ TEST(PhotorealismDepthTest, BlendTowardSourceAgreesAcrossDepths) {
           sixteen.PixelAddress(x, y)[k] = To16Bit(layer.PixelAddress(x, y)[k]);
         }
     DummyAbortTester abort;
-    BlendTowardSource(eight, *picture, r, amount, abort, nullptr, 0.2);
-    BlendTowardSource(sixteen, picture16, r, amount, abort, nullptr, 0.2);
+    BlendTowardSource(eight, *picture, r, amount, &abort, nullptr, 0.2);
+    BlendTowardSource(sixteen, picture16, r, amount, &abort, nullptr, 0.2);
     int worst = 0;
     for (int y = r.top; y < r.bottom; ++y)
       for (int x = r.left; x < r.right; ++x)

@@ -23,7 +23,7 @@ std::vector<PointD> Seeds(const Rect& area, double spacing, int seed) {
   std::vector<PointD> out;
   DummyAbortTester never;
   NullProgressSink sink;
-  GenerateTiledPoissonSeeds<unsigned char>(out, area, spacing, seed, never, sink);
+  GenerateTiledPoissonSeeds<unsigned char>(out, area, spacing, seed, &never, &sink);
   return out;
 }
 
@@ -35,7 +35,7 @@ std::vector<std::vector<PointD>> Tiles(const Rect& tile, double spacing, int see
   for (int k = 0; k < 5; ++k) {
     PoissonDiscSampler sampler(tile, spacing, true);
     sampler.Random().SetSeed((seed + k) % 1000);
-    sampler.ThrowDarts(never, sink, 0.0, 1.0, 2, 1.48);
+    sampler.ThrowDarts(&never, &sink, 0.0, 1.0, 2, 1.48);
     sampler.CollectPoints(tiles[k], 1.0);
   }
   return tiles;
@@ -161,7 +161,7 @@ TEST(PoissonSeedsTest, SameAreaSpacingAndSeedGiveTheSamePoints) {
   std::vector<PointD> wide;
   DummyAbortTester never;
   NullProgressSink sink;
-  EXPECT_EQ(GenerateTiledPoissonSeeds<unsigned short>(wide, area, 1.5, 77, never, sink), int(first.size()));
+  EXPECT_EQ(GenerateTiledPoissonSeeds<unsigned short>(wide, area, 1.5, 77, &never, &sink), int(first.size()));
   EXPECT_TRUE(SamePoints(first, wide));
 }
 
@@ -224,7 +224,7 @@ TEST(PoissonSeedsTest, SpacingsWithoutMeaningGiveNoSeeds) {
     std::vector<PointD> out;
     DummyAbortTester never;
     NullProgressSink sink;
-    EXPECT_EQ(GenerateTiledPoissonSeeds<unsigned char>(out, Rect(-5, -5, 100, 100), spacing, 1, never, sink), 0);
+    EXPECT_EQ(GenerateTiledPoissonSeeds<unsigned char>(out, Rect(-5, -5, 100, 100), spacing, 1, &never, &sink), 0);
     EXPECT_TRUE(out.empty());
   }
 }
@@ -235,14 +235,14 @@ TEST(PoissonSeedsTest, AbortKeepsWhatWasAppended) {
   CountingAbort counter;
   NullProgressSink sink;
   std::vector<PointD> out;
-  GenerateTiledPoissonSeeds<unsigned char>(out, area, 1.0, 9, counter, sink);
+  GenerateTiledPoissonSeeds<unsigned char>(out, area, 1.0, 9, &counter, &sink);
   ASSERT_GT(counter.polls, 10);
 
   // Abort at the last cell: every earlier cell's points stay, in order.
   CountingAbort late;
   late.abortAt = counter.polls;
   std::vector<PointD> partial;
-  EXPECT_THROW(GenerateTiledPoissonSeeds<unsigned char>(partial, area, 1.0, 9, late, sink), RenderAbortException);
+  EXPECT_THROW(GenerateTiledPoissonSeeds<unsigned char>(partial, area, 1.0, 9, &late, &sink), RenderAbortException);
   ASSERT_FALSE(partial.empty());
   ASSERT_LT(partial.size(), full.size());
   EXPECT_TRUE(SamePoints(partial, std::vector<PointD>(full.begin(), full.begin() + long(partial.size()))));
@@ -250,7 +250,7 @@ TEST(PoissonSeedsTest, AbortKeepsWhatWasAppended) {
   CountingAbort early;
   early.abortAt = 1;
   std::vector<PointD> none;
-  EXPECT_THROW(GenerateTiledPoissonSeeds<unsigned char>(none, area, 1.0, 9, early, sink), RenderAbortException);
+  EXPECT_THROW(GenerateTiledPoissonSeeds<unsigned char>(none, area, 1.0, 9, &early, &sink), RenderAbortException);
   EXPECT_TRUE(none.empty());
 }
 
@@ -261,7 +261,7 @@ TEST(PoissonSeedsTest, NonTilableSamplerKeepsOnlyItsArea) {
   sampler.Random().SetSeed(4);
   DummyAbortTester never;
   NullProgressSink sink;
-  const int inside = sampler.ThrowDarts(never, sink, 0.0, 1.0, 2, 1.48);
+  const int inside = sampler.ThrowDarts(&never, &sink, 0.0, 1.0, 2, 1.48);
   std::vector<PointD> points;
   sampler.CollectPoints(points, 1.0);
   EXPECT_EQ(int(points.size()), inside);

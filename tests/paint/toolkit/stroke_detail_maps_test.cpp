@@ -33,7 +33,7 @@ struct Fields {
 void Build(StrokeDetailMaps& maps, ByteMap& edges, const Fields& f, float quantile = 0.9f, bool automatic = true) {
   DummyAbortTester abort;
   NullProgressSink sink;
-  BuildStrokeDetailMaps(maps, edges, *f.strength, *f.dx, *f.dy, quantile, automatic, abort, sink);
+  BuildStrokeDetailMaps(maps, edges, *f.strength, *f.dx, *f.dy, quantile, automatic, &abort, &sink);
 }
 
 std::vector<Point> NonZero(const ByteMap& map) {
@@ -83,7 +83,7 @@ TEST(StrokeDetailMapsTest, UniformFieldGivesNoStrictMaximumButTheSketchKeepsTies
   ByteMap sketch(r);
   DummyAbortTester abort;
   NullProgressSink sink;
-  BuildSketchDetailMaps(sketchMaps, sketch, *f.strength, *grey, 0.9f, true, abort, sink);
+  BuildSketchDetailMaps(sketchMaps, sketch, *f.strength, *grey, 0.9f, true, &abort, &sink);
   EXPECT_EQ(sketchMaps.highLevel, 127);  // bin 511 of 1024
   for (int y = r.top; y < r.bottom; ++y)
     for (int x = r.left; x < r.right; ++x)
@@ -213,7 +213,7 @@ struct Linking {
   void Run() {
     DummyAbortTester abort;
     NullProgressSink sink;
-    EXPECT_EQ(HysteresisThreshold(maps, edges, visited, linked, sink, abort), 0);
+    EXPECT_EQ(HysteresisThreshold(maps, edges, visited, linked, &abort, &sink), 0);
   }
 };
 
@@ -293,7 +293,7 @@ TEST(StrokeDetailMapsTest, WiderPixelStridesLinkAlike) {
   plain.Run();
   DummyAbortTester abort;
   NullProgressSink sink;
-  HysteresisThreshold(plain.maps, *edgesWide, *visitedWide, *linkedWide, sink, abort);
+  HysteresisThreshold(plain.maps, *edgesWide, *visitedWide, *linkedWide, &abort, &sink);
   for (int y = r.top; y < r.bottom; ++y)
     for (int x = r.left; x < r.right; ++x) {
       EXPECT_EQ(edgesWide->At(x, y), plain.edges.At(x, y)) << x << "," << y;
@@ -337,7 +337,7 @@ TEST(StrokeDetailMapsTest, LongSpiralLinksFromOneStrongEnd) {
   maps.highLevel = 200;
   DummyAbortTester abort;
   NullProgressSink sink;
-  HysteresisThreshold(maps, edges, visited, linked, sink, abort);
+  HysteresisThreshold(maps, edges, visited, linked, &abort, &sink);
   EXPECT_EQ(NonZero(edges).size(), 100000u);
   EXPECT_EQ(edges.At(last.x, last.y), 150);
 }
@@ -350,9 +350,9 @@ TEST(StrokeDetailMapsTest, AbortLeavesByTheRenderAbort) {
   ByteMap edges(r);
   AlwaysAbort abort;
   NullProgressSink sink;
-  EXPECT_THROW(BuildStrokeDetailMaps(maps, edges, *f.strength, *f.dx, *f.dy, 0.9f, true, abort, sink),
+  EXPECT_THROW(BuildStrokeDetailMaps(maps, edges, *f.strength, *f.dx, *f.dy, 0.9f, true, &abort, &sink),
                RenderAbortException);
-  EXPECT_THROW(BuildSketchDetailMaps(maps, edges, *f.strength, *grey, 0.9f, true, abort, sink),
+  EXPECT_THROW(BuildSketchDetailMaps(maps, edges, *f.strength, *grey, 0.9f, true, &abort, &sink),
                RenderAbortException);
 }
 

@@ -89,7 +89,7 @@ void Draw(const Scene& s, Canvas<T>& c) {
   RasterOperationList ops;
   BuildPaintOperations<T>(c.tile, c.relief, ops, 20, 14.0f, 1.0, 0.5, 5, 0.6f, {PatternBrush()});
   RenderCurveStrokes<T>(s.strokes, c.tile, ops, s.t, abort);
-  RenderBrushDabs<T>(s.dabs, c.tile, c.relief, c.tile.GetRect(), ops, s.tf, abort, progress);
+  RenderBrushDabs<T>(s.dabs, c.tile, c.relief, c.tile.GetRect(), ops, s.tf, &abort, &progress);
 }
 
 template <typename T>

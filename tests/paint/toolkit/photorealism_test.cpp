@@ -349,6 +349,37 @@ TYPED_TEST(PhotorealismTest, PollEveryRowAndReportTheVisitedFraction) {
 }
 
 // The 8-bit and 16-bit blends of one picture agree within 1 in 8 bits.
+// Without an abort tester or a progress sink the steps paint what they
+// paint with them.
+TYPED_TEST(PhotorealismTest, WithoutATesterOrASinkTheStepsRunAsWithThem) {
+  using T = TypeParam;
+  const int F = kFull<T>;
+  const Rect r(0, 0, 3, 2);
+  const auto source = Uniform<T>(PixelFormat::RGB(), r, {F, F / 3, 0});
+  const auto grey = Uniform<T>(kGrey, r, {F / 4});
+  const auto luminance = Field<unsigned short>(Rect(0, 0, 1, 1), {9000});
+  SingleChannelImage<T> paper(r);
+  paper.Fill(T(F / 3), r);
+  using Run = std::function<void(Image<T>&, AbortTester*, ProgressUpdateSink*)>;
+  const struct { const char* what; Run run; } cases[] = {
+      {"BlendTowardSource", [&](Image<T>& l, AbortTester* a, auto* s) { BlendTowardSource(l, source, r, 0.5f, a, s, 0.2); }},
+      {"ApplySketchPhotorealism",
+       [&](Image<T>& l, AbortTester* a, auto* s) { ApplySketchPhotorealism(l, luminance, grey, a, s, 0.5); }},
+      {"ApplyPencilPhotorealism",
+       [&](Image<T>& l, AbortTester* a, auto* s) { ApplyPencilPhotorealism(l, source, a, s, 0.5); }},
+      {"ApplyPaperGrain", [&](Image<T>& l, AbortTester* a, auto* s) { ApplyPaperGrain(l, paper, 0.5f, 3, a, s); }},
+  };
+  for (const auto& c : cases) {
+    auto live = Uniform<T>(kPremultipliedRgba, r, {F / 2, F / 5, F / 7, F});
+    auto bare = Uniform<T>(kPremultipliedRgba, r, {F / 2, F / 5, F / 7, F});
+    CountingAbort abort;
+    RecordingProgress progress;
+    c.run(live, &abort, &progress);
+    c.run(bare, nullptr, nullptr);
+    EXPECT_EQ(AllSamples(bare), AllSamples(live)) << c.what;
+  }
+}
+
 TEST(PhotorealismDepthTest, BlendTowardSourceAgreesAcrossDepths) {
   const auto picture = MakeSamplePicture8(96, 64);
   const Rect r = picture->GetRect();

@@ -173,21 +173,38 @@ class TiffDecoder final : public FrameDecoder {
   }
 
   // Copies `rows` x `cols` pixels of a decoded strip or tile whose rows are
-  // `srcRowBytes` apart to (x0, y0); plane < 0 copies whole pixels.
+  // `srcRowBytes` apart to (x0, y0); plane < 0 copies whole pixels. 16-bit
+  // samples come to the program's scale on the way unless Finish still has
+  // to undo associated alpha on the file's scale.
   void Place(KWImageBuffer& buffer, const unsigned char* src, int64_t srcRowBytes, int64_t x0,
              int64_t y0, int64_t cols, int64_t rows, int plane) {
     const int bps = buffer.bytesPerSample;
     const int channels = buffer.channels;
+    const bool scale = bps == 2 && description_.pixelFormat.alpha != FileAlphaKind::Associated;
     for (int64_t r = 0; r < rows; ++r) {
       const unsigned char* s = src + r * srcRowBytes;
       unsigned char* d =
           buffer.ByteAddress(buffer.rect.left + int(x0), buffer.rect.top + int(y0 + r));
-      if (plane < 0) {
+      if (plane >= 0) d += plane * bps;
+      // Strips hold whole samples but need not be aligned for them.
+      auto* out = reinterpret_cast<unsigned short*>(d);
+      if (scale && plane < 0) {
+        for (int64_t i = 0; i < cols * channels; ++i) {
+          unsigned short v;
+          std::memcpy(&v, s + i * 2, 2);
+          out[i] = FileToProgram16(v);
+        }
+      } else if (scale) {
+        for (int64_t i = 0; i < cols; ++i) {
+          unsigned short v;
+          std::memcpy(&v, s + i * 2, 2);
+          out[i * channels] = FileToProgram16(v);
+        }
+      } else if (plane < 0) {
         std::copy(s, s + cols * channels * bps, d);
-        continue;
+      } else {
+        for (int64_t c = 0; c < cols; ++c, s += bps, d += channels * bps) std::copy(s, s + bps, d);
       }
-      d += plane * bps;
-      for (int64_t c = 0; c < cols; ++c, s += bps, d += channels * bps) std::copy(s, s + bps, d);
     }
   }
 
@@ -256,15 +273,16 @@ class TiffDecoder final : public FrameDecoder {
     }
   }
 
-  // Straight alpha and the program's 16-bit scale.
+  // Associated alpha to straight, then the program's 16-bit scale (which
+  // Place gave the other files already).
   void Finish(KWImageBuffer& buffer) {
     const bool associated = description_.pixelFormat.alpha == FileAlphaKind::Associated;
+    if (!associated) return;
     const int channels = buffer.channels;
     const int width = buffer.rect.Width();
     for (int y = buffer.rect.top; y < buffer.rect.bottom; ++y) {
       if (buffer.bytesPerSample == 1) {
         unsigned char* p = buffer.ByteAddress(buffer.rect.left, y);
-        if (!associated) continue;
         for (int x = 0; x < width; ++x, p += channels) {
           const uint32_t a = p[3];
           for (int c = 0; c < 3; ++c)
@@ -275,13 +293,11 @@ class TiffDecoder final : public FrameDecoder {
       } else {
         auto* p = reinterpret_cast<unsigned short*>(buffer.ByteAddress(buffer.rect.left, y));
         for (int x = 0; x < width; ++x, p += channels) {
-          if (associated) {
-            const uint32_t a = p[3];
-            for (int c = 0; c < 3; ++c)
-              p[c] = a ? static_cast<unsigned short>(
-                             std::min<uint32_t>(65535, (p[c] * 65535u + a / 2) / a))
-                       : 0;
-          }
+          const uint32_t a = p[3];
+          for (int c = 0; c < 3; ++c)
+            p[c] = a ? static_cast<unsigned short>(
+                           std::min<uint32_t>(65535, (p[c] * 65535u + a / 2) / a))
+                     : 0;
           for (int c = 0; c < channels; ++c) p[c] = FileToProgram16(p[c]);
         }
       }

@@ -354,29 +354,57 @@ void SetTiffStripBufferLimit(int64_t bytes) {
                                    : kMaxTiffAllocation);
 }
 
-void WriteTiff(int fd, const std::string& path, const KWImageBuffer& image,
-               const TiffWriteOptions& options) {
-  auto tr = [](const char* text) { return QCoreApplication::translate("ImageIO", text); };
+namespace {
+
+// A file in memory for libtiff to write: the encoded bytes and where the
+// next write goes.
+struct TiffMemoryFile {
+  std::vector<unsigned char>* bytes;
+  uint64_t at = 0;
+};
+
+tmsize_t MemoryRead(thandle_t h, void* data, tmsize_t size) {
+  auto* f = static_cast<TiffMemoryFile*>(h);
+  if (f->at >= f->bytes->size()) return 0;
+  const size_t n = std::min<size_t>(size_t(size), f->bytes->size() - f->at);
+  std::memcpy(data, f->bytes->data() + f->at, n);
+  f->at += n;
+  return tmsize_t(n);
+}
+
+tmsize_t MemoryWrite(thandle_t h, void* data, tmsize_t size) {
+  auto* f = static_cast<TiffMemoryFile*>(h);
+  if (size < 0) return -1;
+  if (f->at + uint64_t(size) > f->bytes->size()) f->bytes->resize(size_t(f->at + size));
+  std::memcpy(f->bytes->data() + f->at, data, size_t(size));
+  f->at += uint64_t(size);
+  return size;
+}
+
+toff_t MemorySeek(thandle_t h, toff_t offset, int whence) {
+  auto* f = static_cast<TiffMemoryFile*>(h);
+  const uint64_t base = whence == SEEK_CUR ? f->at : whence == SEEK_END ? f->bytes->size() : 0;
+  f->at = base + offset;
+  return f->at;
+}
+
+int MemoryClose(thandle_t) { return 0; }
+toff_t MemorySize(thandle_t h) { return static_cast<TiffMemoryFile*>(h)->bytes->size(); }
+int NoMap(thandle_t, void**, toff_t*) { return 0; }
+void NoUnmap(thandle_t, void*, toff_t) {}
+
+QString Tr(const char* text) { return QCoreApplication::translate("ImageIO", text); }
+
+// Sets the tags and writes the pixels; closes `tif` on every path.
+void Encode(TIFF* tif, const std::string& lastError, const KWImageBuffer& image,
+            const TiffWriteOptions& options) {
   const int width = image.rect.Width();
   const int height = image.rect.Height();
   const int channels = image.channels;
   const int bps = image.bytesPerSample;
-  if (bps != 1 && bps != 2) {
-    ::close(fd);
-    throw ImageIOException(tr("Unsupported Bit Depth."));
-  }
-  std::string lastError;
-  OpenOptions openOptions(&lastError);
-  TIFF* tif = TIFFFdOpenExt(fd, path.c_str(), "w", openOptions.options);
-  if (!tif) {
-    ::close(fd);
-    throw ImageIOException(
-        WriteFailed,
-        tr("Cannot initialize encoder. Error code: %1.").arg(QString::fromStdString(lastError)));
-  }
   auto fail = [&](const char* text) {
     TIFFClose(tif);
-    QString detail = tr(text).arg(QString::fromStdString(lastError));
+    QString detail = Tr(text).arg(QString::fromStdString(lastError));
     // The size and resolution texts show their two numbers in %d places.
     const double numbers[2] = {std::strstr(text, "size") ? double(width) : options.resolutionX,
                                std::strstr(text, "size") ? double(height) : options.resolutionY};
@@ -434,4 +462,45 @@ void WriteTiff(int fd, const std::string& path, const KWImageBuffer& image,
   }
   if (!TIFFFlush(tif)) fail("Cannot commit encoder. Error code: %1.");
   TIFFClose(tif);
+}
+
+}  // namespace
+
+void WriteTiff(int fd, const std::string& path, const KWImageBuffer& image,
+               const TiffWriteOptions& options) {
+  if (image.bytesPerSample != 1 && image.bytesPerSample != 2) {
+    ::close(fd);
+    throw ImageIOException(Tr("Unsupported Bit Depth."));
+  }
+  std::string lastError;
+  OpenOptions openOptions(&lastError);
+  TIFF* tif = TIFFFdOpenExt(fd, path.c_str(), "w", openOptions.options);
+  if (!tif) {
+    ::close(fd);
+    throw ImageIOException(
+        WriteFailed,
+        Tr("Cannot initialize encoder. Error code: %1.").arg(QString::fromStdString(lastError)));
+  }
+  Encode(tif, lastError, image, options);
+}
+
+std::vector<unsigned char> EncodeTiff(const KWImageBuffer& image, const TiffWriteOptions& options) {
+  if (image.bytesPerSample != 1 && image.bytesPerSample != 2)
+    throw ImageIOException(Tr("Unsupported Bit Depth."));
+  std::vector<unsigned char> bytes;
+  // The pixels and room for the directory and its blocks: no reallocation.
+  bytes.reserve(size_t(image.rect.Width()) * size_t(image.rect.Height()) * image.channels *
+                    image.bytesPerSample +
+                options.profile.size() + options.xmp.size() + 65536);
+  TiffMemoryFile file{&bytes};
+  std::string lastError;
+  OpenOptions openOptions(&lastError);
+  TIFF* tif = TIFFClientOpenExt("memory", "wm", &file, MemoryRead, MemoryWrite, MemorySeek,
+                                MemoryClose, MemorySize, NoMap, NoUnmap, openOptions.options);
+  if (!tif)
+    throw ImageIOException(
+        WriteFailed,
+        Tr("Cannot initialize encoder. Error code: %1.").arg(QString::fromStdString(lastError)));
+  Encode(tif, lastError, image, options);
+  return bytes;
 }

@@ -1,5 +1,6 @@
 #include "imageio/tiff_codec.h"
 
+#include <sys/stat.h>
 #include <tiffio.h>
 #include <unistd.h>
 
@@ -340,6 +341,31 @@ std::string TiffReadBackProblem(const std::string& path, const KWImageBuffer& im
   const uint32_t pieces = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
   const tmsize_t pieceSize = tiled ? TIFFTileSize(tif) : TIFFStripSize(tif);
   if (pieces == 0 || pieceSize <= 0) return "no pixel data";
+  uint16_t compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  if (compression == COMPRESSION_NONE) {
+    // Decoding an uncompressed piece is reading its bytes: it succeeds
+    // exactly when they are all in the file, which the sizes show unread.
+    struct stat st {};
+    if (::fstat(TIFFFileno(tif), &st) != 0) return "cannot be measured";
+    const uint64_t fileSize = uint64_t(st.st_size);
+    uint32_t stripRows = height;
+    if (!tiled) TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &stripRows);
+    stripRows = std::max<uint32_t>(1, std::min(stripRows, height));
+    const uint32_t stripsPerPlane = (height + stripRows - 1) / stripRows;
+    for (uint32_t i = 0; i < pieces; ++i) {
+      const uint64_t offset = TIFFGetStrileOffset(tif, i);
+      const uint64_t count = TIFFGetStrileByteCount(tif, i);
+      // A stripped file's last strip of each plane may be short.
+      const uint32_t firstRow = (i % stripsPerPlane) * stripRows;
+      const uint64_t needed =
+          tiled ? uint64_t(pieceSize)
+                : TIFFVStripSize64(tif, std::min(stripRows, height - firstRow));
+      if (needed == 0 || count < needed || offset > fileSize || count > fileSize - offset)
+        return "pixel data missing";
+    }
+    return std::string();
+  }
   std::vector<unsigned char> buffer(static_cast<size_t>(pieceSize));
   for (uint32_t i = 0; i < pieces; ++i) {
     const tmsize_t got = tiled ? TIFFReadEncodedTile(tif, i, buffer.data(), pieceSize)

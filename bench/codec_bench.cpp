@@ -1,8 +1,10 @@
-// Loading and saving a 12-megapixel JPEG photograph with its EXIF, XMP and
-// ICC blocks at quality 80, against `djpeg | cjpeg -quality 80` of the same
-// file, which decodes and encodes as much but copies no metadata and does not
-// sync. The file is made here with libjpeg. Ends with the ratio; run with
-// --benchmark_repetitions=5 on a busy machine.
+// Loading and saving 12-megapixel photographs with their EXIF, XMP and ICC
+// blocks: a JPEG at quality 80 against libjpeg-turbo's own decode and encode
+// in process and against `djpeg | cjpeg -quality 80`, and an uncompressed
+// 16-bit TIFF against libtiff's own scanline read and write in process. The
+// peers decode and encode as much but copy no metadata, check nothing and do
+// not sync. The files are made here with libjpeg and libtiff. Ends with the
+// ratios; run with --benchmark_repetitions=5 on a busy machine.
 #include <benchmark/benchmark.h>
 #include <lcms2.h>
 
@@ -10,12 +12,14 @@
 #include <cstdio>
 #include <jpeglib.h>
 // clang-format on
+#include <tiffio.h>
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -136,27 +140,83 @@ bool WritePhotoJpeg(const std::string& path) {
   return std::fclose(file) == 0;
 }
 
+// The same picture as 16-bit RGB in strips of libtiff's default size, with
+// the camera's tags in IFD0, an EXIF IFD, XMP and the ICC profile.
+bool WritePhotoTiff(const std::string& path) {
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  if (!tif) return false;
+  const std::string icc = IccSegment().substr(14);
+  const std::string xmp = XmpSegment().substr(29);
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(kWidth));
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(kHeight));
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(16));
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_RGB));
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_NONE));
+  TIFFSetField(tif, TIFFTAG_XRESOLUTION, 300.0f);
+  TIFFSetField(tif, TIFFTAG_YRESOLUTION, 300.0f);
+  TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, uint16_t(RESUNIT_INCH));
+  TIFFSetField(tif, TIFFTAG_MAKE, "Bench Camera");
+  TIFFSetField(tif, TIFFTAG_MODEL, "Bench Camera");
+  TIFFSetField(tif, TIFFTAG_ORIENTATION, uint16_t(ORIENTATION_TOPLEFT));
+  TIFFSetField(tif, TIFFTAG_ICCPROFILE, uint32_t(icc.size()), icc.data());
+  TIFFSetField(tif, TIFFTAG_XMLPACKET, uint32_t(xmp.size()), xmp.data());
+  TIFFSetField(tif, TIFFTAG_EXIFIFD, uint64_t(0));
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+  std::vector<uint16_t> row(size_t(kWidth) * 3);
+  uint32_t grain = 1;
+  bool ok = true;
+  for (int y = 0; ok && y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      grain = grain * 1664525u + 1013904223u;
+      const int noise = int(grain >> 24) - 128;
+      row[size_t(x) * 3] = uint16_t(std::clamp(x * 65535 / kWidth + noise, 0, 65535));
+      row[size_t(x) * 3 + 1] = uint16_t(std::clamp(y * 65535 / kHeight + noise, 0, 65535));
+      row[size_t(x) * 3 + 2] =
+          uint16_t(std::clamp(int(int64_t(x + y) * 65535 / 7000) - noise, 0, 65535));
+    }
+    ok = TIFFWriteScanline(tif, row.data(), uint32_t(y), 0) >= 0;
+  }
+  // The EXIF IFD goes after the image; IFD0 is then written again pointing at it.
+  ok = ok && TIFFWriteDirectory(tif) && TIFFCreateEXIFDirectory(tif) == 0;
+  uint64_t exifAt = 0;
+  ok = ok && TIFFSetField(tif, EXIFTAG_DATETIMEORIGINAL, "2024:05:01 10:20:30") &&
+       TIFFWriteCustomDirectory(tif, &exifAt) && TIFFSetDirectory(tif, 0) &&
+       TIFFSetField(tif, TIFFTAG_EXIFIFD, exifAt) && TIFFRewriteDirectory(tif);
+  TIFFClose(tif);
+  return ok;
+}
+
 struct Files {
   QTemporaryDir dir;
-  std::string source;
+  std::string jpeg;
+  std::string tiff;
   bool ok = false;
 };
 
+// Made on first use, removed at the end of main.
+std::unique_ptr<Files>& MadeFiles() {
+  static std::unique_ptr<Files> files;
+  return files;
+}
+
 const Files& PhotoFiles() {
-  static const Files* files = [] {
-    auto* f = new Files;
-    f->source = f->dir.filePath("photo.jpg").toStdString();
-    f->ok = f->dir.isValid() && WritePhotoJpeg(f->source);
-    return f;
-  }();
+  std::unique_ptr<Files>& files = MadeFiles();
+  if (!files) {
+    files = std::make_unique<Files>();
+    files->jpeg = files->dir.filePath("photo.jpg").toStdString();
+    files->tiff = files->dir.filePath("photo.tif").toStdString();
+    files->ok = files->dir.isValid() && WritePhotoJpeg(files->jpeg) && WritePhotoTiff(files->tiff);
+  }
   return *files;
 }
 
-void OursLoadSave(benchmark::State& state) {
+void OursLoadSave(benchmark::State& state, const std::string& sourcePath, const char* targetName) {
   const Files& files = PhotoFiles();
-  if (!files.ok) return state.SkipWithError("could not write the photograph");
-  const QString source = QString::fromStdString(files.source);
-  const QString target = files.dir.filePath("ours.jpg");
+  if (!files.ok) return state.SkipWithError("could not write the photographs");
+  const QString source = QString::fromStdString(sourcePath);
+  const QString target = files.dir.filePath(targetName);
   for (auto _ : state) {
     try {
       ImageIO io;
@@ -168,35 +228,180 @@ void OursLoadSave(benchmark::State& state) {
   }
 }
 
+void OursJpeg(benchmark::State& state) { OursLoadSave(state, PhotoFiles().jpeg, "ours.jpg"); }
+void OursTiff(benchmark::State& state) { OursLoadSave(state, PhotoFiles().tiff, "ours.tif"); }
+
+// libjpeg-turbo's decode into one buffer and encode of it at quality 80.
+bool LibjpegDecodeEncode(const std::string& from, const std::string& to) {
+  std::FILE* in = std::fopen(from.c_str(), "rb");
+  if (!in) return false;
+  jpeg_decompress_struct dinfo;
+  jpeg_error_mgr jerr;
+  dinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_decompress(&dinfo);
+  jpeg_stdio_src(&dinfo, in);
+  jpeg_read_header(&dinfo, TRUE);
+  dinfo.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&dinfo);
+  const size_t rowBytes = size_t(dinfo.output_width) * 3;
+  // Left uninitialised, as a decoder's buffer is.
+  std::unique_ptr<unsigned char[]> pixels(new unsigned char[rowBytes * dinfo.output_height]);
+  while (dinfo.output_scanline < dinfo.output_height) {
+    JSAMPROW row = pixels.get() + rowBytes * dinfo.output_scanline;
+    jpeg_read_scanlines(&dinfo, &row, 1);
+  }
+  const JDIMENSION width = dinfo.output_width, height = dinfo.output_height;
+  jpeg_finish_decompress(&dinfo);
+  jpeg_destroy_decompress(&dinfo);
+  std::fclose(in);
+
+  std::FILE* out = std::fopen(to.c_str(), "wb");
+  if (!out) return false;
+  jpeg_compress_struct cinfo;
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_compress(&cinfo);
+  jpeg_stdio_dest(&cinfo, out);
+  cinfo.image_width = width;
+  cinfo.image_height = height;
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, 80, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = pixels.get() + rowBytes * cinfo.next_scanline;
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  return std::fclose(out) == 0;
+}
+
+void LibjpegInProcess(benchmark::State& state) {
+  const Files& files = PhotoFiles();
+  if (!files.ok) return state.SkipWithError("could not write the photographs");
+  const std::string target = files.dir.filePath("libjpeg.jpg").toStdString();
+  for (auto _ : state)
+    if (!LibjpegDecodeEncode(files.jpeg, target)) return state.SkipWithError("libjpeg failed");
+}
+
+// libtiff's scanline read of the whole image into one buffer and scanline
+// write of it with the same tags of layout and resolution.
+bool LibtiffReadWrite(const std::string& from, const std::string& to) {
+  TIFF* in = TIFFOpen(from.c_str(), "rm");
+  if (!in) return false;
+  uint32_t width = 0, height = 0;
+  uint16_t samples = 0, bits = 0;
+  float xres = 72, yres = 72;
+  TIFFGetField(in, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(in, TIFFTAG_IMAGELENGTH, &height);
+  TIFFGetFieldDefaulted(in, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(in, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetField(in, TIFFTAG_XRESOLUTION, &xres);
+  TIFFGetField(in, TIFFTAG_YRESOLUTION, &yres);
+  const size_t rowBytes = size_t(TIFFScanlineSize64(in));
+  std::unique_ptr<unsigned char[]> pixels(new unsigned char[rowBytes * height]);
+  bool ok = true;
+  for (uint32_t y = 0; ok && y < height; ++y)
+    ok = TIFFReadScanline(in, pixels.get() + rowBytes * y, y, 0) >= 0;
+  TIFFClose(in);
+  TIFF* out = ok ? TIFFOpen(to.c_str(), "w") : nullptr;
+  if (!out) return false;
+  TIFFSetField(out, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(out, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, samples);
+  TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, bits);
+  TIFFSetField(out, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_RGB));
+  TIFFSetField(out, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+  TIFFSetField(out, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_NONE));
+  TIFFSetField(out, TIFFTAG_XRESOLUTION, xres);
+  TIFFSetField(out, TIFFTAG_YRESOLUTION, yres);
+  TIFFSetField(out, TIFFTAG_RESOLUTIONUNIT, uint16_t(RESUNIT_INCH));
+  TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(out, 0));
+  for (uint32_t y = 0; ok && y < height; ++y)
+    ok = TIFFWriteScanline(out, pixels.get() + rowBytes * y, y, 0) >= 0;
+  TIFFClose(out);
+  return ok;
+}
+
+void LibtiffInProcess(benchmark::State& state) {
+  const Files& files = PhotoFiles();
+  if (!files.ok) return state.SkipWithError("could not write the photographs");
+  const std::string target = files.dir.filePath("libtiff.tif").toStdString();
+  for (auto _ : state)
+    if (!LibtiffReadWrite(files.tiff, target)) return state.SkipWithError("libtiff failed");
+}
+
 void DjpegCjpeg(benchmark::State& state) {
   const Files& files = PhotoFiles();
-  if (!files.ok) return state.SkipWithError("could not write the photograph");
-  const std::string command = "djpeg '" + files.source + "' | cjpeg -quality 80 -outfile '" +
+  if (!files.ok) return state.SkipWithError("could not write the photographs");
+  const std::string command = "djpeg '" + files.jpeg + "' | cjpeg -quality 80 -outfile '" +
                               files.dir.filePath("theirs.jpg").toStdString() + "'";
   for (auto _ : state)
     if (std::system(command.c_str()) != 0)
       return state.SkipWithError("djpeg | cjpeg failed (libjpeg-turbo-progs missing?)");
 }
 
+// Best and median real time (ms) of each benchmark over its repetitions.
+class PairReporter : public SummaryReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    SummaryReporter::ReportRuns(runs);
+    for (const Run& run : runs)
+      if (!run.error_occurred && run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+        medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+  }
+  // The median when there were repetitions, else the one time.
+  bool Time(const std::string& name, double& ms) const {
+    const auto m = medians.find(name);
+    if (m != medians.end()) return ms = m->second, true;
+    const auto t = times.find(name);
+    if (t != times.end()) return ms = t->second, true;
+    return false;
+  }
+  std::map<std::string, double> medians;
+};
+
+struct Pair {
+  const char* ours;
+  const char* peer;
+  const char* peerName;
+  double goal;
+};
+
+const Pair kPairs[] = {
+    {"daubery/jpeg_12mp_load_save_q80", "libjpeg/jpeg_12mp_decode_encode_q80",
+     "libjpeg-turbo in process", 1.2},
+    {"daubery/jpeg_12mp_load_save_q80", "djpeg_cjpeg/jpeg_12mp_q80", "djpeg | cjpeg", 1.2},
+    {"daubery/tiff16_12mp_load_save", "libtiff/tiff16_12mp_scanline_read_write",
+     "libtiff in process", 1.3},
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* ours = "daubery/jpeg_12mp_load_save_q80";
-  const char* theirs = "djpeg_cjpeg/jpeg_12mp_q80";
-  benchmark::RegisterBenchmark(ours, OursLoadSave)->Unit(benchmark::kMillisecond)->UseRealTime();
-  benchmark::RegisterBenchmark(theirs, DjpegCjpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark(kPairs[0].ours, OursJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark(kPairs[0].peer, LibjpegInProcess)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark(kPairs[1].peer, DjpegCjpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark(kPairs[2].ours, OursTiff)->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark(kPairs[2].peer, LibtiffInProcess)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  SummaryReporter reporter;
+  PairReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  MadeFiles().reset();
 
-  const auto a = reporter.times.find(ours);
-  const auto b = reporter.times.find(theirs);
-  if (a != reporter.times.end() && b != reporter.times.end())
-    std::printf(
-        "\nSummary (best real time): ours %.1f ms, djpeg | cjpeg %.1f ms, ratio %.2f (goal <= "
-        "1.20)\n",
-        a->second, b->second, a->second / b->second);
+  std::printf("\nSummary (median real time, one thread):\n");
+  for (const Pair& p : kPairs) {
+    double ours = 0, peer = 0;
+    if (reporter.Time(p.ours, ours) && reporter.Time(p.peer, peer))
+      std::printf("  %-32s ours %7.1f ms, %-26s %7.1f ms, ratio %.2f (goal <= %.2f)\n", p.ours,
+                  ours, p.peerName, peer, ours / peer, p.goal);
+  }
   return 0;
 }

@@ -56,9 +56,12 @@ void CheckDecodedSize(int64_t width, int64_t height, int channels, int bytesPerS
 void CheckDecodedSize(int64_t width, int64_t height, int channels, int bytesPerSample,
                       uint64_t physicalMemory);
 
-// File 16-bit 0..65535 to the program's 0..32768, rounding halves up.
-inline unsigned short FileToProgram16(uint32_t v) {
-  return static_cast<unsigned short>((v * 32768u + 32768u) / 65535u);
+// File 16-bit 0..65535 to the program's 0..32768, rounding halves up:
+// (v * 32768 + 32768) / 65535, in shifts and adds that vectorise (exact for
+// every 16-bit v).
+inline unsigned short FileToProgram16(unsigned short v) {
+  const uint32_t x = (uint32_t(v) + 1u) << 15;
+  return static_cast<unsigned short>((x + (x >> 16) + 1u) >> 16);
 }
 // Program 0..32768 to file 0..65535.
 inline unsigned short ProgramToFile16(uint32_t v) {

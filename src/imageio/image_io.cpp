@@ -259,8 +259,21 @@ void ImageIO::Encode(const KWImageBuffer& toWrite, ImageFileFormat format, const
   options.xmp = SerializedForFile(metadata, false);
   if (copyBlocks && iccProfile && iccProfileSize > 0)
     options.profile.assign(iccProfile.get(), iccProfile.get() + iccProfileSize);
-  WriteTiff(fd, QFile::encodeName(temporaryPath).toStdString(), toWrite, options);
-  if (copyBlocks) CopyTiffMetadata(source, temporaryPath, pixelsTurned_, options.xmp.empty());
+  if (copyBlocks) {
+    // Encoded in memory, so that the file is written once, with its metadata.
+    try {
+      WriteTiffWithMetadata(source, EncodeTiff(toWrite, options), fd, pixelsTurned_,
+                            options.xmp.empty());
+    } catch (...) {
+      ::close(fd);
+      throw;
+    }
+    if (::close(fd) != 0)
+      throw ImageIOException(WriteFailed,
+                             Tr("Cannot commit encoder. Error code: %1.").arg(ErrnoDetail(errno)));
+  } else {
+    WriteTiff(fd, QFile::encodeName(temporaryPath).toStdString(), toWrite, options);
+  }
   pixelFormat =
       FilePixelFormat{toWrite.bytesPerSample * 8, toWrite.channels,
                       toWrite.channels == 4 ? FileAlphaKind::Straight : FileAlphaKind::None, false};

@@ -252,24 +252,17 @@ std::vector<unsigned char> ReadWholeFile(const QString& path) {
   return bytes;
 }
 
-// Over the encoded bytes rather than after truncating them: on a full disk
-// only a larger result needs new space.
-void WriteWholeFile(const QString& path, const unsigned char* data, size_t size) {
-  const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) FailMetadataWrite(errno);
-  auto fail = [fd](int error) {
-    ::close(fd);
-    FailMetadataWrite(error);
-  };
+// Over the bytes already there rather than after truncating them: on a full
+// disk only a larger result needs new space.
+void WriteWholeFile(int fd, const unsigned char* data, size_t size) {
   for (size_t done = 0; done < size;) {
     const ssize_t wrote = ::pwrite(fd, data + done, size - done, off_t(done));
     if (wrote < 0 && errno == EINTR) continue;
-    if (wrote < 0) fail(errno);
-    if (wrote == 0) fail(ENOSPC);
+    if (wrote < 0) FailMetadataWrite(errno);
+    if (wrote == 0) FailMetadataWrite(ENOSPC);
     done += size_t(wrote);
   }
-  if (::ftruncate(fd, off_t(size)) != 0) fail(errno);
-  if (::close(fd) != 0) FailMetadataWrite(errno);
+  if (::ftruncate(fd, off_t(size)) != 0) FailMetadataWrite(errno);
 }
 
 // The source's other images (EXIF thumbnail, sub-images, further pages)
@@ -290,28 +283,42 @@ void DropOtherImages(Exiv2::ExifData& exif) {
 
 void CopyTiffMetadata(const QString& source, const QString& target, bool pixelsTurned,
                       bool keepXmp) {
+  const std::vector<unsigned char> bytes = ReadWholeFile(target);
+  const int fd = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) FailMetadataWrite(errno);
+  try {
+    WriteTiffWithMetadata(source, bytes, fd, pixelsTurned, keepXmp);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  if (::close(fd) != 0) FailMetadataWrite(errno);
+}
+
+void WriteTiffWithMetadata(const QString& source, const std::vector<unsigned char>& encoded,
+                           int fd, bool pixelsTurned, bool keepXmp) {
   RouteExiv2Log();
+  // A source without readable metadata, or a result exiv2 cannot read,
+  // leaves the file as encoded.
+  auto asEncoded = [&] { WriteWholeFile(fd, encoded.data(), encoded.size()); };
   // Held as unique_ptr: naming exiv2's auto_ptr type warns under C++17.
   std::unique_ptr<Exiv2::Image> from;
   try {
     from.reset(Exiv2::ImageFactory::open(QFile::encodeName(source).toStdString()).release());
     from->readMetadata();
   } catch (const std::exception& e) {
-    // A source without readable metadata leaves the new file as encoded.
     qCDebug(lcImageIO, "exiv2: %s", e.what());
-    return;
+    return asEncoded();
   }
-  // exiv2 rewrites the new file in memory; the bytes then go back to disk
-  // here, where every write is checked (its own file writing can lose a
-  // failed write).
-  std::vector<unsigned char> bytes = ReadWholeFile(target);
+  // exiv2 rewrites the file in memory; the bytes then go to disk here, where
+  // every write is checked (its own file writing can lose a failed write).
   std::unique_ptr<Exiv2::Image> to;
   try {
-    to.reset(Exiv2::ImageFactory::open(bytes.data(), long(bytes.size())).release());
+    to.reset(Exiv2::ImageFactory::open(encoded.data(), long(encoded.size())).release());
     to->readMetadata();
   } catch (const std::exception& e) {
     qCDebug(lcImageIO, "exiv2 cannot read the new file: %s", e.what());
-    return;
+    return asEncoded();
   }
   try {
     Exiv2::ExifData exif = from->exifData();
@@ -334,7 +341,7 @@ void CopyTiffMetadata(const QString& source, const QString& target, bool pixelsT
   if (io.open() != 0) FailMetadataWrite(EIO);
   const long size = io.size();
   const Exiv2::byte* data = io.mmap();
-  WriteWholeFile(target, data, size_t(size));
+  WriteWholeFile(fd, data, size_t(size));
   io.munmap();
   io.close();
 }

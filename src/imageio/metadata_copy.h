@@ -40,3 +40,10 @@ bool JpegExtendedXmp(const std::vector<JpegMarker>& markers, const std::string& 
 // skipped; a failed rewrite of `target` throws ImageIOException(WriteFailed).
 void CopyTiffMetadata(const QString& source, const QString& target, bool pixelsTurned,
                       bool keepXmp);
+
+// The same copy into `encoded`, a whole TIFF file in memory, written then to
+// the empty file open as `fd` (not closed here): one write of the finished
+// file. Every write is checked; a failure throws ImageIOException(WriteFailed)
+// with the system's reason.
+void WriteTiffWithMetadata(const QString& source, const std::vector<unsigned char>& encoded,
+                           int fd, bool pixelsTurned, bool keepXmp);

@@ -1,5 +1,6 @@
 #include "imageio/tiff_codec.h"
 
+#include <sys/stat.h>
 #include <tiffio.h>
 #include <unistd.h>
 
@@ -173,21 +174,38 @@ class TiffDecoder final : public FrameDecoder {
   }
 
   // Copies `rows` x `cols` pixels of a decoded strip or tile whose rows are
-  // `srcRowBytes` apart to (x0, y0); plane < 0 copies whole pixels.
+  // `srcRowBytes` apart to (x0, y0); plane < 0 copies whole pixels. 16-bit
+  // samples come to the program's scale on the way unless Finish still has
+  // to undo associated alpha on the file's scale.
   void Place(KWImageBuffer& buffer, const unsigned char* src, int64_t srcRowBytes, int64_t x0,
              int64_t y0, int64_t cols, int64_t rows, int plane) {
     const int bps = buffer.bytesPerSample;
     const int channels = buffer.channels;
+    const bool scale = bps == 2 && description_.pixelFormat.alpha != FileAlphaKind::Associated;
     for (int64_t r = 0; r < rows; ++r) {
       const unsigned char* s = src + r * srcRowBytes;
       unsigned char* d =
           buffer.ByteAddress(buffer.rect.left + int(x0), buffer.rect.top + int(y0 + r));
-      if (plane < 0) {
+      if (plane >= 0) d += plane * bps;
+      // Strips hold whole samples but need not be aligned for them.
+      auto* out = reinterpret_cast<unsigned short*>(d);
+      if (scale && plane < 0) {
+        for (int64_t i = 0; i < cols * channels; ++i) {
+          unsigned short v;
+          std::memcpy(&v, s + i * 2, 2);
+          out[i] = FileToProgram16(v);
+        }
+      } else if (scale) {
+        for (int64_t i = 0; i < cols; ++i) {
+          unsigned short v;
+          std::memcpy(&v, s + i * 2, 2);
+          out[i * channels] = FileToProgram16(v);
+        }
+      } else if (plane < 0) {
         std::copy(s, s + cols * channels * bps, d);
-        continue;
+      } else {
+        for (int64_t c = 0; c < cols; ++c, s += bps, d += channels * bps) std::copy(s, s + bps, d);
       }
-      d += plane * bps;
-      for (int64_t c = 0; c < cols; ++c, s += bps, d += channels * bps) std::copy(s, s + bps, d);
     }
   }
 
@@ -256,15 +274,16 @@ class TiffDecoder final : public FrameDecoder {
     }
   }
 
-  // Straight alpha and the program's 16-bit scale.
+  // Associated alpha to straight, then the program's 16-bit scale (which
+  // Place gave the other files already).
   void Finish(KWImageBuffer& buffer) {
     const bool associated = description_.pixelFormat.alpha == FileAlphaKind::Associated;
+    if (!associated) return;
     const int channels = buffer.channels;
     const int width = buffer.rect.Width();
     for (int y = buffer.rect.top; y < buffer.rect.bottom; ++y) {
       if (buffer.bytesPerSample == 1) {
         unsigned char* p = buffer.ByteAddress(buffer.rect.left, y);
-        if (!associated) continue;
         for (int x = 0; x < width; ++x, p += channels) {
           const uint32_t a = p[3];
           for (int c = 0; c < 3; ++c)
@@ -275,13 +294,11 @@ class TiffDecoder final : public FrameDecoder {
       } else {
         auto* p = reinterpret_cast<unsigned short*>(buffer.ByteAddress(buffer.rect.left, y));
         for (int x = 0; x < width; ++x, p += channels) {
-          if (associated) {
-            const uint32_t a = p[3];
-            for (int c = 0; c < 3; ++c)
-              p[c] = a ? static_cast<unsigned short>(
-                             std::min<uint32_t>(65535, (p[c] * 65535u + a / 2) / a))
-                       : 0;
-          }
+          const uint32_t a = p[3];
+          for (int c = 0; c < 3; ++c)
+            p[c] = a ? static_cast<unsigned short>(
+                           std::min<uint32_t>(65535, (p[c] * 65535u + a / 2) / a))
+                     : 0;
           for (int c = 0; c < channels; ++c) p[c] = FileToProgram16(p[c]);
         }
       }
@@ -324,6 +341,31 @@ std::string TiffReadBackProblem(const std::string& path, const KWImageBuffer& im
   const uint32_t pieces = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
   const tmsize_t pieceSize = tiled ? TIFFTileSize(tif) : TIFFStripSize(tif);
   if (pieces == 0 || pieceSize <= 0) return "no pixel data";
+  uint16_t compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  if (compression == COMPRESSION_NONE) {
+    // Decoding an uncompressed piece is reading its bytes: it succeeds
+    // exactly when they are all in the file, which the sizes show unread.
+    struct stat st {};
+    if (::fstat(TIFFFileno(tif), &st) != 0) return "cannot be measured";
+    const uint64_t fileSize = uint64_t(st.st_size);
+    uint32_t stripRows = height;
+    if (!tiled) TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &stripRows);
+    stripRows = std::max<uint32_t>(1, std::min(stripRows, height));
+    const uint32_t stripsPerPlane = (height + stripRows - 1) / stripRows;
+    for (uint32_t i = 0; i < pieces; ++i) {
+      const uint64_t offset = TIFFGetStrileOffset(tif, i);
+      const uint64_t count = TIFFGetStrileByteCount(tif, i);
+      // A stripped file's last strip of each plane may be short.
+      const uint32_t firstRow = (i % stripsPerPlane) * stripRows;
+      const uint64_t needed =
+          tiled ? uint64_t(pieceSize)
+                : TIFFVStripSize64(tif, std::min(stripRows, height - firstRow));
+      if (needed == 0 || count < needed || offset > fileSize || count > fileSize - offset)
+        return "pixel data missing";
+    }
+    return std::string();
+  }
   std::vector<unsigned char> buffer(static_cast<size_t>(pieceSize));
   for (uint32_t i = 0; i < pieces; ++i) {
     const tmsize_t got = tiled ? TIFFReadEncodedTile(tif, i, buffer.data(), pieceSize)
@@ -338,29 +380,57 @@ void SetTiffStripBufferLimit(int64_t bytes) {
                                    : kMaxTiffAllocation);
 }
 
-void WriteTiff(int fd, const std::string& path, const KWImageBuffer& image,
-               const TiffWriteOptions& options) {
-  auto tr = [](const char* text) { return QCoreApplication::translate("ImageIO", text); };
+namespace {
+
+// A file in memory for libtiff to write: the encoded bytes and where the
+// next write goes.
+struct TiffMemoryFile {
+  std::vector<unsigned char>* bytes;
+  uint64_t at = 0;
+};
+
+tmsize_t MemoryRead(thandle_t h, void* data, tmsize_t size) {
+  auto* f = static_cast<TiffMemoryFile*>(h);
+  if (f->at >= f->bytes->size()) return 0;
+  const size_t n = std::min<size_t>(size_t(size), f->bytes->size() - f->at);
+  std::memcpy(data, f->bytes->data() + f->at, n);
+  f->at += n;
+  return tmsize_t(n);
+}
+
+tmsize_t MemoryWrite(thandle_t h, void* data, tmsize_t size) {
+  auto* f = static_cast<TiffMemoryFile*>(h);
+  if (size < 0) return -1;
+  if (f->at + uint64_t(size) > f->bytes->size()) f->bytes->resize(size_t(f->at + size));
+  std::memcpy(f->bytes->data() + f->at, data, size_t(size));
+  f->at += uint64_t(size);
+  return size;
+}
+
+toff_t MemorySeek(thandle_t h, toff_t offset, int whence) {
+  auto* f = static_cast<TiffMemoryFile*>(h);
+  const uint64_t base = whence == SEEK_CUR ? f->at : whence == SEEK_END ? f->bytes->size() : 0;
+  f->at = base + offset;
+  return f->at;
+}
+
+int MemoryClose(thandle_t) { return 0; }
+toff_t MemorySize(thandle_t h) { return static_cast<TiffMemoryFile*>(h)->bytes->size(); }
+int NoMap(thandle_t, void**, toff_t*) { return 0; }
+void NoUnmap(thandle_t, void*, toff_t) {}
+
+QString Tr(const char* text) { return QCoreApplication::translate("ImageIO", text); }
+
+// Sets the tags and writes the pixels; closes `tif` on every path.
+void Encode(TIFF* tif, const std::string& lastError, const KWImageBuffer& image,
+            const TiffWriteOptions& options) {
   const int width = image.rect.Width();
   const int height = image.rect.Height();
   const int channels = image.channels;
   const int bps = image.bytesPerSample;
-  if (bps != 1 && bps != 2) {
-    ::close(fd);
-    throw ImageIOException(tr("Unsupported Bit Depth."));
-  }
-  std::string lastError;
-  OpenOptions openOptions(&lastError);
-  TIFF* tif = TIFFFdOpenExt(fd, path.c_str(), "w", openOptions.options);
-  if (!tif) {
-    ::close(fd);
-    throw ImageIOException(
-        WriteFailed,
-        tr("Cannot initialize encoder. Error code: %1.").arg(QString::fromStdString(lastError)));
-  }
   auto fail = [&](const char* text) {
     TIFFClose(tif);
-    QString detail = tr(text).arg(QString::fromStdString(lastError));
+    QString detail = Tr(text).arg(QString::fromStdString(lastError));
     // The size and resolution texts show their two numbers in %d places.
     const double numbers[2] = {std::strstr(text, "size") ? double(width) : options.resolutionX,
                                std::strstr(text, "size") ? double(height) : options.resolutionY};
@@ -418,4 +488,45 @@ void WriteTiff(int fd, const std::string& path, const KWImageBuffer& image,
   }
   if (!TIFFFlush(tif)) fail("Cannot commit encoder. Error code: %1.");
   TIFFClose(tif);
+}
+
+}  // namespace
+
+void WriteTiff(int fd, const std::string& path, const KWImageBuffer& image,
+               const TiffWriteOptions& options) {
+  if (image.bytesPerSample != 1 && image.bytesPerSample != 2) {
+    ::close(fd);
+    throw ImageIOException(Tr("Unsupported Bit Depth."));
+  }
+  std::string lastError;
+  OpenOptions openOptions(&lastError);
+  TIFF* tif = TIFFFdOpenExt(fd, path.c_str(), "w", openOptions.options);
+  if (!tif) {
+    ::close(fd);
+    throw ImageIOException(
+        WriteFailed,
+        Tr("Cannot initialize encoder. Error code: %1.").arg(QString::fromStdString(lastError)));
+  }
+  Encode(tif, lastError, image, options);
+}
+
+std::vector<unsigned char> EncodeTiff(const KWImageBuffer& image, const TiffWriteOptions& options) {
+  if (image.bytesPerSample != 1 && image.bytesPerSample != 2)
+    throw ImageIOException(Tr("Unsupported Bit Depth."));
+  std::vector<unsigned char> bytes;
+  // The pixels and room for the directory and its blocks: no reallocation.
+  bytes.reserve(size_t(image.rect.Width()) * size_t(image.rect.Height()) * image.channels *
+                    image.bytesPerSample +
+                options.profile.size() + options.xmp.size() + 65536);
+  TiffMemoryFile file{&bytes};
+  std::string lastError;
+  OpenOptions openOptions(&lastError);
+  TIFF* tif = TIFFClientOpenExt("memory", "wm", &file, MemoryRead, MemoryWrite, MemorySeek,
+                                MemoryClose, MemorySize, NoMap, NoUnmap, openOptions.options);
+  if (!tif)
+    throw ImageIOException(
+        WriteFailed,
+        Tr("Cannot initialize encoder. Error code: %1.").arg(QString::fromStdString(lastError)));
+  Encode(tif, lastError, image, options);
+  return bytes;
 }

@@ -22,6 +22,10 @@ struct TiffWriteOptions {
 void WriteTiff(int fd, const std::string& path, const KWImageBuffer& image,
                const TiffWriteOptions& options);
 
+// The same file in memory, for a metadata copy to complete before anything
+// is written. Throws as WriteTiff does, or std::bad_alloc.
+std::vector<unsigned char> EncodeTiff(const KWImageBuffer& image, const TiffWriteOptions& options);
+
 // Empty when `path` holds a whole TIFF of `image`'s size, channels and
 // depth whose every strip or tile decodes; else what is wrong with it.
 std::string TiffReadBackProblem(const std::string& path, const KWImageBuffer& image);

@@ -209,6 +209,25 @@ TEST_F(ImageReadingTest, SixteenBitSamplesMapOntoTheProgramScale) {
     EXPECT_EQ(SampleAt(*io.image, i, 0, 1), cases[i].program) << cases[i].file;
 }
 
+// The loader's conversion against the rounding it stands for, at every
+// 16-bit value.
+TEST_F(ImageReadingTest, EverySixteenBitValueMapsWithRoundingHalvesUp) {
+  TiffFixture f;
+  f.bits = 16;
+  f.width = 65536 / 4;
+  f.height = 1;
+  f.samples = 4;
+  std::vector<uint32_t> samples(65536);
+  for (uint32_t v = 0; v < 65536; ++v) samples[v] = v;
+  ASSERT_TRUE(WriteTiffFixture(Path("every.tif"), f, samples));
+  ImageIO io;
+  ASSERT_EQ(LoadError(io, Path("every.tif")), QString());
+  int mismatches = 0;
+  for (uint32_t v = 0; v < 65536; ++v)
+    mismatches += SampleAt(*io.image, int(v / 4), 0, int(v % 4)) != (v * 32768 + 32768) / 65535;
+  EXPECT_EQ(mismatches, 0);
+}
+
 TEST_F(ImageReadingTest, AssociatedAlphaIsMadeStraight) {
   TiffFixture f;
   f.width = 3;

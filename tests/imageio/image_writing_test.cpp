@@ -11,6 +11,7 @@
 #include "image/sample_picture.h"
 #include "image_fixtures.h"
 #include "imageio/image_io.h"
+#include "imageio/tiff_codec.h"
 #include "imageio/xmp_metadata.h"
 
 namespace {
@@ -315,6 +316,66 @@ TEST_F(ImageWritingTest, MetadataToolkitFailureNeitherFailsLoadNorSave) {
 
 // The source's preview points at strips of the source: the new file has
 // neither the preview nor a pointer to it.
+// Whether libtiff decodes every strip of the file, as a reader would.
+bool EveryStripDecodes(const QString& path) {
+  const TIFFErrorHandler quiet = TIFFSetErrorHandler(nullptr);
+  TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
+  bool ok = tif != nullptr;
+  if (tif) {
+    std::vector<unsigned char> strip(size_t(TIFFStripSize(tif)));
+    for (uint32_t i = 0; ok && i < TIFFNumberOfStrips(tif); ++i)
+      ok = TIFFReadEncodedStrip(tif, i, strip.data(), tmsize_t(strip.size())) > 0;
+    TIFFClose(tif);
+  }
+  TIFFSetErrorHandler(quiet);
+  return ok;
+}
+
+// The check of a saved uncompressed TIFF reads no pixels, only the sizes of
+// its strips: cut anywhere, it must judge the file as decoding would.
+TEST_F(ImageWritingTest, WrittenTiffCheckAgreesWithDecodingWhereverTheFileIsCut) {
+  for (int bits : {8, 16}) {
+    TiffFixture f;
+    f.width = 1400;  // one row a strip at libtiff's default strip size
+    f.height = 3;
+    f.bits = bits;
+    const QString source = Path("cut-source.tif"), saved = Path("cut-saved.tif");
+    ASSERT_TRUE(WriteTiffFixture(source, f, PatternSamples(f)));
+    // With EXIF the metadata copy writes the directory before the strips.
+    bool ok = false;
+    RunExiftool({"-q", "-overwrite_original", "-EXIF:Artist=Anna Lindqvist", source}, &ok);
+    ASSERT_TRUE(ok);
+    ImageIO io;
+    io.Load(source);
+    ASSERT_EQ(SaveError(io, source, saved, io.image), QString()) << bits;
+    const QByteArray bytes = FileBytes(saved);
+    std::vector<int> cuts = {int(bytes.size()), int(bytes.size()) - 1};
+    for (int size = 0; size < bytes.size(); size += 61) cuts.push_back(size);
+    TIFF* tif = TIFFOpen(QFile::encodeName(saved).constData(), "r");
+    ASSERT_NE(tif, nullptr);
+    for (uint32_t i = 0; i < TIFFNumberOfStrips(tif); ++i) {
+      const int end = int(TIFFGetStrileOffset(tif, i) + TIFFGetStrileByteCount(tif, i));
+      cuts.insert(cuts.end(), {end - 1, end, end + 1});
+    }
+    TIFFClose(tif);
+    int disagreements = 0, missingPixels = 0;
+    for (int size : cuts) {
+      if (size > bytes.size()) continue;
+      const QString cut = Path("cut.tif");
+      QFile file(cut);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      ASSERT_EQ(file.write(bytes.constData(), size), size);
+      file.close();
+      const std::string problem = TiffReadBackProblem(QFile::encodeName(cut).toStdString(), *io.image);
+      disagreements += problem.empty() != EveryStripDecodes(cut);
+      missingPixels += problem == "pixel data missing";
+    }
+    EXPECT_EQ(disagreements, 0) << bits;
+    // Cuts past the directory reached the strips.
+    EXPECT_GT(missingPixels, 50) << bits;
+  }
+}
+
 TEST_F(ImageWritingTest, TiffMetadataCopyLeavesTheSourcesPreviewsBehind) {
   for (bool asSubIfd : {false, true}) {
     const QString source = Path(asSubIfd ? "subifd.tif" : "next-ifd.tif");

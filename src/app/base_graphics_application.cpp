@@ -11,11 +11,11 @@
 #include "app/file_arguments.h"
 #include "app/filter_window_interface.h"
 #include "app/settings_file.h"
-#include "params/data_folders.h"
 #include "filter/general_filter.h"
+#include "host/host_adapter.h"
+#include "params/data_folders.h"
 #include "params/settings_keys.h"
 #include "params/ui_language.h"
-#include "host/host_adapter.h"
 
 static void InitApplicationResources() { Q_INIT_RESOURCE(application); }
 static void CleanupApplicationResources() { Q_CLEANUP_RESOURCE(application); }

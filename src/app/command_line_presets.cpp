@@ -2,8 +2,8 @@
 
 #include <QCoreApplication>
 
-#include "params/filter_parameter_table.h"
 #include "filter/general_filter.h"
+#include "params/filter_parameter_table.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "app/assertion.h"
 #include "app/file_names.h"
 #include "app/standalone_host_application.h"
-#include "params/settings_keys.h"
 #include "media/media_registry.h"
+#include "params/settings_keys.h"
 
 const char kRuntimeErrorText[] =
     QT_TRANSLATE_NOOP("QObject", "A general error occurred at runtime. Please try again.");

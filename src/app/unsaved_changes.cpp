@@ -2,10 +2,10 @@
 
 #include <QFont>
 
-#include "params/four_char_code.h"
 #include "filter/general_filter.h"
-#include "params/parameter_map.h"
 #include "host/host_adapter.h"
+#include "params/four_char_code.h"
+#include "params/parameter_map.h"
 
 bool HasUnsavedChanges(const GeneralFilter* filter) {
   return filter != nullptr && HasUnsavedChanges(filter->GetHostAdapter());

@@ -3,8 +3,8 @@
 #include <QSettings>
 
 #include "app/unsaved_changes.h"
-#include "params/settings_keys.h"
 #include "host/host_adapter.h"
+#include "params/settings_keys.h"
 #include "reports/analytics.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "filter/preset_upgrade.h"
 #include "params/four_char_code.h"
 #include "params/parameter_schema.h"
-#include "filter/preset_upgrade.h"
 
 using namespace Code;
 

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <iterator>
 
+#include "filter/general_filter.h"
+#include "filter/preset_upgrade.h"
 #include "params/filter_parameter_table.h"
 #include "params/four_char_code.h"
-#include "filter/general_filter.h"
 #include "params/parameter_schema.h"
-#include "filter/preset_upgrade.h"
 #include "params/settings_keys.h"
 #include "params/ui_language.h"
 

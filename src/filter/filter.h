@@ -17,8 +17,8 @@
 #include <QStringList>
 #include <utility>
 
-#include "params/parameter_map.h"
 #include "image/rect.h"
+#include "params/parameter_map.h"
 #include "render/pipeline/render_pipeline.h"
 #include "render/pipeline/rendered_filter.h"
 

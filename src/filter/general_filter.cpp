@@ -8,13 +8,13 @@
 #include <new>
 
 #include "color/kw_color.h"
-#include "params/data_folders.h"
 #include "filter/daubery_filter.h"
+#include "host/host_adapter.h"
+#include "masks/mask_layer_set.h"
+#include "params/data_folders.h"
 #include "params/filter_parameter_table.h"
 #include "params/four_char_code.h"
 #include "params/settings_keys.h"
-#include "host/host_adapter.h"
-#include "masks/mask_layer_set.h"
 #include "presets/preset_file.h"
 #include "presets/preset_file_name.h"
 #include "presets/preset_ref.h"

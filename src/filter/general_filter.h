@@ -17,8 +17,8 @@
 #include <utility>
 
 #include "filter/filter.h"
-#include "params/parameter_map.h"
 #include "image/kw_result.h"
+#include "params/parameter_map.h"
 
 class IHostAdapter;
 

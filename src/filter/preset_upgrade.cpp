@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "params/data_folders.h"
 #include "filter/filter.h"
+#include "params/data_folders.h"
 #include "params/four_char_code.h"
 #include "params/ui_language.h"
 

@@ -24,11 +24,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "params/parameter_map.h"
 #include "image/image.h"
 #include "image/kw_result.h"
 #include "image/pixel_format.h"
 #include "image/rect.h"
+#include "params/parameter_map.h"
 
 // The render-to-disk driver's link to the user: the full render polls it for
 // a cancel and shows it the progress, on the render's thread only.

@@ -12,8 +12,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "params/four_char_code.h"
-#include "params/settings_keys.h"
 #include "imageio/frame_decoder.h"
 #include "imageio/image_file_check.h"
 #include "imageio/imageio_log.h"
@@ -23,6 +21,8 @@
 #include "imageio/safe_replace.h"
 #include "imageio/tiff_codec.h"
 #include "imageio/written_file_check.h"
+#include "params/four_char_code.h"
+#include "params/settings_keys.h"
 
 namespace {
 

@@ -18,11 +18,11 @@
 #include <memory>
 #include <string>
 
-#include "params/parameter_map.h"
 #include "image/image_buffer.h"
 #include "imageio/file_pixel_format.h"
 #include "imageio/image_io_error.h"
 #include "imageio/xmp_metadata.h"
+#include "params/parameter_map.h"
 
 class FrameDecoder;
 

@@ -13,8 +13,8 @@
 #include "app/command_line_presets.h"
 #include "app/file_arguments.h"
 #include "app/file_names.h"
-#include "params/filter_parameter_table.h"
 #include "filter/general_filter.h"
+#include "params/filter_parameter_table.h"
 
 void PrintTo(const PresetChoice& preset, std::ostream* out) {
   *out << (preset.factory ? "factory|" : "user|") << preset.category.toStdString() << "|"

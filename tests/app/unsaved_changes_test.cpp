@@ -6,9 +6,9 @@
 #include <QVariant>
 #include <ostream>
 
-#include "params/four_char_code.h"
 #include "filter/general_filter.h"
 #include "host/fake_host_adapter.h"
+#include "params/four_char_code.h"
 #include "widget_test_app.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <QSettings>
 
 #include "filter/general_filter.h"
-#include "params/settings_keys.h"
 #include "params/qt_printers.h"
+#include "params/settings_keys.h"
 #include "test_folders.h"
 
 namespace {

@@ -7,12 +7,12 @@
 #include <QMap>
 #include <QSet>
 
+#include "filter/general_filter.h"
+#include "host/fake_host_adapter.h"
 #include "params/data_folders.h"
 #include "params/filter_parameter_table.h"
 #include "params/four_char_code.h"
-#include "filter/general_filter.h"
 #include "params/parameter_schema.h"
-#include "host/fake_host_adapter.h"
 #include "params/qt_printers.h"
 #include "test_folders.h"
 

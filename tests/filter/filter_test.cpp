@@ -6,8 +6,8 @@
 #include "params/filter_parameter_table.h"
 #include "params/four_char_code.h"
 #include "params/parameter_schema.h"
-#include "params/ui_language.h"
 #include "params/qt_printers.h"
+#include "params/ui_language.h"
 
 namespace {
 

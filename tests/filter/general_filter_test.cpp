@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "color/kw_color.h"
+#include "host/fake_host_adapter.h"
 #include "params/data_folders.h"
 #include "params/filter_parameter_table.h"
 #include "params/four_char_code.h"
 #include "params/parameter_schema.h"
-#include "params/settings_keys.h"
-#include "host/fake_host_adapter.h"
-#include "presets/preset_file.h"
 #include "params/qt_printers.h"
+#include "params/settings_keys.h"
+#include "presets/preset_file.h"
 #include "render/pipeline/render_pipeline.h"
 #include "test_folders.h"
 

@@ -7,8 +7,8 @@
 #include "filter/daubery_filter.h"
 #include "params/four_char_code.h"
 #include "params/parameter_schema.h"
-#include "params/ui_language.h"
 #include "params/qt_printers.h"
+#include "params/ui_language.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <QTemporaryDir>
 #include <cmath>
 
-#include "params/four_char_code.h"
 #include "image/bit_depth.h"
 #include "image/sample_picture.h"
 #include "image_fixtures.h"
 #include "imageio/image_io.h"
 #include "imageio/tiff_codec.h"
 #include "imageio/xmp_metadata.h"
+#include "params/four_char_code.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <QTemporaryDir>
 
 #include "params/four_char_code.h"
-#include "presets/preset_file.h"
 #include "preset_test_support.h"
+#include "presets/preset_file.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <thread>
 
 #include "filter/daubery_filter.h"
-#include "params/four_char_code.h"
 #include "host/fake_host_adapter.h"
 #include "masks/mask_layer_set.h"
-#include "render/pipeline/pipeline_data.h"
+#include "params/four_char_code.h"
 #include "render/pipeline/full_resolution_render.h"
+#include "render/pipeline/pipeline_data.h"
 #include "render/render_test_support.h"
 #include "render/test_media.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "filter/daubery_filter.h"
-#include "params/four_char_code.h"
 #include "masks/mask_layer_set.h"
+#include "params/four_char_code.h"
 #include "render/pipeline/full_resolution_render.h"
 #include "render/render_test_support.h"
 

@@ -19,10 +19,10 @@
 #include <functional>
 #include <memory>
 
-#include "params/parameter_map.h"
 #include "host/standalone/render_delegates.h"
 #include "image/image_buffer.h"
 #include "image/kw_result.h"
+#include "params/parameter_map.h"
 
 class Renderer : public QObject {
   Q_OBJECT

@@ -7,9 +7,9 @@
 #include <stdexcept>
 
 #include "filter/general_filter.h"
-#include "params/settings_keys.h"
 #include "host/standalone/notifier.h"
 #include "imageio/image_io.h"
+#include "params/settings_keys.h"
 
 namespace {
 

@@ -18,11 +18,11 @@
 #include <QStringList>
 #include <memory>
 
-#include "params/parameter_map.h"
 #include "host/host_adapter.h"
 #include "image/image_buffer.h"
 #include "image/pixel_format.h"
 #include "image/rect.h"
+#include "params/parameter_map.h"
 
 class ImageIO;
 

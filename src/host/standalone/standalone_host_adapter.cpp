@@ -7,10 +7,10 @@
 #include <atomic>
 
 #include "filter/general_filter.h"
-#include "params/settings_keys.h"
 #include "host/standalone/display_color.h"
 #include "image/random_generator.h"
 #include "imageio/image_io.h"
+#include "params/settings_keys.h"
 
 StandaloneHostAdapter::StandaloneHostAdapter(ParentProcessSource parentSource) : IHostAdapter(nullptr) {
   connect(&pyramid, &ImagePyramid::PyramidCompleted, this, &StandaloneHostAdapter::PyramidCompleted);

@@ -9,11 +9,11 @@
 #include <atomic>
 #include <new>
 
-#include "params/settings_keys.h"
 #include "host/standalone/notifier.h"
 #include "host/standalone/standalone_host_adapter.h"
 #include "image/bit_depth.h"
 #include "imageio/image_io.h"
+#include "params/settings_keys.h"
 
 bool StandaloneHostAdapter::SelectImage(int id, bool interactive) {
   const auto entry = images.constFind(id);

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <new>
 
+#include "image/render_exception.h"
 #include "params/data_folders.h"
 #include "params/four_char_code.h"
-#include "image/render_exception.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include <cstdint>
 
-#include "params/parameter_map.h"
 #include "image/rect.h"
 #include "paint/toolkit/work_to_image_transform.h"
+#include "params/parameter_map.h"
 
 struct StrokeSettings {
   bool valid = false;

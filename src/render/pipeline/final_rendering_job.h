@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <memory>
 
-#include "params/parameter_map.h"
 #include "host/host_adapter.h"
 #include "image/image_buffer.h"
 #include "image/kw_result.h"
 #include "image/pixel_format.h"
 #include "image/rect.h"
+#include "params/parameter_map.h"
 
 class RenderedFilter;
 

@@ -13,11 +13,11 @@
 #include <memory>
 #include <vector>
 
-#include "params/process_task.h"
 #include "image/kw_result.h"
 #include "image/progress.h"
 #include "image/rect.h"
 #include "image/render_exception.h"
+#include "params/process_task.h"
 #include "render/pipeline/render_stage.h"
 
 struct FinalRenderingJob;

@@ -12,8 +12,8 @@
 #include <set>
 
 #include "image/debug_output.h"
-#include "params/process_task.h"
 #include "image/stopwatch.h"
+#include "params/process_task.h"
 #include "render/pipeline/final_rendering_progress.h"
 #include "render/pipeline/parallel_rows.h"
 #include "render/pipeline/pipeline_data.h"

@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "params/parameter_map.h"
 #include "image/image.h"
 #include "image/rect.h"
 #include "image/render_exception.h"
+#include "params/parameter_map.h"
 
 template <typename T>
 struct RenderContext {

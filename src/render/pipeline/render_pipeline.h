@@ -13,8 +13,8 @@
 #include <memory>
 #include <vector>
 
-#include "params/parameter_map.h"
 #include "image/rect.h"
+#include "params/parameter_map.h"
 #include "render/pipeline/render_context.h"
 #include "render/pipeline/render_scratch.h"
 #include "render/pipeline/render_stage.h"

@@ -13,13 +13,13 @@
 #include <stdexcept>
 #include <thread>
 
-#include "params/four_char_code.h"
 #include "filter/general_filter.h"
 #include "host/standalone/delegate_test_support.h"
 #include "image/image.h"
 #include "image/resample.h"
 #include "imageio/image_fixtures.h"
 #include "imageio/image_io.h"
+#include "params/four_char_code.h"
 #include "render/test_media.h"
 
 namespace {

@@ -6,7 +6,6 @@
 #include <QTemporaryDir>
 #include <cstring>
 
-#include "params/four_char_code.h"
 #include "filter/general_filter.h"
 #include "host/standalone/delegate_test_support.h"
 #include "host/standalone/file_list_render.h"
@@ -14,6 +13,7 @@
 #include "host/standalone/standalone_host_adapter.h"
 #include "imageio/image_fixtures.h"
 #include "imageio/image_io.h"
+#include "params/four_char_code.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <QTemporaryDir>
 #include <tiffio.h>
 
-#include "params/four_char_code.h"
 #include "filter/general_filter.h"
-#include "params/settings_keys.h"
 #include "host/standalone/delegate_test_support.h"
 #include "imageio/image_fixtures.h"
 #include "imageio/image_io.h"
+#include "params/four_char_code.h"
+#include "params/settings_keys.h"
 
 namespace {
 

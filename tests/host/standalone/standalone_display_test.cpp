@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "params/settings_keys.h"
 #include "host/standalone/adapter_test_support.h"
 #include "host/standalone/display_color.h"
 #include "host/standalone/standalone_host_adapter.h"
 #include "imageio/image_fixtures.h"
+#include "params/settings_keys.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "color_pencil_test_support.h"
 #include "params/four_char_code.h"
 #include "media/common/media_test_helpers.h"
-#include "media/common/render_driver.h"
+#include "render/render_driver.h"
 
 namespace {
 

@@ -14,8 +14,9 @@
 #include "media/common/drawing_stroke_setup.h"
 #include "media/common/medium_registration.h"
 #include "media/common/medium_tile_task.h"
-#include "media/common/render_driver.h"
+#include "media/common/render_driver_main.h"
 #include "render/pipeline/render_pipeline.h"
+#include "render/render_driver.h"
 
 template <typename T, typename U>
 class FakeDrawingRenderer;

@@ -30,8 +30,8 @@
 #include "paint/toolkit/brush_dab.h"
 #include "media/common/medium_stroke_settings.h"
 #include "media/common/medium_tile_task.h"
-#include "media/common/render_driver.h"
 #include "render/pipeline/render_context.h"
+#include "render/render_driver.h"
 #include "render/stages/stroke_margin.h"
 
 namespace media_test {

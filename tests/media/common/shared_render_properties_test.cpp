@@ -13,7 +13,7 @@
 #include <tuple>
 
 #include "media/common/media_test_helpers.h"
-#include "media/common/render_driver.h"
+#include "render/render_driver.h"
 
 namespace media_test {
 namespace {

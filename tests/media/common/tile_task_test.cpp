@@ -13,9 +13,10 @@
 #include "image/sample_picture.h"
 #include "media/common/medium_registration.h"
 #include "media/common/medium_tile_task.h"
-#include "media/common/render_driver.h"
+#include "media/common/render_driver_main.h"
 #include "paint/toolkit/brush_texture.h"
 #include "render/pipeline/render_pipeline.h"
+#include "render/render_driver.h"
 
 // ---- A fake stroke medium ---------------------------------------------------
 // Its renderer paints every layer pixel from a function of the pixel's

@@ -16,9 +16,9 @@
 #include "image/sample_picture.h"
 #include "masks/mask_layer_set.h"
 #include "media/common/media_test_helpers.h"
-#include "media/common/render_driver.h"
 #include "media/impasto/impasto_stroke_renderer.h"
 #include "media/impasto/impasto_test_support.h"
+#include "render/render_driver.h"
 #include "render/stages/media_pipeline_data.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "ink_test_support.h"
 #include "media/common/media_test_helpers.h"
-#include "media/common/render_driver.h"
+#include "render/render_driver.h"
 
 namespace {
 

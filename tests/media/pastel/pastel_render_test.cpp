@@ -8,8 +8,8 @@
 #include <QTemporaryDir>
 
 #include "media/common/media_test_helpers.h"
-#include "media/common/render_driver.h"
 #include "pastel_test_support.h"
+#include "render/render_driver.h"
 
 namespace {
 

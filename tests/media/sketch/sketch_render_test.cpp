@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "media/common/media_test_helpers.h"
-#include "media/common/render_driver.h"
+#include "render/render_driver.h"
 #include "sketch_test_support.h"
 
 namespace {

@@ -16,11 +16,11 @@
 #include "params/parameter_map.h"
 #include "image/random_generator.h"
 #include "image/sample_picture.h"
-#include "media/common/render_driver.h"
 #include "media/media_registry.h"
 #include "media/stylize/pen_rasterizer.h"
 #include "media/stylize/stylize_stroke_renderer.h"
 #include "render/pipeline/full_resolution_render.h"
+#include "render/render_driver.h"
 
 namespace {
 

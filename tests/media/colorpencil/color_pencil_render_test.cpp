@@ -1,24 +1,23 @@
 // Colour pencil renders end to end through the full-resolution render, 8-
 // and 16-bit, with and without alpha, on the sample picture with the
 // factory settings.
+// The properties every medium shares run in shared_render_properties_test.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <climits>
 #include <cstring>
 
 #include "color_pencil_test_support.h"
 #include "params/four_char_code.h"
 #include "media/common/media_test_helpers.h"
-#include "media/common/render_driver.h"
+#include "render/render_driver.h"
 
 namespace {
 
 using color_pencil_test::Defaults;
-using color_pencil_test::WithArea;
 using media_test::DataCopy;
 using media_test::Picture;
 using media_test::RenderDriver;
@@ -97,63 +96,11 @@ TYPED_TEST(ColorPencilRenderTest, DrawsThePictureWithAndWithoutAlpha) {
   }
 }
 
-TYPED_TEST(ColorPencilRenderTest, RendersAreRepeatableOnAnyPoolSize) {
-  using T = TypeParam;
-  const auto picture = Picture<T>();
-  const ParameterMap params = Defaults();
-  RenderDriver driver, fresh;
-  const auto first = Rendered(driver, params, *picture);
-  EXPECT_TRUE(SameBytes(*Rendered(driver, params, *picture), *first));
-  EXPECT_TRUE(SameBytes(*Rendered(fresh, params, *picture), *first));
-  RenderOptions options;
-  options.pieces = 8;
-  options.threads = 1;
-  const auto one = Rendered(driver, params, *picture, options);
-  for (const int threads : {2, 8}) {
-    options.threads = threads;
-    EXPECT_TRUE(SameBytes(*Rendered(driver, params, *picture, options), *one)) << threads;
-  }
-}
-
-// The stress set: longest strokes, largest brush, and an area over more than
-// half the picture with the largest size, length and coverage.
-ParameterMap StressParameters() {
-  ParameterMap params = Defaults();
-  params.insert(Code::PTma, 100);
-  params.insert(Code::PTbs, 100);
-  return WithArea(params, {{Code::BEsi, 100}, {Code::BEbl, 100}, {Code::BEco, 100}},
-                  QStringLiteral("1 400 0.5 1 2 0.1 0.5 0.9 0.5"));
-}
-
-TYPED_TEST(ColorPencilRenderTest, PieceCountsLeaveNoSeams) {
-  using T = TypeParam;
-  const auto picture = Picture<T>();
-  for (const bool stress : {false, true}) {
-    ParameterMap params = stress ? StressParameters() : Defaults();
-    params.insert(Code::CVpt, Code::CVp0);
-    RenderDriver driver;
-    RenderOptions options;
-    options.disableCanvas = true;
-    options.pieces = 1;
-    const auto whole = Rendered(driver, params, *picture, options);
-    for (const int pieces : {7, 16}) {
-      options.pieces = pieces;
-      EXPECT_TRUE(SameBytes(*Rendered(driver, params, *picture, options), *whole))
-          << pieces << " pieces" << (stress ? ", stress set" : "");
-    }
-    // Blocks after the first only prepare the masks; their tiles paint with
-    // the strokes the first block built.
-    options.pieces = 1;
-    options.blockSide = 256;
-    EXPECT_TRUE(SameBytes(*Rendered(driver, params, *picture, options), *whole)) << (stress ? "stress set" : "");
-  }
-}
-
 TEST(ColorPencilDepthsTest, BothDepthsPlaceTheSameStrokes) {
   const ParameterMap params = Defaults();
   RenderDriver driver;
-  const auto eight = Rendered(driver, params, *Picture<unsigned char>());
-  const auto sixteen = Rendered(driver, params, *Picture<unsigned short>());
+  Rendered(driver, params, *Picture<unsigned char>());
+  Rendered(driver, params, *Picture<unsigned short>());
   const auto a = PencilData<unsigned char>(driver)->strokeRenderer;
   const auto b = PencilData<unsigned short>(driver)->strokeRenderer;
   ASSERT_TRUE(a && b);
@@ -168,31 +115,6 @@ TEST(ColorPencilDepthsTest, BothDepthsPlaceTheSameStrokes) {
     ASSERT_EQ(a->edgeStrokes[i].width, b->edgeStrokes[i].width) << i;
     ASSERT_EQ(a->edgeStrokes[i].points.size(), b->edgeStrokes[i].points.size()) << i;
   }
-}
-
-// The 8-bit steps truncate at whole levels where the 16-bit ones keep the
-// fraction, so the finished 8-bit picture comes out about 2.4 levels darker
-// (mean 2.43, 79 % within 3 and 94 % within 4 with the factory settings).
-// The pencil layer itself loses about 0.6 (the dab composites floor the
-// coverage each dab takes off, and unpremultiplying spreads it over faint
-// pixels); the photo blend adds 1.1 (its five truncations and the 8-bit
-// middle 127 in place of 127.5); the colour adjustment, the canvas over,
-// the light and the write add 0.7 together. The strokes are the same in
-// both depths (above). The bounds hold that difference where it is, so a
-// new loss shows.
-TEST(ColorPencilDepthsTest, FinishedDepthsDifferOnlyByTheTruncatingSteps) {
-  const ParameterMap params = Defaults();
-  RenderDriver driver;
-  const auto eight = Rendered(driver, params, *Picture<unsigned char>());
-  const auto sixteen = Rendered(driver, params, *Picture<unsigned short>());
-  const media_test::DepthComparison within3 = media_test::CompareDepths(*eight, *sixteen, 3);
-  const media_test::DepthComparison within4 = media_test::CompareDepths(*eight, *sixteen, 4);
-  RecordProperty("MeanAbsoluteDifference", std::to_string(within3.meanAbsoluteDifference));
-  RecordProperty("ShareWithin3", std::to_string(within3.shareWithinTolerance));
-  RecordProperty("ShareWithin4", std::to_string(within4.shareWithinTolerance));
-  EXPECT_LE(within3.meanAbsoluteDifference, 2.55);
-  EXPECT_GE(within3.shareWithinTolerance, 0.77);
-  EXPECT_GE(within4.shareWithinTolerance, 0.93);
 }
 
 TEST(ColorPencilCacheTest, TheSetUpRebuildsOnlyWhatChanged) {
@@ -272,45 +194,5 @@ TEST(ColorPencilFailureTest, AnAbortGivesOneAndTheNextRenderRebuilds) {
   RenderDriver fresh;
   EXPECT_TRUE(SameBytes(*recovered, *Rendered(fresh, params, *picture)));
 }
-
-ParameterMap With(ParameterMap params, int key, const QVariant& value) {
-  params.insert(key, value);
-  return params;
-}
-
-template <typename T>
-void RenderHostileValues() {
-  const auto picture = Picture<T>(160, 110);
-  const ParameterMap defaults = Defaults();
-  QString tenAreas = color_pencil_test::AreasText({{Code::BEsi, 60}}, 3);
-  tenAreas.replace(0, 1, QStringLiteral("10"));
-  ParameterMap tenAreaParams = With(defaults, Code::PBco, tenAreas);
-  for (int key : {Code::PBm1, Code::PBm2, Code::PBm3}) tenAreaParams.insert(key, color_pencil_test::OneStroke());
-  const struct {
-    const char* name;
-    ParameterMap params;
-  } cases[] = {
-      {"ten areas", tenAreaParams},
-      {"BEcv -220, COcv 100", With(WithArea(defaults, {{Code::BEcv, -220}}), Code::COcv, 100)},
-      {"BEcv -500", WithArea(defaults, {{Code::BEcv, -500}})},
-      {"BEcv 300", WithArea(defaults, {{Code::BEcv, 300}})},
-      {"BEsd 1e30", WithArea(defaults, {{Code::BEsd, 1e30}})},
-      {"BEbs -20", WithArea(defaults, {{Code::BEbs, -20}})},
-      {"BEbs 9", WithArea(defaults, {{Code::BEbs, 9}})},
-      {"PTbp -20", With(defaults, Code::PTbp, -20)},
-      {"PTbp 9", With(defaults, Code::PTbp, 9)},
-      {"PTco 1e9", With(defaults, Code::PTco, 1000000000)},
-      {"PIsd INT_MAX", With(WithArea(defaults, {{Code::BEsd, 300}}), Code::PIsd, INT_MAX)},
-      {"COcv -500", With(defaults, Code::COcv, -500)},
-  };
-  RenderDriver driver;
-  for (const auto& c : cases) EXPECT_EQ(int(driver.Render(c.params, *picture).result), 0) << c.name;
-  // Brush sizes far beyond the slider are held to it.
-  const int result = driver.Render(With(defaults, Code::PTbs, 10000000), *picture).result;
-  EXPECT_TRUE(result == 0 || result == -108) << result;
-}
-
-TEST(ColorPencilHostileValuesTest, RenderAtEightBits) { RenderHostileValues<unsigned char>(); }
-TEST(ColorPencilHostileValuesTest, RenderAtSixteenBits) { RenderHostileValues<unsigned short>(); }
 
 }  // namespace

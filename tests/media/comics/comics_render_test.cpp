@@ -1,9 +1,9 @@
 // Comics renders end to end through the full-resolution render, 8- and
 // 16-bit, colour and black and white, on the sample picture.
+// The properties every medium shares run in shared_render_properties_test.
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QThread>
 #include <algorithm>
 #include <climits>
 
@@ -18,7 +18,6 @@ namespace {
 using comics_test::ComicsDefaults;
 using comics_test::Picture;
 using comics_test::PictureWithAlpha;
-using media_test::DifferingShare;
 using media_test::RenderDriver;
 using media_test::RenderOptions;
 using media_test::Rendered;
@@ -75,75 +74,6 @@ TYPED_TEST(ComicsRenderTest, BothModesDrawAComicWithAndWithoutAlpha) {
         EXPECT_EQ(s.lowestAlpha, full);  // CVpr off: opaque
       }
     }
-}
-
-TYPED_TEST(ComicsRenderTest, RendersAreRepeatableOnAnyPoolSize) {
-  using T = TypeParam;
-  const auto picture = Picture<T>(300, 200);
-  for (const int mode : kModes) {
-    const ParameterMap params = ComicsDefaults(mode);
-    RenderDriver driver, fresh;
-    const auto first = Rendered(driver, params, *picture);
-    EXPECT_TRUE(SameBytes(*Rendered(driver, params, *picture), *first));
-    EXPECT_TRUE(SameBytes(*Rendered(fresh, params, *picture), *first));
-    RenderOptions options;
-    options.pieces = 8;
-    options.threads = 1;
-    const auto single = Rendered(driver, params, *picture, options);
-    for (const int threads : {2, 8}) {
-      options.threads = threads;
-      EXPECT_TRUE(SameBytes(*Rendered(driver, params, *picture, options), *single)) << mode << " " << threads;
-    }
-  }
-}
-
-// Tiles of any cut paint the same picture, in both modes, at the defaults
-// and with the largest brush and an area over half the picture at its
-// largest values.
-TYPED_TEST(ComicsRenderTest, CutsLeaveNoSeams) {
-  using T = TypeParam;
-  const auto picture = Picture<T>(360, 240);
-  ParameterMap stress = ComicsDefaults();
-  stress.insert(Code::PTma, 100);
-  stress.insert(Code::PTbs, 100);
-  stress = comics_test::WithArea(stress, {{Code::BEsi, 100}, {Code::BEbl, 100}, {Code::BEco, 100}},
-                                 comics_test::WideStroke());
-  for (const int mode : kModes) {
-    for (const bool stressed : {false, true}) {
-      ParameterMap params = stressed ? stress : ComicsDefaults();
-      params.insert(Code::COsm, mode);
-      params.insert(Code::CVpt, Code::CVp0);
-      RenderDriver driver;
-      RenderOptions whole;
-      whole.disableCanvas = true;
-      whole.pieces = 1;
-      const auto reference = Rendered(driver, params, *picture, whole);
-      for (const int pieces : {7, 16}) {
-        RenderOptions cut = whole;
-        cut.pieces = pieces;
-        EXPECT_EQ(DifferingShare(*Rendered(driver, params, *picture, cut), *reference), 0.0)
-            << "mode " << mode << (stressed ? " stressed" : " defaults") << ", " << pieces << " pieces";
-      }
-    }
-  }
-}
-
-TEST(ComicsDepthsTest, SixteenBitsFollowEightBits) {
-  for (const int mode : kModes) {
-    RenderDriver driver;
-    const ParameterMap params = ComicsDefaults(mode);
-    const auto eight = Rendered(driver, params, *Picture<unsigned char>());
-    const auto sixteen = Rendered(driver, params, *Picture<unsigned short>());
-    const media_test::DepthComparison d = media_test::CompareDepths(*eight, *sixteen, 3);
-    // The 8-bit chain truncates where the 16-bit one keeps 15 bits: the
-    // segmenter's lightness, the halftone's partial dots and the finishing's
-    // canvas, light and colour adjustment; thresholds flip single pixels.
-    const bool colour = mode == Code::COcm;
-    EXPECT_LE(d.meanAbsoluteDifference, colour ? 2.4 : 1.1) << mode;
-    EXPECT_GE(d.shareWithinTolerance, colour ? 0.89 : 0.97) << mode;
-    std::printf("[ depths ] mode %s: mean %.3f, within 3: %.4f\n", mode == Code::COcm ? "colour" : "b/w",
-                d.meanAbsoluteDifference, d.shareWithinTolerance);
-  }
 }
 
 TEST(ComicsCacheTest, ANewRendererEveryRunButTrainingOnlyOnChange) {
@@ -221,38 +151,6 @@ TEST(ComicsCacheTest, APaperThatDoesNotLoadLooksLikeNoPaper) {
   params.insert(Code::CVpt, Code::CVp1);
   RenderDriver driver;
   EXPECT_TRUE(SameBytes(*Rendered(driver, params, *picture, missing), *plain));
-}
-
-TYPED_TEST(ComicsRenderTest, HostileValuesRender) {
-  using T = TypeParam;
-  const auto picture = Picture<T>(120, 80);
-  // Ten declared areas, each with stroke texts.
-  QString tenAreas = QStringLiteral("10 0");
-  for (int i = 0; i < 10; ++i) tenAreas += QStringLiteral(" 1 ") + QString::number(Code::BEsi) + " 1 50";
-  const struct {
-    int key;
-    QVariant value;
-  } values[] = {
-      {Code::STcl, 0},         {Code::STcl, 13},       {Code::STcl, 1000000},  {Code::PTbp, -20},
-      {Code::PTbp, 9},         {Code::PTbs, 10000000}, {Code::PTbs, INT_MIN},  {Code::PTth, INT_MAX},
-      {Code::COss, 1000000},   {Code::COss, -1000},    {Code::STtr, INT_MAX},  {Code::PTet, -100000},
-      {Code::PBco, tenAreas},
-  };
-  for (const int mode : kModes)
-    for (const auto& v : values) {
-      ParameterMap params = ComicsDefaults(mode);
-      params.insert(v.key, v.value);
-      params.insert(Code::PBm1, comics_test::OneStroke());
-      params.insert(Code::PBm2, comics_test::OneStroke());
-      params.insert(Code::PBm3, comics_test::OneStroke());
-      RenderDriver driver;
-      EXPECT_EQ(int(driver.Render(params, *picture).result), 0) << v.key << " " << v.value.toString().toStdString();
-    }
-  for (const int style : {-20, 9}) {
-    RenderDriver driver;
-    const ParameterMap params = comics_test::WithArea(ComicsDefaults(), {{Code::BEbs, style}, {Code::BEsi, 50}});
-    EXPECT_EQ(int(driver.Render(params, *picture).result), 0) << style;
-  }
 }
 
 }  // namespace

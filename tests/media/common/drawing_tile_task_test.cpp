@@ -14,12 +14,13 @@
 #include "media/common/medium_registration.h"
 #include "media/common/medium_stroke_settings.h"
 #include "media/common/medium_tile_task.h"
-#include "media/common/render_driver.h"
+#include "media/common/render_driver_main.h"
 #include "media/ink/ink_traits.h"
 #include "media/watercolor/watercolor_traits.h"
 #include "params/four_char_code.h"
 #include "params/process_task.h"
 #include "render/pipeline/render_pipeline.h"
+#include "render/render_driver.h"
 
 template <typename T, typename U>
 class FakeDrawingRenderer;

@@ -25,7 +25,6 @@
 #include "masks/mask_layer_set.h"
 #include "media/common/medium_stroke_settings.h"
 #include "media/common/medium_tile_task.h"
-#include "media/common/render_driver.h"
 #include "media/common/stroke_margin.h"
 #include "paint/toolkit/bezier_stroke.h"
 #include "paint/toolkit/brush_dab.h"
@@ -33,6 +32,7 @@
 #include "params/four_char_code.h"
 #include "params/parameter_schema.h"
 #include "render/pipeline/render_context.h"
+#include "render/render_driver.h"
 
 namespace media_test {
 
@@ -51,44 +51,6 @@ std::shared_ptr<Image<T>> Rendered(RenderDriver& driver, const ParameterMap& par
   const RenderOutcome<T> outcome = driver.Render(params, picture, options);
   EXPECT_EQ(int(outcome.result), 0);
   return outcome.output;
-}
-
-// Renders of params repeat to the byte through the same driver and a fresh
-// one, and on one thread as on 2, 8 and all; and they change the picture.
-template <typename T>
-void ExpectRepeatableOnAnyThreadCount(const ParameterMap& params, const Image<T>& picture) {
-  RenderDriver driver, fresh;
-  const auto first = Rendered(driver, params, picture);
-  ASSERT_TRUE(first);
-  EXPECT_FALSE(SameBytes(*first, picture));
-  EXPECT_TRUE(SameBytes(*Rendered(driver, params, picture), *first));
-  EXPECT_TRUE(SameBytes(*Rendered(fresh, params, picture), *first));
-
-  RenderOptions one;
-  one.pieces = 6;
-  one.threads = 1;
-  const auto single = Rendered(driver, params, picture, one);
-  for (const int threads : {2, 8, std::max(2, QThread::idealThreadCount())}) {
-    RenderOptions many = one;
-    many.threads = threads;
-    EXPECT_TRUE(SameBytes(*Rendered(driver, params, picture, many), *single)) << threads << " threads";
-  }
-}
-
-// With the canvas off, the whole picture in one piece, in seven pieces and
-// in blocks of 256 pixels paint the same bytes, each through its own driver.
-template <typename T>
-void ExpectNoSeamsWithTheCanvasOff(const ParameterMap& params, const Image<T>& picture) {
-  RenderOptions whole, seven, blocks;
-  whole.disableCanvas = seven.disableCanvas = blocks.disableCanvas = true;
-  whole.pieces = 1;
-  seven.pieces = 7;
-  blocks.blockSide = 256;
-  RenderDriver a, b, c;
-  const auto reference = Rendered(a, params, picture, whole);
-  ASSERT_TRUE(reference);
-  EXPECT_TRUE(SameBytes(*Rendered(b, params, picture, seven), *reference));
-  EXPECT_TRUE(SameBytes(*Rendered(c, params, picture, blocks), *reference));
 }
 
 // The medium's pipeline data the driver's last render of depth T left.

@@ -12,7 +12,7 @@
 #include "image/sample_picture.h"
 #include "media/common/medium_registration.h"
 #include "media/common/medium_tile_task.h"
-#include "media/common/render_driver.h"
+#include "media/common/render_driver_main.h"
 #include "media/impasto/impasto_traits.h"
 #include "media/paint/paint_traits.h"
 #include "media/pastel/pastel_traits.h"
@@ -21,6 +21,7 @@
 #include "params/four_char_code.h"
 #include "params/process_task.h"
 #include "render/pipeline/render_pipeline.h"
+#include "render/render_driver.h"
 
 // ---- A fake stroke medium ---------------------------------------------------
 // Its renderer paints every layer pixel from a function of the pixel's

@@ -1,11 +1,11 @@
 // End-to-end renders of the impasto medium through the full-resolution
 // render, on the generated photo-like picture with the factory defaults.
+// The properties every medium shares run in shared_render_properties_test.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -13,12 +13,13 @@
 #include "image/sample_picture.h"
 #include "masks/mask_layer_set.h"
 #include "media/common/media_test_helpers.h"
-#include "media/common/render_driver.h"
 #include "media/impasto/impasto_stroke_renderer.h"
+#include "media/impasto/impasto_test_support.h"
 #include "media/impasto/impasto_traits.h"
 #include "params/data_folders.h"
 #include "params/four_char_code.h"
 #include "params/parameter_schema.h"
+#include "render/render_driver.h"
 
 namespace {
 
@@ -30,9 +31,8 @@ using media_test::RenderOptions;
 using media_test::SameBytes;
 using media_test::SameCurves;
 using media_test::SameDabs;
-
-constexpr int kSeed = 4242;
-const QString kMaskStroke = QStringLiteral("1 120 0.5 1 2 0.1 0.1 0.6 0.5");
+using impasto_test::Defaults;
+using impasto_test::WithArea;
 
 template <typename T>
 const Image<T>& Picture();
@@ -47,22 +47,6 @@ const Image<unsigned short>& Picture<unsigned short>() {
   return *picture;
 }
 
-// The schema must be registered before its defaults are read.
-ParameterMap Defaults() {
-  EnsureRegistered();
-  return media_test::MediumDefaults(FiIM, kSeed);
-}
-
-// Defaults with one painted area over the middle of the picture.
-ParameterMap WithArea() {
-  ParameterMap params = Defaults();
-  MaskLayerSet areas;
-  areas.AddLayer({{BEsi, -40}, {BEbs, 2}, {BEpr, 60}, {BEcu, 50}});
-  params.insert(PBco, areas.ToText());
-  params.insert(PBm1, kMaskStroke);
-  return params;
-}
-
 template <typename T>
 ImpastoPipelineData<T>* ImpastoData(const RenderDriver& driver) {
   return dynamic_cast<ImpastoPipelineData<T>*>(driver.PipelineData<T>().get());
@@ -73,25 +57,6 @@ template <typename T>
 class ImpastoRenderTest : public testing::Test {};
 using Depths = testing::Types<unsigned char, unsigned short>;
 TYPED_TEST_SUITE(ImpastoRenderTest, Depths);
-
-TYPED_TEST(ImpastoRenderTest, RendersAreDeterministic) {
-  const ParameterMap params = WithArea();
-  RenderOptions one, many;
-  one.pieces = many.pieces = 8;
-  one.threads = 1;
-  many.threads = std::max(4, QThread::idealThreadCount());
-  RenderDriver single, pooled;
-  const auto a = single.Render<TypeParam>(params, Picture<TypeParam>(), one);
-  const auto b = pooled.Render<TypeParam>(params, Picture<TypeParam>(), many);
-  ASSERT_EQ(a.result, 0);
-  ASSERT_EQ(b.result, 0);
-  EXPECT_FALSE(SameBytes(*a.output, Picture<TypeParam>())) << "the medium paints";
-  EXPECT_TRUE(SameBytes(*a.output, *b.output));
-}
-
-TYPED_TEST(ImpastoRenderTest, CutsLeaveNoSeamsWithoutTheCanvas) {
-  media_test::ExpectNoSeamsWithTheCanvasOff(WithArea(), Picture<TypeParam>());
-}
 
 TEST(ImpastoDepthTest, BothDepthsBuildTheSameStrokes) {
   const ParameterMap params = WithArea();
@@ -110,24 +75,6 @@ TEST(ImpastoDepthTest, BothDepthsBuildTheSameStrokes) {
     EXPECT_TRUE(SameCurves(r8.layerImpastoStrokes[i], r16.layerImpastoStrokes[i])) << i;
     EXPECT_TRUE(SameCurves(r8.layerEdgeStrokes[i], r16.layerEdgeStrokes[i])) << i;
   }
-}
-
-// The painted layers of the two depths agree to about 0.4 level with no
-// bias; the rest comes from the shared finishing's 8-bit over and write, as
-// for oil paint: mean 1.77, 99.96 % within 4. The bounds hold that
-// difference where it is, so a new loss shows.
-TEST(ImpastoDepthTest, SixteenBitsReducedDifferOnlyByTheTruncatingSteps) {
-  const ParameterMap params = WithArea();
-  RenderDriver driver;
-  const auto eight = driver.Render<unsigned char>(params, Picture<unsigned char>());
-  const auto sixteen = driver.Render<unsigned short>(params, Picture<unsigned short>());
-  ASSERT_EQ(eight.result, 0);
-  ASSERT_EQ(sixteen.result, 0);
-  const auto comparison = media_test::CompareDepths(*eight.output, *sixteen.output, 4);
-  RecordProperty("MeanAbsoluteDifference", std::to_string(comparison.meanAbsoluteDifference));
-  RecordProperty("ShareWithin4", std::to_string(comparison.shareWithinTolerance));
-  EXPECT_LE(comparison.meanAbsoluteDifference, 1.9);
-  EXPECT_GE(comparison.shareWithinTolerance, 0.999);
 }
 
 TYPED_TEST(ImpastoRenderTest, MissingBrushFailsUntilItIsBack) {
@@ -198,67 +145,6 @@ TYPED_TEST(ImpastoRenderTest, PapersThatDoNotLoadRenderAsNoPaper) {
     const auto first = driver.Render<TypeParam>(params, Picture<TypeParam>(), options);
     ASSERT_EQ(first.result, 0) << c.name;
     EXPECT_TRUE(SameBytes(*first.output, *reference.output)) << c.name;
-  }
-}
-
-TEST(ImpastoHostileValuesTest, EveryRenderEndsInACode) {
-  const auto picture = MakeSamplePicture8(120, 80);
-  MaskLayerSet extremes;
-  extremes.AddLayer({{BEsi, 1000000}, {BEbs, 1000000}, {BEcu, 1000000}, {BEco, 1000000}, {BEsd, 1000000}});
-  extremes.AddLayer({{BEsi, -1000000}, {BEbs, -1000000}, {BEcu, -1000000}, {BEco, -1000000}, {BEsd, -1000000}});
-  extremes.AddLayer({{BEsi, QStringLiteral("nan")}, {BEbs, 1e300}, {BEcu, QStringLiteral("inf")}, {BEco, 1e300}});
-  struct Case {
-    int key;
-    QVariant value;
-  };
-  const Case cases[] = {
-      {PTbs, -1000000000},
-      {PTbs, 0},
-      {PTbs, 1000000000},
-      {PTbs, 1e300},
-      {PTsc, -1000000000},
-      {PTsc, 1000000000},
-      {PTco, -1000000000},
-      {PTco, 1000000000},
-      {PTth, -1000000000},
-      {PTth, 1000000000},
-      {PTet, -1000000000},
-      {PTet, 1000000000},
-      {PTma, -1000000000},
-      {PTma, 0},
-      {PTma, 1000000},
-      {PTma, 1000000000},
-      {PTbp, -1000000000},
-      {PTbp, 1000000000},
-      {COcv, -1000000000},
-      {COcv, 1000000000},
-      {CVcs, -1000000000},
-      {CVcs, 0},
-      {CVcs, 1000000000},
-      {CVpa, -1000000000},
-      {CVpa, 1000000000},
-      {CVpt, 0},
-      {CVpt, 123456},
-      {CVpt, QStringLiteral("CVp1")},
-      {CVct, QStringLiteral("RGB: x, y, z")},
-      {CVct, QString()},
-      {PBco, extremes.ToText()},
-      {PBco, QStringLiteral("3 9 x y z")},
-      {PBm1, QStringLiteral("abc")},
-      {PBm2, QStringLiteral("2000000000 1 2")},
-      {PBm3, QStringLiteral("-1")},
-  };
-  for (const Case& c : cases) {
-    ParameterMap params = Defaults();
-    params.insert(c.key, c.value);
-    if (c.key == PBco) {
-      params.insert(PBm1, kMaskStroke);
-      params.insert(PBm2, kMaskStroke);
-      params.insert(PBm3, kMaskStroke);
-    }
-    RenderDriver driver;
-    const int code = driver.Render<unsigned char>(params, *picture).result;
-    EXPECT_TRUE(code == 0 || code == -1 || code == -108) << c.key << " " << c.value.toString().toStdString();
   }
 }
 

@@ -1,19 +1,18 @@
 // Ink renders end to end through the full-resolution render, 8- and
 // 16-bit, on the sample picture with the factory settings.
+// The properties every medium shares run in shared_render_properties_test.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 #include <atomic>
-#include <climits>
 #include <cstring>
 #include <string>
 
 #include "ink_test_support.h"
 #include "media/common/media_test_helpers.h"
-#include "media/common/render_driver.h"
+#include "render/render_driver.h"
 
 namespace {
 
@@ -61,17 +60,6 @@ int LargestSample(const Image<T>& image) {
   return m;
 }
 
-// The settings that reach farthest: the longest strokes, the largest brush
-// and an area over more than half the picture at its largest.
-ParameterMap StressSettings() {
-  ParameterMap p = ink_test::WithArea(ink_test::InkDefaults(),
-                                      {{Code::BEsi, 100}, {Code::BEbl, 100}, {Code::BEco, 100}},
-                                      QStringLiteral("1 400 0.3 1 2 0.1 0.5 0.9 0.5"));
-  p.insert(Code::PTma, 100);
-  p.insert(Code::PTbs, 100);
-  return p;
-}
-
 template <typename T>
 class InkRenderTest : public ::testing::Test {};
 using Depths = ::testing::Types<unsigned char, unsigned short>;
@@ -107,72 +95,17 @@ TYPED_TEST(InkRenderTest, PreserveTransparencyKeepsTheInputAlpha) {
       ASSERT_EQ(out->PixelAddress(x, y)[a], picture->PixelAddress(x, y)[a]) << x << ", " << y;
 }
 
-TYPED_TEST(InkRenderTest, RendersRepeatOnAnyPoolSize) {
-  using T = TypeParam;
-  const auto picture = Picture<T>();
-  const ParameterMap params = ink_test::InkDefaults();
-  RenderDriver driver, fresh;
-  const auto first = Rendered(driver, params, *picture);
-  EXPECT_TRUE(SameBytes(*Rendered(driver, params, *picture), *first));
-  EXPECT_TRUE(SameBytes(*Rendered(fresh, params, *picture), *first));
-  RenderOptions options;
-  options.pieces = 8;
-  options.threads = 1;
-  const auto one = Rendered(driver, params, *picture, options);
-  for (int threads : {2, 8}) {
-    options.threads = threads;
-    EXPECT_TRUE(SameBytes(*Rendered(driver, params, *picture, options), *one)) << threads;
-  }
-}
-
-TYPED_TEST(InkRenderTest, PieceCountsLeaveNoSeams) {
-  using T = TypeParam;
-  const auto picture = Picture<T>();
-  const struct {
-    const char* name;
-    ParameterMap params;
-  } cases[] = {{"defaults", ink_test::InkDefaults()}, {"stress", StressSettings()}};
-  for (const auto& c : cases) {
-    ParameterMap params = c.params;
-    params.insert(Code::CVpt, Code::CVp0);
-    RenderDriver driver;
-    RenderOptions options;
-    options.disableCanvas = true;
-    options.pieces = 1;
-    const auto whole = Rendered(driver, params, *picture, options);
-    for (int pieces : {7, 16}) {
-      options.pieces = pieces;
-      EXPECT_TRUE(SameBytes(*Rendered(driver, params, *picture, options), *whole)) << c.name << " " << pieces;
-    }
-    // Blocks after the first only prepare their masks in the set-up.
-    options.pieces = 4;
-    options.blockSide = 256;
-    EXPECT_TRUE(SameBytes(*Rendered(driver, params, *picture, options), *whole)) << c.name << " blocks";
-  }
-}
-
-// The ink layers of the two depths agree closely (mean 0.33 of a level,
-// 0.16 % of the pixels beyond 3). The finished 8-bit picture moves further
-// through the coverage smoothing's truncating mean and the finishing's 8-bit
-// steps. Measured with the factory settings: mean 0.95, 98.7 % within 3. The
-// bounds hold that, so a new loss shows.
-TEST(InkDepthsTest, BothDepthsPlaceTheSameDabsAndInkAlike) {
+TEST(InkDepthsTest, BothDepthsPlaceTheSameDabs) {
   const ParameterMap params = ink_test::InkDefaults();
   RenderDriver driver;
-  const auto eight = Rendered(driver, params, *Picture<unsigned char>());
-  const auto sixteen = Rendered(driver, params, *Picture<unsigned short>());
+  Rendered(driver, params, *Picture<unsigned char>());
+  Rendered(driver, params, *Picture<unsigned short>());
   const auto a = InkData<unsigned char>(driver)->strokeRenderer;
   const auto b = InkData<unsigned short>(driver)->strokeRenderer;
   ASSERT_TRUE(a && b);
   EXPECT_TRUE(ink_test::SameDabs(a->toneStrokes, b->toneStrokes));
   EXPECT_TRUE(ink_test::SameDabs(a->crossHatchStrokes, b->crossHatchStrokes));
   EXPECT_TRUE(ink_test::SameDabs(a->edgeStrokes, b->edgeStrokes));
-
-  const media_test::DepthComparison within3 = media_test::CompareDepths(*eight, *sixteen, 3);
-  RecordProperty("MeanAbsoluteDifference", std::to_string(within3.meanAbsoluteDifference));
-  RecordProperty("ShareWithin3", std::to_string(within3.shareWithinTolerance));
-  EXPECT_LE(within3.meanAbsoluteDifference, 1.0);
-  EXPECT_GE(within3.shareWithinTolerance, 0.985);
 }
 
 TEST(InkCacheTest, TheSetUpRebuildsOnlyWhatChanged) {
@@ -260,42 +193,5 @@ TEST(InkFailureTest, ACancelGivesOneAndTheNextRenderRebuilds) {
   RenderDriver fresh;
   EXPECT_TRUE(SameBytes(*after, *Rendered(fresh, params, *picture)));
 }
-
-template <typename T>
-void ExpectHostileValuesRender() {
-  const auto picture = Picture<T>(160, 120);
-  const ParameterMap defaults = ink_test::InkDefaults();
-  const struct {
-    int key;
-    QVariant value;
-  } values[] = {{Code::PTbp, -20}, {Code::PTbp, 9}, {Code::PTbs, 10000000}, {Code::PTma, INT_MAX},
-                {Code::PTet, INT_MIN}, {Code::PTco, 100000}, {Code::PIsd, INT_MIN}, {Code::CObb, 1e9},
-                {Code::COcb, -1e9}, {Code::PSrc, -100}, {Code::BKva, 100}};
-  RenderDriver driver;
-  for (const auto& v : values) {
-    ParameterMap params = defaults;
-    params.insert(v.key, v.value);
-    EXPECT_EQ(int(driver.Render(params, *picture).result), 0) << FourCCToText(v.key).c_str();
-  }
-  const struct {
-    int key;
-    QVariant value;
-  } areaValues[] = {{Code::BEsd, 1e30}, {Code::BEbs, -20}, {Code::BEbs, 9}, {Code::BEsi, -1e9},
-                    {Code::BEpr, 1e9}};
-  for (const auto& v : areaValues) {
-    const ParameterMap params = ink_test::WithArea(defaults, {{v.key, v.value}});
-    EXPECT_EQ(int(driver.Render(params, *picture).result), 0) << FourCCToText(v.key).c_str();
-  }
-  // Ten areas declared, with stroke texts in all three slots.
-  ParameterMap many = ink_test::WithArea(defaults, {{Code::BEsi, 50}});
-  const QString text = many.value(Code::PBco).toString();
-  many.insert(Code::PBco, QStringLiteral("10") + text.mid(text.indexOf(' ')));
-  many.insert(Code::PBm2, ink_test::OneStroke());
-  many.insert(Code::PBm3, ink_test::OneStroke());
-  EXPECT_EQ(int(driver.Render(many, *picture).result), 0);
-}
-
-TEST(InkHostileValuesTest, OutOfRangeValuesRenderAtEightBits) { ExpectHostileValuesRender<unsigned char>(); }
-TEST(InkHostileValuesTest, OutOfRangeValuesRenderAtSixteenBits) { ExpectHostileValuesRender<unsigned short>(); }
 
 }  // namespace

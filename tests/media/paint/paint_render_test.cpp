@@ -1,11 +1,11 @@
 // End-to-end renders of the oil-paint medium through the full-resolution
 // render, on the generated photo-like picture with the factory defaults.
+// The properties every medium shares run in shared_render_properties_test.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -13,12 +13,13 @@
 #include "image/sample_picture.h"
 #include "masks/mask_layer_set.h"
 #include "media/common/media_test_helpers.h"
-#include "media/common/render_driver.h"
 #include "media/paint/paint_stroke_renderer.h"
+#include "media/paint/paint_test_support.h"
 #include "media/paint/paint_traits.h"
 #include "params/data_folders.h"
 #include "params/four_char_code.h"
 #include "params/parameter_schema.h"
+#include "render/render_driver.h"
 
 namespace {
 
@@ -30,9 +31,8 @@ using media_test::RenderOptions;
 using media_test::SameBytes;
 using media_test::SameCurves;
 using media_test::SameDabs;
-
-constexpr int kSeed = 4242;
-const QString kMaskStroke = QStringLiteral("1 120 0.5 1 2 0.1 0.1 0.6 0.5");
+using paint_test::Defaults;
+using paint_test::WithArea;
 
 template <typename T>
 const Image<T>& Picture();
@@ -47,22 +47,6 @@ const Image<unsigned short>& Picture<unsigned short>() {
   return *picture;
 }
 
-// The schema must be registered before its defaults are read.
-ParameterMap Defaults() {
-  EnsureRegistered();
-  return media_test::MediumDefaults(FiOP, kSeed);
-}
-
-// Defaults with one painted area over the middle of the picture.
-ParameterMap WithArea() {
-  ParameterMap params = Defaults();
-  MaskLayerSet areas;
-  areas.AddLayer({{BEsi, -40}, {BEbs, 2}, {BEpr, 60}});
-  params.insert(PBco, areas.ToText());
-  params.insert(PBm1, kMaskStroke);
-  return params;
-}
-
 template <typename T>
 PaintPipelineData<T>* PaintData(const RenderDriver& driver) {
   return dynamic_cast<PaintPipelineData<T>*>(driver.PipelineData<T>().get());
@@ -73,32 +57,6 @@ template <typename T>
 class PaintRenderTest : public testing::Test {};
 using Depths = testing::Types<unsigned char, unsigned short>;
 TYPED_TEST_SUITE(PaintRenderTest, Depths);
-
-TYPED_TEST(PaintRenderTest, RendersAreDeterministic) {
-  const ParameterMap params = WithArea();
-  RenderDriver first, second;
-  const auto a = first.Render<TypeParam>(params, Picture<TypeParam>());
-  const auto b = second.Render<TypeParam>(params, Picture<TypeParam>());
-  ASSERT_EQ(a.result, 0);
-  ASSERT_EQ(b.result, 0);
-  EXPECT_FALSE(SameBytes(*a.output, Picture<TypeParam>())) << "the medium paints";
-  EXPECT_TRUE(SameBytes(*a.output, *b.output));
-
-  RenderOptions one, many;
-  one.pieces = many.pieces = 8;
-  one.threads = 1;
-  many.threads = std::max(4, QThread::idealThreadCount());
-  RenderDriver single, pooled;
-  const auto c = single.Render<TypeParam>(params, Picture<TypeParam>(), one);
-  const auto d = pooled.Render<TypeParam>(params, Picture<TypeParam>(), many);
-  ASSERT_EQ(c.result, 0);
-  ASSERT_EQ(d.result, 0);
-  EXPECT_TRUE(SameBytes(*c.output, *d.output));
-}
-
-TYPED_TEST(PaintRenderTest, CutsLeaveNoSeamsWithoutTheCanvas) {
-  media_test::ExpectNoSeamsWithTheCanvasOff(WithArea(), Picture<TypeParam>());
-}
 
 TEST(PaintDepthTest, BothDepthsBuildTheSameStrokes) {
   const ParameterMap params = WithArea();
@@ -115,25 +73,6 @@ TEST(PaintDepthTest, BothDepthsBuildTheSameStrokes) {
     EXPECT_TRUE(SameDabs(r8.layerFillStrokes[i], r16.layerFillStrokes[i])) << i;
     EXPECT_TRUE(SameCurves(r8.layerEdgeStrokes[i], r16.layerEdgeStrokes[i])) << i;
   }
-}
-
-// The 8-bit steps truncate at whole levels where the 16-bit ones keep the
-// fraction: the 8-bit result lies about 1.5 levels below the 16-bit one
-// (mean 1.63, 99.6 % within 4), mostly from the dab composite's floored over
-// and the finishing's over and write. The bounds hold that difference where
-// it is, so a new loss shows.
-TEST(PaintDepthTest, SixteenBitsReducedDifferOnlyByTheTruncatingSteps) {
-  const ParameterMap params = WithArea();
-  RenderDriver driver;
-  const auto eight = driver.Render<unsigned char>(params, Picture<unsigned char>());
-  const auto sixteen = driver.Render<unsigned short>(params, Picture<unsigned short>());
-  ASSERT_EQ(eight.result, 0);
-  ASSERT_EQ(sixteen.result, 0);
-  const auto comparison = media_test::CompareDepths(*eight.output, *sixteen.output, 4);
-  RecordProperty("MeanAbsoluteDifference", std::to_string(comparison.meanAbsoluteDifference));
-  RecordProperty("ShareWithin4", std::to_string(comparison.shareWithinTolerance));
-  EXPECT_LE(comparison.meanAbsoluteDifference, 1.8);
-  EXPECT_GE(comparison.shareWithinTolerance, 0.994);
 }
 
 TYPED_TEST(PaintRenderTest, MissingBrushFailsUntilItIsBack) {
@@ -218,46 +157,6 @@ TYPED_TEST(PaintRenderTest, PapersThatDoNotLoadRenderAsNoPaper) {
     const auto again = later.Render<TypeParam>(params, Picture<TypeParam>(), options);
     ASSERT_EQ(again.result, 0) << c.name;
     EXPECT_TRUE(SameBytes(*again.output, *reference.output)) << c.name;
-  }
-}
-
-TEST(PaintHostileValuesTest, EveryRenderEndsInACode) {
-  const auto picture = MakeSamplePicture8(120, 80);
-  MaskLayerSet extremes;
-  extremes.AddLayer({{BEsi, 1000000}, {BEbs, 1000000}});
-  extremes.AddLayer({{BEsi, -1000000}, {BEbs, -1000000}});
-  extremes.AddLayer({{BEsi, QStringLiteral("nan")}, {BEbs, 1e300}});
-  struct Case {
-    int key;
-    QVariant value;
-  };
-  const Case cases[] = {
-      {PTbs, -1000000000}, {PTbs, 0}, {PTbs, 1000000000}, {PTbs, 1e300},
-      {PTth, -1000000000}, {PTth, 0}, {PTth, 1000000000},
-      {PTet, -1000000000}, {PTet, 1000000000},
-      {PTma, -1000000000}, {PTma, 0}, {PTma, 1000000000},
-      {PTbp, -1000000000}, {PTbp, 1000000000},
-      {CVcs, -1000000000}, {CVcs, 0}, {CVcs, 1000000000},
-      {CVpa, -1000000000}, {CVpa, 1000000000},
-      {BKvs, -1000000000}, {BKvs, 1000000000}, {BKva, 100},
-      {BKvf, -1000000000}, {BKvf, 1000000000},
-      {CVpt, 0}, {CVpt, 123456}, {CVpt, QStringLiteral("CVp1")},
-      {CVct, QStringLiteral("RGB: x, y, z")}, {CVct, QStringLiteral("HSB: 1e999, -5")}, {CVct, QString()},
-      {Clr_, QStringLiteral("Lab: ")}, {BKvc, QStringLiteral("CMYK: 1,2")},
-      {PBco, extremes.ToText()}, {PBco, QStringLiteral("3 9 x y z")},
-      {PBm1, QStringLiteral("abc")}, {PBm2, QStringLiteral("2000000000 1 2")}, {PBm3, QStringLiteral("-1")},
-  };
-  for (const Case& c : cases) {
-    ParameterMap params = Defaults();
-    params.insert(c.key, c.value);
-    if (c.key == PBco) {
-      params.insert(PBm1, kMaskStroke);
-      params.insert(PBm2, kMaskStroke);
-      params.insert(PBm3, kMaskStroke);
-    }
-    RenderDriver driver;
-    const int code = driver.Render<unsigned char>(params, *picture).result;
-    EXPECT_TRUE(code == 0 || code == -1 || code == -108) << c.key << " " << c.value.toString().toStdString();
   }
 }
 

@@ -1,16 +1,15 @@
 // Pastel renders end to end through the full-resolution render, 8- and
 // 16-bit, on the sample picture with the factory settings.
+// The properties every medium shares run in shared_render_properties_test.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
-#include <climits>
 
 #include "media/common/media_test_helpers.h"
-#include "media/common/render_driver.h"
 #include "pastel_test_support.h"
+#include "render/render_driver.h"
 
 namespace {
 
@@ -32,19 +31,11 @@ class PastelRenderTest : public ::testing::Test {};
 using Depths = ::testing::Types<unsigned char, unsigned short>;
 TYPED_TEST_SUITE(PastelRenderTest, Depths);
 
-TYPED_TEST(PastelRenderTest, RendersAreRepeatableOnAnyThreadCount) {
-  media_test::ExpectRepeatableOnAnyThreadCount(pastel_test::PastelDefaults(), *Picture<TypeParam>());
-}
-
-TYPED_TEST(PastelRenderTest, CutsLeaveNoSeamsWithTheCanvasOff) {
-  media_test::ExpectNoSeamsWithTheCanvasOff(pastel_test::PastelDefaults(), *Picture<TypeParam>());
-}
-
 TEST(PastelDepthsTest, BothDepthsPaintTheSameStrokes) {
   const ParameterMap params = pastel_test::PastelDefaults();
   RenderDriver driver;
-  const auto eight = Rendered(driver, params, *Picture<unsigned char>());
-  const auto sixteen = Rendered(driver, params, *Picture<unsigned short>());
+  Rendered(driver, params, *Picture<unsigned char>());
+  Rendered(driver, params, *Picture<unsigned short>());
   const auto a = PastelData<unsigned char>(driver)->strokeRenderer;
   const auto b = PastelData<unsigned short>(driver)->strokeRenderer;
   ASSERT_TRUE(a && b);
@@ -59,28 +50,6 @@ TEST(PastelDepthsTest, BothDepthsPaintTheSameStrokes) {
     ASSERT_EQ(a->edgeStrokes[i].width, b->edgeStrokes[i].width) << i;
     ASSERT_EQ(a->edgeStrokes[i].points.size(), b->edgeStrokes[i].points.size()) << i;
   }
-
-  const media_test::DepthComparison d = media_test::CompareDepths(*eight, *sixteen, 4);
-  RecordProperty("MeanAbsoluteDifference", std::to_string(d.meanAbsoluteDifference));
-  RecordProperty("ShareWithin4", std::to_string(d.shareWithinTolerance));
-}
-
-// The 8-bit steps truncate at whole levels where the 16-bit ones keep the
-// fraction, so the finished 8-bit picture comes out about 2.3 levels darker
-// (mean 2.35, 95.6 % within 4 with the factory settings). The dab
-// composite's floored over is the largest part (about 0.6 of the mean, and
-// most of the samples beyond 4); the blend toward the source, the colour
-// adjustment, the canvas over and the write add 0.3 to 0.4 each. The painted
-// layers alone agree within a level (PastelRendererTest.BothDepthsPaintAlike).
-// The bounds hold that difference where it is, so a new loss shows.
-TEST(PastelDepthsTest, FinishedDepthsDifferOnlyByTheTruncatingSteps) {
-  const ParameterMap params = pastel_test::PastelDefaults();
-  RenderDriver driver;
-  const auto eight = Rendered(driver, params, *Picture<unsigned char>());
-  const auto sixteen = Rendered(driver, params, *Picture<unsigned short>());
-  const media_test::DepthComparison d = media_test::CompareDepths(*eight, *sixteen, 4);
-  EXPECT_LE(d.meanAbsoluteDifference, 2.5);
-  EXPECT_GE(d.shareWithinTolerance, 0.95);
 }
 
 // A copy of the factory data, so a test may take files away.
@@ -183,48 +152,6 @@ TEST(PastelValuesRenderTest, SettingsThatMustNotChangeThePicture) {
   // A painted area changes the picture.
   EXPECT_FALSE(SameBytes(*Rendered(driver, pastel_test::WithArea(defaults, {{Code::BEsi, 50}}), *picture),
                          *Rendered(driver, noAreas, *picture)));
-}
-
-TEST(PastelHostileValuesTest, PresetValuesOutsideTheirRangesRenderOrFail) {
-  const auto picture = Picture<unsigned char>(120, 80);
-  const ParameterMap defaults = pastel_test::PastelDefaults();
-  const struct {
-    int key;
-    QVariant value;
-  } values[] = {
-      {Code::PTbs, -1000},        {Code::PTbs, 0},           {Code::PTbs, 100000},      {Code::PTbs, INT_MAX},
-      {Code::PTth, INT_MIN},      {Code::PTth, 100000},      {Code::PTet, -100000},     {Code::PTet, INT_MAX},
-      {Code::PTma, -500},         {Code::PTma, 1000000},     {Code::PTbp, INT_MIN},     {Code::PTbp, 99},
-      {Code::CVcs, -100},         {Code::CVcs, 100000},      {Code::CVpa, -1000},       {Code::CVpa, 100000},
-      {Code::BKvs, INT_MIN},      {Code::BKvs, INT_MAX},     {Code::BKvf, -1000},       {Code::BKvf, 100000},
-      {Code::BKva, 100},          {Code::CVpt, FourCC("zz!!")}, {Code::CVpt, -7},
-      {Code::CVct, QStringLiteral("RGB: a b c")},
-      {Code::CVct, QStringLiteral("CMYK: 1e40 -5")},
-      {Code::BKvc, QStringLiteral("garbage")},
-      {FourCC("Clr "), QStringLiteral("HSB: -1 1e9")},
-      {Code::PBm1, QStringLiteral("4 1e30 nan inf 99999999 0.5 0.5")},
-      {Code::PBm2, QStringLiteral("-5 x y")},
-      {Code::PBco, QStringLiteral("9 9 9 9 9")},
-  };
-  RenderDriver driver;
-  for (const auto& v : values) {
-    ParameterMap params = defaults;
-    params.insert(v.key, v.value);
-    const int result = driver.Render(params, *picture).result;
-    EXPECT_TRUE(result == 0 || result == -1 || result == -108)
-        << FourCCToText(v.key).c_str() << " " << v.value.toString().toStdString() << " gave " << result;
-  }
-  const struct {
-    int key;
-    double value;
-  } areaValues[] = {{Code::BEsi, -1e9}, {Code::BEsi, 1e9}, {Code::BEbs, -1e9}, {Code::BEbs, 1e9},
-                    {Code::BEbl, 1e12}, {Code::BEbt, -1e9}, {Code::BEpr, 1e9},  {Code::BEcv, 1e30}};
-  for (const auto& v : areaValues) {
-    const ParameterMap params = pastel_test::WithArea(defaults, {{v.key, v.value}});
-    const int result = driver.Render(params, *picture).result;
-    EXPECT_TRUE(result == 0 || result == -1 || result == -108)
-        << FourCCToText(v.key).c_str() << " " << v.value << " gave " << result;
-  }
 }
 
 }  // namespace

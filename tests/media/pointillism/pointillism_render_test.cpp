@@ -1,6 +1,7 @@
 // Pointillism renders end to end through the full-resolution render, 8- and
 // 16-bit, with and without alpha, on the sample picture with the factory
 // settings.
+// The properties every medium shares run in shared_render_properties_test.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -22,7 +23,6 @@ using media_test::SameBytes;
 using pointillism_test::Defaults;
 using pointillism_test::kFull;
 using pointillism_test::Picture;
-using pointillism_test::With;
 using pointillism_test::WithArea;
 
 template <typename T>
@@ -91,43 +91,6 @@ TYPED_TEST(PointillismRenderTest, PaintsThePictureWithAndWithoutAlpha) {
   }
 }
 
-TYPED_TEST(PointillismRenderTest, RendersAreRepeatableOnAnyPoolSize) {
-  media_test::ExpectRepeatableOnAnyThreadCount(Defaults(), *Picture<TypeParam>());
-}
-
-// The stress set: longest dots, largest brush, and an area over more than
-// half the picture with the largest size and length.
-ParameterMap StressParameters() {
-  ParameterMap params = Defaults();
-  params.insert(Code::PTma, 100);
-  params.insert(Code::PTbs, 100);
-  return WithArea(params, {{Code::BEsi, 100}, {Code::BEbl, 100}}, QStringLiteral("1 400 0.5 1 2 0.1 0.5 0.9 0.5"));
-}
-
-TYPED_TEST(PointillismRenderTest, PieceCountsLeaveNoSeams) {
-  using T = TypeParam;
-  const auto picture = Picture<T>();
-  for (const bool stress : {false, true}) {
-    ParameterMap params = stress ? StressParameters() : Defaults();
-    params.insert(Code::CVpt, Code::CVp0);
-    RenderDriver driver;
-    RenderOptions options;
-    options.disableCanvas = true;
-    options.pieces = 1;
-    const auto whole = Rendered(driver, params, *picture, options);
-    for (const int pieces : {7, 16}) {
-      options.pieces = pieces;
-      EXPECT_TRUE(SameBytes(*Rendered(driver, params, *picture, options), *whole))
-          << pieces << " pieces" << (stress ? ", stress set" : "");
-    }
-    // Blocks after the first only prepare the masks; their tiles paint with
-    // the dots the first block placed.
-    options.pieces = 1;
-    options.blockSide = 256;
-    EXPECT_TRUE(SameBytes(*Rendered(driver, params, *picture, options), *whole)) << (stress ? "stress set" : "");
-  }
-}
-
 bool SameDots(const std::vector<BrushDab>& a, const std::vector<BrushDab>& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -151,29 +114,6 @@ TEST(PointillismDepthsTest, BothDepthsPlaceTheSameDots) {
   ASSERT_EQ(b->layerDots.size(), size_t(1));
   EXPECT_FALSE(a->layerDots[0].empty());
   EXPECT_TRUE(SameDots(a->layerDots[0], b->layerDots[0]));
-}
-
-// The 8-bit steps truncate at whole levels where the 16-bit ones keep the
-// fraction, so the finished 8-bit picture comes out about 2 levels off
-// (mean 2.04, 89.5 % within 3 and 98.3 % within 4 with the factory
-// settings). The dot layer loses 1.3 of it (the floored dab composites 0.8,
-// the paper grain's truncation of every thinned sample 0.5); the relief
-// light, the canvas over and the write add the rest. The dots are the same
-// in both depths (above). The bounds hold the difference where it is, so a
-// new loss shows.
-TEST(PointillismDepthsTest, FinishedDepthsDifferOnlyByTheTruncatingSteps) {
-  const ParameterMap params = Defaults();
-  RenderDriver driver;
-  const auto eight = Rendered(driver, params, *Picture<unsigned char>());
-  const auto sixteen = Rendered(driver, params, *Picture<unsigned short>());
-  const media_test::DepthComparison within3 = media_test::CompareDepths(*eight, *sixteen, 3);
-  const media_test::DepthComparison within4 = media_test::CompareDepths(*eight, *sixteen, 4);
-  RecordProperty("MeanAbsoluteDifference", std::to_string(within3.meanAbsoluteDifference));
-  RecordProperty("ShareWithin3", std::to_string(within3.shareWithinTolerance));
-  RecordProperty("ShareWithin4", std::to_string(within4.shareWithinTolerance));
-  EXPECT_LE(within3.meanAbsoluteDifference, 2.15);
-  EXPECT_GE(within3.shareWithinTolerance, 0.88);
-  EXPECT_GE(within4.shareWithinTolerance, 0.975);
 }
 
 TEST(PointillismCacheTest, TheSetUpRebuildsOnlyWhatChanged) {
@@ -258,44 +198,5 @@ TEST(PointillismFailureTest, AnAbortGivesOneAndTheNextRenderRebuilds) {
   RenderDriver fresh;
   EXPECT_TRUE(SameBytes(*recovered, *Rendered(fresh, params, *picture)));
 }
-
-template <typename T>
-void RenderHostileValues() {
-  const auto picture = Picture<T>(160, 110);
-  const ParameterMap defaults = Defaults();
-  QString tenAreas = pointillism_test::AreasText({{Code::BEsi, 60}}, 3);
-  tenAreas.replace(0, 1, QStringLiteral("10"));
-  ParameterMap tenAreaParams = With(defaults, Code::PBco, tenAreas);
-  for (int key : {Code::PBm1, Code::PBm2, Code::PBm3}) tenAreaParams.insert(key, pointillism_test::OneStroke());
-  const struct {
-    const char* name;
-    ParameterMap params;
-  } cases[] = {
-      {"ten areas", tenAreaParams},
-      {"BEcv -300", WithArea(defaults, {{Code::BEcv, -300}})},
-      {"BEcv 300", WithArea(defaults, {{Code::BEcv, 300}})},
-      {"BEco -300", WithArea(defaults, {{Code::BEco, -300}})},
-      {"BEco 300", WithArea(defaults, {{Code::BEco, 300}})},
-      {"BEsi -1000", WithArea(defaults, {{Code::BEsi, -1000}})},
-      {"BEsi 1000", WithArea(defaults, {{Code::BEsi, 1000}})},
-      {"BEbl 1e30", WithArea(defaults, {{Code::BEbl, 1e30}})},
-      {"PTco 1e9", With(defaults, Code::PTco, 1000000000)},
-      {"PTma -1e9", With(defaults, Code::PTma, -1000000000)},
-      {"PTet 1e6", With(defaults, Code::PTet, 1000000)},
-      {"COcv -500", With(defaults, Code::COcv, -500)},
-      {"CVpa 1e6", With(defaults, Code::CVpa, 1000000)},
-      {"PTth -1e6", With(defaults, Code::PTth, -1000000)},
-      {"PTth 1e6", With(defaults, Code::PTth, 1000000)},
-      {"BEbt 1000, BEpr -1000", WithArea(defaults, {{Code::BEbt, 1000}, {Code::BEpr, -1000}})},
-  };
-  RenderDriver driver;
-  for (const auto& c : cases) EXPECT_EQ(int(driver.Render(c.params, *picture).result), 0) << c.name;
-  // Brush sizes far beyond the slider are held to it.
-  const int result = driver.Render(With(defaults, Code::PTbs, 10000000), *picture).result;
-  EXPECT_TRUE(result == 0 || result == -108) << result;
-}
-
-TEST(PointillismHostileValuesTest, RenderAtEightBits) { RenderHostileValues<unsigned char>(); }
-TEST(PointillismHostileValuesTest, RenderAtSixteenBits) { RenderHostileValues<unsigned short>(); }
 
 }  // namespace

@@ -1,16 +1,15 @@
 // Pencil sketches end to end through the full-resolution render, 8- and
 // 16-bit, on the sample picture with the factory settings.
+// The properties every medium shares run in shared_render_properties_test.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
-#include <climits>
 #include <cstring>
 
 #include "media/common/media_test_helpers.h"
-#include "media/common/render_driver.h"
+#include "render/render_driver.h"
 #include "sketch_test_support.h"
 
 namespace {
@@ -31,18 +30,6 @@ template <typename T>
 class SketchRenderTest : public ::testing::Test {};
 using Depths = ::testing::Types<unsigned char, unsigned short>;
 TYPED_TEST_SUITE(SketchRenderTest, Depths);
-
-TYPED_TEST(SketchRenderTest, RendersAreRepeatableOnAnyThreadCount) {
-  media_test::ExpectRepeatableOnAnyThreadCount(sketch_test::SketchDefaults(), *Picture<TypeParam>());
-}
-
-TYPED_TEST(SketchRenderTest, CutsLeaveNoSeamsWithTheCanvasOff) {
-  const auto picture = Picture<TypeParam>();
-  // The factory settings, and a painted area whose dabs cross the cuts.
-  for (const ParameterMap& params :
-       {sketch_test::SketchDefaults(), sketch_test::WithArea(sketch_test::SketchDefaults(), {{Code::BEsi, 60}})})
-    media_test::ExpectNoSeamsWithTheCanvasOff(params, *picture);
-}
 
 template <typename Stroke>
 void ExpectSameColors(const std::vector<Stroke>& a, const std::vector<Stroke>& b) {
@@ -86,18 +73,6 @@ TEST(SketchDepthsTest, BothDepthsDrawTheSameMarks) {
     ASSERT_TRUE(p.x == q.x && p.y == q.y && p.width == q.width && p.dx == q.dx && p.dy == q.dy) << i;
   }
   ExpectSameColors(a->shadingDabs, b->shadingDabs);
-}
-
-TEST(SketchDepthsTest, FinishedDepthsAgree) {
-  const ParameterMap params = sketch_test::SketchDefaults();
-  RenderDriver driver;
-  const auto eight = Rendered(driver, params, *Picture<unsigned char>());
-  const auto sixteen = Rendered(driver, params, *Picture<unsigned short>());
-  const media_test::DepthComparison d = media_test::CompareDepths(*eight, *sixteen, 4);
-  RecordProperty("MeanAbsoluteDifference", std::to_string(d.meanAbsoluteDifference));
-  RecordProperty("ShareWithin4", std::to_string(d.shareWithinTolerance));
-  EXPECT_LE(d.meanAbsoluteDifference, 1.0);
-  EXPECT_GE(d.shareWithinTolerance, 0.999);
 }
 
 // A copy of the factory data, so a test may take files away.
@@ -170,46 +145,6 @@ TEST(SketchCacheTest, TheSetUpRebuildsOnlyWhatChanged) {
   EXPECT_NE(data->strokeRenderer, renderer);
   EXPECT_EQ(data->strokeRenderer->layerHatchStrokes.size(), 1u);
   EXPECT_EQ(data->pencilTextures, brushes);
-}
-
-TEST(SketchHostileValuesTest, PresetValuesOutsideTheirRangesRenderOrFail) {
-  const auto picture = Picture<unsigned char>(120, 80);
-  const ParameterMap defaults = sketch_test::SketchDefaults();
-  const struct {
-    int key;
-    QVariant value;
-  } values[] = {
-      {Code::PTbs, -1000},   {Code::PTbs, INT_MAX},  {Code::PTth, INT_MIN},  {Code::PTth, 100000},
-      {Code::PTet, -100000}, {Code::PTet, INT_MAX},  {Code::PTma, -500},     {Code::PTma, 1000000},
-      {Code::PTsc, INT_MIN}, {Code::PTsc, 1000000},  {Code::PTco, -100000},  {Code::PTco, INT_MAX},
-      {Code::PTbp, INT_MIN}, {Code::PTbp, 99},       {Code::PIsd, INT_MIN},  {Code::PIsd, INT_MAX},
-      {Code::CVcs, -100},    {Code::CVcs, 100000},   {Code::CVpa, -1000},    {Code::CVpa, 100000},
-      {Code::COcb, INT_MIN}, {Code::CObb, INT_MAX},  {Code::PSrc, INT_MAX},  {Code::PSgc, INT_MIN},
-      {Code::CVpt, FourCC("zz!!")},                  {Code::CVpt, -7},
-      {Code::PBm1, QStringLiteral("4 1e30 nan inf 99999999 0.5 0.5")},
-      {Code::PBco, QStringLiteral("9 9 9 9 9")},
-  };
-  RenderDriver driver;
-  for (const auto& v : values) {
-    ParameterMap params = defaults;
-    params.insert(v.key, v.value);
-    const int result = driver.Render(params, *picture).result;
-    EXPECT_TRUE(result == 0 || result == -1 || result == -108)
-        << FourCCToText(v.key).c_str() << " " << v.value.toString().toStdString() << " gave " << result;
-  }
-  const struct {
-    int key;
-    double value;
-  } areaValues[] = {{Code::BEsi, -1e9}, {Code::BEsi, 1e9},  {Code::BEbs, -1e9}, {Code::BEbs, 1e9},
-                    {Code::BEbl, 1e12}, {Code::BEbt, -1e9}, {Code::BEpr, 1e9},  {Code::BEcu, 1e30},
-                    {Code::BEcu, -1e30}, {Code::BEco, 1e30}, {Code::BEco, -1e9}, {Code::BEsd, 1e30},
-                    {Code::BEsd, -1e30}};
-  for (const auto& v : areaValues) {
-    const ParameterMap params = sketch_test::WithArea(defaults, {{v.key, v.value}});
-    const int result = driver.Render(params, *picture).result;
-    EXPECT_TRUE(result == 0 || result == -1 || result == -108)
-        << FourCCToText(v.key).c_str() << " " << v.value << " gave " << result;
-  }
 }
 
 }  // namespace

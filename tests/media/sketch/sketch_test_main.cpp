@@ -1,6 +1,6 @@
 // The pencil-sketch tests run with a Qt application and the sketch medium in
 // the pipelines' medium table, as the end-to-end renders need.
-#include "media/common/render_driver.h"
+#include "media/common/render_driver_main.h"
 #include "media/sketch/sketch_medium.h"
 
 int main(int argc, char** argv) { return media_test::RenderDriverMain(argc, argv, &RegisterSketchMedium); }

@@ -1,6 +1,7 @@
 // Watercolour renders end to end through the full-resolution render, 8- and
 // 16-bit, with and without alpha, on the sample picture with the factory
 // settings.
+// The properties every medium shares run in shared_render_properties_test.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -14,18 +15,16 @@
 #include "image/sample_picture.h"
 #include "masks/mask_layer_set.h"
 #include "media/common/media_test_helpers.h"
-#include "media/common/render_driver.h"
 #include "media/watercolor/watercolor_stroke_renderer.h"
 #include "media/watercolor/watercolor_traits.h"
 #include "params/data_folders.h"
 #include "params/four_char_code.h"
 #include "params/parameter_schema.h"
+#include "render/render_driver.h"
 
 namespace {
 
-using media_test::AreasText;
 using media_test::FactoryData;
-using media_test::OneStroke;
 using media_test::Picture;
 using media_test::RenderDriver;
 using media_test::Rendered;
@@ -37,11 +36,6 @@ template <typename T>
 constexpr int kFull = sizeof(T) == 1 ? 255 : 32768;
 
 ParameterMap Defaults(int seed = 5) { return media_test::RegisteredDefaults(Code::FiWA, seed); }
-
-ParameterMap With(ParameterMap params, int key, const QVariant& value) {
-  params.insert(key, value);
-  return params;
-}
 
 template <typename T>
 std::shared_ptr<WatercolorPipelineData<T>> WatercolorData(const RenderDriver& driver) {
@@ -109,46 +103,11 @@ TYPED_TEST(WatercolorRenderTest, PaintsThePictureWithAndWithoutAlpha) {
   }
 }
 
-TYPED_TEST(WatercolorRenderTest, RendersAreRepeatableOnAnyPoolSize) {
-  media_test::ExpectRepeatableOnAnyThreadCount(Defaults(), *Picture<TypeParam>());
-}
-
-// Longest strokes, largest brush, and an area over more than half the
-// picture with the largest size and length.
-ParameterMap StressParameters() {
-  ParameterMap params = Defaults();
-  params.insert(Code::PTma, 100);
-  params.insert(Code::PTbs, 100);
-  return WithArea(params, {{Code::BEsi, 100}, {Code::BEbl, 100}}, QStringLiteral("1 400 0.5 1 2 0.1 0.5 0.9 0.5"));
-}
-
-TYPED_TEST(WatercolorRenderTest, PieceCountsLeaveNoSeams) {
-  using T = TypeParam;
-  const auto picture = Picture<T>();
-  for (const bool stress : {false, true}) {
-    ParameterMap params = stress ? StressParameters() : Defaults();
-    params.insert(Code::CVpt, Code::CVp0);
-    RenderDriver driver;
-    RenderOptions options;
-    options.disableCanvas = true;
-    options.pieces = 1;
-    const auto whole = Rendered(driver, params, *picture, options);
-    for (const int pieces : {7, 16}) {
-      options.pieces = pieces;
-      EXPECT_TRUE(SameBytes(*Rendered(driver, params, *picture, options), *whole))
-          << pieces << " pieces" << (stress ? ", stress set" : "");
-    }
-    options.pieces = 1;
-    options.blockSide = 256;
-    EXPECT_TRUE(SameBytes(*Rendered(driver, params, *picture, options), *whole)) << (stress ? "stress set" : "");
-  }
-}
-
 TEST(WatercolorDepthsTest, BothDepthsPlaceTheSameStrokes) {
   const ParameterMap params = Defaults();
   RenderDriver driver;
-  const auto eight = Rendered(driver, params, *Picture<unsigned char>());
-  const auto sixteen = Rendered(driver, params, *Picture<unsigned short>());
+  Rendered(driver, params, *Picture<unsigned char>());
+  Rendered(driver, params, *Picture<unsigned short>());
   const auto a = WatercolorData<unsigned char>(driver)->strokeRenderer;
   const auto b = WatercolorData<unsigned short>(driver)->strokeRenderer;
   ASSERT_TRUE(a && b);
@@ -164,28 +123,6 @@ TEST(WatercolorDepthsTest, BothDepthsPlaceTheSameStrokes) {
       ASSERT_EQ(std::memcmp(p.color.data, q.color.data, size_t(p.color.format.totalChannels)), 0) << i;
     }
   }
-}
-
-// Every 8-bit difference is a loss: the finished 8-bit picture comes out
-// about 3.5 levels darker with the factory settings (3.2 with the paper
-// off, 2.8 with the photo blend off as well). The painted layer itself is
-// close: its colours lose 0.36 of a level (the spread colour and every
-// stroke's premultiplied colour are truncated to whole levels), the photo
-// blend 0.37 more, while its alpha comes out 1.4 levels higher (the over
-// floors what each stroke takes off). The finishing lays that denser paint
-// over the paper and truncates again, which gives the rest. The strokes are
-// the same in both depths (above). The bounds hold that difference where it
-// is, so a new loss shows.
-TEST(WatercolorDepthsTest, FinishedDepthsDifferOnlyByTheTruncatingSteps) {
-  const ParameterMap params = Defaults();
-  RenderDriver driver;
-  const auto eight = Rendered(driver, params, *Picture<unsigned char>());
-  const auto sixteen = Rendered(driver, params, *Picture<unsigned short>());
-  const media_test::DepthComparison within3 = media_test::CompareDepths(*eight, *sixteen, 3);
-  RecordProperty("MeanAbsoluteDifference", std::to_string(within3.meanAbsoluteDifference));
-  RecordProperty("ShareWithin3", std::to_string(within3.shareWithinTolerance));
-  EXPECT_LE(within3.meanAbsoluteDifference, 3.6);
-  EXPECT_GE(within3.shareWithinTolerance, 0.50);
 }
 
 TEST(WatercolorCacheTest, TheSetUpRebuildsOnlyWhatChanged) {
@@ -298,41 +235,5 @@ TEST(WatercolorAreaTest, AnInactiveAreaGetsEmptyLists) {
   EXPECT_TRUE(renderer->layerStrokes[0].empty());
   EXPECT_TRUE(renderer->layerEdgeStrokes[0].empty());
 }
-
-template <typename T>
-void RenderHostileValues() {
-  const auto picture = Picture<T>(160, 110);
-  const ParameterMap defaults = Defaults();
-  QString tenAreas = AreasText({{Code::BEsi, 60}}, 3);
-  tenAreas.replace(0, 1, QStringLiteral("10"));
-  ParameterMap tenAreaParams = With(defaults, Code::PBco, tenAreas);
-  for (int key : {Code::PBm1, Code::PBm2, Code::PBm3}) tenAreaParams.insert(key, OneStroke());
-  const struct {
-    const char* name;
-    ParameterMap params;
-  } cases[] = {
-      {"ten areas", tenAreaParams},
-      {"BEcv 300", WithArea(defaults, {{Code::BEcv, 300}})},
-      {"BEcv -300", WithArea(defaults, {{Code::BEcv, -300}})},
-      {"BEco 300", WithArea(defaults, {{Code::BEco, 300}})},
-      {"BEco -300", WithArea(defaults, {{Code::BEco, -300}})},
-      {"BEsi 1000", WithArea(defaults, {{Code::BEsi, 1000}})},
-      {"BEsi -1000", WithArea(defaults, {{Code::BEsi, -1000}})},
-      {"BEbs 9", WithArea(defaults, {{Code::BEbs, 9}})},
-      {"BEbs -20", WithArea(defaults, {{Code::BEbs, -20}})},
-      {"PTbp 9", With(defaults, Code::PTbp, 9)},
-      {"PTco 1e9", With(defaults, Code::PTco, 1000000000)},
-      {"CVpa -500", With(defaults, Code::CVpa, -500)},
-      {"COcv -500", With(defaults, Code::COcv, -500)},
-      {"COcv 1e9", With(defaults, Code::COcv, 1000000000)},
-      {"PTet 1e9, BEpr 1000", With(WithArea(defaults, {{Code::BEpr, 1000}}), Code::PTet, 1000000000)},
-      {"PTma 1e9, BEbl 1000", With(WithArea(defaults, {{Code::BEbl, 1000}}), Code::PTma, 1000000000)},
-  };
-  RenderDriver driver;
-  for (const auto& c : cases) EXPECT_EQ(int(driver.Render(c.params, *picture).result), 0) << c.name;
-}
-
-TEST(WatercolorHostileValuesTest, RenderAtEightBits) { RenderHostileValues<unsigned char>(); }
-TEST(WatercolorHostileValuesTest, RenderAtSixteenBits) { RenderHostileValues<unsigned short>(); }
 
 }  // namespace

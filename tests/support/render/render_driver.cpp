@@ -1,10 +1,5 @@
-#include "media/common/render_driver.h"
+#include "render/render_driver.h"
 
-#include <gtest/gtest.h>
-
-#include <QCoreApplication>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QThreadPool>
 #include <algorithm>
 #include <cstdlib>
@@ -82,8 +77,6 @@ void CopyRows(const KWImageBuffer& from, KWImageBuffer& to) {
     std::memcpy(to.ByteAddress(r.left, r.top + y), from.ByteAddress(from.rect.left, from.rect.top + y),
                 size_t(r.Width()) * size_t(to.pixelBytes));
 }
-
-void DiscardDebugLine(const QByteArray&) {}
 
 template <typename T>
 bool SameImageBytes(const Image<T>& a, const Image<T>& b) {
@@ -240,18 +233,5 @@ std::shared_ptr<Image<unsigned short>> WithAlphaRamp(const Image<unsigned short>
 
 bool SameBytes(const Image<unsigned char>& a, const Image<unsigned char>& b) { return SameImageBytes(a, b); }
 bool SameBytes(const Image<unsigned short>& a, const Image<unsigned short>& b) { return SameImageBytes(a, b); }
-
-int RenderDriverMain(int argc, char** argv, void (*registerMedia)()) {
-  QCoreApplication app(argc, argv);
-  QCoreApplication::setOrganizationName(QStringLiteral("DauberyTests"));
-  QCoreApplication::setApplicationName(QStringLiteral("media_tests"));
-  QTemporaryDir settingsDir;
-  QSettings::setDefaultFormat(QSettings::IniFormat);
-  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
-  SetRenderDebugSink(&DiscardDebugLine);
-  if (registerMedia) registerMedia();
-  testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
 
 }  // namespace media_test

@@ -1,11 +1,12 @@
-// The media's end-to-end render driver for tests: renders a parameter map on
-// a picture through RenderFullResolution, with the cut of the work, the
-// thread pool, the data folder and "Disable Canvas" chosen by the test.
+// The media's end-to-end render driver: renders a parameter map on a picture
+// through RenderFullResolution, with the cut of the work, the thread pool,
+// the data folder and "Disable Canvas" chosen by the caller (a test or a
+// benchmark; nothing here uses GoogleTest).
 //
 // A RenderDriver owns one filter, so renders through the same driver share
 // pipelines and pipeline data (the set-up caches), and a new driver starts
-// fresh. Call from the thread that owns the QCoreApplication; the test
-// executable must create one (RenderDriverMain below does).
+// fresh. Call from the thread that owns the QCoreApplication, after the
+// media are registered (RegisterMedia or a medium's own registration).
 #pragma once
 
 #include <QString>
@@ -90,9 +91,5 @@ std::shared_ptr<Image<unsigned short>> WithAlphaRamp(const Image<unsigned short>
 // Byte equality of two images of equal rectangle and format.
 bool SameBytes(const Image<unsigned char>& a, const Image<unsigned char>& b);
 bool SameBytes(const Image<unsigned short>& a, const Image<unsigned short>& b);
-
-// For a test executable's main: a QCoreApplication, settings in a temporary
-// store, the rows registerMedia adds (may be null), then the tests.
-int RenderDriverMain(int argc, char** argv, void (*registerMedia)());
 
 }  // namespace media_test

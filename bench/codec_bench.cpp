@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "params/parameter_map.h"
 #include "imageio/image_io.h"
+#include "params/parameter_map.h"
 
 namespace {
 

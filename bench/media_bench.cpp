@@ -25,10 +25,10 @@
 #include <memory>
 #include <tuple>
 
-#include "params/four_char_code.h"
 #include "filter/general_filter.h"
 #include "image/sample_picture.h"
 #include "media/media_registry.h"
+#include "params/four_char_code.h"
 #include "render/pipeline/full_resolution_render.h"
 
 #ifdef DAUBERY_BENCH_OPENCV

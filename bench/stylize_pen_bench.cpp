@@ -12,13 +12,13 @@
 #include <map>
 #include <memory>
 
-#include "params/four_char_code.h"
-#include "params/parameter_map.h"
 #include "image/random_generator.h"
 #include "image/sample_picture.h"
 #include "media/media_registry.h"
 #include "media/stylize/pen_rasterizer.h"
 #include "media/stylize/stylize_stroke_renderer.h"
+#include "params/four_char_code.h"
+#include "params/parameter_map.h"
 #include "render/pipeline/full_resolution_render.h"
 #include "render/render_driver.h"
 

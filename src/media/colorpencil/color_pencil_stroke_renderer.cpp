@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "params/four_char_code.h"
 #include "masks/mask_layer_set.h"
 #include "media/colorpencil/pencil_operation.h"
 #include "media/common/blurred_source.h"
@@ -18,6 +17,7 @@
 #include "paint/toolkit/relative_amount.h"
 #include "paint/toolkit/scan_conversion.h"
 #include "paint/toolkit/stroke_rasterizer.h"
+#include "params/four_char_code.h"
 
 namespace {
 

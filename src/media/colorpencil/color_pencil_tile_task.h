@@ -5,8 +5,8 @@
 #pragma once
 
 #include "media/colorpencil/color_pencil_stroke_renderer.h"
-#include "media/common/medium_tile_task.h"
 #include "media/colorpencil/color_pencil_traits.h"
+#include "media/common/medium_tile_task.h"
 
 struct ColorPencilTileMedium : ColorPencilTraits {
   template <typename T>

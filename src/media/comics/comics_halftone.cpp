@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "params/four_char_code.h"
-#include "params/parameter_map.h"
 #include "image/bit_depth.h"
 #include "media/common/pixel_compositing.h"
 #include "paint/analysis/blur_plan.h"
+#include "params/four_char_code.h"
+#include "params/parameter_map.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include <vector>
 
-#include "media/common/brush_media_setup.h"
 #include "media/comics/comics_brush_files.h"
+#include "media/common/brush_media_setup.h"
 #include "paint/toolkit/stroke_settings.h"
 #include "render/pipeline/pipeline_data.h"
 #include "render/stages/stage_family.h"

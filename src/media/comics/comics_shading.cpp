@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "params/process_task.h"
 #include "image/bit_depth.h"
 #include "image/random_generator.h"
 #include "image/render_exception.h"
 #include "paint/toolkit/pixel_values.h"
+#include "params/process_task.h"
 
 namespace {
 

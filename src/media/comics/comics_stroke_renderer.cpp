@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "params/four_char_code.h"
-#include "params/parameter_map.h"
 #include "image/bit_depth.h"
 #include "image/render_exception.h"
 #include "masks/mask_layer_set.h"
@@ -16,6 +14,8 @@
 #include "paint/toolkit/media_helpers.h"
 #include "paint/toolkit/pixel_values.h"
 #include "paint/toolkit/relative_amount.h"
+#include "params/four_char_code.h"
+#include "params/parameter_map.h"
 
 using namespace Code;
 

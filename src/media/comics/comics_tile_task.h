@@ -9,15 +9,15 @@
 
 #include <algorithm>
 
-#include "params/process_task.h"
 #include "image/render_exception.h"
 #include "media/comics/comics_stroke_renderer.h"
+#include "media/comics/comics_traits.h"
 #include "media/common/medium_tile_task.h"
 #include "paint/analysis/blur.h"
 #include "paint/analysis/segmenter.h"
 #include "paint/toolkit/feature_fields.h"
 #include "paint/toolkit/pixel_values.h"
-#include "media/comics/comics_traits.h"
+#include "params/process_task.h"
 
 struct ComicsTileMedium : ComicsTraits {
 

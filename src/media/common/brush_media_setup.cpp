@@ -3,12 +3,12 @@
 #include <QString>
 #include <new>
 
-#include "params/process_task.h"
 #include "paint/analysis/blur.h"
 #include "paint/toolkit/edge_strokes.h"
 #include "paint/toolkit/feature_fields.h"
 #include "paint/toolkit/pixel_values.h"
 #include "paint/toolkit/stroke_detail_maps.h"
+#include "params/process_task.h"
 
 namespace {
 

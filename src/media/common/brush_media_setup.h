@@ -12,17 +12,17 @@
 #include <utility>
 #include <vector>
 
-#include "params/four_char_code.h"
 #include "image/progress.h"
 #include "image/render_exception.h"
 #include "media/common/brush_file_entry.h"
 #include "media/common/medium_parameters.h"
+#include "media/common/medium_pipeline_data.h"
 #include "paint/toolkit/bezier_stroke.h"
 #include "paint/toolkit/brush_texture.h"
 #include "paint/toolkit/canvas_texture.h"
 #include "paint/toolkit/fill_strokes.h"
+#include "params/four_char_code.h"
 #include "render/pipeline/render_context.h"
-#include "media/common/medium_pipeline_data.h"
 
 // The table's files from the data folder into a new list of 4 groups of
 // `slotCount` slots; progress 0, then after each group its share. A file that

@@ -10,12 +10,12 @@
 #include <memory>
 #include <vector>
 
-#include "params/parameter_map.h"
 #include "image/render_exception.h"
 #include "media/common/brush_media_setup.h"
 #include "media/common/medium_stroke_settings.h"
 #include "media/common/medium_tile_task.h"
 #include "paint/toolkit/stroke_settings.h"
+#include "params/parameter_map.h"
 #include "render/pipeline/render_context.h"
 
 template <class Medium, typename T>

@@ -37,8 +37,6 @@
 #include <type_traits>
 #include <utility>
 
-#include "params/four_char_code.h"
-#include "params/parameter_map.h"
 #include "image/image.h"
 #include "image/progress.h"
 #include "image/rect.h"
@@ -49,6 +47,8 @@
 #include "media/common/tile_finishing.h"
 #include "paint/toolkit/canvas_texture.h"
 #include "paint/toolkit/stroke_settings.h"
+#include "params/four_char_code.h"
+#include "params/parameter_map.h"
 #include "render/pipeline/render_stage.h"
 #include "render/stages/stage_family.h"
 

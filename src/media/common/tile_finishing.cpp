@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "color/kw_color.h"
-#include "params/four_char_code.h"
 #include "image/over_blend_table.h"
 #include "image/render_exception.h"
 #include "paint/toolkit/color_finishing.h"
@@ -14,6 +13,7 @@
 #include "paint/toolkit/noise_field.h"
 #include "paint/toolkit/pixel_values.h"
 #include "paint/toolkit/relief_lighting.h"
+#include "params/four_char_code.h"
 
 namespace {
 

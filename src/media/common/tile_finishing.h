@@ -17,11 +17,11 @@
 // Single-threaded; touches only the tile and the finishing's own images.
 #pragma once
 
-#include "params/parameter_map.h"
 #include "image/image.h"
 #include "image/progress.h"
 #include "image/rect.h"
 #include "media/common/pixel_compositing.h"
+#include "params/parameter_map.h"
 #include "render/pipeline/render_context.h"
 
 // A task's progress sub-ranges, {from, to} of the tile's 0..1, in the order

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "params/four_char_code.h"
 #include "masks/mask_layer_set.h"
 #include "media/common/blurred_source.h"
 #include "media/common/dab_reach.h"
@@ -19,6 +18,7 @@
 #include "paint/toolkit/raster_operations.h"
 #include "paint/toolkit/relative_amount.h"
 #include "paint/toolkit/stroke_rasterizer.h"
+#include "params/four_char_code.h"
 #include "render/stages/stage_family.h"
 
 using namespace Code;

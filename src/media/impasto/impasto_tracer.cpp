@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdint>
 
-#include "params/four_char_code.h"
 #include "media/common/medium_parameters.h"
 #include "paint/toolkit/color_variation.h"
 #include "paint/toolkit/edge_strokes.h"
 #include "paint/toolkit/poisson_seeds.h"
+#include "params/four_char_code.h"
 
 namespace {
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "params/four_char_code.h"
 #include "masks/mask_layer_set.h"
 #include "media/ink/ink_dabs.h"
 #include "paint/analysis/blur.h"
@@ -13,6 +12,7 @@
 #include "paint/toolkit/pixel_values.h"
 #include "paint/toolkit/raster_operations.h"
 #include "paint/toolkit/relative_amount.h"
+#include "params/four_char_code.h"
 
 using namespace Code;
 

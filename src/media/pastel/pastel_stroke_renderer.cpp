@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "params/four_char_code.h"
 #include "masks/mask_layer_set.h"
 #include "media/common/blurred_source.h"
 #include "media/common/dab_reach.h"
@@ -17,6 +16,7 @@
 #include "paint/toolkit/pixel_values.h"
 #include "paint/toolkit/raster_operations.h"
 #include "paint/toolkit/relative_amount.h"
+#include "params/four_char_code.h"
 #include "render/stages/stage_family.h"
 
 namespace {

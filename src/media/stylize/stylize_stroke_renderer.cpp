@@ -5,14 +5,14 @@
 #include <cstdint>
 
 #include "color/kw_color.h"
-#include "params/four_char_code.h"
-#include "params/parameter_map.h"
 #include "image/bit_depth.h"
 #include "image/over_blend_table.h"
 #include "masks/mask_layer_set.h"
 #include "media/common/medium_parameters.h"
 #include "paint/toolkit/masked_blending.h"
 #include "paint/toolkit/relative_amount.h"
+#include "params/four_char_code.h"
+#include "params/parameter_map.h"
 
 using namespace Code;
 

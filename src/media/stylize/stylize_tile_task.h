@@ -7,15 +7,15 @@
 
 #include <algorithm>
 
-#include "params/process_task.h"
 #include "image/render_exception.h"
 #include "media/common/medium_tile_task.h"
 #include "media/stylize/stylize_stroke_renderer.h"
+#include "media/stylize/stylize_traits.h"
 #include "paint/analysis/blur.h"
 #include "paint/analysis/segmenter.h"
 #include "paint/toolkit/feature_fields.h"
 #include "paint/toolkit/pixel_values.h"
-#include "media/stylize/stylize_traits.h"
+#include "params/process_task.h"
 
 struct StylizeTileMedium : StylizeTraits {
 

@@ -11,8 +11,8 @@
 #include <cstring>
 
 #include "color_pencil_test_support.h"
-#include "params/four_char_code.h"
 #include "media/common/media_test_helpers.h"
+#include "params/four_char_code.h"
 #include "render/render_driver.h"
 
 namespace {

@@ -6,13 +6,13 @@
 #include <memory>
 #include <vector>
 
-#include "params/four_char_code.h"
 #include "image/image.h"
 #include "image/render_exception.h"
 #include "media/comics/comics_halftone.h"
 #include "media/comics/comics_setup_task.h"
 #include "media/comics/comics_shading.h"
 #include "media/comics/comics_stroke_renderer.h"
+#include "params/four_char_code.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include <utility>
 #include <vector>
 
-#include "params/data_folders.h"
-#include "params/four_char_code.h"
-#include "params/process_task.h"
 #include "image/failing_allocation.h"
 #include "image/render_exception.h"
 #include "media/common/brush_media_setup.h"
+#include "params/data_folders.h"
+#include "params/four_char_code.h"
+#include "params/process_task.h"
 
 namespace {
 

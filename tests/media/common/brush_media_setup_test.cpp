@@ -7,11 +7,11 @@
 #include <QTemporaryDir>
 #include <vector>
 
-#include "params/data_folders.h"
 #include "image/render_exception.h"
 #include "media/common/blurred_source.h"
 #include "media/common/brush_media_setup.h"
 #include "paint/toolkit/pixel_values.h"
+#include "params/data_folders.h"
 
 namespace {
 

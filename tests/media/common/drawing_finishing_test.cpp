@@ -8,10 +8,10 @@
 #include <cstring>
 #include <memory>
 
-#include "params/four_char_code.h"
 #include "media/common/finishing_styles.h"
 #include "media/common/tile_finishing.h"
 #include "paint/toolkit/relief_lighting.h"
+#include "params/four_char_code.h"
 
 namespace {
 

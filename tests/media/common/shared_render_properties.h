@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "media/common/media_test_helpers.h"
 #include "params/four_char_code.h"
 #include "params/parameter_map.h"
-#include "media/common/media_test_helpers.h"
 
 namespace media_test {
 

@@ -12,13 +12,13 @@
 #include <cstdlib>
 #include <new>
 
-#include "params/four_char_code.h"
 #include "image/kw_result.h"
 #include "media/common/media_test_helpers.h"
 #include "media/common/medium_tile_task.h"
 #include "media/common/render_driver_main.h"
 #include "media/media_registry.h"
 #include "paint/toolkit/raster_operations.h"
+#include "params/four_char_code.h"
 #include "render/pipeline/render_pipeline.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "params/four_char_code.h"
 #include "media/common/finishing_styles.h"
 #include "media/common/tile_finishing.h"
+#include "params/four_char_code.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include <QString>
 
-#include "params/four_char_code.h"
-#include "params/parameter_map.h"
 #include "masks/mask_layer_set.h"
 #include "media/common/media_test_helpers.h"
+#include "params/four_char_code.h"
+#include "params/parameter_map.h"
 
 namespace impasto_test {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "params/four_char_code.h"
 #include "paint/toolkit/poisson_seeds.h"
+#include "params/four_char_code.h"
 
 namespace {
 

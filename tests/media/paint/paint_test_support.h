@@ -4,11 +4,11 @@
 
 #include <QString>
 
-#include "params/four_char_code.h"
-#include "params/parameter_map.h"
 #include "image/rect.h"
 #include "masks/mask_layer_set.h"
 #include "media/common/media_test_helpers.h"
+#include "params/four_char_code.h"
+#include "params/parameter_map.h"
 #include "render/pipeline/render_context.h"
 
 namespace paint_test {

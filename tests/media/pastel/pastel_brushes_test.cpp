@@ -4,11 +4,11 @@
 #include <QImage>
 #include <QTemporaryDir>
 
-#include "params/data_folders.h"
 #include "image/progress.h"
 #include "image/render_exception.h"
 #include "media/pastel/pastel_brushes.h"
 #include "paint/toolkit/brush_texture.h"
+#include "params/data_folders.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <QString>
 #include <cstdlib>
 
-#include "params/four_char_code.h"
 #include "image/image.h"
 #include "media/common/media_test_helpers.h"
+#include "params/four_char_code.h"
 
 namespace stylize_test {
 

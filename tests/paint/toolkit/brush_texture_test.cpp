@@ -5,9 +5,9 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include "paint/toolkit/brush_texture.h"
 #include "params/data_folders.h"
 #include "params/four_char_code.h"
-#include "paint/toolkit/brush_texture.h"
 
 namespace {
 

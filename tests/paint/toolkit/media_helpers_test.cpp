@@ -3,10 +3,10 @@
 #include <cmath>
 #include <limits>
 
-#include "params/four_char_code.h"
 #include "paint/toolkit/media_helpers.h"
 #include "paint/toolkit/pixel_values.h"
 #include "paint/toolkit/stroke_settings.h"
+#include "params/four_char_code.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "params/four_char_code.h"
 #include "paint/toolkit/parameter_cache.h"
 #include "paint/toolkit/relative_amount.h"
 #include "paint/toolkit/stroke_settings.h"
+#include "params/four_char_code.h"
 
 namespace {
 

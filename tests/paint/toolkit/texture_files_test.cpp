@@ -9,8 +9,6 @@
 #include <cmath>
 #include <map>
 
-#include "params/data_folders.h"
-#include "params/four_char_code.h"
 #include "media/colorpencil/color_pencil_brush_files.h"
 #include "media/comics/comics_brush_files.h"
 #include "media/impasto/impasto_brush_files.h"
@@ -22,6 +20,8 @@
 #include "media/watercolor/watercolor_brush_files.h"
 #include "paint/toolkit/brush_texture.h"
 #include "paint/toolkit/texture_files.h"
+#include "params/data_folders.h"
+#include "params/four_char_code.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <QString>
 #include <memory>
 
-#include "params/parameter_map.h"
 #include "host/host_adapter.h"
 #include "image/image.h"
 #include "image/kw_result.h"
+#include "params/parameter_map.h"
 #include "render/pipeline/render_pipeline.h"
 
 class Filter;

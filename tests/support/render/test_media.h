@@ -10,8 +10,8 @@
 #include <mutex>
 #include <vector>
 
-#include "params/four_char_code.h"
 #include "image/render_exception.h"
+#include "params/four_char_code.h"
 
 namespace test_media {
 

@@ -3,9 +3,33 @@
 #include <algorithm>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "image/over_blend_table.h"
 
 namespace {
+
+// To8Bit over a run of samples. With SSE2, sixteen at a time:
+// (c * 255 + 16384) >> 15 is (c * 510 + 32768) >> 16, the high half of the
+// product plus bit 15 of its low half; above 32768 that exceeds 255 and the
+// saturating pack clamps it.
+void ConvertSamples(const unsigned short* __restrict s, unsigned char* __restrict d, ptrdiff_t count) {
+  ptrdiff_t i = 0;
+#if defined(__SSE2__)
+  const __m128i k510 = _mm_set1_epi16(510);
+  auto convert8 = [k510](__m128i c) {
+    return _mm_add_epi16(_mm_mulhi_epu16(c, k510), _mm_srli_epi16(_mm_mullo_epi16(c, k510), 15));
+  };
+  for (; i + 16 <= count; i += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(convert8(a), convert8(b)));
+  }
+#endif
+  for (; i < count; ++i) d[i] = To8Bit(s[i]);
+}
 
 // Both images hold pixels of the source's total channel count, stored without
 // gaps, so a row is one run of samples.
@@ -16,7 +40,7 @@ void ConvertRows(const Image<unsigned short>& source, Image<unsigned char>& dest
   for (int y = area.top; y < area.bottom; ++y) {
     const unsigned short* s = source.PixelAddress(area.left, y);
     unsigned char* d = destination.PixelAddress(area.left, y);
-    for (ptrdiff_t i = 0; i < samples; ++i) d[i] = To8Bit(s[i]);
+    ConvertSamples(s, d, samples);
   }
 }
 

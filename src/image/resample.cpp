@@ -21,14 +21,12 @@ namespace {
 // kernels beside them give the same samples.
 bool wideKernelsEnabled = true;
 
-bool UseAvx2() {
 #if defined(DAUBERY_RESAMPLE_AVX2)
+bool UseAvx2() {
   static const bool available = __builtin_cpu_supports("avx2");
   return available && wideKernelsEnabled;
-#else
-  return false;
-#endif
 }
+#endif
 
 // Four lanes doing exactly the scalar arithmetic (no contraction, same order),
 // so a vectorised pass gives the same samples as a scalar one.
@@ -303,9 +301,47 @@ void FilterPixelsUniform(const float* in, const ColumnTaps<N>& taps, float* out)
   }
 }
 
+#if defined(DAUBERY_RESAMPLE_AVX2)
+// Four floats at q in the low half, four at q + step in the high half.
+DAUBERY_TARGET_AVX2 inline __m256 LoadPair(const float* q, ptrdiff_t step) {
+  return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(q)), _mm_loadu_ps(q + step), 1);
+}
+
+// FilterPixelsUniform with two output pixels per register, pixel x in the low
+// half and x + 1 in the high half; the low half is stored first, so the high
+// half overwrites its surplus lane. An odd last pixel goes four lanes wide.
+template <int N, int C>
+DAUBERY_TARGET_AVX2 void FilterPixelsUniformAvx2(const float* in, const ColumnTaps<N>& taps, float* out) {
+  const int from = taps.consecutiveFrom, to = taps.consecutiveTo;
+  __m256 weights[N];
+  for (int k = 0; k < N; ++k) weights[k] = _mm256_set1_ps(taps.weights[size_t(from) * N + k][0]);
+  const float* p = in + taps.offsets[size_t(from) * N];
+  const ptrdiff_t step = taps.uniformStep;
+  out += size_t(from) * C;
+  int x = from;
+  for (; x + 2 <= to; x += 2, p += 2 * step, out += 2 * C) {
+    __m256 acc = _mm256_mul_ps(weights[0], LoadPair(p, step));
+    for (int k = 1; k < N; ++k) acc = _mm256_add_ps(acc, _mm256_mul_ps(weights[k], LoadPair(p + k * C, step)));
+    _mm_storeu_ps(out, _mm256_castps256_ps128(acc));
+    _mm_storeu_ps(out + C, _mm256_extractf128_ps(acc, 1));
+  }
+  if (x < to) {
+    __m128 acc = _mm_mul_ps(_mm256_castps256_ps128(weights[0]), _mm_loadu_ps(p));
+    for (int k = 1; k < N; ++k)
+      acc = _mm_add_ps(acc, _mm_mul_ps(_mm256_castps256_ps128(weights[k]), _mm_loadu_ps(p + k * C)));
+    _mm_storeu_ps(out, acc);
+  }
+}
+#endif
+
 template <int N, int C>
 void FilterRowLanes(const float* in, const ColumnTaps<N>& taps, int width, float* out) {
   FilterPixels<N, C>(in, taps, 0, taps.consecutiveFrom, false, out);
+#if defined(DAUBERY_RESAMPLE_AVX2)
+  if (taps.uniform && C >= 3 && UseAvx2())
+    FilterPixelsUniformAvx2<N, C>(in, taps, out);
+  else
+#endif
   if (taps.uniform)
     FilterPixelsUniform<N, C>(in, taps, out);
   else

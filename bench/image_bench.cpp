@@ -25,7 +25,12 @@ namespace {
 
 const Rect kPhotoRect(0, 0, 4000, 3000);
 const Rect kMegapixel(0, 0, 1155, 866);
+// The mild down-scales of the working images and the preview pyramid.
+const Rect kTwoThirds(0, 0, 2667, 2000);
 const Rect kHalf(0, 0, 2000, 1500);
+const Rect kThird(0, 0, 1333, 1000);
+const Rect kQuarter(0, 0, 1000, 750);
+const Rect kEighth(0, 0, 500, 375);
 
 // Smooth gradients with some grain, filled once per sample type.
 template <typename T>
@@ -149,7 +154,8 @@ void Register(const std::string& name, F function) {
 
 int main(int argc, char** argv) {
   struct Target { const char* name; Rect rect; };
-  const Target targets[] = {{"1mp", kMegapixel}, {"half", kHalf}};
+  const Target targets[] = {{"1mp", kMegapixel}, {"two_thirds", kTwoThirds}, {"half", kHalf},
+                             {"third", kThird},     {"quarter", kQuarter},      {"eighth", kEighth}};
   std::vector<Comparison> comparisons;
 
   for (const bool all : {true, false}) {

@@ -3,9 +3,58 @@
 #include <algorithm>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 #include "image/over_blend_table.h"
 
 namespace {
+
+// To8Bit over a run of samples: 32 at a time with AVX2 where the processor
+// has it, then 16 at a time with SSE2, then one by one, all exact:
+// (c * 255 + 16384) >> 15 is (c * 510 + 32768) >> 16, the high half of the
+// product plus bit 15 of its low half; above 32768 that exceeds 255 and the
+// saturating pack clamps it. The 256-bit pack works per 128-bit half, so its
+// quarters are put back in order.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("avx2"))) ptrdiff_t ConvertSamplesAvx2(const unsigned short* __restrict s,
+                                                             unsigned char* __restrict d, ptrdiff_t count) {
+  const __m256i k510 = _mm256_set1_epi16(510);
+  ptrdiff_t i = 0;
+  for (; i + 32 <= count; i += 32) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 16));
+    const __m256i va =
+        _mm256_add_epi16(_mm256_mulhi_epu16(a, k510), _mm256_srli_epi16(_mm256_mullo_epi16(a, k510), 15));
+    const __m256i vb =
+        _mm256_add_epi16(_mm256_mulhi_epu16(b, k510), _mm256_srli_epi16(_mm256_mullo_epi16(b, k510), 15));
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(va, vb), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), packed);
+  }
+  return i;
+}
+#endif
+
+void ConvertSamples(const unsigned short* __restrict s, unsigned char* __restrict d, ptrdiff_t count) {
+  ptrdiff_t i = 0;
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) i = ConvertSamplesAvx2(s, d, count);
+#endif
+#if defined(__SSE2__)
+  const __m128i k510 = _mm_set1_epi16(510);
+  auto convert8 = [k510](__m128i c) {
+    return _mm_add_epi16(_mm_mulhi_epu16(c, k510), _mm_srli_epi16(_mm_mullo_epi16(c, k510), 15));
+  };
+  for (; i + 16 <= count; i += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(convert8(a), convert8(b)));
+  }
+#endif
+  for (; i < count; ++i) d[i] = To8Bit(s[i]);
+}
 
 // Both images hold pixels of the source's total channel count, stored without
 // gaps, so a row is one run of samples.
@@ -16,7 +65,7 @@ void ConvertRows(const Image<unsigned short>& source, Image<unsigned char>& dest
   for (int y = area.top; y < area.bottom; ++y) {
     const unsigned short* s = source.PixelAddress(area.left, y);
     unsigned char* d = destination.PixelAddress(area.left, y);
-    for (ptrdiff_t i = 0; i < samples; ++i) d[i] = To8Bit(s[i]);
+    ConvertSamples(s, d, samples);
   }
 }
 

@@ -9,8 +9,24 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define DAUBERY_RESAMPLE_AVX2 1
+#define DAUBERY_TARGET_AVX2 __attribute__((target("avx2")))
+#endif
 
 namespace {
+
+// Whether the AVX2 kernels run where the processor has them; the portable
+// kernels beside them give the same samples.
+bool wideKernelsEnabled = true;
+
+#if defined(DAUBERY_RESAMPLE_AVX2)
+bool UseAvx2() {
+  static const bool available = __builtin_cpu_supports("avx2");
+  return available && wideKernelsEnabled;
+}
+#endif
 
 // Four lanes doing exactly the scalar arithmetic (no contraction, same order),
 // so a vectorised pass gives the same samples as a scalar one.
@@ -146,11 +162,49 @@ struct TapPlan {
   }
 };
 
+#if defined(DAUBERY_RESAMPLE_AVX2)
+DAUBERY_TARGET_AVX2 void ToFloatAvx2(const unsigned char* __restrict in, size_t count, float* __restrict out,
+                                     ptrdiff_t ahead) {
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    if (i % 64 == 0) _mm_prefetch(reinterpret_cast<const char*>(in + i) + ahead, _MM_HINT_T0);
+    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + i));
+    _mm256_storeu_ps(out + i, _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(bytes)));
+  }
+  for (; i < count; ++i) out[i] = float(in[i]);
+}
+
+DAUBERY_TARGET_AVX2 void ToFloatAvx2(const unsigned short* __restrict in, size_t count, float* __restrict out,
+                                     ptrdiff_t ahead) {
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    if (i % 32 == 0) _mm_prefetch(reinterpret_cast<const char*>(in + i) + ahead, _MM_HINT_T0);
+    const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    _mm256_storeu_ps(out + i, _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(words)));
+  }
+  for (; i < count; ++i) out[i] = float(in[i]);
+}
+#endif
+
+// The samples of one row as floats. Rows are read in order, but the hardware
+// prefetcher loses the stream between them: each 64-byte piece asks for the
+// piece `ahead` bytes on (the next row), which never faults.
 template <typename T>
-void ToFloat(const T* __restrict in, int pixels, int pixelStride, int channels, float* __restrict out) {
+void ToFloat(const T* __restrict in, int pixels, int pixelStride, int channels, float* __restrict out,
+             ptrdiff_t ahead) {
   if (pixelStride == channels) {
     const size_t count = size_t(pixels) * size_t(channels);
-    for (size_t i = 0; i < count; ++i) out[i] = float(in[i]);
+#if defined(DAUBERY_RESAMPLE_AVX2)
+    if (UseAvx2()) {
+      ToFloatAvx2(in, count, out, ahead);
+      return;
+    }
+#endif
+    constexpr size_t kPiece = 64 / sizeof(T);
+    for (size_t i = 0; i < count; i += kPiece) {
+      __builtin_prefetch(reinterpret_cast<const char*>(in + i) + ahead);
+      for (size_t j = i; j < std::min(i + kPiece, count); ++j) out[j] = float(in[j]);
+    }
     return;
   }
   for (int p = 0; p < pixels; ++p, in += pixelStride, out += channels)
@@ -168,6 +222,10 @@ struct ColumnTaps {
   std::vector<Float4> weights;   // N per output pixel
   int consecutiveFrom = 0;       // [consecutiveFrom, consecutiveTo): taps at offset + k * channels
   int consecutiveTo = 0;
+  // Whole-number size ratios give every consecutive column the same weights
+  // and a fixed step between first taps: then the weights stay in registers.
+  bool uniform = false;
+  int32_t uniformStep = 0;  // floats between the first taps of neighbouring columns
 };
 
 template <int N>
@@ -192,6 +250,17 @@ void LayOutColumns(ColumnTaps<N>& out, const TapPlan<N>& plan, int firstColumn, 
     if (!consecutive(x)) from = to = 0;  // mirrored taps inside: no fast range
   out.consecutiveFrom = from;
   out.consecutiveTo = to;
+
+  out.uniform = to - from >= 2;
+  if (out.uniform) {
+    out.uniformStep = out.offsets[size_t(from + 1) * N] - out.offsets[size_t(from) * N];
+    const float* first = &plan.weight[size_t(from) * N];
+    for (int x = from + 1; x < to && out.uniform; ++x) {
+      const float* w = &plan.weight[size_t(x) * N];
+      out.uniform = out.offsets[size_t(x) * N] - out.offsets[size_t(x - 1) * N] == out.uniformStep &&
+                    std::memcmp(w, first, sizeof(float) * N) == 0;
+    }
+  }
 }
 
 // Output pixels [from, to) of one converted source row, with four lanes per
@@ -216,10 +285,67 @@ void FilterPixels(const float* in, const ColumnTaps<N>& taps, int from, int to, 
   }
 }
 
+// The consecutive range of a uniform row: the same sums as FilterPixels.
+template <int N, int C>
+void FilterPixelsUniform(const float* in, const ColumnTaps<N>& taps, float* out) {
+  const int from = taps.consecutiveFrom, to = taps.consecutiveTo;
+  Float4 weights[N];
+  for (int k = 0; k < N; ++k) weights[k] = taps.weights[size_t(from) * N + k];
+  const float* p = in + taps.offsets[size_t(from) * N];
+  const ptrdiff_t step = taps.uniformStep;
+  out += size_t(from) * C;
+  for (int x = from; x < to; ++x, p += step, out += C) {
+    Float4 acc = weights[0] * Load4(p);
+    for (int k = 1; k < N; ++k) acc += weights[k] * Load4(p + k * C);
+    Store4(out, acc);
+  }
+}
+
+#if defined(DAUBERY_RESAMPLE_AVX2)
+// Four floats at q in the low half, four at q + step in the high half.
+DAUBERY_TARGET_AVX2 inline __m256 LoadPair(const float* q, ptrdiff_t step) {
+  return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(q)), _mm_loadu_ps(q + step), 1);
+}
+
+// FilterPixelsUniform with two output pixels per register, pixel x in the low
+// half and x + 1 in the high half; the low half is stored first, so the high
+// half overwrites its surplus lane. An odd last pixel goes four lanes wide.
+template <int N, int C>
+DAUBERY_TARGET_AVX2 void FilterPixelsUniformAvx2(const float* in, const ColumnTaps<N>& taps, float* out) {
+  const int from = taps.consecutiveFrom, to = taps.consecutiveTo;
+  __m256 weights[N];
+  for (int k = 0; k < N; ++k) weights[k] = _mm256_set1_ps(taps.weights[size_t(from) * N + k][0]);
+  const float* p = in + taps.offsets[size_t(from) * N];
+  const ptrdiff_t step = taps.uniformStep;
+  out += size_t(from) * C;
+  int x = from;
+  for (; x + 2 <= to; x += 2, p += 2 * step, out += 2 * C) {
+    __m256 acc = _mm256_mul_ps(weights[0], LoadPair(p, step));
+    for (int k = 1; k < N; ++k) acc = _mm256_add_ps(acc, _mm256_mul_ps(weights[k], LoadPair(p + k * C, step)));
+    _mm_storeu_ps(out, _mm256_castps256_ps128(acc));
+    _mm_storeu_ps(out + C, _mm256_extractf128_ps(acc, 1));
+  }
+  if (x < to) {
+    __m128 acc = _mm_mul_ps(_mm256_castps256_ps128(weights[0]), _mm_loadu_ps(p));
+    for (int k = 1; k < N; ++k)
+      acc = _mm_add_ps(acc, _mm_mul_ps(_mm256_castps256_ps128(weights[k]), _mm_loadu_ps(p + k * C)));
+    _mm_storeu_ps(out, acc);
+  }
+}
+#endif
+
 template <int N, int C>
 void FilterRowLanes(const float* in, const ColumnTaps<N>& taps, int width, float* out) {
   FilterPixels<N, C>(in, taps, 0, taps.consecutiveFrom, false, out);
-  FilterPixels<N, C>(in, taps, taps.consecutiveFrom, taps.consecutiveTo, true, out);
+#if defined(DAUBERY_RESAMPLE_AVX2)
+  if (taps.uniform && C >= 3 && UseAvx2())
+    FilterPixelsUniformAvx2<N, C>(in, taps, out);
+  else
+#endif
+  if (taps.uniform)
+    FilterPixelsUniform<N, C>(in, taps, out);
+  else
+    FilterPixels<N, C>(in, taps, taps.consecutiveFrom, taps.consecutiveTo, true, out);
   FilterPixels<N, C>(in, taps, taps.consecutiveTo, width, false, out);
 }
 
@@ -282,16 +408,65 @@ void StoreSamples(unsigned short* out, const Int4 (&q)[4]) {
 #endif
 }
 
+#if defined(DAUBERY_RESAMPLE_AVX2)
+// Eight sums rounded as RoundLanes does: max and min keep the first operand
+// only when the comparison holds, so NaN becomes 0 as there.
+template <typename T>
+DAUBERY_TARGET_AVX2 __m256i RoundLanesAvx2(__m256 acc) {
+  acc = _mm256_max_ps(acc, _mm256_setzero_ps());
+  acc = _mm256_min_ps(acc, _mm256_set1_ps(MaxSample<T>()));
+  const __m256i n = _mm256_cvttps_epi32(acc);
+  const __m256 fraction = _mm256_sub_ps(acc, _mm256_cvtepi32_ps(n));
+  return _mm256_sub_epi32(n, _mm256_castps_si256(_mm256_cmp_ps(fraction, _mm256_set1_ps(0.5f), _CMP_GE_OQ)));
+}
+
+// Sixteen samples from two lane sets already within the sample range; the
+// packs work per 128-bit half, so the quarters are put back in order.
+DAUBERY_TARGET_AVX2 void StoreSamplesAvx2(unsigned char* out, __m256i a, __m256i b) {
+  const __m256i words = _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8);
+  const __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+}
+
+DAUBERY_TARGET_AVX2 void StoreSamplesAvx2(unsigned short* out, __m256i a, __m256i b) {
+  const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), words);
+}
+
+// CombineRows eight lanes wide; returns how many samples it did.
+template <int N, typename T>
+DAUBERY_TARGET_AVX2 size_t CombineRowsAvx2(float* const* window, const float* rowWeights, size_t count,
+                                           T* __restrict out) {
+  __m256 weights[N];
+  for (int k = 0; k < N; ++k) weights[k] = _mm256_set1_ps(rowWeights[k]);
+  size_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    __m256i q[2];
+    for (int v = 0; v < 2; ++v) {
+      __m256 acc = _mm256_mul_ps(weights[0], _mm256_loadu_ps(window[0] + i + 8 * v));
+      for (int k = 1; k < N; ++k)
+        acc = _mm256_add_ps(acc, _mm256_mul_ps(weights[k], _mm256_loadu_ps(window[k] + i + 8 * v)));
+      q[v] = RoundLanesAvx2<T>(acc);
+    }
+    StoreSamplesAvx2(out + i, q[0], q[1]);
+  }
+  return i;
+}
+#endif
+
 // Vertical combination of the window's N rows, rounded and clamped.
 template <int N, typename T>
 void CombineRows(float* const* window, const float* rowWeights, size_t count, T* __restrict out) {
+  size_t i = 0;
+#if defined(DAUBERY_RESAMPLE_AVX2)
+  if (UseAvx2()) i = CombineRowsAvx2<N>(window, rowWeights, count, out);
+#endif
   const float* rows[N];
   Float4 weights[N];
   for (int k = 0; k < N; ++k) {
     rows[k] = window[k];
     weights[k] = Splat(rowWeights[k]);
   }
-  size_t i = 0;
   for (; i + 16 <= count; i += 16) {
     Int4 q[4];
     for (int v = 0; v < 4; ++v) {
@@ -346,7 +521,7 @@ void ResamplePass(Image<T>& destination, const Image<T>& source, const Rect& sou
 
   auto filterSourceRow = [&](int row, float* out) {
     ToFloat(source.PixelAddress(sr.left + firstColumn, sr.top + row), spanPixels, source.pixelStride,
-            channels, converted.data());
+            channels, converted.data(), source.buffer.rowBytes);
     FilterRow<N>(converted.data(), taps, width, channels, out);
   };
 
@@ -455,6 +630,12 @@ void Dispatch(Image<T>& destination, const Image<T>& source, const Rect& sourceR
 }
 
 }  // namespace
+
+bool SetResampleWideKernels(bool enabled) {
+  const bool previous = wideKernelsEnabled;
+  wideKernelsEnabled = enabled;
+  return previous;
+}
 
 int MirrorIndex(int i, int lo, int hi) {
   if (i < lo) i = 2 * lo - i;

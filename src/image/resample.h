@@ -54,6 +54,11 @@ template <typename T>
 void ResamplePass8Tap(Image<T>& destination, const Image<T>& source, const Rect& sourceRect,
                       const Rect& destRect, const std::vector<float>& table);
 
+// Turns the AVX2 kernels of the passes off (false) or back on where the
+// processor has them; both give the same samples. Returns the previous
+// setting. For tests and benchmarks: not to be called while a pass runs.
+bool SetResampleWideKernels(bool enabled);
+
 // One reflection about the edge sample (..., 2, 1, 0, 1, 2, ...), then a clamp
 // into [lo, hi] for indices more than one span outside.
 int MirrorIndex(int i, int lo, int hi);

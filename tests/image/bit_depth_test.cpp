@@ -23,6 +23,26 @@ TEST(BitDepthTest, SixteenToEightBit) {
   for (const Case& c : cases) EXPECT_EQ(To8Bit(c.in), c.out) << c.in;
 }
 
+// Every 16-bit value through the row conversion against To8Bit, at row widths
+// that take each of the 32-sample (AVX2), 16-sample and one-by-one steps.
+TEST(BitDepthTest, CopyTo8BitMatchesTo8BitForEveryValueAndWidth) {
+  const PixelFormat gray(kColorModelGray, 1, false, 1, 1);
+  for (const int width : {1, 7, 15, 16, 17, 31, 32, 33, 47, 48, 63, 256, 257}) {
+    const int height = (65536 + width - 1) / width;
+    Image<unsigned short> source(gray, Rect(0, 0, width, height));
+    Image<unsigned char> destination(gray, Rect(0, 0, width, height));
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        source.PixelAddress(x, y)[0] = static_cast<unsigned short>((y * width + x) & 0xffff);
+    source.CopyTo8Bit(destination);
+    int mismatches = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        mismatches += destination.PixelAddress(x, y)[0] != To8Bit(source.PixelAddress(x, y)[0]);
+    EXPECT_EQ(mismatches, 0) << "width " << width;
+  }
+}
+
 TEST(BitDepthTest, EightToSixteenBitRoundTrips) {
   struct Case {
     unsigned char in;

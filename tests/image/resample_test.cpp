@@ -189,6 +189,19 @@ const FilterCase kFilterCases[] = {
     {"linear_far_outside", 1, PixelFormat::RGB(), {0, 0, 6, 6}, {-20, -15, 30, 25}, {0, 0, 13, 9}, {0, 0, 13, 9}},
     {"cubic_far_outside", 2, PixelFormat::RGB(), {0, 0, 6, 6}, {-20, -15, 30, 25}, {0, 0, 13, 9}, {0, 0, 13, 9}},
     {"lobe_far_outside", 4, PixelFormat::RGB(), {0, 0, 6, 6}, {-20, -15, 30, 25}, {0, 0, 13, 9}, {0, 0, 13, 9}},
+    // Whole-number down-scales (same weights in every inner column) at each
+    // channel count and odd widths, a tile of one, and near-whole ratios.
+    {"linear_half_gray_odd", 1, kGray, {0, 0, 202, 38}, {0, 0, 202, 38}, {0, 0, 101, 19}, {0, 0, 101, 19}},
+    {"linear_half_gray_alpha", 1, kGrayAlpha, {0, 0, 90, 34}, {0, 0, 90, 34}, {0, 0, 45, 17}, {0, 0, 45, 17}},
+    {"linear_half_rgba", 1, PixelFormat::RGBA(), {0, 0, 78, 30}, {0, 0, 78, 30}, {0, 0, 39, 15}, {0, 0, 39, 15}},
+    {"linear_third_rgb", 1, PixelFormat::RGB(), {0, 0, 99, 63}, {0, 0, 99, 63}, {0, 0, 33, 21}, {0, 0, 33, 21}},
+    {"linear_quarter_rgb", 1, PixelFormat::RGB(), {0, 0, 172, 60}, {0, 0, 172, 60}, {0, 0, 43, 15}, {0, 0, 43, 15}},
+    {"linear_eighth_gray_alpha", 1, kGrayAlpha, {0, 0, 168, 88}, {0, 0, 168, 88}, {0, 0, 21, 11}, {0, 0, 21, 11}},
+    {"linear_half_tile", 1, PixelFormat::RGB(), {4, 2, 204, 102}, {4, 2, 204, 102}, {2, 1, 102, 51}, {37, 9, 70, 30}},
+    {"linear_two_thirds_rgb", 1, PixelFormat::RGB(), {0, 0, 91, 61}, {0, 0, 91, 61}, {0, 0, 61, 41}, {0, 0, 61, 41}},
+    {"linear_half_upward_rgb", 1, PixelFormat::RGB(), {0, 0, 201, 75}, {0, 0, 201, 75}, {0, 0, 101, 38}, {0, 0, 101, 38}},
+    {"cubic_half_rgb", 2, PixelFormat::RGB(), {0, 0, 66, 40}, {0, 0, 66, 40}, {0, 0, 33, 20}, {0, 0, 33, 20}},
+    {"lobe_half_rgba", 4, PixelFormat::RGBA(), {0, 0, 66, 40}, {0, 0, 66, 40}, {0, 0, 33, 20}, {0, 0, 33, 20}},
 };
 
 template <typename T>
@@ -202,10 +215,16 @@ void ExpectMatchesReference(const FilterCase& fc) {
   EXPECT_TRUE(SamePixels(*actual, *expected));
 }
 
+// Both kernel sets: the portable one and, where the processor has it, AVX2.
 TEST(ResampleTest, FilteringPassesMatchTheFormulaExactly) {
-  for (const FilterCase& fc : kFilterCases) {
-    ExpectMatchesReference<unsigned char>(fc);
-    ExpectMatchesReference<unsigned short>(fc);
+  for (const bool wide : {false, true}) {
+    SCOPED_TRACE(wide ? "wide kernels" : "portable kernels");
+    const bool previous = SetResampleWideKernels(wide);
+    for (const FilterCase& fc : kFilterCases) {
+      ExpectMatchesReference<unsigned char>(fc);
+      ExpectMatchesReference<unsigned short>(fc);
+    }
+    SetResampleWideKernels(previous);
   }
 }
 
@@ -367,13 +386,24 @@ TEST(ResampleTest, TileWithoutImagesFails) {
   EXPECT_EQ(ImageResize::ScaleTile<unsigned char>()(data).Code(), KWResult::kFailed);
 }
 
+// A free ratio, and the whole-number ratios 2 and 4 (same weights in every
+// inner column), each with a destination a little larger than destRect.
+struct TileJob {
+  Rect sourceRect, destRect, whole;
+};
+const TileJob kTileJobs[] = {
+    {{0, 5, 90, 66}, {10, 10, 47, 81}, {8, 9, 50, 84}},
+    {{0, 5, 90, 65}, {10, 10, 55, 40}, {8, 8, 57, 42}},
+    {{2, 6, 90, 66}, {10, 10, 32, 25}, {9, 8, 34, 27}},
+};
+
 template <typename T>
-void ExpectTilesJoinWithoutSeams(int filter, int pieces) {
+void ExpectTilesJoinWithoutSeams(int filter, int pieces, const TileJob& job) {
   SCOPED_TRACE("filter " + std::to_string(filter) + ", " + std::to_string(pieces) + " pieces, " +
-               (sizeof(T) == 1 ? "8-bit" : "16-bit"));
+               (sizeof(T) == 1 ? "8-bit" : "16-bit") + ", destination width " +
+               std::to_string(job.destRect.Width()));
   const auto source = NoiseImage<T>(PixelFormat::RGB(), Rect(-4, 2, 93, 70), 11);
-  const Rect sourceRect(0, 5, 90, 66), destRect(10, 10, 47, 81);
-  const Rect whole(8, 9, 50, 84);  // a little larger than destRect
+  const Rect &sourceRect = job.sourceRect, &destRect = job.destRect, &whole = job.whole;
   Image<T> once(PixelFormat::RGB(), whole);
   once.Resample(*source, sourceRect, destRect, filter);
 
@@ -391,11 +421,12 @@ void ExpectTilesJoinWithoutSeams(int filter, int pieces) {
 }
 
 TEST(ResampleTest, TilesEqualOneResample) {
-  for (int filter : {0, 1, 2, 3, 4})
-    for (int pieces : {1, 2, 3, 5, 7, 16}) {
-      ExpectTilesJoinWithoutSeams<unsigned char>(filter, pieces);
-      ExpectTilesJoinWithoutSeams<unsigned short>(filter, pieces);
-    }
+  for (const TileJob& job : kTileJobs)
+    for (int filter : {0, 1, 2, 3, 4})
+      for (int pieces : {1, 2, 3, 5, 7, 16}) {
+        ExpectTilesJoinWithoutSeams<unsigned char>(filter, pieces, job);
+        ExpectTilesJoinWithoutSeams<unsigned short>(filter, pieces, job);
+      }
 }
 
 TEST(ResampleTest, WideningFactorFollowsTheSizeRatio) {

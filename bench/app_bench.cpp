@@ -1,16 +1,24 @@
 // The program as a user runs it from a script: "daubery -no-ui" painting a
-// generated 12-megapixel JPEG with the factory default preset (oil paint),
-// the whole process from start to exit. Reports the wall time and the
-// process's peak resident memory, also as a multiple of the 16-bit image's
-// own size (width x height x 4 channels x 2 bytes; goal: at most 4x). Built
-// with DAUBERY_BENCH_IMAGEMAGICK, it also times ImageMagick's
-// "convert in.jpg -paint 4 out.jpg" on the same file and reports our time
-// over theirs.
+// 12-megapixel JPEG with each medium's demo preset, the whole process from
+// start to exit, beside the peers' nearest filters run as processes on the
+// same file (ImageMagick "convert -paint 4", GEGL gegl:oilify, G'MIC
+// cartoon; each only when its program was found at configure time).
+// Reports wall time and peak resident memory, also as a multiple of the
+// 16-bit image's own size (goal: at most 4x), prints a table of our time
+// over each peer's, and how the time grows with the pixel count (the
+// factory default at 3, 12 and 48 megapixels: t ~ pixels^exponent).
+//
+// The picture is DAUBERY_BENCH_PHOTO (a JPEG of about 12 MP) when set,
+// else the generated sample picture.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,24 +31,65 @@ namespace {
 
 constexpr int kWidth = 4240;
 constexpr int kHeight = 2830;  // 12.0 megapixels
-const char kPreset[] = "-s:factory|Default|Factory Default";
 
-// The picture and the program's home for the whole run.
+struct Look {
+  const char* medium;
+  const char* preset;
+};
+const Look kLooks[] = {
+    {"oil paint", "-s:factory|Oil Paint|Bold Strokes"},
+    {"impasto", "-s:factory|Impasto|Thick Paste"},
+    {"pastel", "-s:factory|Pastel|Broad Chalk"},
+    {"pencil sketch", "-s:factory|Pencil Sketch|Loose Hatching"},
+    {"ink", "-s:factory|Ink|Bold Brush Pen"},
+    {"colour pencil", "-s:factory|Color Pencil|Loose Scribble"},
+    {"comics", "-s:factory|Comics|Bold Shading"},
+    {"watercolour", "-s:factory|Watercolor|Loose Wash"},
+    {"pointillism", "-s:factory|Pointillism|Canvas Dots"},
+    {"stylize", "-s:factory|Stylize|Bold Lines"},
+};
+constexpr int kLookCount = int(sizeof(kLooks) / sizeof(kLooks[0]));
+
+// A generated JPEG of the given size in the folder; empty when it cannot be
+// written.
+QString WriteSample(const QTemporaryDir& folder, int width, int height) {
+  const QString path = folder.filePath(QStringLiteral("sample-%1x%2.jpg").arg(width).arg(height));
+  const auto sample = MakeSamplePicture8(width, height);
+  try {
+    ImageIO().Save(QString(), path, ParameterMap(), std::shared_ptr<KWImageBuffer>(sample, &sample->buffer), 0.92f);
+  } catch (const ImageIOException& e) {
+    std::fprintf(stderr, "could not write %s: %s\n", qPrintable(path), qPrintable(e.message));
+    return QString();
+  }
+  return path;
+}
+
+// The pictures and the program's home for the whole run.
 struct Workspace : BenchWorkspace {
   QString picture;  // pristine; each run paints a copy
-  bool ready = false;
+  double pixels = double(kWidth) * double(kHeight);
 
   Workspace() {
     if (!folder.isValid()) return;
-    picture = folder.filePath(QStringLiteral("picture.jpg"));
-    const auto sample = MakeSamplePicture8(kWidth, kHeight);
-    try {
-      ImageIO().Save(QString(), picture, ParameterMap(),
-                     std::shared_ptr<KWImageBuffer>(sample, &sample->buffer), 0.92f);
-      ready = true;
-    } catch (const ImageIOException& e) {
-      std::fprintf(stderr, "could not write %s: %s\n", qPrintable(picture), qPrintable(e.message));
+    const char* photo = std::getenv("DAUBERY_BENCH_PHOTO");
+    if (photo && *photo && QFileInfo::exists(QString::fromLocal8Bit(photo))) {
+      picture = FreshCopy(QString::fromLocal8Bit(photo), QStringLiteral("photo.jpg"));
+      try {
+        ImageIO io;
+        io.Load(picture);
+        pixels = double(io.image->rect.Area());
+      } catch (const ImageIOException&) {
+        picture.clear();
+      }
+    } else {
+      picture = WriteSample(folder, kWidth, kHeight);
     }
+  }
+
+  // A sample of about `megapixels`, in the 3:2 shape of the main picture.
+  QString SampleOf(double megapixels) const {
+    const double side = std::sqrt(megapixels * 1e6 / (double(kWidth) * double(kHeight)));
+    return WriteSample(folder, int(std::lround(kWidth * side)), int(std::lround(kHeight * side)));
   }
 };
 
@@ -49,84 +98,170 @@ const Workspace& TheWorkspace() {
   return workspace;
 }
 
-double& ProgramSeconds() {
-  static double seconds = 0.0;
-  return seconds;
+struct Figure {
+  double seconds = 0.0;  // the fastest run
+  double peakBytes = 0.0;
+};
+std::map<std::string, Figure>& Figures() {
+  static std::map<std::string, Figure> figures;
+  return figures;
+}
+
+// Runs the child once per iteration on a fresh copy of `input`; false with
+// the benchmark skipped when it fails.
+bool TimeChild(benchmark::State& state, const std::string& key, const std::string& program,
+               const std::vector<std::string>& arguments, const QString& copy) {
+  const Workspace& workspace = TheWorkspace();
+  const std::vector<std::string> environment = workspace.Environment();
+  Figure& figure = Figures()[key];
+  for (auto _ : state) {
+    if (!copy.isEmpty()) workspace.FreshCopy(workspace.picture, copy);
+    const ChildRun run = RunChild(program, arguments, environment);
+    if (!run.ok) {
+      state.SkipWithError((program + " failed").c_str());
+      return false;
+    }
+    state.SetIterationTime(run.seconds);
+    figure.peakBytes = std::max(figure.peakBytes, run.peakBytes);
+    if (figure.seconds == 0.0 || run.seconds < figure.seconds) figure.seconds = run.seconds;
+  }
+  state.counters["peak MB"] = figure.peakBytes / (1024.0 * 1024.0);
+  return true;
 }
 
 void BM_CommandLineRender(benchmark::State& state) {
   const Workspace& workspace = TheWorkspace();
-  if (!workspace.ready) {
+  if (workspace.picture.isEmpty()) {
+    state.SkipWithError("no picture");
+    return;
+  }
+  const Look& look = kLooks[state.range(0)];
+  const QString copy = QStringLiteral("painted.jpg");
+  const std::string path = workspace.folder.filePath(copy).toStdString();
+  if (!TimeChild(state, look.medium, DAUBERY_EXECUTABLE, {"-no-ui", look.preset, path}, copy)) return;
+  const double imageBytes = workspace.pixels * 4.0 * 2.0;
+  state.counters["peak/image16"] = Figures()[look.medium].peakBytes / imageBytes;
+  state.SetLabel(look.medium);
+}
+
+struct Peer {
+  const char* name;
+  const char* program;  // empty when not found
+  std::vector<std::string> Arguments(const std::string& in, const std::string& out) const {
+    const std::string n = name;
+    if (n == "ImageMagick -paint 4") return {in, "-paint", "4", out};
+    if (n == "GEGL oilify") return {"-i", in, "-o", out, "--", "gegl:oilify"};
+    return {in, "cartoon", "3", "output", out};
+  }
+};
+
+#ifndef DAUBERY_IMAGEMAGICK_CONVERT
+#define DAUBERY_IMAGEMAGICK_CONVERT ""
+#endif
+#ifndef DAUBERY_GEGL
+#define DAUBERY_GEGL ""
+#endif
+#ifndef DAUBERY_GMIC
+#define DAUBERY_GMIC ""
+#endif
+const Peer kPeers[] = {
+    {"ImageMagick -paint 4", DAUBERY_IMAGEMAGICK_CONVERT},
+    {"GEGL oilify", DAUBERY_GEGL},
+    {"G'MIC cartoon", DAUBERY_GMIC},
+};
+// The most of the peer's time we allow ourselves; 0 for none. Debian's
+// G'MIC command line lacks fx_painting, so its cartoon stands in, unranked.
+const double kPeerGoals[] = {0.7, 0.3, 0.0};
+
+void BM_Peer(benchmark::State& state) {
+  const Workspace& workspace = TheWorkspace();
+  const Peer& peer = kPeers[state.range(0)];
+  if (workspace.picture.isEmpty() || !*peer.program) {
+    state.SkipWithError("not available");
+    return;
+  }
+  const std::string out = workspace.folder.filePath(QStringLiteral("peer.jpg")).toStdString();
+  if (!TimeChild(state, peer.name, peer.program, peer.Arguments(workspace.picture.toStdString(), out), QString()))
+    return;
+  state.SetLabel(peer.name);
+}
+
+// The factory default on samples of 3, 12 and 48 megapixels.
+void BM_PixelScaling(benchmark::State& state) {
+  const Workspace& workspace = TheWorkspace();
+  const double megapixels = double(state.range(0));
+  const QString sample = workspace.SampleOf(megapixels);
+  if (sample.isEmpty()) {
     state.SkipWithError("no picture");
     return;
   }
   const std::vector<std::string> environment = workspace.Environment();
-  double peak = 0.0;
+  const QString copy = workspace.folder.filePath(QStringLiteral("scaled.jpg"));
+  Figure& figure = Figures()["scaling " + std::to_string(state.range(0))];
   for (auto _ : state) {
-    const QString copy = workspace.FreshCopy(workspace.picture, QStringLiteral("painted.jpg"));
-    const ChildRun run =
-        RunChild(DAUBERY_EXECUTABLE, {"-no-ui", kPreset, copy.toStdString()}, environment);
+    QFile::remove(copy);
+    QFile::copy(sample, copy);
+    const ChildRun run = RunChild(DAUBERY_EXECUTABLE, {"-no-ui", "-s:factory|Default|Factory Default", copy.toStdString()},
+                                  environment);
     if (!run.ok) {
       state.SkipWithError("the program failed");
       return;
     }
     state.SetIterationTime(run.seconds);
-    peak = std::max(peak, run.peakBytes);
-    if (ProgramSeconds() == 0.0 || run.seconds < ProgramSeconds()) ProgramSeconds() = run.seconds;
+    if (figure.seconds == 0.0 || run.seconds < figure.seconds) figure.seconds = run.seconds;
+    figure.peakBytes = std::max(figure.peakBytes, run.peakBytes);
   }
-  const double imageBytes = double(kWidth) * double(kHeight) * 4.0 * 2.0;
-  state.counters["peak MB"] = peak / (1024.0 * 1024.0);
-  state.counters["peak/image16"] = peak / imageBytes;
-  state.SetLabel("12 MPix JPEG, factory default (oil paint)");
+  QFile::remove(sample);
+  state.counters["peak MB"] = figure.peakBytes / (1024.0 * 1024.0);
 }
 
-#ifdef DAUBERY_IMAGEMAGICK_CONVERT
-double& ConvertSeconds() {
-  static double seconds = 0.0;
-  return seconds;
-}
-
-void BM_ImageMagickPaint(benchmark::State& state) {
+void PrintTable() {
+  std::map<std::string, Figure>& figures = Figures();
   const Workspace& workspace = TheWorkspace();
-  if (!workspace.ready) {
-    state.SkipWithError("no picture");
-    return;
-  }
-  const std::vector<std::string> environment = workspace.Environment();
-  const std::string output = workspace.folder.filePath(QStringLiteral("convert.jpg")).toStdString();
-  double peak = 0.0;
-  for (auto _ : state) {
-    const ChildRun run =
-        RunChild(DAUBERY_IMAGEMAGICK_CONVERT,
-                 {workspace.picture.toStdString(), "-paint", "4", output}, environment);
-    if (!run.ok) {
-      state.SkipWithError("convert failed");
-      return;
+  std::printf("\nWhole program, %.1f MP JPEG (fastest run of each):\n", workspace.pixels * 1e-6);
+  std::printf("%-14s %8s %9s %7s", "medium", "seconds", "peak MB", "x16bit");
+  for (const Peer& peer : kPeers)
+    if (figures.count(peer.name)) std::printf("  %22s", (std::string("/ ") + peer.name).c_str());
+  std::printf("\n");
+  for (const Look& look : kLooks) {
+    const auto ours = figures.find(look.medium);
+    if (ours == figures.end()) continue;
+    const Figure& f = ours->second;
+    std::printf("%-14s %8.3f %9.0f %7.2f", look.medium, f.seconds, f.peakBytes / (1024.0 * 1024.0),
+                f.peakBytes / (workspace.pixels * 8.0));
+    for (size_t i = 0; i < sizeof(kPeers) / sizeof(kPeers[0]); ++i) {
+      const auto peer = figures.find(kPeers[i].name);
+      if (peer == figures.end() || peer->second.seconds <= 0.0) continue;
+      const double ratio = f.seconds / peer->second.seconds;
+      if (kPeerGoals[i] > 0.0)
+        std::printf("  %14.3f (<=%.2f)%s", ratio, kPeerGoals[i], ratio <= kPeerGoals[i] ? " " : "!");
+      else
+        std::printf("  %22.3f", ratio);
     }
-    state.SetIterationTime(run.seconds);
-    peak = std::max(peak, run.peakBytes);
-    if (ConvertSeconds() == 0.0 || run.seconds < ConvertSeconds()) ConvertSeconds() = run.seconds;
+    std::printf("\n");
   }
-  state.counters["peak MB"] = peak / (1024.0 * 1024.0);
-  state.SetLabel("convert in.jpg -paint 4 out.jpg");
+  for (const Peer& peer : kPeers) {
+    const auto it = figures.find(peer.name);
+    if (it != figures.end())
+      std::printf("%-22s %8.3f s %9.0f MB\n", peer.name, it->second.seconds, it->second.peakBytes / 1048576.0);
+  }
+  const auto small = figures.find("scaling 3");
+  const auto large = figures.find("scaling 48");
+  if (small != figures.end() && large != figures.end() && small->second.seconds > 0.0)
+    std::printf("time ~ pixels^%.3f from 3 to 48 MP (goal <= 1.05)\n",
+                std::log(large->second.seconds / small->second.seconds) / std::log(16.0));
 }
-#endif
 
 }  // namespace
 
-BENCHMARK(BM_CommandLineRender)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
-#ifdef DAUBERY_IMAGEMAGICK_CONVERT
-BENCHMARK(BM_ImageMagickPaint)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
-#endif
+BENCHMARK(BM_CommandLineRender)->DenseRange(0, kLookCount - 1)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_Peer)->DenseRange(0, 2)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_PixelScaling)->Arg(3)->Arg(12)->Arg(48)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(2);
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
-#ifdef DAUBERY_IMAGEMAGICK_CONVERT
-  if (ProgramSeconds() > 0.0 && ConvertSeconds() > 0.0)
-    std::printf("\ndaubery -no-ui: %.3f s, convert -paint 4: %.3f s, %.2f x convert's time\n",
-                ProgramSeconds(), ConvertSeconds(), ProgramSeconds() / ConvertSeconds());
-#endif
+  PrintTable();
   return 0;
 }

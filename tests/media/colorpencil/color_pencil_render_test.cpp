@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
 
@@ -149,6 +150,57 @@ TYPED_TEST(ColorPencilRenderTest, PieceCountsLeaveNoSeams) {
   }
 }
 
+// A flat RGB patch of one colour, 8-bit.
+std::shared_ptr<Image<unsigned char>> FlatPatch(int r, int g, int b, int width = 320, int height = 240) {
+  auto patch = std::make_shared<Image<unsigned char>>(PixelFormat(kColorModelRGB, 3, false, 1, 1),
+                                                      Rect(0, 0, width, height));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      unsigned char* p = patch->PixelAddress(x, y);
+      p[0] = (unsigned char)r;
+      p[1] = (unsigned char)g;
+      p[2] = (unsigned char)b;
+    }
+  return patch;
+}
+
+// Mean of each colour channel away from the border.
+std::array<double, 3> MeanColor(const Image<unsigned char>& image) {
+  std::array<double, 3> sum = {0.0, 0.0, 0.0};
+  const Rect r = image.GetRect().Inflated(-20);
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x)
+      for (int c = 0; c < 3; ++c) sum[size_t(c)] += image.PixelAddress(x, y)[c];
+  for (double& v : sum) v /= double(r.Area());
+  return sum;
+}
+
+// Dense strokes cover a dark passage: the white paper must not show
+// through every dab's transparent margin (a patch at level 22 came out
+// at 97, a third of it paper).
+TEST(ColorPencilToneTest, AFlatDarkPatchStaysDark) {
+  for (const int size : {25, 45, 90}) {
+    ParameterMap params = Defaults();
+    params.insert(Code::PTbs, size);
+    RenderDriver driver;
+    const auto out = Rendered(driver, params, *FlatPatch(20, 20, 26));
+    ASSERT_TRUE(out);
+    const std::array<double, 3> mean = MeanColor(*out);
+    for (int c = 0; c < 3; ++c) EXPECT_LT(mean[size_t(c)], 50.0) << "brush " << size << " channel " << c;
+  }
+}
+
+// A saturated red keeps its colour rather than fading toward the paper.
+TEST(ColorPencilToneTest, AFlatSaturatedPatchKeepsItsChroma) {
+  ParameterMap params = Defaults();
+  RenderDriver driver;
+  const auto out = Rendered(driver, params, *FlatPatch(200, 30, 40));
+  ASSERT_TRUE(out);
+  const std::array<double, 3> mean = MeanColor(*out);
+  EXPECT_GT(mean[0] - mean[1], 0.75 * 170.0);
+  EXPECT_GT(mean[0] - mean[2], 0.75 * 160.0);
+}
+
 TEST(ColorPencilDepthsTest, BothDepthsPlaceTheSameStrokes) {
   const ParameterMap params = Defaults();
   RenderDriver driver;
@@ -171,15 +223,15 @@ TEST(ColorPencilDepthsTest, BothDepthsPlaceTheSameStrokes) {
 }
 
 // The 8-bit steps truncate at whole levels where the 16-bit ones keep the
-// fraction, so the finished 8-bit picture comes out about 2.4 levels darker
-// (mean 2.43, 79 % within 3 and 94 % within 4 with the factory settings).
-// The pencil layer itself loses about 0.6 (the dab composites floor the
-// coverage each dab takes off, and unpremultiplying spreads it over faint
-// pixels); the photo blend adds 1.1 (its five truncations and the 8-bit
-// middle 127 in place of 127.5); the colour adjustment, the canvas over,
-// the light and the write add 0.7 together. The strokes are the same in
-// both depths (above). The bounds hold that difference where it is, so a
-// new loss shows.
+// fraction, so the finished 8-bit picture comes out about 3.1 levels darker
+// (mean 3.11, 60 % within 3 and 85 % within 4 with the factory settings).
+// Most of it is the pencil layer: every dab composite floors the coverage
+// it takes off, and with the brushes filling their quads a pixel lies under
+// several nearly opaque dabs; the photo blend adds about 1.1 (its five
+// truncations and the 8-bit middle 127 in place of 127.5); the colour
+// adjustment, the canvas over, the light and the write add 0.7 together.
+// The strokes are the same in both depths (above). The bounds hold that
+// difference where it is, so a new loss shows.
 TEST(ColorPencilDepthsTest, FinishedDepthsDifferOnlyByTheTruncatingSteps) {
   const ParameterMap params = Defaults();
   RenderDriver driver;
@@ -190,9 +242,9 @@ TEST(ColorPencilDepthsTest, FinishedDepthsDifferOnlyByTheTruncatingSteps) {
   RecordProperty("MeanAbsoluteDifference", std::to_string(within3.meanAbsoluteDifference));
   RecordProperty("ShareWithin3", std::to_string(within3.shareWithinTolerance));
   RecordProperty("ShareWithin4", std::to_string(within4.shareWithinTolerance));
-  EXPECT_LE(within3.meanAbsoluteDifference, 2.55);
-  EXPECT_GE(within3.shareWithinTolerance, 0.77);
-  EXPECT_GE(within4.shareWithinTolerance, 0.93);
+  EXPECT_LE(within3.meanAbsoluteDifference, 3.25);
+  EXPECT_GE(within3.shareWithinTolerance, 0.58);
+  EXPECT_GE(within4.shareWithinTolerance, 0.83);
 }
 
 TEST(ColorPencilCacheTest, TheSetUpRebuildsOnlyWhatChanged) {

@@ -26,7 +26,7 @@ FactoryPreset Look(int medium, const char* category, const char* name, const cha
 
 QList<FactoryPreset> FactoryPresets() {
   const QString cream = RgbColorText(245, 238, 220);
-  const QString tonedPaper = RgbColorText(214, 200, 176);
+  const QString pastelGround = RgbColorText(160, 145, 120);
   const QString agedPaper = RgbColorText(236, 226, 200);
   const QString warmWhite = RgbColorText(250, 246, 236);
 
@@ -59,7 +59,7 @@ QList<FactoryPreset> FactoryPresets() {
           << Look(FiPA, "Pastel", "Broad Chalk", "The side of the stick, in long varied strokes.",
                   {{PTbs, 65}, {PTma, 75}, {PTth, 70}, {COcv, 45}})
           << Look(FiPA, "Pastel", "Toned Paper", "Pastel on a textured, toned paper.",
-                  {{CVct, tonedPaper}, {CVpa, 55}, {CVcs, 40}})
+                  {{CVct, pastelGround}, {CVpa, 100}, {CVcs, 55}, {PTth, 100}, {PTbs, 30}, {PTet, 0}, {PTma, 35}})
 
           << Look(FiPS, "Pencil Sketch", "Fine Lines", "A sharp pencil and dense, detailed lines.",
                   {{PTbs, 8}, {PTet, 65}, {PTco, 65}})
@@ -78,7 +78,7 @@ QList<FactoryPreset> FactoryPresets() {
           << Look(FiCP, "Color Pencil", "Fine Detail", "Sharp pencils and dense strokes.",
                   {{PTbs, 10}, {PTet, 60}, {PTco, 65}})
           << Look(FiCP, "Color Pencil", "Loose Scribble", "Loose, curved strokes of varied color.",
-                  {{PTbs, 45}, {PTsc, 70}, {PTco, 35}, {COcv, 45}})
+                  {{PTbs, 55}, {PTsc, 55}, {PTco, 35}, {COcv, 45}})
           << Look(FiCP, "Color Pencil", "Textured Paper", "Pencils on a warm, textured paper.",
                   {{CVpa, 60}, {CVcs, 45}, {CVct, warmWhite}})
 

@@ -33,16 +33,16 @@ MediumRenderRow ColorPencilRenderRow() {
   row.seams.cuts = {{7, 0}, {16, 0}, {1, 256}};
 
   // The 8-bit steps truncate at whole levels where the 16-bit ones keep the
-  // fraction, so the finished 8-bit picture comes out about 2.4 levels darker
-  // (mean 2.43, 79 % within 3 and 94 % within 4 with the factory settings).
-  // The pencil layer itself loses about 0.6 (the dab composites floor the
-  // coverage each dab takes off, and unpremultiplying spreads it over faint
-  // pixels); the photo blend adds 1.1 (its five truncations and the 8-bit
-  // middle 127 in place of 127.5); the colour adjustment, the canvas over,
-  // the light and the write add 0.7 together. The strokes are the same in
-  // both depths (ColorPencilDepthsTest). The bounds hold that difference
-  // where it is, so a new loss shows.
-  row.depths = {{{"", defaults}, 2.55, {{3, 0.77}, {4, 0.93}}}};
+  // fraction, so the finished 8-bit picture comes out about 3.1 levels darker
+  // (mean 3.11, 60 % within 3 and 85 % within 4 with the factory settings).
+  // Most of it is the pencil layer: every dab composite floors the coverage
+  // it takes off, and with the brushes filling their quads a pixel lies under
+  // several nearly opaque dabs; the photo blend adds about 1.1 (its five
+  // truncations and the 8-bit middle 127 in place of 127.5); the colour
+  // adjustment, the canvas over, the light and the write add 0.7 together.
+  // The strokes are the same in both depths (ColorPencilDepthsTest). The
+  // bounds hold that difference where it is, so a new loss shows.
+  row.depths = {{{"", defaults}, 3.25, {{3, 0.58}, {4, 0.83}}}};
 
   QString tenAreas = AreasText({{BEsi, 60}}, 3);
   tenAreas.replace(0, 1, QStringLiteral("10"));

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cstring>
 
 #include "color_pencil_test_support.h"
@@ -94,6 +96,57 @@ TYPED_TEST(ColorPencilRenderTest, DrawsThePictureWithAndWithoutAlpha) {
     const auto kept = Rendered(driver, params, *picture);
     for (const int x : {0, 300, 599}) EXPECT_EQ(kept->PixelAddress(x, 10)[3], picture->PixelAddress(x, 10)[3]) << x;
   }
+}
+
+// A flat RGB patch of one colour, 8-bit.
+std::shared_ptr<Image<unsigned char>> FlatPatch(int r, int g, int b, int width = 320, int height = 240) {
+  auto patch = std::make_shared<Image<unsigned char>>(PixelFormat(kColorModelRGB, 3, false, 1, 1),
+                                                      Rect(0, 0, width, height));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      unsigned char* p = patch->PixelAddress(x, y);
+      p[0] = (unsigned char)r;
+      p[1] = (unsigned char)g;
+      p[2] = (unsigned char)b;
+    }
+  return patch;
+}
+
+// Mean of each colour channel away from the border.
+std::array<double, 3> MeanColor(const Image<unsigned char>& image) {
+  std::array<double, 3> sum = {0.0, 0.0, 0.0};
+  const Rect r = image.GetRect().Inflated(-20);
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x)
+      for (int c = 0; c < 3; ++c) sum[size_t(c)] += image.PixelAddress(x, y)[c];
+  for (double& v : sum) v /= double(r.Area());
+  return sum;
+}
+
+// Dense strokes cover a dark passage: the white paper must not show
+// through every dab's transparent margin (a patch at level 22 came out
+// at 97, a third of it paper).
+TEST(ColorPencilToneTest, AFlatDarkPatchStaysDark) {
+  for (const int size : {25, 45, 90}) {
+    ParameterMap params = Defaults();
+    params.insert(Code::PTbs, size);
+    RenderDriver driver;
+    const auto out = Rendered(driver, params, *FlatPatch(20, 20, 26));
+    ASSERT_TRUE(out);
+    const std::array<double, 3> mean = MeanColor(*out);
+    for (int c = 0; c < 3; ++c) EXPECT_LT(mean[size_t(c)], 50.0) << "brush " << size << " channel " << c;
+  }
+}
+
+// A saturated red keeps its colour rather than fading toward the paper.
+TEST(ColorPencilToneTest, AFlatSaturatedPatchKeepsItsChroma) {
+  ParameterMap params = Defaults();
+  RenderDriver driver;
+  const auto out = Rendered(driver, params, *FlatPatch(200, 30, 40));
+  ASSERT_TRUE(out);
+  const std::array<double, 3> mean = MeanColor(*out);
+  EXPECT_GT(mean[0] - mean[1], 0.75 * 170.0);
+  EXPECT_GT(mean[0] - mean[2], 0.75 * 160.0);
 }
 
 TEST(ColorPencilDepthsTest, BothDepthsPlaceTheSameStrokes) {

@@ -120,11 +120,13 @@ Plane WeavePlane(const Weave& w) {
       double h;
       // The thread on top arches over the one it crosses.
       if (warpOver)
-        h = warpH >= 0 ? 0.4 + lift * warpH * (0.7 + 0.3 * std::sin(kPi * v)) : (weftH >= 0 ? 0.35 * weftH : -0.1);
+        h = warpH >= 0 ? 0.4 + lift * warpH * (0.7 + 0.3 * std::sin(kPi * v)) : (weftH >= 0 ? 0.35 * weftH : -0.5 * lift);
       else
-        h = weftH >= 0 ? 0.4 + lift * weftH * (0.7 + 0.3 * std::sin(kPi * u)) : (warpH >= 0 ? 0.35 * warpH : -0.1);
+        h = weftH >= 0 ? 0.4 + lift * weftH * (0.7 + 0.3 * std::sin(kPi * u)) : (warpH >= 0 ? 0.35 * warpH : -0.5 * lift);
       p.at(x, y) = float(h + 0.08 * fibreWarp.At(y, x) + 0.45 * ground.At(x, y));
     }
+  // Every window keeps the full range, so tiles normalised alone look alike.
+  Flatten(p, 24, 0.4);
   return p;
 }
 
@@ -200,7 +202,7 @@ Plane ColdPress() {
 Plane HotPress() {
   const Plane cloud = Grain(21, 40, 3, 0.5), bumps = Bumps(22, 16, 0.8, 1.6), fibre = Grain(23, 3, 2, 0.5);
   Plane p = Sum({{&cloud, 1.0}, {&bumps, 0.12}, {&fibre, 0.05}});
-  Flatten(p, 48, 0.4);
+  Flatten(p, 24, 0.2);
   return p;
 }
 
@@ -230,8 +232,6 @@ Plane Parchment() {
       const double f = std::fabs(fibresX.At(x, y)) + 0.7 * std::fabs(fibresY.At(x, y));
       p.at(x, y) = float(1.6 * mottle.At(x, y) - 1.2 * f + 0.35 * grain.At(x, y));
     }
-  // A three-pixel blur cancels the fine noise's own three-pixel rhythm.
-  BlurWrapped(p, 1);
   Flatten(p, 48, 0.6);
   return p;
 }
@@ -330,15 +330,15 @@ Plane Wood() {
 
 std::vector<Paper> MakePapers() {
   std::vector<Paper> papers;
-  papers.push_back({"Canvas.png", ToGreyByRank(WeavePlane({244, 268, false, 0.8, 0.3, 0.25, 0.15, 0.35, 11}), 0.25)});
-  papers.push_back({"CloseWeave.png", ToGreyByRank(WeavePlane({340, 316, false, 0.9, 0.2, 0.15, 0.08, 0.15, 12}), 0.25)});
+  papers.push_back({"Canvas.png", ToGreyByRank(WeavePlane({244, 268, false, 0.8, 0.3, 0.25, 0.15, 0.35, 11}), 0.4)});
+  papers.push_back({"CloseWeave.png", ToGreyByRank(WeavePlane({340, 316, false, 0.9, 0.2, 0.15, 0.08, 0.15, 12}), 0.4)});
   papers.push_back({"Parchment.png", ToGreyByRank(Parchment(), 0.55)});
   papers.push_back({"RoughPaper.png", ToGreyByRank(RoughPaper(), 0.6)});
-  papers.push_back({"PSCanvas.png", ToGreyByRank(WeavePlane({296, 320, true, 0.88, 0.3, 0.25, 0.08, 0.1, 13}), 0.25)});
+  papers.push_back({"PSCanvas.png", ToGreyByRank(WeavePlane({296, 320, true, 0.88, 0.3, 0.25, 0.08, 0.1, 13}), 0.4)});
   papers.push_back({"Cardboard.png", ToGreyByRank(Cardboard(), 0.55)});
-  papers.push_back({"RoughWeave.png", ToGreyByRank(WeavePlane({176, 160, false, 0.72, 0.35, 0.3, 0.25, 0.5, 14}), 0.25)});
+  papers.push_back({"RoughWeave.png", ToGreyByRank(WeavePlane({176, 160, false, 0.72, 0.35, 0.3, 0.25, 0.5, 14}), 0.4)});
   papers.push_back({"BrickWall.png", ToGreyByRank(BrickWall(), 0.5)});
-  papers.push_back({"CanvasCloth.png", ToGreyByRank(WeavePlane({212, 196, false, 0.8, 0.35, 0.3, 0.2, 0.9, 15}), 0.25)});
+  papers.push_back({"CanvasCloth.png", ToGreyByRank(WeavePlane({212, 196, false, 0.8, 0.35, 0.3, 0.2, 0.9, 15}), 0.4)});
   papers.push_back({"HotPress.png", ToGreyByRank(HotPress(), 0.5)});
   {
     Plane p = Leather();

@@ -59,28 +59,29 @@ QList<FactoryPreset> FactoryPresets() {
           << Look(FiPA, "Pastel", "Broad Chalk", "The side of the stick, in long varied strokes.",
                   {{PTbs, 65}, {PTma, 75}, {PTth, 70}, {COcv, 45}})
           << Look(FiPA, "Pastel", "Toned Paper", "Pastel on a textured, toned paper.",
-                  {{CVct, pastelGround}, {CVpa, 100}, {CVcs, 55}, {PTth, 100}, {PTbs, 30}, {PTet, 0}, {PTma, 35}})
+                  {{CVct, pastelGround}, {CVpa, 100}, {CVcs, 55}, {PTth, 100}, {PTbs, 30}, {PTet, 0}, {PTma, 35},
+                   {CVpt, FourCC("CVp5")}})
 
           << Look(FiPS, "Pencil Sketch", "Fine Lines", "A sharp pencil and dense, detailed lines.",
                   {{PTbs, 8}, {PTet, 65}, {PTco, 65}})
           << Look(FiPS, "Pencil Sketch", "Loose Hatching", "Long, curved hatching at a low angle.",
                   {{PTbs, 45}, {PIsd, 30}, {PTsc, 55}, {PTma, 80}, {PTco, 35}})
           << Look(FiPS, "Pencil Sketch", "Rough Paper", "Heavy pencil on a rough paper.",
-                  {{CVpa, 65}, {CVcs, 50}, {PTth, 70}})
+                  {{CVpa, 65}, {CVcs, 50}, {PTth, 70}, {CVpt, FourCC("CVp5")}})
 
           << Look(FiIN, "Ink", "Fine Pen", "A fine nib and close detail.",
                   {{PTbs, 8}, {PTet, 60}, {PTco, 60}})
           << Look(FiIN, "Ink", "Bold Brush Pen", "Long, broad strokes of a brush pen.",
                   {{PTbs, 55}, {PTma, 75}, {PTco, 40}, {PIsd, 135}})
           << Look(FiIN, "Ink", "Aged Paper", "Ink on an old, yellowed paper.",
-                  {{CVct, agedPaper}, {CVpa, 50}})
+                  {{CVct, agedPaper}, {CVpa, 50}, {CVpt, FourCC("CVp4")}})
 
           << Look(FiCP, "Color Pencil", "Fine Detail", "Sharp pencils and dense strokes.",
                   {{PTbs, 10}, {PTet, 60}, {PTco, 65}})
           << Look(FiCP, "Color Pencil", "Loose Scribble", "Loose, curved strokes of varied color.",
                   {{PTbs, 55}, {PTsc, 55}, {PTco, 35}, {COcv, 45}})
           << Look(FiCP, "Color Pencil", "Textured Paper", "Pencils on a warm, textured paper.",
-                  {{CVpa, 60}, {CVcs, 45}, {CVct, warmWhite}})
+                  {{CVpa, 60}, {CVcs, 45}, {CVct, warmWhite}, {CVpt, FourCC("CVpG")}})
 
           << Look(FiCO, "Comics", "Clean Color", "Many colors and light shading.",
                   {{STcl, 10}, {STtr, 15}, {PTbs, 15}})
@@ -94,7 +95,7 @@ QList<FactoryPreset> FactoryPresets() {
           << Look(FiWA, "Watercolor", "Loose Wash", "Big, wet strokes of varied color.",
                   {{PTbs, 65}, {PTet, 10}, {PTma, 75}, {COcv, 40}})
           << Look(FiWA, "Watercolor", "Cold-Press Paper", "A coarse watercolor paper.",
-                  {{CVpa, 60}, {CVcs, 45}})
+                  {{CVpa, 60}, {CVcs, 45}, {CVpt, FourCC("CVpG")}})
 
           << Look(FiPO, "Pointillism", "Fine Dots", "Small, dense dots.",
                   {{PTbs, 8}, {PTco, 75}, {PTet, 60}})

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 
 #include "image/random_generator.h"
 #include "texture_canvas.h"
@@ -23,13 +25,61 @@ void Flatten(Plane& p, int radius, double keep) {
     p.v[i] = float((p.v[i] - mean.v[i]) / std::sqrt(var.v[i] + 1e-6) + keep * mean.v[i]);
 }
 
-// Plain (over 1 under 1) or twill (over 2 under 2) weave of n threads each
-// way. The threads wander by a tileable displacement, vary in thickness and
-// leave dark holes where neither crosses.
+// Thread edges across the sheet: n spacings that vary by up to `jitter` of
+// the mean and add up to the sheet, so the weave wraps without a seam.
+std::vector<double> ThreadEdges(int n, double jitter, RandomGenerator& random) {
+  std::vector<double> spacing(static_cast<size_t>(n));
+  double sum = 0.0;
+  for (double& s : spacing) sum += (s = 1.0 + jitter * random.NextDouble(-1.0, 1.0));
+  std::vector<double> edges(size_t(n) + 1, 0.0);
+  for (int i = 0; i < n; ++i) edges[size_t(i) + 1] = edges[size_t(i)] + spacing[size_t(i)] * N / sum;
+  edges[size_t(n)] = N;
+  return edges;
+}
+
+// The threads of one direction: their edges and a quick lookup from a
+// position to the thread that holds it.
+class ThreadSet {
+ public:
+  ThreadSet(int n, double jitter, RandomGenerator& random) : edges_(ThreadEdges(n, jitter, random)) {
+    // Half a thread of phase puts the wrap in mid-thread, not on a gap.
+    offset_ = 0.5 * edges_[1];
+    first_.resize(size_t(kSteps) * N);
+    int i = 0;
+    for (size_t k = 0; k < first_.size(); ++k) {
+      while (edges_[size_t(i) + 1] <= double(k) / kSteps) ++i;
+      first_[k] = i;
+    }
+  }
+  int Count() const { return int(edges_.size()) - 1; }
+  // The thread at g (any real position, wrapped into the sheet) and where
+  // across it g lies, 0..1.
+  int Find(double g, double& across) const {
+    g += offset_;
+    g -= N * std::floor(g / N);
+    int i = first_[std::min(first_.size() - 1, size_t(g * kSteps))];
+    while (i + 1 < Count() && edges_[size_t(i) + 1] <= g) ++i;
+    across = (g - edges_[size_t(i)]) / (edges_[size_t(i) + 1] - edges_[size_t(i)]);
+    return i;
+  }
+
+ private:
+  static constexpr int kSteps = 4;
+  std::vector<double> edges_;
+  std::vector<int> first_;
+  double offset_;
+};
+
+// Plain (over 1 under 1) or twill (over 2 under 2) weave. The threads are
+// irregularly spaced, wander, vary in thickness and swell in slubs along
+// their length; their fibres run along them. Warp and weft counts differ,
+// as in woven cloth, so the crossings never form a square grid.
 struct Weave {
-  int threads;
+  int warps;
+  int wefts;
   bool twill;
-  double width;      // thread width as a share of the pitch
+  double width;      // thread width as a share of its spacing
+  double spacing;    // spacing jitter as a share of the mean pitch
   double wander;     // displacement in pitches
   double thickness;  // per-thread width variation
   double slubs;      // strength of local swellings along threads
@@ -37,42 +87,87 @@ struct Weave {
 };
 
 Plane WeavePlane(const Weave& w) {
-  const double pitch = double(N) / w.threads;
-  Fractal wanderX(w.seed, N, N, 128, 128, 3), wanderY(w.seed + 1, N, N, 128, 128, 3);
-  // Along-thread variation: long cells along the thread, one pitch across.
-  Fractal slubWarp(w.seed + 2, N, N, pitch, 48, 2), slubWeft(w.seed + 3, N, N, 48, pitch, 2);
-  Fractal fibre(w.seed + 4, N, N, 4, 4, 2);
   RandomGenerator random(w.seed);
-  std::vector<double> warpWidth(size_t(w.threads)), weftWidth(size_t(w.threads));
-  for (int i = 0; i < w.threads; ++i) {
-    warpWidth[size_t(i)] = w.width * (1.0 + w.thickness * random.NextDouble(-1.0, 1.0));
-    weftWidth[size_t(i)] = w.width * (1.0 + w.thickness * random.NextDouble(-1.0, 1.0));
-  }
+  const ThreadSet warps(w.warps, w.spacing, random), wefts(w.wefts, w.spacing, random);
+  const double pitchX = double(N) / w.warps, pitchY = double(N) / w.wefts;
+  Fractal wanderX(w.seed, N, N, 64, 48, 3), wanderY(w.seed + 1, N, N, 48, 64, 3);
+  // One value per thread along its length: cells one thread wide.
+  Fractal slubWarp(w.seed + 2, w.warps, N, 1, 36, 2), slubWeft(w.seed + 3, N, w.wefts, 36, 1, 2);
+  Fractal fibreWarp(w.seed + 4, N, N, 1.5, 9, 2), fibreWeft(w.seed + 5, N, N, 9, 1.5, 2);
+  Fractal ground(w.seed + 6, N, N, 48, 48, 3);
+  std::vector<double> warpWidth(size_t(w.warps)), weftWidth(size_t(w.wefts));
+  for (double& t : warpWidth) t = w.width * (1.0 + w.thickness * random.NextDouble(-1.0, 1.0));
+  for (double& t : weftWidth) t = w.width * (1.0 + w.thickness * random.NextDouble(-1.0, 1.0));
+  std::vector<double> crossing(size_t(w.warps) * size_t(w.wefts));
+  for (double& c : crossing) c = random.NextDouble(0.25, 0.8);
   Plane p(N, N);
   for (int y = 0; y < N; ++y)
     for (int x = 0; x < N; ++x) {
-      // Half a pitch of phase puts the wrap in mid-thread, not on a gap.
-      const double gx = (x + 0.5 * pitch) / pitch + w.wander * wanderX.At(x, y);
-      const double gy = (y + 0.5 * pitch) / pitch + w.wander * wanderY.At(x, y);
-      const int i = int(std::floor(gx)), j = int(std::floor(gy));
-      const double u = gx - i, v = gy - j;
-      const int wi = ((i % w.threads) + w.threads) % w.threads;
-      const int wj = ((j % w.threads) + w.threads) % w.threads;
-      const bool warpOver = w.twill ? ((wi + wj) % 4) < 2 : ((wi + wj) % 2) == 0;
-      const double sw = 1.0 + w.slubs * std::max(0.0, slubWarp.At(x, y) * 3.0 - 0.4);
-      const double sf = 1.0 + w.slubs * std::max(0.0, slubWeft.At(x, y) * 3.0 - 0.4);
-      const double halfWarp = 0.5 * std::min(0.98, warpWidth[size_t(wi)] * sw);
-      const double halfWeft = 0.5 * std::min(0.98, weftWidth[size_t(wj)] * sf);
-      // Round thread profiles; the thread on top arches over the crossing.
+      double u, v;
+      const int i = warps.Find(x + w.wander * pitchX * wanderX.At(x, y), u);
+      const int j = wefts.Find(y + w.wander * pitchY * wanderY.At(x, y), v);
+      const bool warpOver = w.twill ? ((i + j) % 4) < 2 : ((i + j) % 2) == 0;
+      const double sw = 1.0 + w.slubs * std::max(0.0, slubWarp.At(i + 0.5, y) * 3.0 - 0.5);
+      const double sf = 1.0 + w.slubs * std::max(0.0, slubWeft.At(x, j + 0.5) * 3.0 - 0.5);
+      const double halfWarp = 0.5 * std::min(0.99, warpWidth[size_t(i)] * sw);
+      const double halfWeft = 0.5 * std::min(0.99, weftWidth[size_t(j)] * sf);
+      // Rounded thread profiles with soft shoulders.
       const double du = std::fabs(u - 0.5) / halfWarp, dv = std::fabs(v - 0.5) / halfWeft;
-      const double warpH = du < 1 ? std::sqrt(1 - du * du) : -1;
-      const double weftH = dv < 1 ? std::sqrt(1 - dv * dv) : -1;
+      const double warpH = du < 1 ? (1 - du * du) * (1 + 0.25 * fibreWarp.At(x, y)) : -1;
+      const double weftH = dv < 1 ? (1 - dv * dv) * (1 + 0.25 * fibreWeft.At(x, y)) : -1;
+      // Some crossings stand proud, others lie flat.
+      const double lift = crossing[size_t(j) * size_t(w.warps) + size_t(i)];
       double h;
+      // The thread on top arches over the one it crosses.
       if (warpOver)
-        h = warpH >= 0 ? 0.45 + 0.55 * warpH * (0.75 + 0.25 * std::sin(kPi * v)) : (weftH >= 0 ? 0.3 * weftH : -0.4);
+        h = warpH >= 0 ? 0.4 + lift * warpH * (0.7 + 0.3 * std::sin(kPi * v)) : (weftH >= 0 ? 0.35 * weftH : -0.5 * lift);
       else
-        h = weftH >= 0 ? 0.45 + 0.55 * weftH * (0.75 + 0.25 * std::sin(kPi * u)) : (warpH >= 0 ? 0.3 * warpH : -0.4);
-      p.at(x, y) = float(h + 0.12 * fibre.At(x, y));
+        h = weftH >= 0 ? 0.4 + lift * weftH * (0.7 + 0.3 * std::sin(kPi * u)) : (warpH >= 0 ? 0.35 * warpH : -0.5 * lift);
+      p.at(x, y) = float(h + 0.08 * fibreWarp.At(y, x) + 0.45 * ground.At(x, y));
+    }
+  // Every window keeps the full range, so tiles normalised alone look alike.
+  Flatten(p, 24, 0.4);
+  return p;
+}
+
+// Rounded mounds of random size at jittered places, summed: the irregular
+// bumps that a felt leaves in a sheet of paper. cell is the mean spacing.
+Plane Bumps(int seed, double cell, double minRadius, double maxRadius) {
+  const int cells = std::max(1, int(std::lround(N / cell)));
+  const double size = double(N) / cells;
+  RandomGenerator random(seed);
+  struct Mound {
+    double x, y, r, h;
+  };
+  std::vector<Mound> mounds(size_t(cells) * size_t(cells));
+  for (int cy = 0; cy < cells; ++cy)
+    for (int cx = 0; cx < cells; ++cx) {
+      Mound& m = mounds[size_t(cy) * size_t(cells) + size_t(cx)];
+      m.x = (cx + random.NextDouble(0.0, 1.0)) * size;
+      m.y = (cy + random.NextDouble(0.0, 1.0)) * size;
+      m.r = random.NextDouble(minRadius, maxRadius) * size;
+      m.h = random.NextDouble(0.4, 1.0);
+    }
+  const int reach = int(std::ceil(maxRadius)) + 1;
+  Fractal warp(seed + 1, N, N, size * 2.5, size * 2.5, 2);
+  Plane p(N, N);
+  for (int y = 0; y < N; ++y)
+    for (int x = 0; x < N; ++x) {
+      // A warped position bends the mounds out of round.
+      const double px = x + 0.6 * size * warp.At(x, y), py = y + 0.6 * size * warp.At(y + 311, x + 173);
+      const int cx = int(std::floor(px / size)), cy = int(std::floor(py / size));
+      double sum = 0.0;
+      for (int dy = -reach; dy <= reach; ++dy)
+        for (int dx = -reach; dx <= reach; ++dx) {
+          const int ix = ((cx + dx) % cells + cells) % cells, iy = ((cy + dy) % cells + cells) % cells;
+          const Mound& m = mounds[size_t(iy) * size_t(cells) + size_t(ix)];
+          // The mound's copy nearest to this cell, across the wrap.
+          const double mx = m.x + std::floor(double(cx + dx) / cells) * N;
+          const double my = m.y + std::floor(double(cy + dy) / cells) * N;
+          const double t = ((px - mx) * (px - mx) + (py - my) * (py - my)) / (m.r * m.r);
+          if (t < 1.0) sum += m.h * (1.0 - t) * (1.0 - t);
+        }
+      p.at(x, y) = float(sum);
     }
   return p;
 }
@@ -85,17 +180,45 @@ Plane Grain(int seed, double cell, int octaves, double gain) {
   return p;
 }
 
-// Paper tooth: grain with sharp pits where the surface dips.
-Plane Tooth(int seed, double cell, double pits) {
-  Fractal f(seed, N, N, cell, cell, 4, 0.55);
-  Fractal hole(seed + 9, N, N, cell * 0.6, cell * 0.6, 2);
+// a x weightA + b x weightB + ..., pixel by pixel.
+Plane Sum(std::initializer_list<std::pair<const Plane*, double>> parts) {
   Plane p(N, N);
+  for (const auto& part : parts)
+    for (size_t i = 0; i < p.v.size(); ++i) p.v[i] += float(part.second * part.first->v[i]);
+  return p;
+}
+
+// Cold-pressed watercolour paper: felt bumps of two sizes over a gentle
+// mottle, with a fine tooth on top.
+Plane ColdPress() {
+  const Plane large = Bumps(91, 13, 0.7, 1.5), small = Bumps(92, 7, 0.6, 1.4);
+  const Plane mottle = Grain(93, 64, 3, 0.5), tooth = Grain(94, 2.5, 2, 0.5);
+  Plane p = Sum({{&large, 0.7}, {&small, 1.0}, {&mottle, 0.5}, {&tooth, 0.12}});
+  Flatten(p, 40, 0.3);
+  return p;
+}
+
+// Hot-pressed paper: nearly smooth, a soft cloud and faint fibres.
+Plane HotPress() {
+  const Plane cloud = Grain(21, 40, 3, 0.5), bumps = Bumps(22, 16, 0.8, 1.6), fibre = Grain(23, 3, 2, 0.5);
+  Plane p = Sum({{&cloud, 1.0}, {&bumps, 0.12}, {&fibre, 0.05}});
+  Flatten(p, 24, 0.2);
+  return p;
+}
+
+// Rough paper for pastel and pencil: coarse bumps, a sharp tooth between
+// them and scattered pits that the chalk skips.
+Plane RoughPaper() {
+  const Plane large = Bumps(31, 17, 0.7, 1.6), small = Bumps(32, 8, 0.6, 1.3);
+  const Plane tooth = Grain(33, 2.5, 2, 0.5);
+  Fractal hole(34, N, N, 10, 10, 2);
+  Plane p = Sum({{&large, 0.8}, {&small, 0.8}, {&tooth, 0.3}});
   for (int y = 0; y < N; ++y)
     for (int x = 0; x < N; ++x) {
-      const double h = f.At(x, y);
-      const double pit = std::max(0.0, -hole.At(x, y) * 3.0 - 0.5);
-      p.at(x, y) = float(h - pits * pit * pit);
+      const double pit = std::max(0.0, -hole.At(x, y) * 3.0 - 0.9);
+      p.at(x, y) -= float(0.8 * pit * pit);
     }
+  Flatten(p, 40, 0.4);
   return p;
 }
 
@@ -157,8 +280,8 @@ Plane Leather() {
   RandomGenerator random(71);
   std::vector<PointD> points(size_t(cells * cells));
   for (auto& q : points) {
-    q.x = random.NextDouble(0.15, 0.85);
-    q.y = random.NextDouble(0.15, 0.85);
+    q.x = random.NextDouble(0.0, 1.0);
+    q.y = random.NextDouble(0.0, 1.0);
   }
   Fractal crease(72, N, N, 180, 180, 3), grain(73, N, N, 3, 3, 2), warp(74, N, N, 64, 64, 2);
   Plane p(N, N);
@@ -207,24 +330,16 @@ Plane Wood() {
 
 std::vector<Paper> MakePapers() {
   std::vector<Paper> papers;
-  papers.push_back({"Canvas.png", ToGreyByRank(WeavePlane({96, false, 0.82, 0.06, 0.10, 0.25, 11}), 0.6)});
-  papers.push_back({"CloseWeave.png", ToGreyByRank(WeavePlane({150, false, 0.9, 0.04, 0.06, 0.1, 12}), 0.55)});
+  papers.push_back({"Canvas.png", ToGreyByRank(WeavePlane({244, 268, false, 0.8, 0.3, 0.25, 0.15, 0.35, 11}), 0.4)});
+  papers.push_back({"CloseWeave.png", ToGreyByRank(WeavePlane({340, 316, false, 0.9, 0.2, 0.15, 0.08, 0.15, 12}), 0.4)});
   papers.push_back({"Parchment.png", ToGreyByRank(Parchment(), 0.55)});
-  {
-    Plane p = Tooth(31, 40, 1.4);
-    Flatten(p, 40, 0.4);
-    papers.push_back({"RoughPaper.png", ToGreyByRank(p, 0.6)});
-  }
-  papers.push_back({"PSCanvas.png", ToGreyByRank(WeavePlane({170, true, 0.88, 0.03, 0.05, 0.0, 13}), 0.6)});
+  papers.push_back({"RoughPaper.png", ToGreyByRank(RoughPaper(), 0.6)});
+  papers.push_back({"PSCanvas.png", ToGreyByRank(WeavePlane({296, 320, true, 0.88, 0.3, 0.25, 0.08, 0.1, 13}), 0.4)});
   papers.push_back({"Cardboard.png", ToGreyByRank(Cardboard(), 0.55)});
-  papers.push_back({"RoughWeave.png", ToGreyByRank(WeavePlane({56, false, 0.68, 0.10, 0.25, 0.4, 14}), 0.75)});
+  papers.push_back({"RoughWeave.png", ToGreyByRank(WeavePlane({176, 160, false, 0.72, 0.35, 0.3, 0.25, 0.5, 14}), 0.4)});
   papers.push_back({"BrickWall.png", ToGreyByRank(BrickWall(), 0.5)});
-  papers.push_back({"CanvasCloth.png", ToGreyByRank(WeavePlane({110, false, 0.8, 0.06, 0.12, 0.9, 15}), 0.6)});
-  {
-    Plane p = Grain(21, 5, 3, 0.5);
-    Flatten(p, 24, 0.2);
-    papers.push_back({"HotPress.png", ToGreyByRank(p, 0.5)});
-  }
+  papers.push_back({"CanvasCloth.png", ToGreyByRank(WeavePlane({212, 196, false, 0.8, 0.35, 0.3, 0.2, 0.9, 15}), 0.4)});
+  papers.push_back({"HotPress.png", ToGreyByRank(HotPress(), 0.5)});
   {
     Plane p = Leather();
     Flatten(p, 40, 0.2);
@@ -235,11 +350,7 @@ std::vector<Paper> MakePapers() {
     Flatten(p, 64, 0.3);
     papers.push_back({"Wood.png", ToGreyByRank(p, 0.6)});
   }
-  {
-    Plane p = Tooth(33, 18, 0.9);
-    Flatten(p, 32, 0.3);
-    papers.push_back({"ColdPress.png", ToGreyByRank(p, 0.55)});
-  }
+  papers.push_back({"ColdPress.png", ToGreyByRank(ColdPress(), 0.55)});
   return papers;
 }
 

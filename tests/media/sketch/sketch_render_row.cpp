@@ -21,7 +21,8 @@ MediumRenderRow SketchRenderRow() {
   row.seams.cuts = {{7, 0}, {0, 256}};
   row.seams.freshDriverPerCut = true;
 
-  row.depths = {{{"", defaults}, 1.0, {{4, 0.999}}}};
+  // The fine canvas grain rounds a little differently in the two depths.
+  row.depths = {{{"", defaults}, 1.05, {{4, 0.998}}}};
 
   const struct {
     int key;

@@ -5,6 +5,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "paint/analysis/blur_vector.h"
+
 namespace {
 
 constexpr int kDirectOutputs = 8;
@@ -138,9 +140,11 @@ int ReducedEnd(int e, int f) {
   return int(m / f + 1 + (m % f != 0 ? 1 : 0));
 }
 
-DAUBERY_VECTOR_CLONES
-void WeightedLineSum(const float* const* lines, const float* weights, int count, float* out,
-                     int n) {
+namespace {
+
+inline __attribute__((always_inline)) void LineSum(const float* const* lines,
+                                                  const float* weights, int count, float* out,
+                                                  int n) {
   if (count <= 0) {
     std::fill(out, out + n, 0.0f);
     return;
@@ -149,6 +153,31 @@ void WeightedLineSum(const float* const* lines, const float* weights, int count,
   AddSome<true>(first, out, lines, weights, n);
   for (int k = first; k < count; k += 8)
     AddSome<false>(std::min(count - k, 8), out, lines + k, weights + k, n);
+}
+
+#if DAUBERY_BLUR_LEVELS
+DAUBERY_TARGET_AVX512 void LineSumAvx512(const float* const* lines, const float* weights,
+                                         int count, float* out, int n) {
+  LineSum(lines, weights, count, out, n);
+}
+DAUBERY_TARGET_AVX2 void LineSumAvx2(const float* const* lines, const float* weights, int count,
+                                     float* out, int n) {
+  LineSum(lines, weights, count, out, n);
+}
+#endif
+
+}  // namespace
+
+void WeightedLineSum(const float* const* lines, const float* weights, int count, float* out,
+                     int n) {
+#if DAUBERY_BLUR_LEVELS
+  switch (CurrentBlurVectorLevel()) {
+    case BlurVectorLevel::kAvx512: return LineSumAvx512(lines, weights, count, out, n);
+    case BlurVectorLevel::kAvx2: return LineSumAvx2(lines, weights, count, out, n);
+    case BlurVectorLevel::kBaseline: break;
+  }
+#endif
+  LineSum(lines, weights, count, out, n);
 }
 
 template <typename T>

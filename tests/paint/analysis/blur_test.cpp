@@ -361,15 +361,27 @@ TEST(BlurTest, AbortDuringFilterColumnsLeavesTheImageUntouched) {
 
 // Without reduction a float image is its own reduced image: an abort raised
 // during FilterRows (seen at poll 3) leaves it blurred along rows only.
-TEST(BlurTest, AbortOnTheFloatPathWithoutReductionLeavesRowsBlurred) {
-  const Rect r(0, 0, 40, 30);
-  auto image = MakeField<float>(r, RandomValues(1, 4));
-  auto rowsOnly = Copy(image);
-  AbortFromPoll abort(3);
+// Undecimated, the blur is one sweep down the image: an abort leaves finished
+// rows above rows it has not touched.
+TEST(BlurTest, AbortOnTheFloatPathWithoutReductionLeavesFinishedRowsAboveUntouchedOnes) {
+  const Rect r(0, 0, 40, 70);
+  const auto original = MakeField<float>(r, RandomValues(1, 4));
+  auto image = Copy(original);
+  auto blurred = Copy(original);
+  AbortFromPoll abort(2);
   EXPECT_THROW(Blur(image, 2, 2, r, 1, &abort), RenderAbortException);
-  Blur(rowsOnly, 2, 0, r);
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x) ASSERT_EQ(image.At(x, y), rowsOnly.At(x, y));
+  Blur(blurred, 2, 2, r);
+  auto sameRow = [&](const SingleChannelImage<float>& a, const SingleChannelImage<float>& b,
+                     int y) {
+    for (int x = r.left; x < r.right; ++x)
+      if (a.At(x, y) != b.At(x, y)) return false;
+    return true;
+  };
+  int y = r.top;
+  while (y < r.bottom && sameRow(image, blurred, y)) ++y;
+  EXPECT_GT(y, r.top);
+  EXPECT_LT(y, r.bottom);
+  for (; y < r.bottom; ++y) EXPECT_TRUE(sameRow(image, original, y)) << y;
 }
 
 Image<unsigned char> MakeRgb(const Rect& r, const PixelFormat& format,

@@ -96,6 +96,11 @@ void StoreLine(const float* sum, int n, T* target, ptrdiff_t step, BlurRounding 
   }
 }
 
+template <typename T>
+void RoundSums(const float* sum, int n, int32_t* rounded, BlurRounding rounding) {
+  RoundLine<T>(sum, n, rounded, rounding);
+}
+
 namespace {
 
 // The same sum over lines of any sample type and stride.
@@ -434,6 +439,8 @@ void FilterColumns(FloatPlane& reduced, const BlurKernel& kernel, int edgeMode,
 
 #define DAUBERY_BLUR_STORE(T) \
   template void StoreLine<T>(const float*, int, T*, ptrdiff_t, BlurRounding, std::vector<int32_t>&);
+template void RoundSums<unsigned short>(const float*, int, int32_t*, BlurRounding);
+template void RoundSums<unsigned char>(const float*, int, int32_t*, BlurRounding);
 DAUBERY_BLUR_STORE(float)
 DAUBERY_BLUR_STORE(unsigned short)
 DAUBERY_BLUR_STORE(unsigned char)

@@ -33,6 +33,10 @@ int ReducedEnd(int e, int f);
 void WeightedLineSum(const float* const* lines, const float* weights, int count, float* out,
                      int n);
 
+// The integers StoreLine stores for n sums. T: unsigned char, unsigned short.
+template <typename T>
+void RoundSums(const float* sum, int n, int32_t* rounded, BlurRounding rounding);
+
 // Stores n sums as samples of T, `step` samples apart; `rounded` is scratch.
 template <typename T>
 void StoreLine(const float* sum, int n, T* target, ptrdiff_t step, BlurRounding rounding,

@@ -11,12 +11,35 @@ namespace {
 
 constexpr int kRowsPerPoll = 16;
 
-void Poll(AbortTester* abort, ProgressUpdateSink* progress, int done, int total, double from,
-          double to) {
+void Poll(AbortTester* abort, ProgressUpdateSink* progress, int done, int total) {
   if (done % kRowsPerPoll != 0) return;
   if (abort) abort->ThrowIfAborted();
-  if (progress) progress->SetProgress(from + (to - from) * double(done) / double(total));
+  if (progress) progress->SetProgress(double(done) / double(total));
 }
+
+// Rows of one stage, made on demand; a slot remembers which row it holds.
+class RowRing {
+ public:
+  RowRing(int slots, int width)
+      : rows_(size_t(slots) * size_t(width)), held_(size_t(slots), INT_MIN), width_(width) {}
+
+  template <typename Make>
+  const float* Row(int y, Make&& make) {
+    const int64_t slots = int64_t(held_.size());
+    const size_t slot = size_t((int64_t(y) % slots + slots) % slots);
+    float* row = rows_.data() + ptrdiff_t(slot) * width_;
+    if (held_[slot] != y) {
+      make(row);
+      held_[slot] = y;
+    }
+    return row;
+  }
+
+ private:
+  std::vector<float> rows_;
+  std::vector<int> held_;
+  ptrdiff_t width_;
+};
 
 // Sets pixels [0, begin) and [end, size) of a packed line around its data in
 // [begin, end): copies of the edge pixels in edge mode 1, else zeros.
@@ -140,58 +163,58 @@ void BlurPackedDecimated(SingleChannelImage<T>& image, int channels, const BlurP
     WeightedLineSum(phaseLines.data(), preX.taps.get(), preX.length, out, wA);
   };
 
-  // Rows of that decimation kept for the columns' (DecimateColumns), each
-  // slot remembering which row it holds.
+  // Each stage keeps its rows in a ring and makes them when first asked.
+  // Every stage asks for a window of rows that only moves down, so no row is
+  // made twice and the source rows are all read before the output rows over
+  // them are written.
   const BlurKernel& preY = plan.preY;
+  const BlurKernel& residualX = plan.residualX;
+  const BlurKernel& residualY = plan.residualY;
+  const BlurInterpolator& interpY = plan.interpY;
   const int fy = preY.factor;
-  const int slots = preY.length + fy;
-  std::vector<float> ring(size_t(slots) * size_t(wA));
-  std::vector<int> slotRow(size_t(slots), INT_MIN);
-  auto decimatedRow = [&](int y) -> const float* {
-    const size_t slot = size_t((int64_t(y) - area.top) % slots);
-    float* out = ring.data() + ptrdiff_t(slot) * wA;
-    if (slotRow[slot] != y) {
-      decimateRow(y, out);
-      slotRow[slot] = y;
-    }
-    return out;
-  };
-
-  // The reduced image, rows y0..y1, one packed row of wA samples each.
   const int y0 = FloorDiv(area.top, fy);
   const int y1 = ReducedEnd(area.bottom, fy);
-  FloatPlane reduced(Rect(0, y0, wA, y1));
   const std::vector<float> zero(size_t(std::max(wA, 1)), 0.0f);
-  std::vector<const float*> lines(
-      size_t(std::max({preY.length, plan.residualX.length, plan.interpY.Width(),
-                       plan.interpX.Width(), 1})));
+  RowRing decimated(preY.length + fy, wA);
+  RowRing reducedRows(residualY.length + 1, wA);
+  RowRing filtered(interpY.Width() + 1, wA);
+  std::vector<const float*> decimatedLines(size_t(preY.length));
+  std::vector<const float*> reducedLines(size_t(residualY.length));
+  std::vector<const float*> filteredLines(size_t(std::max(interpY.Width(), 1)));
 
   // The residual row filter on each reduced row as it is made (FilterRows).
-  const BlurKernel& residualX = plan.residualX;
   const int rr = residualX.Radius();
   std::vector<float> extended(size_t(nA + 2 * rr) * size_t(C));
   std::vector<const float*> residualLines(size_t(residualX.length));
   for (int k = 0; k < residualX.length; ++k)
     residualLines[size_t(k)] = extended.data() + ptrdiff_t(k) * C;
 
-  for (int y = y0; y < y1; ++y) {
-    Poll(abort, progress, y - y0, y1 - y0, 0.0, 0.5);
-    ColumnLines(int64_t(y) * fy - preY.Radius(), preY.length, area.top, area.bottom, edgeMode,
-                zero.data(), decimatedRow, lines);
-    float* out = reduced.PixelAddress(0, y);
-    WeightedLineSum(lines.data(), preY.taps.get(), preY.length, out, wA);
-    std::copy(out, out + wA, extended.begin() + ptrdiff_t(rr) * C);
-    ExtendPixels(extended.data(), C, nA + 2 * rr, rr, rr + nA, edgeMode);
-    WeightedLineSum(residualLines.data(), residualX.taps.get(), residualX.length, out, wA);
-  }
-  ring = std::vector<float>();
-  if (abort) abort->ThrowIfAborted();
-  FilterColumns(reduced, plan.residualY, edgeMode, nullptr);
+  auto decimatedRow = [&](int y) {
+    return decimated.Row(y, [&](float* out) { decimateRow(y, out); });
+  };
+  // Reduced row y (DecimateColumns, then FilterRows).
+  auto reducedRow = [&](int y) {
+    return reducedRows.Row(y, [&](float* out) {
+      ColumnLines(int64_t(y) * fy - preY.Radius(), preY.length, area.top, area.bottom, edgeMode,
+                  zero.data(), decimatedRow, decimatedLines);
+      WeightedLineSum(decimatedLines.data(), preY.taps.get(), preY.length, out, wA);
+      std::copy(out, out + wA, extended.begin() + ptrdiff_t(rr) * C);
+      ExtendPixels(extended.data(), C, nA + 2 * rr, rr, rr + nA, edgeMode);
+      WeightedLineSum(residualLines.data(), residualX.taps.get(), residualX.length, out, wA);
+    });
+  };
+  // The same filtered down its columns (FilterColumns).
+  auto filteredRow = [&](int y) {
+    return filtered.Row(y, [&](float* out) {
+      ColumnLines(int64_t(y) - residualY.Radius(), residualY.length, y0, y1, edgeMode,
+                  zero.data(), reducedRow, reducedLines);
+      WeightedLineSum(reducedLines.data(), residualY.taps.get(), residualY.length, out, wA);
+    });
+  };
 
   // Back to the full rate: each row of written down its column
   // (InterpolateColumns) straight into the line that is then interpolated
   // along the row (InterpolateRows).
-  const BlurInterpolator& interpY = plan.interpY;
   const BlurInterpolator& interpX = plan.interpX;
   const int gy = interpY.phases;
   const int ly = interpY.Width() / 2;
@@ -209,14 +232,12 @@ void BlurPackedDecimated(SingleChannelImage<T>& image, int channels, const BlurP
   std::vector<float> sums(size_t(std::min(hMax - hMin + 1, written.Width())) * size_t(C));
   std::vector<int32_t> rounded(sums.size());
   std::vector<const float*> rowLines(size_t(std::max(countX, 1)));
-  auto reducedRow = [&](int y) -> const float* { return reduced.PixelAddress(0, y); };
-
   for (int y = written.top; y < written.bottom; ++y) {
-    Poll(abort, progress, y - written.top, written.Height(), 0.5, 1.0);
+    Poll(abort, progress, y - written.top, written.Height());
     const int h = FloorDiv(y, gy);
-    ColumnLines(int64_t(h) + 1 - ly, interpY.Width(), y0, y1, edgeMode, zero.data(), reducedRow,
-                lines);
-    WeightedLineSum(lines.data(), interpY.Row(y - h * gy), interpY.Width(),
+    ColumnLines(int64_t(h) + 1 - ly, interpY.Width(), y0, y1, edgeMode, zero.data(), filteredRow,
+                filteredLines);
+    WeightedLineSum(filteredLines.data(), interpY.Row(y - h * gy), interpY.Width(),
                     line.data() + lineBegin * C, wA);
     ExtendPixels(line.data(), C, lineSize, lineBegin, lineEnd, edgeMode);
     T* target = image.PixelAddress(written.left, y);

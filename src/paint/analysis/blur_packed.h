@@ -1,11 +1,11 @@
 // The multirate blur of an image of packed pixels (pixelStride == channels)
-// with both axes decimated, all channels side by side. The rows' decimation
-// feeds the columns' through a ring of rows and the residual row filter runs
-// on each reduced row as it is made; on the way back each output row is
-// interpolated down its column and at once along itself. Only the reduced
-// image is ever whole. Every value is the one-channel passes' own: the same
-// sums in the same order and the same rounding, so the bits equal BlurPlan's
-// Apply on each channel.
+// with both axes decimated, all channels side by side, streamed down the
+// image: each output row pulls the reduced rows it needs through rings of
+// rows (decimated along the row, then down the columns and filtered; then
+// filtered down the columns) and is interpolated down its column and at once
+// along itself. No intermediate image is ever whole. Every value is the
+// one-channel passes' own: the same sums in the same order and the same
+// rounding, so the bits equal BlurPlan's Apply on each channel.
 #pragma once
 
 #include "image/image.h"

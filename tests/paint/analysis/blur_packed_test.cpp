@@ -120,16 +120,32 @@ struct AbortAt final : AbortTester {
   int polls = 0;
 };
 
-TEST(BlurPackedTest, AbortLeavesBeforeTheImageIsWrittenWhenItComesEarly) {
-  Image<unsigned char> image(PixelFormat::RGB(), Rect(0, 0, 64, 64));
-  FillRandom(image, 3);
-  Image<unsigned char> original(image.format, image.GetRect());
-  const size_t bytes = size_t(image.buffer.rowBytes) * 64;
-  std::memcpy(original.buffer.pixels, image.buffer.pixels, bytes);
+// The output rows are made top to bottom: an abort leaves finished rows above
+// rows it has not touched.
+TEST(BlurPackedTest, AbortLeavesFinishedRowsAboveUntouchedOnes) {
+  const Rect r(0, 0, 64, 80);
+  Image<unsigned char> original(PixelFormat::RGB(), r);
+  FillRandom(original, 3);
+  const size_t rowBytes = size_t(original.buffer.rowBytes);
+  auto copy = [&] {
+    Image<unsigned char> c(original.format, r);
+    std::memcpy(c.buffer.pixels, original.buffer.pixels, rowBytes * 80);
+    return c;
+  };
+  Image<unsigned char> image = copy();
+  Image<unsigned char> blurred = copy();
   AbortAt abort(2);
-  EXPECT_THROW(BlurImage(image, image.GetRect(), 3.0f, 3.0f, 1, &abort, nullptr, 0.0, 1.0),
+  EXPECT_THROW(BlurImage(image, r, 3.0f, 3.0f, 1, &abort, nullptr, 0.0, 1.0),
                RenderAbortException);
-  EXPECT_EQ(std::memcmp(image.buffer.pixels, original.buffer.pixels, bytes), 0);
+  BlurImage(blurred, r, 3.0f, 3.0f, 1, nullptr, nullptr, 0.0, 1.0);
+  auto sameRow = [&](const Image<unsigned char>& a, const Image<unsigned char>& b, int y) {
+    return std::memcmp(a.PixelAddress(0, y), b.PixelAddress(0, y), 64 * 3) == 0;
+  };
+  int y = 0;
+  while (y < 80 && sameRow(image, blurred, y)) ++y;
+  EXPECT_GT(y, 0);
+  EXPECT_LT(y, 80);
+  for (; y < 80; ++y) EXPECT_TRUE(sameRow(image, original, y)) << y;
 }
 
 }  // namespace

@@ -15,11 +15,6 @@ constexpr int kRowsPerPoll = 16;
 constexpr int kPiece = 2048;
 constexpr int kRowsAtOnce = 4;
 
-template <typename T>
-inline __attribute__((always_inline)) void Load(const T* source, int n, float* line) {
-  for (int i = 0; i < n; ++i) line[i] = float(source[i]);
-}
-
 // floor(v + 0.5f), clamped to the type, as the engine's undecimated store.
 template <typename T>
 inline __attribute__((always_inline)) void Store(const float* sum, int n, T* target) {
@@ -100,14 +95,6 @@ inline __attribute__((always_inline)) void RowSumsBody(const float* const* lines
 
 #if DAUBERY_BLUR_LEVELS
 template <typename T>
-DAUBERY_TARGET_AVX512 void LoadAvx512(const T* source, int n, float* line) {
-  Load(source, n, line);
-}
-template <typename T>
-DAUBERY_TARGET_AVX2 void LoadAvx2(const T* source, int n, float* line) {
-  Load(source, n, line);
-}
-template <typename T>
 DAUBERY_TARGET_AVX512 void StoreAvx512(const float* sum, int n, T* target) {
   Store(sum, n, target);
 }
@@ -135,18 +122,6 @@ void RowSums(const float* const* lines, const float* weights, int count, float* 
   }
 #endif
   RowSumsBody(lines, weights, count, out, rows, n);
-}
-
-template <typename T>
-void LoadPacked(const T* source, int n, float* line) {
-#if DAUBERY_BLUR_LEVELS
-  switch (CurrentBlurVectorLevel()) {
-    case BlurVectorLevel::kAvx512: return LoadAvx512(source, n, line);
-    case BlurVectorLevel::kAvx2: return LoadAvx2(source, n, line);
-    case BlurVectorLevel::kBaseline: break;
-  }
-#endif
-  Load(source, n, line);
 }
 
 template <typename T>
@@ -218,7 +193,7 @@ void BlurUndecimated(SingleChannelImage<T>& image, int channels, const BlurKerne
       const int inside1 = std::min(count + 2 * halo, n - i0 + halo);
       for (int j = 0; j < inside0; ++j) padded[size_t(j)] = sample(s, int64_t(i0) - halo + j);
       if (packed) {
-        LoadPacked(s + (i0 - halo + inside0), inside1 - inside0, padded.data() + inside0);
+        LoadSamples(s + (i0 - halo + inside0), inside1 - inside0, padded.data() + inside0);
       } else {
         for (int j = inside0; j < inside1; ++j)
           padded[size_t(j)] = float(s[ptrdiff_t(i0 - halo + j) * stride]);

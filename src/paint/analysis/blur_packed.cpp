@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "paint/analysis/blur_passes.h"
@@ -67,13 +68,13 @@ void ColumnLines(int64_t first, int count, int top, int bottom, int edgeMode, co
   }
 }
 
-// count pixels of C samples from `source`, `step` samples apart, into a packed
-// float line; C fixed where it can be, so the copies unroll.
-template <int kC, typename T>
-void GatherPixels(const T* source, ptrdiff_t step, int64_t count, int C, float* line) {
+// count pixels of C floats from `source`, `step` floats apart, into a packed
+// line; C fixed where it can be, so each pixel is one small copy.
+template <int kC>
+void GatherPixels(const float* source, ptrdiff_t step, int64_t count, int C, float* line) {
   const int c = kC > 0 ? kC : C;
-  for (int64_t i = 0; i < count; ++i, source += step)
-    for (int k = 0; k < c; ++k) line[i * c + k] = float(source[k]);
+  for (int64_t i = 0; i < count; ++i, source += step, line += c)
+    std::memcpy(line, source, size_t(c) * sizeof(float));
 }
 
 template <int kC, typename T>
@@ -83,8 +84,7 @@ void ScatterPixels(const int32_t* values, int count, int C, T* target, ptrdiff_t
     for (int k = 0; k < c; ++k) target[k] = T(values[k]);
 }
 
-template <typename T>
-void Gather(const T* source, ptrdiff_t step, int64_t count, int C, float* line) {
+void Gather(const float* source, ptrdiff_t step, int64_t count, int C, float* line) {
   switch (C) {
     case 1: return GatherPixels<1>(source, step, count, C, line);
     case 3: return GatherPixels<3>(source, step, count, C, line);
@@ -144,9 +144,11 @@ void BlurPackedDecimated(SingleChannelImage<T>& image, int channels, const BlurP
   for (int j = 0; j < preX.length; ++j)
     phaseLines[size_t(j)] =
         phases.data() + (ptrdiff_t(j % fx) * perPhase + j / fx) * ptrdiff_t(C);
+  std::vector<float> rowSamples(size_t(end - begin) * size_t(C));
   auto decimateRow = [&](int y, float* out) {
     const T* row = image.PixelAddress(int(lo + begin), y);
     const T* lastPixel = image.PixelAddress(int(lo + end - 1), y);
+    LoadSamples(row, int((end - begin) * C), rowSamples.data());
     for (int m = 0; m < fx; ++m) {
       float* phase = phases.data() + ptrdiff_t(m) * perPhase * C;
       const int64_t iBegin = std::clamp<int64_t>((begin - m + fx - 1) / fx, 0, perPhase);
@@ -157,8 +159,8 @@ void BlurPackedDecimated(SingleChannelImage<T>& image, int channels, const BlurP
         const float last = edgeMode == 1 ? float(lastPixel[c]) : 0.0f;
         for (int64_t i = iEnd; i < perPhase; ++i) phase[i * C + c] = last;
       }
-      Gather(row + (iBegin * fx + m - begin) * C, ptrdiff_t(fx) * C, iEnd - iBegin, C,
-             phase + iBegin * C);
+      Gather(rowSamples.data() + (iBegin * fx + m - begin) * C, ptrdiff_t(fx) * C,
+             iEnd - iBegin, C, phase + iBegin * C);
     }
     WeightedLineSum(phaseLines.data(), preX.taps.get(), preX.length, out, wA);
   };

@@ -185,6 +185,38 @@ void WeightedLineSum(const float* const* lines, const float* weights, int count,
   LineSum(lines, weights, count, out, n);
 }
 
+namespace {
+
+template <typename T>
+inline __attribute__((always_inline)) void Load(const T* source, int n, float* out) {
+  for (int i = 0; i < n; ++i) out[i] = float(source[i]);
+}
+
+#if DAUBERY_BLUR_LEVELS
+template <typename T>
+DAUBERY_TARGET_AVX512 void LoadAvx512(const T* source, int n, float* out) {
+  Load(source, n, out);
+}
+template <typename T>
+DAUBERY_TARGET_AVX2 void LoadAvx2(const T* source, int n, float* out) {
+  Load(source, n, out);
+}
+#endif
+
+}  // namespace
+
+template <typename T>
+void LoadSamples(const T* source, int n, float* out) {
+#if DAUBERY_BLUR_LEVELS
+  switch (CurrentBlurVectorLevel()) {
+    case BlurVectorLevel::kAvx512: return LoadAvx512(source, n, out);
+    case BlurVectorLevel::kAvx2: return LoadAvx2(source, n, out);
+    case BlurVectorLevel::kBaseline: break;
+  }
+#endif
+  Load(source, n, out);
+}
+
 template <typename T>
 FloatPlanePtr DecimateRows(const SingleChannelImage<T>& source, const Rect& area,
                            const BlurKernel& kernel, int edgeMode, ProgressUpdateSink* progress) {
@@ -439,6 +471,9 @@ void FilterColumns(FloatPlane& reduced, const BlurKernel& kernel, int edgeMode,
 
 #define DAUBERY_BLUR_STORE(T) \
   template void StoreLine<T>(const float*, int, T*, ptrdiff_t, BlurRounding, std::vector<int32_t>&);
+template void LoadSamples<float>(const float*, int, float*);
+template void LoadSamples<unsigned short>(const unsigned short*, int, float*);
+template void LoadSamples<unsigned char>(const unsigned char*, int, float*);
 template void RoundSums<unsigned short>(const float*, int, int32_t*, BlurRounding);
 template void RoundSums<unsigned char>(const float*, int, int32_t*, BlurRounding);
 DAUBERY_BLUR_STORE(float)

@@ -4,9 +4,11 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "paint/analysis/blur_passes.h"
+#include "paint/analysis/blur_vector.h"
 
 namespace {
 
@@ -100,6 +102,65 @@ void Scatter(const int32_t* values, int count, int C, T* target, ptrdiff_t step)
     case 3: return ScatterPixels<3>(values, count, C, target, step);
     case 4: return ScatterPixels<4>(values, count, C, target, step);
     default: return ScatterPixels<0>(values, count, C, target, step);
+  }
+}
+
+// floor(v + 0.5f) clamped to T, stored every kF pixels: one phase of an
+// output row. Sums of integer samples lie far inside int32_t, so clamping
+// after the truncation gives what StoreLine's clamping before it does.
+template <int kC, int kF, typename T>
+inline __attribute__((always_inline)) void StorePhaseBody(const float* __restrict sums,
+                                                          int count, T* __restrict target) {
+  constexpr int32_t kTypeMax = std::numeric_limits<T>::max();
+  for (int i = 0; i < count; ++i)
+    for (int k = 0; k < kC; ++k) {
+      const int32_t v = int32_t(sums[i * kC + k] + 0.5f);
+      target[i * kC * kF + k] = T(std::min(std::max(v, 0), kTypeMax));
+    }
+}
+
+#if DAUBERY_BLUR_LEVELS
+template <int kC, int kF, typename T>
+DAUBERY_TARGET_AVX512 void StorePhaseAvx512(const float* sums, int count, T* target) {
+  StorePhaseBody<kC, kF>(sums, count, target);
+}
+template <int kC, int kF, typename T>
+DAUBERY_TARGET_AVX2 void StorePhaseAvx2(const float* sums, int count, T* target) {
+  StorePhaseBody<kC, kF>(sums, count, target);
+}
+#endif
+
+template <int kC, int kF, typename T>
+void StorePhaseAt(const float* sums, int count, T* target) {
+#if DAUBERY_BLUR_LEVELS
+  switch (CurrentBlurVectorLevel()) {
+    case BlurVectorLevel::kAvx512: return StorePhaseAvx512<kC, kF>(sums, count, target);
+    case BlurVectorLevel::kAvx2: return StorePhaseAvx2<kC, kF>(sums, count, target);
+    case BlurVectorLevel::kBaseline: break;
+  }
+#endif
+  StorePhaseBody<kC, kF>(sums, count, target);
+}
+
+template <int kF, typename T>
+bool StorePhaseOf(int C, const float* sums, int count, T* target) {
+  switch (C) {
+    case 1: StorePhaseAt<1, kF>(sums, count, target); return true;
+    case 3: StorePhaseAt<3, kF>(sums, count, target); return true;
+    case 4: StorePhaseAt<4, kF>(sums, count, target); return true;
+    default: return false;
+  }
+}
+
+// The common pixel sizes and factors in one vector loop each; false for the
+// rest.
+template <typename T>
+bool StorePhase(int C, int f, const float* sums, int count, T* target) {
+  switch (f) {
+    case 2: return StorePhaseOf<2>(C, sums, count, target);
+    case 4: return StorePhaseOf<4>(C, sums, count, target);
+    case 8: return StorePhaseOf<8>(C, sums, count, target);
+    default: return false;
   }
 }
 
@@ -252,9 +313,12 @@ void BlurPackedDecimated(SingleChannelImage<T>& image, int channels, const BlurP
       for (int k = 0; k < countX; ++k)
         rowLines[size_t(k)] = line.data() + (int64_t(hs) + 1 - lx + k - lineLo) * C;
       WeightedLineSum(rowLines.data(), interpX.Row(n), countX, sums.data(), outputs * C);
+      T* first = target + (ptrdiff_t(hs) * gx + n - written.left) * C;
+      if (rounding == BlurRounding::kFloorHalfUp &&
+          StorePhase(C, gx, sums.data(), outputs, first))
+        return;
       RoundSums<T>(sums.data(), outputs * C, rounded.data(), rounding);
-      Scatter(rounded.data(), outputs, C, target + (ptrdiff_t(hs) * gx + n - written.left) * C,
-              ptrdiff_t(gx) * C);
+      Scatter(rounded.data(), outputs, C, first, ptrdiff_t(gx) * C);
     };
     if (written.Width() >= gx) {
       for (int n = 0; n < gx; ++n) phase(n);

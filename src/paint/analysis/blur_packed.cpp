@@ -105,62 +105,58 @@ void Scatter(const int32_t* values, int count, int C, T* target, ptrdiff_t step)
   }
 }
 
-// floor(v + 0.5f) clamped to T, stored every kF pixels: one phase of an
-// output row. Sums of integer samples lie far inside int32_t, so clamping
-// after the truncation gives what StoreLine's clamping before it does.
-template <int kC, int kF, typename T>
-inline __attribute__((always_inline)) void StorePhaseBody(const float* __restrict sums,
-                                                          int count, T* __restrict target) {
+// floor(v + 0.5f) clamped to T for n sums, in a contiguous vector loop. Sums
+// of integer samples lie far inside int32_t, so clamping after the truncation
+// gives what StoreLine's clamping before it does.
+template <typename T>
+inline __attribute__((always_inline)) void RoundBody(const float* __restrict sums, int n,
+                                                     T* __restrict out) {
   constexpr int32_t kTypeMax = std::numeric_limits<T>::max();
-  for (int i = 0; i < count; ++i)
-    for (int k = 0; k < kC; ++k) {
-      const int32_t v = int32_t(sums[i * kC + k] + 0.5f);
-      target[i * kC * kF + k] = T(std::min(std::max(v, 0), kTypeMax));
-    }
+  for (int i = 0; i < n; ++i) {
+    const int32_t v = int32_t(sums[i] + 0.5f);
+    out[i] = T(std::min(std::max(v, 0), kTypeMax));
+  }
 }
 
 #if DAUBERY_BLUR_LEVELS
-template <int kC, int kF, typename T>
-DAUBERY_TARGET_AVX512 void StorePhaseAvx512(const float* sums, int count, T* target) {
-  StorePhaseBody<kC, kF>(sums, count, target);
+template <typename T>
+DAUBERY_TARGET_AVX512 void RoundAvx512(const float* sums, int n, T* out) {
+  RoundBody(sums, n, out);
 }
-template <int kC, int kF, typename T>
-DAUBERY_TARGET_AVX2 void StorePhaseAvx2(const float* sums, int count, T* target) {
-  StorePhaseBody<kC, kF>(sums, count, target);
+template <typename T>
+DAUBERY_TARGET_AVX2 void RoundAvx2(const float* sums, int n, T* out) {
+  RoundBody(sums, n, out);
 }
 #endif
 
-template <int kC, int kF, typename T>
-void StorePhaseAt(const float* sums, int count, T* target) {
+template <typename T>
+void RoundHalfUp(const float* sums, int n, T* out) {
 #if DAUBERY_BLUR_LEVELS
   switch (CurrentBlurVectorLevel()) {
-    case BlurVectorLevel::kAvx512: return StorePhaseAvx512<kC, kF>(sums, count, target);
-    case BlurVectorLevel::kAvx2: return StorePhaseAvx2<kC, kF>(sums, count, target);
+    case BlurVectorLevel::kAvx512: return RoundAvx512(sums, n, out);
+    case BlurVectorLevel::kAvx2: return RoundAvx2(sums, n, out);
     case BlurVectorLevel::kBaseline: break;
   }
 #endif
-  StorePhaseBody<kC, kF>(sums, count, target);
+  RoundBody(sums, n, out);
 }
 
-template <int kF, typename T>
-bool StorePhaseOf(int C, const float* sums, int count, T* target) {
-  switch (C) {
-    case 1: StorePhaseAt<1, kF>(sums, count, target); return true;
-    case 3: StorePhaseAt<3, kF>(sums, count, target); return true;
-    case 4: StorePhaseAt<4, kF>(sums, count, target); return true;
-    default: return false;
-  }
+// count pixels of C samples into every step-th sample of target; C fixed
+// where it can be, so each pixel is one small copy.
+template <int kC, typename T>
+void SpreadPixels(const T* values, int count, int C, T* target, ptrdiff_t step) {
+  const int c = kC > 0 ? kC : C;
+  for (int i = 0; i < count; ++i, target += step, values += c)
+    std::memcpy(target, values, size_t(c) * sizeof(T));
 }
 
-// The common pixel sizes and factors in one vector loop each; false for the
-// rest.
 template <typename T>
-bool StorePhase(int C, int f, const float* sums, int count, T* target) {
-  switch (f) {
-    case 2: return StorePhaseOf<2>(C, sums, count, target);
-    case 4: return StorePhaseOf<4>(C, sums, count, target);
-    case 8: return StorePhaseOf<8>(C, sums, count, target);
-    default: return false;
+void Spread(const T* values, int count, int C, T* target, ptrdiff_t step) {
+  switch (C) {
+    case 1: return SpreadPixels<1>(values, count, C, target, step);
+    case 3: return SpreadPixels<3>(values, count, C, target, step);
+    case 4: return SpreadPixels<4>(values, count, C, target, step);
+    default: return SpreadPixels<0>(values, count, C, target, step);
   }
 }
 
@@ -294,6 +290,7 @@ void BlurPackedDecimated(SingleChannelImage<T>& image, int channels, const BlurP
   std::vector<float> line(size_t(lineSize) * size_t(C));
   std::vector<float> sums(size_t(std::min(hMax - hMin + 1, written.Width())) * size_t(C));
   std::vector<int32_t> rounded(sums.size());
+  std::vector<T> samples(sums.size());
   std::vector<const float*> rowLines(size_t(std::max(countX, 1)));
   for (int y = written.top; y < written.bottom; ++y) {
     Poll(abort, progress, y - written.top, written.Height());
@@ -314,9 +311,11 @@ void BlurPackedDecimated(SingleChannelImage<T>& image, int channels, const BlurP
         rowLines[size_t(k)] = line.data() + (int64_t(hs) + 1 - lx + k - lineLo) * C;
       WeightedLineSum(rowLines.data(), interpX.Row(n), countX, sums.data(), outputs * C);
       T* first = target + (ptrdiff_t(hs) * gx + n - written.left) * C;
-      if (rounding == BlurRounding::kFloorHalfUp &&
-          StorePhase(C, gx, sums.data(), outputs, first))
+      if (rounding == BlurRounding::kFloorHalfUp) {
+        RoundHalfUp(sums.data(), outputs * C, samples.data());
+        Spread(samples.data(), outputs, C, first, ptrdiff_t(gx) * C);
         return;
+      }
       RoundSums<T>(sums.data(), outputs * C, rounded.data(), rounding);
       Scatter(rounded.data(), outputs, C, first, ptrdiff_t(gx) * C);
     };

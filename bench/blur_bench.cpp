@@ -4,9 +4,10 @@
 // cv::GaussianBlur (ksize 2 ceil(3 sigma) + 1, BORDER_REPLICATE). Each of our
 // runs prints its time over the memcpy's (x_memcpy), over OpenCV's (x_opencv)
 // and over our own time at sigma 3 (x_sigma3); those reference times are
-// measured once, on first use. Goals: x_opencv <= 1.0 at sigma 3 and <= 0.2
-// at sigma 50, x_sigma3 <= 1.5 at 10 and 50. The 8-thread figures blur 8
-// strips with BlurSupportRadius margins at once.
+// measured once, on first use. Goals: x_opencv <= 1.0 at every sigma and
+// depth, one thread and eight, and <= 0.2 at sigma 50; x_sigma3 <= 1.5 at 10
+// and 50. The 8-thread figures blur 8 strips with BlurSupportRadius margins
+// at once.
 #include <benchmark/benchmark.h>
 
 #include <QtConcurrent/QtConcurrentMap>
@@ -202,7 +203,7 @@ bool RegisterAll() {
 #endif
     }
   }
-  for (float sigma : {3.0f, 50.0f}) {
+  for (float sigma : {1.0f, 3.0f, 10.0f, 50.0f}) {
     const std::string s = std::to_string(int(sigma));
     benchmark::RegisterBenchmark(("blur_ours_8bit_8threads/sigma" + s).c_str(), OursEightThreads, sigma)
         ->Unit(benchmark::kMillisecond)->UseRealTime();

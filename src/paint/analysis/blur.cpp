@@ -1,8 +1,12 @@
 #include "paint/analysis/blur.h"
 
+#include <climits>
+#include <cstdint>
 #include <memory>
 
 #include "image/bit_depth.h"
+#include "paint/analysis/blur_direct.h"
+#include "paint/analysis/blur_packed.h"
 #include "paint/analysis/blur_plan.h"
 
 namespace {
@@ -33,6 +37,27 @@ void BlurImage(Image<T>& image, const Rect& bounds, float sigmaX, float sigmaY, 
   // gives what a float plane copied out and rounded back (floor(v + 0.5))
   // would, without the plane's memory traffic.
   const Rect& rect = image.GetRect();
+  const int channels = image.format.totalChannels;
+  if (plan.preX.factor == 1 && plan.preY.factor == 1 && image.pixelStride == channels &&
+      int64_t(rect.Width()) * channels <= INT_MAX) {
+    // The channels of packed pixels are blurred side by side.
+    SingleChannelImage<T> pixels(KWImageBuffer::Wrap(
+        reinterpret_cast<T*>(image.buffer.pixels), rect, int(sizeof(T)), image.pixelStride,
+        int(image.rowStride * sizeof(T))));
+    ProgressRange range(progress, from, to);
+    BlurUndecimated(pixels, channels, plan.residualX, plan.residualY, edgeMode, abort,
+                    progress ? &range : nullptr);
+    return;
+  }
+  if (image.pixelStride == channels && PackedDecimationServes(plan, rect, channels)) {
+    SingleChannelImage<T> pixels(KWImageBuffer::Wrap(
+        reinterpret_cast<T*>(image.buffer.pixels), rect, int(sizeof(T)), image.pixelStride,
+        int(image.rowStride * sizeof(T))));
+    ProgressRange range(progress, from, to);
+    BlurPackedDecimated(pixels, channels, plan, BlurRounding::kFloorHalfUp, abort,
+                        progress ? &range : nullptr);
+    return;
+  }
   for (int c = 0; c < image.format.totalChannels; ++c) {
     T* first = image.buffer.pixels ? reinterpret_cast<T*>(image.buffer.pixels) + c : nullptr;
     SingleChannelImage<T> channel(KWImageBuffer::Wrap(first, rect, int(sizeof(T)),

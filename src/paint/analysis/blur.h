@@ -18,9 +18,9 @@
 #include "image/rect.h"
 #include "image/render_exception.h"
 
-// Every channel, alpha included, one at a time; nothing when both sigmas are
-// below 0.01. Each channel reports from..to again. T: unsigned char, unsigned
-// short.
+// Every channel, alpha included; nothing when both sigmas are below 0.01.
+// Each channel reports from..to again, or all of them once together when no
+// axis is decimated. T: unsigned char, unsigned short.
 template <typename T>
 void BlurImage(Image<T>& image, const Rect& bounds, float sigmaX, float sigmaY, int edgeMode,
                AbortTester* abort, ProgressUpdateSink* progress, double from, double to);

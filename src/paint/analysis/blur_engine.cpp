@@ -4,6 +4,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "paint/analysis/blur_direct.h"
 #include "paint/analysis/blur_passes.h"
 #include "paint/analysis/blur_plan.h"
 
@@ -58,6 +59,13 @@ void BlurPlan::ApplyRounded(SingleChannelImage<T>& image, AbortTester* abort,
   const Rect& ir = image.GetRect();
   if (ir.IsEmpty() || preX.factor < 1 || preY.factor < 1) {
     // Every cost is 0 (or the plan was never built): nothing to split.
+    Report(progress, to);
+    return;
+  }
+  if (preX.factor == 1 && preY.factor == 1) {
+    // The rounding is floor(v + 0.5) here whatever the caller asks.
+    StageRange all(progress, from, to);
+    BlurUndecimated(image, 1, residualX, residualY, edgeMode, abort, all.Sink());
     Report(progress, to);
     return;
   }

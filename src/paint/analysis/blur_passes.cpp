@@ -5,6 +5,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "paint/analysis/blur_vector.h"
+
 namespace {
 
 constexpr int kDirectOutputs = 8;
@@ -94,6 +96,11 @@ void StoreLine(const float* sum, int n, T* target, ptrdiff_t step, BlurRounding 
   }
 }
 
+template <typename T>
+void RoundSums(const float* sum, int n, int32_t* rounded, BlurRounding rounding) {
+  RoundLine<T>(sum, n, rounded, rounding);
+}
+
 namespace {
 
 // The same sum over lines of any sample type and stride.
@@ -138,9 +145,11 @@ int ReducedEnd(int e, int f) {
   return int(m / f + 1 + (m % f != 0 ? 1 : 0));
 }
 
-DAUBERY_VECTOR_CLONES
-void WeightedLineSum(const float* const* lines, const float* weights, int count, float* out,
-                     int n) {
+namespace {
+
+inline __attribute__((always_inline)) void LineSum(const float* const* lines,
+                                                  const float* weights, int count, float* out,
+                                                  int n) {
   if (count <= 0) {
     std::fill(out, out + n, 0.0f);
     return;
@@ -149,6 +158,63 @@ void WeightedLineSum(const float* const* lines, const float* weights, int count,
   AddSome<true>(first, out, lines, weights, n);
   for (int k = first; k < count; k += 8)
     AddSome<false>(std::min(count - k, 8), out, lines + k, weights + k, n);
+}
+
+#if DAUBERY_BLUR_LEVELS
+DAUBERY_TARGET_AVX512 void LineSumAvx512(const float* const* lines, const float* weights,
+                                         int count, float* out, int n) {
+  LineSum(lines, weights, count, out, n);
+}
+DAUBERY_TARGET_AVX2 void LineSumAvx2(const float* const* lines, const float* weights, int count,
+                                     float* out, int n) {
+  LineSum(lines, weights, count, out, n);
+}
+#endif
+
+}  // namespace
+
+void WeightedLineSum(const float* const* lines, const float* weights, int count, float* out,
+                     int n) {
+#if DAUBERY_BLUR_LEVELS
+  switch (CurrentBlurVectorLevel()) {
+    case BlurVectorLevel::kAvx512: return LineSumAvx512(lines, weights, count, out, n);
+    case BlurVectorLevel::kAvx2: return LineSumAvx2(lines, weights, count, out, n);
+    case BlurVectorLevel::kBaseline: break;
+  }
+#endif
+  LineSum(lines, weights, count, out, n);
+}
+
+namespace {
+
+template <typename T>
+inline __attribute__((always_inline)) void Load(const T* source, int n, float* out) {
+  for (int i = 0; i < n; ++i) out[i] = float(source[i]);
+}
+
+#if DAUBERY_BLUR_LEVELS
+template <typename T>
+DAUBERY_TARGET_AVX512 void LoadAvx512(const T* source, int n, float* out) {
+  Load(source, n, out);
+}
+template <typename T>
+DAUBERY_TARGET_AVX2 void LoadAvx2(const T* source, int n, float* out) {
+  Load(source, n, out);
+}
+#endif
+
+}  // namespace
+
+template <typename T>
+void LoadSamples(const T* source, int n, float* out) {
+#if DAUBERY_BLUR_LEVELS
+  switch (CurrentBlurVectorLevel()) {
+    case BlurVectorLevel::kAvx512: return LoadAvx512(source, n, out);
+    case BlurVectorLevel::kAvx2: return LoadAvx2(source, n, out);
+    case BlurVectorLevel::kBaseline: break;
+  }
+#endif
+  Load(source, n, out);
 }
 
 template <typename T>
@@ -405,6 +471,11 @@ void FilterColumns(FloatPlane& reduced, const BlurKernel& kernel, int edgeMode,
 
 #define DAUBERY_BLUR_STORE(T) \
   template void StoreLine<T>(const float*, int, T*, ptrdiff_t, BlurRounding, std::vector<int32_t>&);
+template void LoadSamples<float>(const float*, int, float*);
+template void LoadSamples<unsigned short>(const unsigned short*, int, float*);
+template void LoadSamples<unsigned char>(const unsigned char*, int, float*);
+template void RoundSums<unsigned short>(const float*, int, int32_t*, BlurRounding);
+template void RoundSums<unsigned char>(const float*, int, int32_t*, BlurRounding);
 DAUBERY_BLUR_STORE(float)
 DAUBERY_BLUR_STORE(unsigned short)
 DAUBERY_BLUR_STORE(unsigned char)

@@ -33,6 +33,14 @@ int ReducedEnd(int e, int f);
 void WeightedLineSum(const float* const* lines, const float* weights, int count, float* out,
                      int n);
 
+// out[i] = float(source[i]), i < n. T: float, unsigned short, unsigned char.
+template <typename T>
+void LoadSamples(const T* source, int n, float* out);
+
+// The integers StoreLine stores for n sums. T: unsigned char, unsigned short.
+template <typename T>
+void RoundSums(const float* sum, int n, int32_t* rounded, BlurRounding rounding);
+
 // Stores n sums as samples of T, `step` samples apart; `rounded` is scratch.
 template <typename T>
 void StoreLine(const float* sum, int n, T* target, ptrdiff_t step, BlurRounding rounding,

@@ -361,15 +361,27 @@ TEST(BlurTest, AbortDuringFilterColumnsLeavesTheImageUntouched) {
 
 // Without reduction a float image is its own reduced image: an abort raised
 // during FilterRows (seen at poll 3) leaves it blurred along rows only.
-TEST(BlurTest, AbortOnTheFloatPathWithoutReductionLeavesRowsBlurred) {
-  const Rect r(0, 0, 40, 30);
-  auto image = MakeField<float>(r, RandomValues(1, 4));
-  auto rowsOnly = Copy(image);
-  AbortFromPoll abort(3);
+// Undecimated, the blur is one sweep down the image: an abort leaves finished
+// rows above rows it has not touched.
+TEST(BlurTest, AbortOnTheFloatPathWithoutReductionLeavesFinishedRowsAboveUntouchedOnes) {
+  const Rect r(0, 0, 40, 70);
+  const auto original = MakeField<float>(r, RandomValues(1, 4));
+  auto image = Copy(original);
+  auto blurred = Copy(original);
+  AbortFromPoll abort(2);
   EXPECT_THROW(Blur(image, 2, 2, r, 1, &abort), RenderAbortException);
-  Blur(rowsOnly, 2, 0, r);
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x) ASSERT_EQ(image.At(x, y), rowsOnly.At(x, y));
+  Blur(blurred, 2, 2, r);
+  auto sameRow = [&](const SingleChannelImage<float>& a, const SingleChannelImage<float>& b,
+                     int y) {
+    for (int x = r.left; x < r.right; ++x)
+      if (a.At(x, y) != b.At(x, y)) return false;
+    return true;
+  };
+  int y = r.top;
+  while (y < r.bottom && sameRow(image, blurred, y)) ++y;
+  EXPECT_GT(y, r.top);
+  EXPECT_LT(y, r.bottom);
+  for (; y < r.bottom; ++y) EXPECT_TRUE(sameRow(image, original, y)) << y;
 }
 
 Image<unsigned char> MakeRgb(const Rect& r, const PixelFormat& format,
@@ -431,21 +443,30 @@ TEST(BlurTest, BlurImageMatchesTheFloatPlaneRoute) {
   }
 }
 
-TEST(BlurTest, BlurImageTreatsAlphaAsAChannelAndReportsPerChannel) {
-  const Rect r(0, 0, 40, 30);
-  auto image = MakeRgb(r, PixelFormat::RGBA(), [](int x, int y, int) { return (x * x + 7 * y) % 256; });
-  RecordingSink sink;
-  BlurImage(image, r, 4, 4, 1, nullptr, &sink, 0.1, 0.6);
-  int ends = 0, restarts = 0;
-  for (size_t i = 0; i < sink.reports.size(); ++i) {
-    ends += sink.reports[i] == 0.6;
-    restarts += i > 0 && sink.reports[i] < sink.reports[i - 1];
+// Packed pixels are blurred all channels at once when no axis or both are
+// decimated, and then report once; otherwise each channel reports in turn.
+TEST(BlurTest, BlurImageTreatsAlphaAsAChannelAndReportsOncePerSweep) {
+  struct Case {
+    float sigmaX, sigmaY;
+    int sweeps;
+  };
+  const Case cases[] = {{4, 4, 1}, {1, 2, 1}, {4, 1, 4}, {1, 4, 4}};
+  for (const Case& c : cases) {
+    const Rect r(0, 0, 40, 30);
+    auto image = MakeRgb(r, PixelFormat::RGBA(), [](int x, int y, int) { return (x * x + 7 * y) % 256; });
+    RecordingSink sink;
+    BlurImage(image, r, c.sigmaX, c.sigmaY, 1, nullptr, &sink, 0.1, 0.6);
+    int ends = 0, restarts = 0;
+    for (size_t i = 0; i < sink.reports.size(); ++i) {
+      ends += sink.reports[i] == 0.6;
+      restarts += i > 0 && sink.reports[i] < sink.reports[i - 1];
+    }
+    EXPECT_EQ(ends, c.sweeps) << c.sigmaX << "," << c.sigmaY;
+    EXPECT_EQ(restarts, c.sweeps - 1) << c.sigmaX << "," << c.sigmaY;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x)
+        for (int ch = 1; ch < 4; ++ch) ASSERT_EQ(image.PixelAddress(x, y)[ch], image.PixelAddress(x, y)[0]);
   }
-  EXPECT_EQ(ends, 4);
-  EXPECT_EQ(restarts, 3);
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x)
-      for (int c = 1; c < 4; ++c) ASSERT_EQ(image.PixelAddress(x, y)[c], image.PixelAddress(x, y)[0]);
 }
 
 TEST(BlurTest, BlurChannelCopyWithoutSigmaCopiesTheOverlapOnly) {

@@ -113,10 +113,9 @@ KWResult RunStageTasks(const TaskList<T>& tasks, FinalRenderingAbort& abort, con
   QObject::connect(&timer, &QTimer::timeout, proxy, &FinalRenderingProxy::update);
   timer.start(33);
   // Waits on the future itself, not on quit(): the loop is never exec()'d.
-  while (!future.isFinished()) {
-    loop.processEvents(QEventLoop::AllEvents);
-    QThread::msleep(1);
-  }
+  // Each pass sleeps until an event comes, at the latest the 33 ms tick; the
+  // watcher's finished call wakes it when the last task ends.
+  while (!future.isFinished()) loop.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   timer.stop();
   // No task at all reduces to the value-initialised 0.
   return future.resultCount() > 0 ? future.result() : KWResult(KWResult::kDone);

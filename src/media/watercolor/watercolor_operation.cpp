@@ -83,7 +83,6 @@ void WatercolorOperation<T>::DrawPixel(const Point& texturePosition, const Point
   float sum = 0.0f;
   for (int c = 0; c < colors; ++c) sum += float(strokeColor.components[first + c]);
   const double mean = double(int64_t(double(sum) / double(colors > 0 ? colors : 1)));
-  const double darkening = 0.05 * double(full);
   const double alpha = a * std::clamp(1.0 - d * spread, 0.0, 1.0);
   const double s = v * alpha * (double(colorAlpha) / double(full));
 
@@ -95,8 +94,9 @@ void WatercolorOperation<T>::DrawPixel(const Point& texturePosition, const Point
   const int64_t ta = tf.hasAlpha ? int64_t(t[targetAlpha]) : 0;
   const int shared = std::min(colors, tf.colorChannels);
   for (int c = 0; c < shared; ++c) {
-    const double spreadColor =
-        std::trunc((double(strokeColor.components[first + c]) - mean - darkening) * k + mean);
+    // The paper spreads the colour about its grey; a fixed darkening here
+    // would leave a full wash darker than the photo it glazes.
+    const double spreadColor = std::trunc((double(strokeColor.components[first + c]) - mean) * k + mean);
     const int64_t value = int64_t(std::clamp(spreadColor, 0.0, double(full)) * s);
     T& out = t[targetFirst + c];
     out = static_cast<T>(std::clamp<int64_t>(int64_t(out) + value - int64_t(out) * w / full, 0, full));

@@ -47,17 +47,30 @@ class WatercolorOperationTest : public ::testing::Test {};
 using Depths = ::testing::Types<unsigned char, unsigned short>;
 TYPED_TEST_SUITE(WatercolorOperationTest, Depths);
 
-TYPED_TEST(WatercolorOperationTest, PaperAmountZeroDarkensByAFixedStep) {
+// An opaque wash without paper is the stroke colour itself: no darker than
+// what it paints.
+TYPED_TEST(WatercolorOperationTest, PaperAmountZeroKeepsTheColour) {
   using T = TypeParam;
   Fixture<T> f(T(kFull<T>));
   f.op->paperAmount = 0.0;
-  const T high = T(kFull<T> * 3 / 4), low = T(5);
-  f.Paint(high, high, low);
-  // m = (2 high + low) / 3; c' = trunc(c - 0.05 S), at least 0; opaque.
-  const double step = 0.05 * double(kFull<T>);
-  EXPECT_EQ(int64_t(f.Out()[0]), int64_t(std::trunc(double(high) - step)));
-  EXPECT_EQ(int64_t(f.Out()[2]), 0);
+  const T high = T(kFull<T> * 3 / 4), mid = T(kFull<T> / 2), low = T(5);
+  f.Paint(high, mid, low);
+  EXPECT_EQ(int64_t(f.Out()[0]), int64_t(high));
+  EXPECT_EQ(int64_t(f.Out()[1]), int64_t(mid));
+  EXPECT_EQ(int64_t(f.Out()[2]), int64_t(low));
   EXPECT_EQ(int64_t(f.Out()[3]), kFull<T>);
+}
+
+// Paper spreads a colour about its grey mean; a grey has nothing to spread.
+TYPED_TEST(WatercolorOperationTest, PaperLeavesAGreyAsItIs) {
+  using T = TypeParam;
+  Fixture<T> f(T(kFull<T> / 4));
+  f.op->paperAmount = 0.5;
+  const T grey = T(kFull<T> / 2);
+  f.Paint(grey, grey, grey);
+  const double alpha = std::trunc((1.0 - 0.5 * (0.25 + 0.5 * 0.75)) * double(kFull<T>));
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(double(f.Out()[c]), std::trunc(double(grey) * alpha / kFull<T>), 1.0) << c;
+  EXPECT_NEAR(double(f.Out()[3]), alpha, 1.0);
 }
 
 TYPED_TEST(WatercolorOperationTest, FullPaperAmountOnFullPaperAddsNothing) {

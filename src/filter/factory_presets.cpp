@@ -90,12 +90,15 @@ QList<FactoryPreset> FactoryPresets() {
           << Look(FiCO, "Comics", "Black and White", "Ink only, no color.",
                   {{COsm, CObm}, {STtr, 35}})
 
+          // Watercolour keeps the photo's colour and contrast (a wash only
+          // glazes it) and covers all but the lightest places, which stay paper.
           << Look(FiWA, "Watercolor", "Fine Wash", "Small brushes that keep the detail.",
-                  {{PTbs, 15}, {PTet, 60}, {PTco, 60}})
+                  {{PTbs, 12}, {PTet, 50}, {PTco, 90}, {PTma, 40}, {COcv, 10}, {COsb, 0}, {COcb, 0}})
           << Look(FiWA, "Watercolor", "Loose Wash", "Big, wet strokes of varied color.",
-                  {{PTbs, 65}, {PTet, 10}, {PTma, 75}, {COcv, 40}})
+                  {{PTbs, 35}, {PTet, 20}, {PTco, 85}, {PTma, 70}, {COcv, 20}, {COsb, -5}, {COcb, 0}})
           << Look(FiWA, "Watercolor", "Cold-Press Paper", "A coarse watercolor paper.",
-                  {{CVpa, 60}, {CVcs, 45}, {CVpt, FourCC("CVpG")}})
+                  {{PTbs, 25}, {CVpa, 45}, {CVcs, 45}, {PTco, 90}, {COcv, 15}, {COsb, -10}, {COcb, 0},
+                   {CVpt, FourCC("CVpG")}})
 
           << Look(FiPO, "Pointillism", "Fine Dots", "Small, dense dots.",
                   {{PTbs, 8}, {PTco, 75}, {PTet, 60}})

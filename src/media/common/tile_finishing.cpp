@@ -159,6 +159,24 @@ void ApplyTileVignette(const TileFinishingInput<T>& input, const ParameterMap& p
   ApplyVignette<T>(tile, *mask.mask, amount, color, context.abortTester, progress);
 }
 
+// A wash is matte and glazes over the paper: a flat sheet keeps the colour,
+// a slope facing the light takes some of the light colour, one facing away
+// darkens, and nothing shines. The ambient darkening and the specular spot of
+// the shaded relief would dim and gloss every washed pixel.
+void LightMattePaper(Pixel<float>& pixel, const Pixel<float>& light, float gx, float gy, float g2,
+                     const LightSource& source) {
+  if (!(source.lightZ > 0.0f)) return;
+  const float facing = (-gx * source.lightX - gy * source.lightY + source.lightZ) / std::sqrt(g2 + 1.0f);
+  const float change = facing / source.lightZ - 1.0f;
+  const float amount = std::min(1.0f, std::fabs(change));
+  const int first = pixel.format.FirstColorIndex();
+  for (int c = 0; c < pixel.format.colorChannels; ++c) {
+    float& v = pixel[first + c];
+    const float target = change > 0.0f ? light[first + c] : 0.0f;
+    v += (target - v) * amount;
+  }
+}
+
 // kInkCoverage: the grey layer's alpha, smoothed along its edges.
 template <typename T>
 std::unique_ptr<SingleChannelImage<T>> SmoothedCoverage(const Image<T>& layer, AbortTester* abort,
@@ -363,9 +381,8 @@ void FinishTile(const TileFinishingInput<T>& input) {
         case ReliefShading::kShaded:
           ShadeReliefPixel(F, lightColor, shadowColor, 1.0f, gx, gy, g2, light, 1.0f);
           break;
-        case ReliefShading::kShadedThenHighlight:
-          ShadeReliefPixel(F, lightColor, shadowColor, 1.0f, gx, gy, g2, light, 1.0f);
-          HighlightReliefPixel(F, lightColor, 0.0f, 0.0f, 0.0f, light);
+        case ReliefShading::kMattePaper:
+          LightMattePaper(F, lightColor, gx, gy, g2, light);
           break;
         case ReliefShading::kHighlight:
           HighlightReliefPixel(F, lightColor, gx, gy, g2, light);

@@ -68,7 +68,7 @@ enum class ReliefSource {
 enum class ReliefShading {
   kPaperAndPaint,        // shaded by the paper, then by the paint heights at 0.75
   kShaded,               // shaded by the one relief
-  kShadedThenHighlight,  // shaded by the paper, then a flat highlight everywhere
+  kMattePaper,           // matte wash on paper: lit by the paper's slopes alone, a flat sheet as it is
   kHighlight,            // the relief's highlight alone
 };
 

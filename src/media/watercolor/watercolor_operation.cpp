@@ -33,6 +33,20 @@ double PaperFraction<unsigned short>(unsigned short value) {
   return double(value) * (1.0 / 32768.0);
 }
 
+// 1 / the alpha-weighted mean of the un-premultiplied grain; 1 for a
+// texture without alpha.
+double GrainScale(const Image<unsigned short>& texture) {
+  const Rect& r = texture.GetRect();
+  double value = 0.0, alpha = 0.0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) {
+      const unsigned short* t = texture.PixelAddress(x, y);
+      value += double(t[0]);
+      alpha += double(t[1]);
+    }
+  return value > 0.0 && alpha > 0.0 ? alpha / value : 1.0;
+}
+
 }  // namespace
 
 template <typename T>
@@ -69,7 +83,7 @@ void WatercolorOperation<T>::DrawPixel(const Point& texturePosition, const Point
   const double q = double(this->sample.data[1]);
   if (q == 0.0) return;
   const double a = q / 32768.0;
-  const double v = std::clamp(double(this->sample.data[0]) / 32768.0 / a, 0.0, 1.0);
+  const double v = std::clamp(double(this->sample.data[0]) / 32768.0 / a, 0.0, 1.0) * grainScale;
 
   const double d = paperAmount;
   const double e = PaperFraction<T>(*paper->PixelAddress(pixel.x, pixel.y));
@@ -83,9 +97,8 @@ void WatercolorOperation<T>::DrawPixel(const Point& texturePosition, const Point
   float sum = 0.0f;
   for (int c = 0; c < colors; ++c) sum += float(strokeColor.components[first + c]);
   const double mean = double(int64_t(double(sum) / double(colors > 0 ? colors : 1)));
-  const double darkening = 0.05 * double(full);
   const double alpha = a * std::clamp(1.0 - d * spread, 0.0, 1.0);
-  const double s = v * alpha * (double(colorAlpha) / double(full));
+  const double s = alpha * (double(colorAlpha) / double(full));
 
   const PixelFormat& tf = target->format;
   T* t = target->PixelAddress(pixel.x, pixel.y);
@@ -95,9 +108,10 @@ void WatercolorOperation<T>::DrawPixel(const Point& texturePosition, const Point
   const int64_t ta = tf.hasAlpha ? int64_t(t[targetAlpha]) : 0;
   const int shared = std::min(colors, tf.colorChannels);
   for (int c = 0; c < shared; ++c) {
-    const double spreadColor =
-        std::trunc((double(strokeColor.components[first + c]) - mean - darkening) * k + mean);
-    const int64_t value = int64_t(std::clamp(spreadColor, 0.0, double(full)) * s);
+    // The paper spreads the colour about its grey; a fixed darkening here
+    // would leave a full wash darker than the photo it glazes.
+    const double spreadColor = std::trunc((double(strokeColor.components[first + c]) - mean) * k + mean);
+    const int64_t value = int64_t(std::clamp(spreadColor * v, 0.0, double(full)) * s);
     T& out = t[targetFirst + c];
     out = static_cast<T>(std::clamp<int64_t>(int64_t(out) + value - int64_t(out) * w / full, 0, full));
   }
@@ -124,6 +138,7 @@ void BuildWatercolorOperations(Image<T>& target, const SingleChannelImage<T>& pa
     const double strength = random.NextDouble(0.75, 1.0);
     const double grain = random.NextDouble(0.5);
     BuildBrushTexture<T>(brush, *op->texture, pressure * strength, grain);
+    op->grainScale = GrainScale(*op->texture);
     out.push_back(std::move(op));
   }
 }

@@ -28,12 +28,16 @@ class WatercolorOperation : public ColorOperation<T> {
   Image<T>* target;                    // not owned
   const SingleChannelImage<T>* paper;  // not owned
   double paperAmount = 0.0;            // 0..1
+  // 1 / the texture's mean grain, so the grain shades a wash about its
+  // colour (darker rims, lighter pools) instead of darkening all of it.
+  double grainScale = 1.0;
 };
 
 // Replaces out with count operations on target over paper. Variant i uses
 // images[i mod images.size()], a paper amount of paperAmount x U(0.25, 1), an
 // alpha scale of pressure x U(0.75, 1) and a grain of U(0, 0.5), drawn in
-// that order from one generator seeded with seed. Textures are ceil(size)
+// that order from one generator seeded with seed; each takes the grain
+// scale of its texture. Textures are ceil(size)
 // square (1..32767). images must hold at least one image (RenderException).
 template <typename T>
 void BuildWatercolorOperations(Image<T>& target, const SingleChannelImage<T>& paper, RasterOperationList& out,

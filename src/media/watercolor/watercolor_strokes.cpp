@@ -70,8 +70,12 @@ void TraceWatercolorStroke(int& status, CurveStroke& stroke, const WatercolorFea
   const int first = cf.FirstColorIndex();
   const int refFirst = reference.format.FirstColorIndex();
   const int colours = std::min(cf.colorChannels, reference.format.colorChannels);
+  // Every sample is tested, so a wide stroke stops at the first colour
+  // change on its way; only every stride-th becomes a point of its line. A
+  // test at the stride alone would let a wide stroke jump across a rim.
+  PointD lastKept = polyline.front();
+  bool pending = false;
   for (int64_t i = 1; i <= count; ++i) {
-    if ((i + 1) % stride != 0) continue;
     const double x = double(seed.x) + double(i) * u * dx;
     const double y = double(seed.y) + double(i) * u * dy;
     const Point p{TruncatedCoordinate(std::floor(x + 0.5)), TruncatedCoordinate(std::floor(y + 0.5))};
@@ -85,8 +89,11 @@ void TraceWatercolorStroke(int& status, CurveStroke& stroke, const WatercolorFea
       sum += diff * diff;
     }
     if (sum > 3 * int64_t(limit) * limit) break;
-    polyline.push_back(PointD{x, y});
+    lastKept = PointD{x, y};
+    pending = (i + 1) % stride != 0;
+    if (!pending) polyline.push_back(lastKept);
   }
+  if (pending) polyline.push_back(lastKept);
 
   FitBezierToPolyline(*features.luminance, polyline, width, stroke.points);
   ExtendPolylineEnds(stroke.points, 0.5 * double(size),

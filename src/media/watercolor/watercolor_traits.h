@@ -50,7 +50,7 @@ struct WatercolorTraits {
   }
 
   static constexpr TileFinishingStyle kFinishing = {
-      TileStrokeLayer::kColor, false, ReliefSource::kPaper, 0, ReliefShading::kShadedThenHighlight,
+      TileStrokeLayer::kColor, false, ReliefSource::kPaper, 0, ReliefShading::kMattePaper,
       CanvasLightening::kNone, {0.0f, false, 0.5f, 0.5f, true, 1.05, Code::CVpa, false}, kBrushMediaPlan};
 
   // The brush table the set-up task loads and the texture generator draws.

@@ -6,15 +6,6 @@
 
 namespace media_test {
 
-namespace {
-
-ParameterMap With(ParameterMap params, int key, const QVariant& value) {
-  params.insert(key, value);
-  return params;
-}
-
-}  // namespace
-
 MediumRenderRow ColorPencilRenderRow() {
   using namespace Code;
   const ParameterMap defaults = color_pencil_test::Defaults();

@@ -162,6 +162,39 @@ TYPED_TEST(DrawingFinishingTest, FlatUnlitCanvasTimesTheGain) {
   }
 }
 
+// A wash is matte: flat paint under an inclined light with the brightest,
+// smallest highlight keeps its colour, times the gain; the paper's slopes
+// lighten and darken it about that value.
+TYPED_TEST(DrawingFinishingTest, WatercolourWashIsMatte) {
+  using T = TypeParam;
+  constexpr int M = Full<T>();
+  for (int inclination : {65, 30}) {
+    DrawingTile<T> d(&WatercolorTraits::kFinishing);
+    d.params.insert(Code::INcl, inclination);
+    d.params.insert(Code::Brgh, 100);
+    d.params.insert(Code::Shrp, 100);
+    d.Paint(M / 2, M);
+    d.Finish();
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(d.Color(c), std::trunc(std::trunc(0.5 * M) * 1.05), 1.0) << inclination;
+
+    DrawingTile<T> ridged(&WatercolorTraits::kFinishing);
+    ridged.params = d.params;
+    for (int x = ridged.work.left; x < ridged.work.right; ++x)
+      for (int y = ridged.work.top; y < ridged.work.bottom; ++y)
+        *ridged.canvasTile.PixelAddress(x, y) = T((x % 4) * (M / 4));
+    ridged.Paint(M / 2, M);
+    ridged.Finish();
+    int lighter = 0, darker = 0;
+    for (int x = 20; x < 30; ++x) {
+      const double v = ridged.Color(0, x, 13);
+      lighter += v > std::trunc(0.5 * M) * 1.05 + 1.0;
+      darker += v < std::trunc(0.5 * M) * 1.05 - 1.0;
+    }
+    EXPECT_GT(lighter, 0) << inclination;
+    EXPECT_GT(darker, 0) << inclination;
+  }
+}
+
 TYPED_TEST(DrawingFinishingTest, WhiteInkCanvasStaysWhite) {
   using T = TypeParam;
   for (int brightness : {0, 40}) {

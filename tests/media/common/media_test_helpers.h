@@ -111,6 +111,12 @@ inline ParameterMap RegisteredDefaults(int medium, int seed) {
   return MediumDefaults(medium, seed);
 }
 
+// The parameters with one value set.
+inline ParameterMap With(ParameterMap params, int key, const QVariant& value) {
+  params.insert(key, value);
+  return params;
+}
+
 // One painted stroke across the middle of the picture (normalised points).
 inline QString OneStroke() { return QStringLiteral("1 60 0.5 1 2 0.2 0.3 0.8 0.6"); }
 

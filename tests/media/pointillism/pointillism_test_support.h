@@ -24,10 +24,7 @@ using media_test::WithArea;
 
 inline ParameterMap Defaults(int seed = 5) { return media_test::RegisteredDefaults(Code::FiPO, seed); }
 
-inline ParameterMap With(ParameterMap params, int key, const QVariant& value) {
-  params.insert(key, value);
-  return params;
-}
+using media_test::With;
 
 // The set-up's one-off work on the pipeline data of depth T.
 template <typename T = unsigned char>

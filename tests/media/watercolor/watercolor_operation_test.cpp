@@ -2,6 +2,7 @@
 // and the premultiplied over, 8- and 16-bit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -47,17 +48,30 @@ class WatercolorOperationTest : public ::testing::Test {};
 using Depths = ::testing::Types<unsigned char, unsigned short>;
 TYPED_TEST_SUITE(WatercolorOperationTest, Depths);
 
-TYPED_TEST(WatercolorOperationTest, PaperAmountZeroDarkensByAFixedStep) {
+// An opaque wash without paper is the stroke colour itself: no darker than
+// what it paints.
+TYPED_TEST(WatercolorOperationTest, PaperAmountZeroKeepsTheColour) {
   using T = TypeParam;
   Fixture<T> f(T(kFull<T>));
   f.op->paperAmount = 0.0;
-  const T high = T(kFull<T> * 3 / 4), low = T(5);
-  f.Paint(high, high, low);
-  // m = (2 high + low) / 3; c' = trunc(c - 0.05 S), at least 0; opaque.
-  const double step = 0.05 * double(kFull<T>);
-  EXPECT_EQ(int64_t(f.Out()[0]), int64_t(std::trunc(double(high) - step)));
-  EXPECT_EQ(int64_t(f.Out()[2]), 0);
+  const T high = T(kFull<T> * 3 / 4), mid = T(kFull<T> / 2), low = T(5);
+  f.Paint(high, mid, low);
+  EXPECT_EQ(int64_t(f.Out()[0]), int64_t(high));
+  EXPECT_EQ(int64_t(f.Out()[1]), int64_t(mid));
+  EXPECT_EQ(int64_t(f.Out()[2]), int64_t(low));
   EXPECT_EQ(int64_t(f.Out()[3]), kFull<T>);
+}
+
+// Paper spreads a colour about its grey mean; a grey has nothing to spread.
+TYPED_TEST(WatercolorOperationTest, PaperLeavesAGreyAsItIs) {
+  using T = TypeParam;
+  Fixture<T> f(T(kFull<T> / 4));
+  f.op->paperAmount = 0.5;
+  const T grey = T(kFull<T> / 2);
+  f.Paint(grey, grey, grey);
+  const double alpha = std::trunc((1.0 - 0.5 * (0.25 + 0.5 * 0.75)) * double(kFull<T>));
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(double(f.Out()[c]), std::trunc(double(grey) * alpha / kFull<T>), 1.0) << c;
+  EXPECT_NEAR(double(f.Out()[3]), alpha, 1.0);
 }
 
 TYPED_TEST(WatercolorOperationTest, FullPaperAmountOnFullPaperAddsNothing) {
@@ -152,4 +166,44 @@ TEST(WatercolorOperationBuildTest, TexturesFollowTheSizeAndImagesCycle) {
   EXPECT_THROW(BuildWatercolorOperations<unsigned char>(target, paper, a, 20, 4.0f, 1.0, 0.0, 3, {}), RenderException);
 }
 
+// A brush with a dark rim round a light middle: through each of the twenty
+// grained operations, an opaque grey laid on every texel comes out as that
+// grey on average, the rim darker and the middle lighter.
+TEST(WatercolorOperationBuildTest, TheGrainShadesAWashAboutItsColour) {
+  auto brush = std::make_shared<Image<unsigned char>>(PixelFormat(kColorModelGray, 1, true, 1, 1), Rect(0, 0, 8, 8));
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      const bool rim = x == 0 || y == 0 || x == 7 || y == 7;
+      brush->PixelAddress(x, y)[0] = rim ? 60 : 200;
+      brush->PixelAddress(x, y)[1] = 255;
+    }
+  const Rect area(0, 0, 8, 8);
+  SingleChannelImage<unsigned char> paper(area);
+  paper.Fill(0, area);
+  RasterOperationList ops;
+  Image<unsigned char> target(PixelFormat(kColorModelRGB, 3, true, 0, 1), area);
+  BuildWatercolorOperations<unsigned char>(target, paper, ops, 20, 8.0f, 1.0, 0.0, 9, {brush});
+  Pixel<unsigned char> grey(PixelFormat(kColorModelRGB, 3, false, 1, 1));
+  grey.data[0] = grey.data[1] = grey.data[2] = 128;
+  for (size_t i = 0; i < ops.size(); ++i) {
+    Pixel<unsigned char> zero(target.format);
+    target.FillRect(zero, area);
+    Op(ops, i).SetColor(grey);
+    double sum = 0.0;
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) {
+        // Texel centres in 16.16.
+        Op(ops, i).DrawPixel(Point{x * 65536 + 32768, y * 65536 + 32768}, Point{x, y});
+        const unsigned char* p = target.PixelAddress(x, y);
+        sum += 255.0 * p[0] / std::max(1, int(p[3]));
+      }
+    EXPECT_NEAR(sum / 64.0, 128.0, 2.0) << i;
+    const unsigned char* rim = target.PixelAddress(0, 0);
+    const unsigned char* middle = target.PixelAddress(4, 4);
+    EXPECT_LE(255 * rim[0] / std::max(1, int(rim[3])), 128) << i;
+    EXPECT_GE(255 * middle[0] / std::max(1, int(middle[3])), 128) << i;
+  }
+}
+
 }  // namespace
+

@@ -30,6 +30,7 @@ using media_test::RenderDriver;
 using media_test::Rendered;
 using media_test::RenderOptions;
 using media_test::SameBytes;
+using media_test::With;
 using media_test::WithArea;
 
 template <typename T>
@@ -100,6 +101,31 @@ TYPED_TEST(WatercolorRenderTest, PaintsThePictureWithAndWithoutAlpha) {
     EXPECT_GT(data->strokeRenderer->edgeStrokes.size(), 10u);
     if constexpr (sizeof(T) == 1)
       if (!alpha) WriteLook(*out, "watercolor_defaults.png");
+  }
+}
+
+// A wash glazes over white paper: a flat mid-grey patch painted with the
+// factory settings (paper and light on, inclined light with a highlight) may
+// come out lighter where the paper shows, never darker.
+TYPED_TEST(WatercolorRenderTest, AFlatGreyPatchIsNotDarkened) {
+  using T = TypeParam;
+  const auto patch = Picture<T>(160, 120);
+  const int grey = kFull<T> / 2;
+  const Rect& r = patch->GetRect();
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x)
+      for (int c = 0; c < 3; ++c) patch->PixelAddress(x, y)[patch->format.FirstColorIndex() + c] = T(grey);
+  for (const int inclination : {65, 30}) {
+    RenderDriver driver;
+    const auto out = Rendered(driver, With(With(Defaults(), Code::INcl, inclination), Code::Brgh, 100), *patch);
+    ASSERT_TRUE(out);
+    double sum = 0.0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x)
+        for (int c = 0; c < 3; ++c) sum += out->PixelAddress(x, y)[out->format.FirstColorIndex() + c];
+    const double mean = sum / (3.0 * double(r.Area()));
+    EXPECT_GE(mean, double(grey)) << inclination;
+    EXPECT_LE(mean, 1.2 * double(grey)) << inclination;
   }
 }
 

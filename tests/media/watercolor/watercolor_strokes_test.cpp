@@ -146,4 +146,26 @@ TEST(WatercolorTraceTest, AColourStepEndsTheWalk) {
   }
 }
 
+// A wide stroke tests every sample on its way: one that starts left of a
+// colour step stops before it instead of jumping across to a far sample
+// that happens to match again.
+TEST(WatercolorTraceTest, AWideStrokeStopsAtTheFirstColourStep) {
+  Features f(80, 40, 120, 255, 8000);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 20; x < 24; ++x)
+      for (int c = 0; c < 3; ++c) f.colour.PixelAddress(x, y)[c] = 20;
+  Pixel<unsigned char> reference(f.colour.format);
+  std::copy(f.colour.PixelAddress(10, 20), f.colour.PixelAddress(10, 20) + 4, reference.components);
+  RandomGenerator random(3);
+  CurveStroke stroke;
+  int status = -1;
+  // Width 8, length 30: a test at the stride alone would look only at x = 10 + 7 x 3.75.
+  TraceWatercolorStroke(status, stroke, f.Images(), 8.0f, Point{10, 20}, 30.0, 0.05f, reference, 0.0f, random);
+  ASSERT_EQ(status, 0);
+  double reach = 0.0;
+  for (const PointD& p : stroke.points) reach = std::max(reach, p.x);
+  // At most the last sample before the step, plus the half-size extension.
+  EXPECT_LT(reach, 20.0 + 4.0 + 0.5);
+}
+
 }  // namespace

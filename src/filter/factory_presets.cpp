@@ -71,7 +71,7 @@ QList<FactoryPreset> FactoryPresets() {
           << Look(FiIN, "Ink", "Fine Pen", "A fine nib and close detail.",
                   {{PTbs, 8}, {PTet, 95}, {PTco, 85}, {PTma, 40}, {PTbp, 3}})
           << Look(FiIN, "Ink", "Bold Brush Pen", "Long, broad strokes of a brush pen.",
-                  {{PTbs, 35}, {PTma, 70}, {PTco, 70}, {PTet, 75}, {COcb, 20}, {PIsd, 135}, {PTbp, 2}})
+                  {{PTbs, 35}, {PTma, 70}, {PTco, 70}, {PTet, 90}, {COcb, 20}, {PIsd, 135}, {PTbp, 2}})
           << Look(FiIN, "Ink", "Aged Paper", "Ink on an old, yellowed paper.",
                   {{CVct, agedPaper}, {CVpa, 50}, {PTbs, 15}, {PTma, 55}, {PTco, 85}, {PTet, 70}, {PTbp, 3}})
 

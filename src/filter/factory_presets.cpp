@@ -63,18 +63,20 @@ QList<FactoryPreset> FactoryPresets() {
                    {CVpt, FourCC("CVp5")}})
 
           << Look(FiPS, "Pencil Sketch", "Fine Lines", "A sharp pencil and dense, detailed lines.",
-                  {{PTbs, 8}, {PTet, 65}, {PTco, 65}})
+                  {{PTbs, 8}, {PTet, 65}, {PTco, 90}, {PTth, 70}, {PTsc, 60}})
           << Look(FiPS, "Pencil Sketch", "Loose Hatching", "Long, curved hatching at a low angle.",
-                  {{PTbs, 45}, {PIsd, 30}, {PTsc, 55}, {PTma, 80}, {PTco, 35}})
+                  {{PTbs, 45}, {PIsd, 30}, {PTsc, 90}, {PTma, 80}, {PTco, 75}, {PTth, 65}})
           << Look(FiPS, "Pencil Sketch", "Rough Paper", "Heavy pencil on a rough paper.",
-                  {{CVpa, 65}, {CVcs, 50}, {PTth, 70}, {CVpt, FourCC("CVp5")}})
+                  {{PTbs, 25}, {CVpa, 50}, {CVcs, 50}, {PTth, 80}, {PTco, 85}, {PTsc, 50},
+                   {CVpt, FourCC("CVp5")}})
 
           << Look(FiIN, "Ink", "Fine Pen", "A fine nib and close detail.",
-                  {{PTbs, 8}, {PTet, 60}, {PTco, 60}})
+                  {{PTbs, 8}, {PTet, 95}, {PTco, 85}, {PTma, 40}, {PTbp, 3}})
           << Look(FiIN, "Ink", "Bold Brush Pen", "Long, broad strokes of a brush pen.",
-                  {{PTbs, 55}, {PTma, 75}, {PTco, 40}, {PIsd, 135}})
+                  {{PTbs, 35}, {PTma, 70}, {PTco, 70}, {PTet, 90}, {COcb, 20}, {PIsd, 135}, {PTbp, 2}})
           << Look(FiIN, "Ink", "Aged Paper", "Ink on an old, yellowed paper.",
-                  {{CVct, agedPaper}, {CVpa, 50}, {CVpt, FourCC("CVp4")}})
+                  {{CVct, agedPaper}, {CVpa, 50}, {PTbs, 15}, {PTma, 55}, {PTco, 85}, {PTet, 70}, {PTbp, 3},
+                   {CVpt, FourCC("CVp4")}})
 
           << Look(FiCP, "Color Pencil", "Fine Detail", "Sharp pencils and dense strokes.",
                   {{PTbs, 10}, {PTet, 60}, {PTco, 65}})

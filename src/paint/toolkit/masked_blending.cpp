@@ -134,10 +134,12 @@ template <typename T>
 void ConvertToGray(const Image<T>& src, Image<T>& grey, float redWeight, float greenWeight, float blueWeight,
                    bool automatic, AbortTester* abort, ProgressUpdateSink* sink) {
   float w[3] = {redWeight, greenWeight, blueWeight};
+  // Automatic grey is the luma of Rec. 709: a weighting that leaned on blue
+  // made navy and other saturated dark blues read as light paper.
   if (automatic) {
-    w[0] = 0.119f;
-    w[1] = 0.25f;
-    w[2] = 0.631f;
+    w[0] = 0.2126f;
+    w[1] = 0.7152f;
+    w[2] = 0.0722f;
   }
   const float sum = w[0] + w[1] + w[2];
   for (float& weight : w) weight = sum == 0.0f ? 0.33333334f : weight / sum;

@@ -55,9 +55,10 @@ void ClearOutsideBand(Image<T>& image, const SingleChannelImage<unsigned short>&
 
 // Grey from the three colour components of an RGB source as stored, with the
 // weights divided by their sum (all 0.33333334 when the sum is exactly 0), or
-// 0.119, 0.25, 0.631 when automatic. Alpha is copied. Over src's rectangle
-// intersected with grey's, which must be {Gray, 1 colour, alpha as src,
-// straight, alpha last}. Progress goes into 0.2..0.4 of the sink.
+// the Rec. 709 luma weights 0.2126, 0.7152, 0.0722 when automatic. Alpha is
+// copied. Over src's rectangle intersected with grey's, which must be {Gray,
+// 1 colour, alpha as src, straight, alpha last}. Progress goes into 0.2..0.4
+// of the sink.
 template <typename T>
 void ConvertToGray(const Image<T>& src, Image<T>& grey, float redWeight, float greenWeight, float blueWeight,
                    bool automatic, AbortTester* abort, ProgressUpdateSink* sink);

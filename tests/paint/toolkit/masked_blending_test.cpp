@@ -215,7 +215,7 @@ TYPED_TEST(MaskedBlendingTest, ConvertToGrayWeights) {
   const int d = kDepth<T>;
   const int colour[2][4] = {{30, 60, 91, 77}, {3000, 6000, 9001, 7777}};
   const int average[2] = {60, 6000};
-  const int automatic[2] = {75, 7536};
+  const int automatic[2] = {55, 5578};
   const struct { const char* what; float r, g, b; bool automatic; int expected[2]; } cases[] = {
       {"zero weights average", 0, 0, 0, false, {average[0], average[1]}},
       {"weights summing to 0 average", 1, -1, 0, false, {average[0], average[1]}},

@@ -169,9 +169,11 @@ QImage DrawPoint(double aspect, double irregular, int seed) {
   const double c = (S - 1) / 2.0;
   for (int y = 0; y < S; ++y)
     for (int x = 0; x < S; ++x) {
-      const double dx = (x - c) / (S * 0.36), dy = (y - c) / (S * 0.36 * aspect);
+      // The dot fills nearly its whole quad: the renderer spaces dots by the
+      // quad's width, so a smaller disc leaves the canvas showing between them.
+      const double dx = (x - c) / (S * 0.47), dy = (y - c) / (S * 0.47 * aspect);
       const double d = std::hypot(dx, dy) + irregular * outline.ValueAt(PointD{double(x), double(y)});
-      const double a = (1.0 - Smoothstep(0.55, 1.0, d)) * Window(x / double(S - 1), y / double(S - 1));
+      const double a = (1.0 - Smoothstep(0.72, 1.0, d)) * Window(x / double(S - 1), y / double(S - 1));
       alpha.at(x, y) = float(a);
       grey.at(x, y) = float(std::clamp(0.75 + 0.3 * bristle.ValueAt(PointD{double(x), double(y)}) - 0.1 * d, 0.0, 1.0));
     }
@@ -447,8 +449,8 @@ QImage WatercolourBrush(int group, const QString& suffix) {
 
 QImage PointillismBrush(int, const QString& suffix) {
   if (suffix == QLatin1String("1")) return DrawPoint(1.0, 0.02, 900);
-  if (suffix == QLatin1String("2")) return DrawPoint(0.72, 0.04, 901);
-  if (suffix == QLatin1String("3")) return DrawPoint(0.85, 0.09, 902);
+  if (suffix == QLatin1String("2")) return DrawPoint(0.86, 0.04, 901);
+  if (suffix == QLatin1String("3")) return DrawPoint(0.93, 0.09, 902);
   return QImage();
 }
 

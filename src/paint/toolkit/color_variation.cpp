@@ -10,6 +10,9 @@ namespace {
 // NaN goes to 0 so nothing undefined reaches the integer write-back.
 double Clamp01(double v) { return v > 0.0 ? (v < 1.0 ? v : 1.0) : 0.0; }
 
+// HSV saturation from which a stroke colour takes the full saturation shift.
+constexpr double kFullShiftSaturation = 0.3;
+
 // RGB chroma (largest minus smallest sample, 0..1) from which a dot's colour
 // takes the full opponent jitter.
 constexpr double kFullJitterChroma = 0.12;
@@ -63,7 +66,9 @@ void JitterColor(Pixel<unsigned char>& pixel, float strength, RandomGenerator& r
     if (!(h >= 0.0)) h = 0.0;  // still negative, or NaN
     h = std::min(1.0, h);
 
-    const double k = Clamp01(10.0 * hsv[1]);
+    // The lopsided shift fades in with the colour's own saturation: near
+    // whites and near greys would otherwise gain a cast of their faint hue.
+    const double k = Clamp01(hsv[1] * hsv[1] / (kFullShiftSaturation * kFullShiftSaturation));
     const double ds = rng.NextDouble(-(double(strength) * 0.25), double(strength));
     const double s = Clamp01((k * 0.6) * ds + hsv[1]);
 

@@ -19,6 +19,7 @@ namespace {
 using media_test::RenderDriver;
 using media_test::Rendered;
 using media_test::RenderOptions;
+using media_test::FlatPicture;
 using media_test::SameBytes;
 using pointillism_test::Defaults;
 using pointillism_test::kFull;
@@ -89,17 +90,6 @@ TYPED_TEST(PointillismRenderTest, PaintsThePictureWithAndWithoutAlpha) {
     EXPECT_GT(data->strokeRenderer->backgroundDots.size(), size_t(1000));
     if constexpr (sizeof(T) == 1) WriteLook(*out, alpha ? "pointillism_alpha.png" : "pointillism.png");
   }
-}
-
-// A picture of one colour, given in 8-bit levels.
-template <typename T>
-std::shared_ptr<Image<T>> FlatPicture(int r, int g, int b) {
-  auto image = std::make_shared<Image<T>>(PixelFormat::RGB(), Rect(0, 0, 240, 160));
-  const int level[3] = {r, g, b};
-  for (int y = 0; y < 160; ++y)
-    for (int x = 0; x < 240; ++x)
-      for (int c = 0; c < 3; ++c) image->PixelAddress(x, y)[c] = T(level[c] * kFull<T> / 255);
-  return image;
 }
 
 // The share of pixels whose brightest sample exceeds the level (8-bit), and

@@ -85,7 +85,7 @@ QList<FactoryPreset> FactoryPresets() {
           << Look(FiCO, "Comics", "Clean Color", "Many colors and light shading.",
                   {{STcl, 10}, {STtr, 15}, {PTbs, 15}})
           << Look(FiCO, "Comics", "Bold Shading", "Few colors and heavy, large shading.",
-                  {{STtr, 60}, {COss, 45}, {STcl, 6}})
+                  {{STtr, 50}, {COss, 45}, {STcl, 6}})
           << Look(FiCO, "Comics", "Black and White", "Ink only, no color.",
                   {{COsm, CObm}, {STtr, 35}})
 
@@ -106,7 +106,7 @@ QList<FactoryPreset> FactoryPresets() {
           << Look(FiST, "Stylize", "Fine Lines", "Many thin lines and many colors.",
                   {{STpw, 25}, {STnl, 85}, {STcl, 10}})
           << Look(FiST, "Stylize", "Bold Lines", "Few wide, expressive lines.",
-                  {{STpw, 80}, {STnl, 45}, {STss, 70}})
+                  {{STpw, 60}, {STnl, 40}, {STss, 70}})
           << Look(FiST, "Stylize", "Line Art", "Flexible lines without color.",
                   {{STsm, STla}, {STpa, 70}});
   return presets;

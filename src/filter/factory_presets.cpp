@@ -41,18 +41,18 @@ QList<FactoryPreset> FactoryPresets() {
 
   // Per medium: finer and more detailed, coarser and looser, a different paper.
   presets << Look(FiOP, "Oil Paint", "Fine Detail", "Small, short strokes that keep the detail.",
-                  {{PTbs, 12}, {PTet, 60}, {PTth, 35}, {PTma, 35}})
+                  {{PTbs, 16}, {PTet, 10}, {PTth, 45}, {PTma, 40}})
           << Look(FiOP, "Oil Paint", "Bold Strokes", "Large, long strokes of thick paint.",
-                  {{PTbs, 70}, {PTet, 10}, {PTth, 75}, {PTma, 80}, {COcv, 40}})
+                  {{PTbs, 45}, {PTet, 10}, {PTth, 55}, {PTma, 85}, {COcv, 25}, {COsb, 5}})
           << Look(FiOP, "Oil Paint", "Heavy Canvas", "Thick paint on a coarse, cream canvas.",
-                  {{CVpa, 70}, {CVcs, 60}, {PTth, 65}, {CVct, cream}})
+                  {{CVpa, 70}, {CVcs, 60}, {PTth, 65}, {CVct, cream}, {COsb, 5}})
 
           << Look(FiIM, "Impasto", "Fine Knife", "Small knife strokes with the detail kept.",
-                  {{PTbs, 15}, {PTth, 60}, {PTet, 55}})
+                  {{PTbs, 15}, {PTth, 75}, {PTet, 15}})
           << Look(FiIM, "Impasto", "Thick Paste", "Broad, curved strokes of heavy paste.",
-                  {{PTbs, 55}, {PTth, 95}, {PTco, 80}, {PTsc, 60}})
+                  {{PTbs, 40}, {PTth, 100}, {PTco, 80}, {PTsc, 60}, {COsb, 5}})
           << Look(FiIM, "Impasto", "Soft Relief", "Thin, short strokes on a smooth ground.",
-                  {{PTth, 30}, {PTma, 30}, {CVpa, 10}, {COsb, 5}})
+                  {{PTbs, 30}, {PTth, 25}, {PTma, 25}, {PTet, 35}, {CVpa, 5}, {COsb, 0}})
 
           << Look(FiPA, "Pastel", "Fine Pastel", "Small sticks that follow the detail.",
                   {{PTbs, 10}, {PTet, 65}})
@@ -88,7 +88,7 @@ QList<FactoryPreset> FactoryPresets() {
           << Look(FiCO, "Comics", "Clean Color", "Many colors and light shading.",
                   {{STcl, 10}, {STtr, 15}, {PTbs, 15}})
           << Look(FiCO, "Comics", "Bold Shading", "Few colors and heavy, large shading.",
-                  {{STtr, 60}, {COss, 45}, {STcl, 6}})
+                  {{STtr, 50}, {COss, 45}, {STcl, 6}})
           << Look(FiCO, "Comics", "Black and White", "Ink only, no color.",
                   {{COsm, CObm}, {STtr, 35}})
 
@@ -103,16 +103,16 @@ QList<FactoryPreset> FactoryPresets() {
                    {CVpt, FourCC("CVpG")}})
 
           << Look(FiPO, "Pointillism", "Fine Dots", "Small, dense dots.",
-                  {{PTbs, 8}, {PTco, 75}, {PTet, 60}})
+                  {{PTbs, 8}, {PTco, 75}, {PTet, 30}})
           << Look(FiPO, "Pointillism", "Large Dots", "Large, sparse dots of varied color.",
-                  {{PTbs, 60}, {PTco, 45}, {COcv, 50}})
+                  {{PTbs, 60}, {PTco, 45}, {COcv, 35}})
           << Look(FiPO, "Pointillism", "Canvas Dots", "Dots on a coarse canvas.",
-                  {{CVpa, 55}, {CVcs, 50}})
+                  {{CVpa, 40}, {CVcs, 50}})
 
           << Look(FiST, "Stylize", "Fine Lines", "Many thin lines and many colors.",
                   {{STpw, 25}, {STnl, 85}, {STcl, 10}})
           << Look(FiST, "Stylize", "Bold Lines", "Few wide, expressive lines.",
-                  {{STpw, 80}, {STnl, 45}, {STss, 70}})
+                  {{STpw, 60}, {STnl, 40}, {STss, 70}})
           << Look(FiST, "Stylize", "Line Art", "Flexible lines without color.",
                   {{STsm, STla}, {STpa, 70}});
   return presets;

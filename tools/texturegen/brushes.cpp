@@ -169,9 +169,11 @@ QImage DrawPoint(double aspect, double irregular, int seed) {
   const double c = (S - 1) / 2.0;
   for (int y = 0; y < S; ++y)
     for (int x = 0; x < S; ++x) {
-      const double dx = (x - c) / (S * 0.36), dy = (y - c) / (S * 0.36 * aspect);
+      // The dot fills nearly its whole quad: the renderer spaces dots by the
+      // quad's width, so a smaller disc leaves the canvas showing between them.
+      const double dx = (x - c) / (S * 0.47), dy = (y - c) / (S * 0.47 * aspect);
       const double d = std::hypot(dx, dy) + irregular * outline.ValueAt(PointD{double(x), double(y)});
-      const double a = (1.0 - Smoothstep(0.55, 1.0, d)) * Window(x / double(S - 1), y / double(S - 1));
+      const double a = (1.0 - Smoothstep(0.72, 1.0, d)) * Window(x / double(S - 1), y / double(S - 1));
       alpha.at(x, y) = float(a);
       grey.at(x, y) = float(std::clamp(0.75 + 0.3 * bristle.ValueAt(PointD{double(x), double(y)}) - 0.1 * d, 0.0, 1.0));
     }
@@ -199,8 +201,8 @@ QImage DrawTone(Tone tone, int size, int period, double lineWidth, int variant) 
       };
       double ink = 0;
       switch (tone) {
-        case Tone::Hatch:
-          ink = lineInk(distance(double(y)), w);
+        case Tone::Hatch:  // rising to the right; the other diagonal is Diagonal's
+          ink = lineInk(distance(double(x - y + size)) / std::sqrt(2.0), w);
           break;
         case Tone::Diagonal:
           ink = lineInk(distance(double(x + y)) / std::sqrt(2.0), w);
@@ -418,18 +420,21 @@ QImage ColourPencilBrush(int, const QString& suffix) {
 
 // Three variants of the dark tone, then the light one.
 QImage ComicsTone(int g, const QString& suffix) {
-  const struct { Tone dark, light; int darkPeriod, lightPeriod; } tones[] = {
-      {Tone::Hatch, Tone::Hatch, 4, 8},
-      {Tone::Diagonal, Tone::Diagonal, 4, 8},
-      {Tone::CrossHatch, Tone::CrossHatch, 8, 16},
-      {Tone::Weave, Tone::Weave, 4, 8},
+  // A cell shows the 64-texel tone shrunk to 15..40 pixels by nearest
+  // sampling: lines a few texels apart would alias into uneven scan lines, so
+  // the lines lie a quarter or a half cell apart and are several texels wide.
+  const struct { Tone dark, light; int darkPeriod, lightPeriod; double darkWidth, lightWidth; } tones[] = {
+      {Tone::Hatch, Tone::Hatch, 16, 16, 3.6, 1.8},
+      {Tone::Diagonal, Tone::Diagonal, 16, 16, 3.6, 1.8},
+      {Tone::CrossHatch, Tone::CrossHatch, 16, 32, 2.4, 2.0},
+      {Tone::Weave, Tone::Weave, 16, 16, 3.0, 1.8},
   };
   if (g < 1 || g > 4) return QImage();
   const auto& t = tones[g - 1];
-  if (suffix == QLatin1String("00")) return DrawTone(t.dark, 64, t.darkPeriod, 0.9, 0);
-  if (suffix == QLatin1String("01")) return DrawTone(t.dark, 64, t.darkPeriod, 0.9, 1);
-  if (suffix == QLatin1String("10")) return DrawTone(t.dark, 64, t.darkPeriod, 0.9, 2);
-  if (suffix == QLatin1String("11")) return DrawTone(t.light, 64, t.lightPeriod, 0.7, 0);
+  if (suffix == QLatin1String("00")) return DrawTone(t.dark, 64, t.darkPeriod, t.darkWidth, 0);
+  if (suffix == QLatin1String("01")) return DrawTone(t.dark, 64, t.darkPeriod, t.darkWidth, 1);
+  if (suffix == QLatin1String("10")) return DrawTone(t.dark, 64, t.darkPeriod, t.darkWidth, 2);
+  if (suffix == QLatin1String("11")) return DrawTone(t.light, 64, t.lightPeriod, t.lightWidth, 0);
   return QImage();
 }
 
@@ -447,8 +452,8 @@ QImage WatercolourBrush(int group, const QString& suffix) {
 
 QImage PointillismBrush(int, const QString& suffix) {
   if (suffix == QLatin1String("1")) return DrawPoint(1.0, 0.02, 900);
-  if (suffix == QLatin1String("2")) return DrawPoint(0.72, 0.04, 901);
-  if (suffix == QLatin1String("3")) return DrawPoint(0.85, 0.09, 902);
+  if (suffix == QLatin1String("2")) return DrawPoint(0.86, 0.04, 901);
+  if (suffix == QLatin1String("3")) return DrawPoint(0.93, 0.09, 902);
   return QImage();
 }
 

@@ -15,5 +15,6 @@
 // Hue and brightness by strength squared, saturation linearly and lopsided
 // towards more saturation; a grey stays grey.
 void JitterColor(Pixel<unsigned char>& pixel, float strength, RandomGenerator& rng);
-// Lightness and the two opponent axes of CIE Lab, for pointillist dots.
+// Lightness and the two opponent axes of CIE Lab, for pointillist dots; the
+// opponent shifts fade out toward grey, so a grey stays grey.
 void JitterDotColor(Pixel<unsigned char>& pixel, float strength, RandomGenerator& rng);

@@ -76,6 +76,23 @@ TYPED_TEST(ComicsRenderTest, BothModesDrawAComicWithAndWithoutAlpha) {
     }
 }
 
+TYPED_TEST(ComicsRenderTest, AFlatCyanPatchGetsOnlyCyanDots) {
+  // Green and blue are full, so their screens lay no magenta or yellow dots.
+  using T = TypeParam;
+  const int full = sizeof(T) == 1 ? 255 : 32768;
+  RenderDriver driver;
+  const auto out = Rendered(driver, ComicsDefaults(), *media_test::FlatPicture<T>(0, 255, 255));
+  ASSERT_TRUE(out);
+  const Rect& r = out->GetRect();
+  int lowestGreenOrBlue = full;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) {
+      const T* p = out->PixelAddress(x, y);
+      lowestGreenOrBlue = std::min({lowestGreenOrBlue, int(p[1]), int(p[2])});
+    }
+  EXPECT_GT(lowestGreenOrBlue, full * 9 / 10);
+}
+
 TEST(ComicsCacheTest, ANewRendererEveryRunButTrainingOnlyOnChange) {
   const auto picture = Picture<unsigned char>(300, 200);
   ParameterMap params = ComicsDefaults();

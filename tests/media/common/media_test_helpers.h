@@ -13,6 +13,7 @@
 #include <QThread>
 #include <QVariant>
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -42,6 +43,31 @@ std::shared_ptr<Image<T>> Picture(int width = 600, int height = 400) {
     return MakeSamplePicture8(width, height);
   else
     return MakeSamplePicture16(width, height);
+}
+
+// A picture of one colour, given in 8-bit levels.
+template <typename T>
+std::shared_ptr<Image<T>> FlatPicture(int r, int g, int b, int width = 240, int height = 160) {
+  constexpr int full = sizeof(T) == 1 ? 255 : 32768;
+  auto image = std::make_shared<Image<T>>(PixelFormat::RGB(), Rect(0, 0, width, height));
+  const int level[3] = {r, g, b};
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < 3; ++c) image->PixelAddress(x, y)[c] = T(level[c] * full / 255);
+  return image;
+}
+
+// The mean of each colour sample of an RGB image, in 8-bit levels.
+template <typename T>
+std::array<double, 3> MeanLevels(const Image<T>& image) {
+  constexpr double full = sizeof(T) == 1 ? 255.0 : 32768.0;
+  std::array<double, 3> sum{0.0, 0.0, 0.0};
+  const Rect& r = image.GetRect();
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x)
+      for (int c = 0; c < 3; ++c) sum[size_t(c)] += image.PixelAddress(x, y)[c];
+  for (double& v : sum) v *= 255.0 / full / double(r.Area());
+  return sum;
 }
 
 // The output of a render that must finish.

@@ -75,6 +75,20 @@ TEST(PaintDepthTest, BothDepthsBuildTheSameStrokes) {
   }
 }
 
+TYPED_TEST(PaintRenderTest, ANearWhitePatchGetsNoCast) {
+  // A warm white (spread 12 levels) keeps its faint tint: the stroke colour
+  // variation may not push its saturation up.
+  using T = TypeParam;
+  ParameterMap params = Defaults();
+  params.insert(COcv, 40);
+  RenderDriver driver;
+  const auto out = media_test::Rendered(driver, params, *media_test::FlatPicture<T>(236, 228, 224));
+  ASSERT_TRUE(out);
+  const std::array<double, 3> mean = media_test::MeanLevels(*out);
+  EXPECT_LT(mean[0] - mean[2], 12.0 + 3.0);
+  EXPECT_GT(mean[0] - mean[2], 12.0 - 6.0);
+}
+
 TYPED_TEST(PaintRenderTest, MissingBrushFailsUntilItIsBack) {
   const ParameterMap params = Defaults();
   DataCopy data;

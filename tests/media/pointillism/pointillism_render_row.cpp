@@ -27,13 +27,14 @@ MediumRenderRow PointillismRenderRow() {
 
   // The 8-bit steps truncate at whole levels where the 16-bit ones keep the
   // fraction, so the finished 8-bit picture comes out about 2 levels off
-  // (mean 2.04, 89.5 % within 3 and 98.3 % within 4 with the factory
-  // settings). The dot layer loses 1.3 of it (the floored dab composites
-  // 0.8, the paper grain's truncation of every thinned sample 0.5); the
+  // (mean 2.29, 84.5 % within 3 and 96.8 % within 4 with the factory
+  // settings). The dot layer loses most of it (the floored dab composites,
+  // more of them where the dots overlap, and the paper grain's truncation
+  // of every thinned sample); the
   // relief light, the canvas over and the write add the rest. The dots are
   // the same in both depths (PointillismDepthsTest). The bounds hold the
   // difference where it is, so a new loss shows.
-  row.depths = {{{"", defaults}, 2.15, {{3, 0.88}, {4, 0.975}}}};
+  row.depths = {{{"", defaults}, 2.4, {{3, 0.83}, {4, 0.96}}}};
 
   QString tenAreas = AreasText({{BEsi, 60}}, 3);
   tenAreas.replace(0, 1, QStringLiteral("10"));

@@ -19,6 +19,7 @@ namespace {
 using media_test::RenderDriver;
 using media_test::Rendered;
 using media_test::RenderOptions;
+using media_test::FlatPicture;
 using media_test::SameBytes;
 using pointillism_test::Defaults;
 using pointillism_test::kFull;
@@ -89,6 +90,48 @@ TYPED_TEST(PointillismRenderTest, PaintsThePictureWithAndWithoutAlpha) {
     EXPECT_GT(data->strokeRenderer->backgroundDots.size(), size_t(1000));
     if constexpr (sizeof(T) == 1) WriteLook(*out, alpha ? "pointillism_alpha.png" : "pointillism.png");
   }
+}
+
+// The share of pixels whose brightest sample exceeds the level (8-bit), and
+// the largest spread between the samples of one pixel.
+template <typename T>
+struct Spread {
+  double overLevel = 0.0;
+  int largestSpread = 0;
+};
+template <typename T>
+Spread<T> SpreadOf(const Image<T>& image, int level) {
+  Spread<T> s;
+  const Rect& r = image.GetRect();
+  int64_t over = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) {
+      const T* p = image.PixelAddress(x, y);
+      const int hi = std::max({int(p[0]), int(p[1]), int(p[2])}), lo = std::min({int(p[0]), int(p[1]), int(p[2])});
+      over += hi > level * kFull<T> / 255;
+      s.largestSpread = std::max(s.largestSpread, hi - lo);
+    }
+  s.overLevel = double(over) / double(r.Area());
+  return s;
+}
+
+TYPED_TEST(PointillismRenderTest, AFlatDarkPatchIsCoveredByDots) {
+  // The dots overlap: the white canvas must not show between them as flecks.
+  using T = TypeParam;
+  RenderDriver driver;
+  const auto out = Rendered(driver, Defaults(), *FlatPicture<T>(25, 25, 30));
+  ASSERT_TRUE(out);
+  EXPECT_LT(SpreadOf(*out, 90).overLevel, 0.01);
+}
+
+TYPED_TEST(PointillismRenderTest, AFlatGreyPatchStaysGrey) {
+  using T = TypeParam;
+  RenderDriver driver;
+  const auto out = Rendered(driver, Defaults(), *FlatPicture<T>(128, 128, 128));
+  ASSERT_TRUE(out);
+  // A few levels for the warm highlight and the lightness round trip; coloured
+  // dots spread by tens.
+  EXPECT_LE(SpreadOf(*out, 255).largestSpread, 6 * kFull<T> / 255);
 }
 
 bool SameDots(const std::vector<BrushDab>& a, const std::vector<BrushDab>& b) {

@@ -85,6 +85,24 @@ TEST(ColorVariationTest, GreysStayGreyUnderJitterColor) {
   }
 }
 
+TEST(ColorVariationTest, GreysStayGreyUnderJitterDotColor) {
+  // A grey dot varies only in lightness; a coloured one still shifts in hue.
+  int colouredShifts = 0;
+  for (int seed = 1; seed < 40; ++seed) {
+    Pixel<unsigned char> grey = MakePixel(PixelFormat::RGB(), 120, 120, 120);
+    RandomGenerator rng(seed);
+    JitterDotColor(grey, 1.0f, rng);
+    EXPECT_NEAR(grey[0], grey[1], 1) << seed;
+    EXPECT_NEAR(grey[1], grey[2], 1) << seed;
+
+    Pixel<unsigned char> orange = MakePixel(PixelFormat::RGB(), 200, 120, 60);
+    RandomGenerator same(seed);
+    JitterDotColor(orange, 0.25f, same);
+    if (std::abs((orange[0] - orange[1]) - 80) > 6 || std::abs((orange[1] - orange[2]) - 60) > 6) ++colouredShifts;
+  }
+  EXPECT_GT(colouredShifts, 20);
+}
+
 double HueOf(const Pixel<unsigned char>& p) {
   const double rgb[3] = {p[0] / 255.0, p[1] / 255.0, p[2] / 255.0};
   double hsv[3];

@@ -100,12 +100,16 @@ std::vector<CropWindow> PickCropWindows(const RgbPicture& photo, const LabImage&
     windows.push_back(face);
   }
   {
+    // Contours, not fine texture: a blur of a sixty-fourth of the window
+    // flattens gravel and foliage but keeps the full step of a rim.
+    const std::vector<float> smooth = BlurPlane(lab.l, width, height, std::max(2.0, side / 64.0));
+    auto s = [&](int x, int y) { return double(smooth[size_t(y) * size_t(width) + size_t(x)]); };
     const Integral<double> edges(width, height, [&](int x, int y) {
       const int xl = std::max(0, x - 1), xr = std::min(width - 1, x + 1);
       const int yt = std::max(0, y - 1), yb = std::min(height - 1, y + 1);
-      return std::abs(l(xr, y) - l(xl, y)) + std::abs(l(x, yb) - l(x, yt));
+      return std::abs(s(xr, y) - s(xl, y)) + std::abs(s(x, yb) - s(x, yt));
     });
-    CropWindow edge{CropKind::kEdges, 0, 0, w, h, "highest edge density"};
+    CropWindow edge{CropKind::kEdges, 0, 0, w, h, "strongest contours"};
     BestWindow(width, height, w, h, [&](int x, int y) { return edges.Sum(x, y, w, h); }, &edge.left,
                &edge.top, &best);
     windows.push_back(edge);

@@ -1,7 +1,8 @@
 // Where the 100 % crops of a photo go, chosen from the photo alone and the
 // same on every run: the window of densest skin tones (a face, most often;
-// the centre when no window is mostly skin), of the highest edge density,
-// and of the lowest variance of L*. No Qt.
+// the centre when no window is mostly skin), of the strongest contours (the
+// most gradient of L* after a blur that flattens fine texture), and of the
+// lowest variance of L*. No Qt.
 #pragma once
 
 #include <vector>

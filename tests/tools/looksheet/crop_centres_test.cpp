@@ -15,12 +15,15 @@ void Fill(RgbPicture& p, int left, int top, int w, int h, uint8_t r, uint8_t g, 
     }
 }
 
-// Grey, with a patch of skin top right and a fine checkerboard bottom left.
+// Grey, with a patch of skin top right, black and white bars bottom left
+// and fine gravel-like texture of lower contrast bottom right.
 RgbPicture Fixture(bool withSkin) {
   RgbPicture p{200, 120, std::vector<uint8_t>(200 * 120 * 3, 110)};
   if (withSkin) Fill(p, 140, 10, 50, 50, 224, 172, 140);
-  for (int y = 60; y < 110; y += 4)
-    for (int x = 10; x < 60; x += 4) Fill(p, x, y, 4, 4, ((x + y) / 4) % 2 ? 250 : 10, 0, 0);
+  for (int x = 10; x < 60; x += 10) Fill(p, x, 60, 5, 50, 250, 250, 250);
+  for (int x = 10; x < 60; x += 10) Fill(p, x + 5, 60, 5, 50, 10, 10, 10);
+  for (int y = 70; y < 120; y += 2)
+    for (int x = 110; x < 200; x += 2) Fill(p, x, y, 1, 1, (x + y) % 4 ? 60 : 170, 110, 110);
   return p;
 }
 

@@ -160,7 +160,7 @@ bool LookAtPhoto(PresetRenderer& renderer, const QList<FactoryLook>& looks, cons
   // All presets, small, with the measures under each label.
   QList<Tile> contact;
   const QImage photoThumb = ScaledToWidth(photoImage, kThumbWidth);
-  contact << Tile{photoLabel, QStringLiteral("crops: face, edges, flat"), false,
+  contact << Tile{photoLabel, QStringLiteral("crops outlined; rmse: photo / nearest preset"), false,
                   WithOutlines(photoThumb, double(photoThumb.width()) / photo.width, cropRects, cropNames)};
   for (const Rendered& r : rendered) {
     Tile t{r.row.category + QStringLiteral(" / ") + r.row.name, QString(), false, r.thumb};

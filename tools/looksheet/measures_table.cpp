@@ -130,8 +130,10 @@ QString TileNote(const MeasureRow& row, bool* marked) {
     note = item("dL", m.lightnessDifference, 1, marks.lightness, true) + item("C", m.chromaRatio, 2, marks.chroma) +
            item("fl%", m.fleckShare * 100.0, 1, marks.flecks) + item("dark", m.darkMeanLightness, 0, marks.darks);
   }
-  note += item("rmse", m.rmseToPhoto, 2, marks.rmseToPhoto);
-  if (!row.nearestPreset.isEmpty()) note += item("nearest", row.nearestRmse, 2, NearestMarked(row));
+  // Against the photo, then against the nearest preset of the medium.
+  note += QStringLiteral("rmse %1%2").arg(m.rmseToPhoto, 0, 'f', 2).arg(marks.rmseToPhoto ? "!" : "");
+  if (!row.nearestPreset.isEmpty())
+    note += QStringLiteral("/%1%2").arg(row.nearestRmse, 0, 'f', 2).arg(NearestMarked(row) ? "!" : "");
   *marked = marks.Any() || NearestMarked(row);
   return note.trimmed();
 }

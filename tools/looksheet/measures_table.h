@@ -31,7 +31,8 @@ bool WritePairsTsv(const QString& path, const QList<PairRow>& rows);
 // The rows of one photo as a table, with the legend of the marks first.
 QString SummaryText(const QList<MeasureRow>& rows);
 QString SummaryLegend();
-// The few measures of the row's group on one line, for a contact sheet.
+// The few measures of the row's group on one line, for a contact sheet;
+// "rmse a/b" is against the photo and against the nearest preset.
 QString TileNote(const MeasureRow& row, bool* marked);
 
 }  // namespace looksheet

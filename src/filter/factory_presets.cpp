@@ -86,7 +86,7 @@ QList<FactoryPreset> FactoryPresets() {
                   {{CVpa, 60}, {CVcs, 45}, {CVct, warmWhite}, {CVpt, FourCC("CVpG")}})
 
           << Look(FiCO, "Comics", "Clean Color", "Many colors and light shading.",
-                  {{STcl, 10}, {STtr, 15}, {PTbs, 15}})
+                  {{STcl, 10}, {STtr, 15}, {PTbs, 15}, {COsb, -12}, {CObb, -10}})
           << Look(FiCO, "Comics", "Bold Shading", "Few colors and heavy, large shading.",
                   {{STtr, 50}, {COss, 45}, {STcl, 6}})
           << Look(FiCO, "Comics", "Black and White", "Ink only, no color.",
@@ -110,9 +110,9 @@ QList<FactoryPreset> FactoryPresets() {
                   {{CVpa, 40}, {CVcs, 50}})
 
           << Look(FiST, "Stylize", "Fine Lines", "Many thin lines and many colors.",
-                  {{STpw, 25}, {STnl, 85}, {STcl, 10}})
+                  {{STpw, 25}, {STnl, 75}, {STcl, 10}, {CObb, 7}})
           << Look(FiST, "Stylize", "Bold Lines", "Few wide, expressive lines.",
-                  {{STpw, 60}, {STnl, 40}, {STss, 70}})
+                  {{STpw, 50}, {STnl, 40}, {STss, 70}, {CObb, 9}})
           << Look(FiST, "Stylize", "Line Art", "Flexible lines without color.",
                   {{STsm, STla}, {STpa, 70}});
   return presets;

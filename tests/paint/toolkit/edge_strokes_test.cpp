@@ -319,6 +319,41 @@ TEST(EdgeStrokesTest, FitBezierToPolylineCases) {
   EXPECT_TRUE(c.empty());
 }
 
+// Pen lines are traced at a spacing of about the pen width; a fold or a
+// right angle in the trace must not swing the fitted curve out past the
+// traced points by more than a third of the spacing (well inside the pen).
+TEST(EdgeStrokesTest, FittedCurveStaysNearSharpTurns) {
+  auto flat = Filled<unsigned short>(Rect(0, 0, 60, 60), 5000);
+  const double spacing = 12.0;
+  const std::vector<std::vector<PointD>> traces = {
+      {{10, 30}, {22, 30}, {34, 30}, {23, 34}, {11, 35}},   // hairpin
+      {{10, 10}, {22, 10}, {34, 10}, {34, 22}, {34, 34}},   // right angle
+      {{10, 10}, {22, 10}, {22, 22}, {10, 22}, {10, 34}}};  // zigzag
+  std::vector<PointD> c;
+  for (size_t k = 0; k < traces.size(); ++k) {
+    const std::vector<PointD>& p = traces[k];
+    double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+    for (const PointD& q : p) {
+      x0 = std::min(x0, q.x), x1 = std::max(x1, q.x);
+      y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+    }
+    FitBezierToPolyline(*flat, p, 10.0, c);
+    ASSERT_EQ(c.size(), 3 * p.size() - 2);
+    const double slack = spacing / 3.0;
+    for (size_t i = 0; i + 3 < c.size(); i += 3)
+      for (int s = 0; s <= 64; ++s) {
+        const double u = s / 64.0, v = 1.0 - u;
+        const double b0 = v * v * v, b1 = 3 * u * v * v, b2 = 3 * u * u * v, b3 = u * u * u;
+        const double x = b0 * c[i].x + b1 * c[i + 1].x + b2 * c[i + 2].x + b3 * c[i + 3].x;
+        const double y = b0 * c[i].y + b1 * c[i + 1].y + b2 * c[i + 2].y + b3 * c[i + 3].y;
+        EXPECT_GE(x, x0 - slack) << k;
+        EXPECT_LE(x, x1 + slack) << k;
+        EXPECT_GE(y, y0 - slack) << k;
+        EXPECT_LE(y, y1 + slack) << k;
+      }
+  }
+}
+
 TEST(EdgeStrokesTest, SegmentHelpersKeepTheirEnds) {
   const PointD s[4] = {{0, 0}, {3, 0}, {6, 0}, {9, 0}};
   PointD o[4];

@@ -26,7 +26,7 @@ FactoryPreset Look(int medium, const char* category, const char* name, const cha
 
 QList<FactoryPreset> FactoryPresets() {
   const QString cream = RgbColorText(245, 238, 220);
-  const QString pastelGround = RgbColorText(160, 145, 120);
+  const QString pastelGround = RgbColorText(135, 122, 104);
   const QString agedPaper = RgbColorText(236, 226, 200);
   const QString warmWhite = RgbColorText(250, 246, 236);
 
@@ -55,12 +55,14 @@ QList<FactoryPreset> FactoryPresets() {
                   {{PTbs, 30}, {PTth, 25}, {PTma, 25}, {PTet, 35}, {CVpa, 5}, {COsb, 0}})
 
           << Look(FiPA, "Pastel", "Fine Pastel", "Small sticks that follow the detail.",
-                  {{PTbs, 10}, {PTet, 65}})
-          << Look(FiPA, "Pastel", "Broad Chalk", "The side of the stick, in long varied strokes.",
-                  {{PTbs, 65}, {PTma, 75}, {PTth, 70}, {COcv, 45}})
-          << Look(FiPA, "Pastel", "Toned Paper", "Pastel on a textured, toned paper.",
-                  {{CVct, pastelGround}, {CVpa, 100}, {CVcs, 55}, {PTth, 100}, {PTbs, 30}, {PTet, 0}, {PTma, 35},
+                  {{PTbs, 10}, {PTbp, 1}, {PTet, 45}, {PTth, 65}, {COcv, 30}, {PTma, 35}, {CVpa, 40},
                    {CVpt, FourCC("CVp5")}})
+          << Look(FiPA, "Pastel", "Broad Chalk", "The side of the stick, in long varied strokes.",
+                  {{PTbs, 45}, {PTet, 0}, {PTth, 60}, {COcv, 55}, {PTma, 85}, {COsb, 0}, {CVpa, 45}, {CVcs, 40},
+                   {CVpt, FourCC("CVp5")}})
+          << Look(FiPA, "Pastel", "Toned Paper", "Pastel on a textured, toned paper.",
+                  {{CVct, pastelGround}, {CVpa, 100}, {CVcs, 30}, {PTth, 15}, {PTbs, 30}, {PTbp, 1}, {PTet, 0},
+                   {PTma, 60}, {COcv, 40}, {CVpt, FourCC("CVp5")}})
 
           << Look(FiPS, "Pencil Sketch", "Fine Lines", "A sharp pencil and dense, detailed lines.",
                   {{PTbs, 8}, {PTet, 65}, {PTco, 90}, {PTth, 70}, {PTsc, 60}})

@@ -8,6 +8,7 @@
 #include "image/bit_depth.h"
 #include "image/random_generator.h"
 #include "image/render_exception.h"
+#include "paint/toolkit/brush_body.h"
 #include "paint/toolkit/brush_stamp_texture.h"
 
 namespace {
@@ -20,42 +21,6 @@ int TextureSide(float size) {
   const float side = std::ceil(size);
   if (!(side >= 1.0f)) return 1;
   return side <= 32767.0f ? int(side) : 32767;
-}
-
-// The brush cut to the box of its visible pixels. The strokes are placed
-// as if each filled its quad; a brush drawn with its transparent margins
-// covers a third of it and leaves the paper showing through the darks.
-std::shared_ptr<Image<unsigned char>> CroppedToAlpha(const std::shared_ptr<Image<unsigned char>>& brush) {
-  const Image<unsigned char>& image = *brush;
-  if (!image.format.hasAlpha) return brush;
-  const Rect& r = image.GetRect();
-  const int alpha = image.format.AlphaIndex();
-  int left = r.right, right = r.left, top = r.bottom, bottom = r.top;
-  for (int y = r.top; y < r.bottom; ++y) {
-    const unsigned char* p = image.PixelAddress(r.left, y) + alpha;
-    for (int x = r.left; x < r.right; ++x, p += image.pixelStride) {
-      if (*p == 0) continue;
-      left = std::min(left, x);
-      right = std::max(right, x + 1);
-      top = std::min(top, y);
-      bottom = std::max(bottom, y + 1);
-    }
-  }
-  if (left >= right || (left == r.left && right == r.right && top == r.top && bottom == r.bottom)) return brush;
-  auto cropped = std::make_shared<Image<unsigned char>>(image.format, Rect(0, 0, right - left, bottom - top));
-  const size_t bytes = size_t(right - left) * size_t(image.format.totalChannels);
-  for (int y = top; y < bottom; ++y) {
-    const unsigned char* from = image.PixelAddress(left, y);
-    unsigned char* to = cropped->PixelAddress(0, y - top);
-    if (image.pixelStride == image.format.totalChannels && cropped->pixelStride == image.format.totalChannels) {
-      std::copy(from, from + bytes, to);
-    } else {
-      for (int x = 0; x < right - left; ++x)
-        for (int c = 0; c < image.format.totalChannels; ++c)
-          to[x * cropped->pixelStride + c] = from[x * image.pixelStride + c];
-    }
-  }
-  return cropped;
 }
 
 }  // namespace
@@ -113,7 +78,7 @@ void BuildPencilOperations(Image<T>& target, RasterOperationList& out, int count
   const Rect textureRect(0, 0, side, side);
   out.clear();
   BrushImageList bodies;
-  for (const auto& image : images) bodies.push_back(CroppedToAlpha(image));
+  for (const auto& image : images) bodies.push_back(BrushBody(image));
   RandomGenerator random(seed);
   const double greyRange = 0.75 * double(greyScale) + 0.25;
   for (int k = 0; k < count; ++k) {

@@ -9,6 +9,7 @@
 #include "media/common/dab_reach.h"
 #include "media/common/medium_parameters.h"
 #include "media/common/medium_tile_task.h"
+#include "paint/toolkit/brush_body.h"
 #include "paint/toolkit/brush_dab_renderer.h"
 #include "paint/toolkit/brush_texture.h"
 #include "paint/toolkit/masked_blending.h"
@@ -39,8 +40,13 @@ Image<T> ClearedLike(const Image<T>& layer) {
   return image;
 }
 
+// A slot's brushes cut to their bodies: the chalk images leave a wide clear
+// margin, and where detail keeps the dabs short and few that margin left the
+// paper showing through eyes and mouths.
 BrushImageList SlotImages(const TextureList& brushes, int group, int slot) {
-  return brushes.GetBrush(group)->GetSlot(slot);
+  BrushImageList bodies;
+  for (const auto& image : brushes.GetBrush(group)->GetSlot(slot)) bodies.push_back(image ? BrushBody(image) : image);
+  return bodies;
 }
 
 template <typename T>

@@ -6,8 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <array>
 
 #include "media/common/media_test_helpers.h"
+#include "params/parameter_schema.h"
 #include "pastel_test_support.h"
 #include "render/render_driver.h"
 
@@ -152,6 +154,77 @@ TEST(PastelValuesRenderTest, SettingsThatMustNotChangeThePicture) {
   // A painted area changes the picture.
   EXPECT_FALSE(SameBytes(*Rendered(driver, pastel_test::WithArea(defaults, {{Code::BEsi, 50}}), *picture),
                          *Rendered(driver, noAreas, *picture)));
+}
+
+// An 8-bit RGB patch of squares of two colours, side pixels wide (0: flat).
+std::shared_ptr<Image<unsigned char>> Squares(std::array<int, 3> a, std::array<int, 3> b, int side,
+                                              int width = 320, int height = 240) {
+  auto patch = std::make_shared<Image<unsigned char>>(PixelFormat(kColorModelRGB, 3, false, 1, 1),
+                                                      Rect(0, 0, width, height));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const bool second = side > 0 && (x / side + y / side) % 2 == 1;
+      unsigned char* p = patch->PixelAddress(x, y);
+      for (int c = 0; c < 3; ++c) p[c] = (unsigned char)(second ? b[size_t(c)] : a[size_t(c)]);
+    }
+  return patch;
+}
+
+// Share of the pixels away from the border where a magenta ground shows:
+// green well below both red and blue, which neither square colour has.
+double MagentaShare(const Image<unsigned char>& image) {
+  const Rect r = image.GetRect().Inflated(-16);
+  int64_t count = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) {
+      const unsigned char* p = image.PixelAddress(x, y);
+      if (int(p[0]) - int(p[1]) > 40 && int(p[2]) - int(p[1]) > 40) ++count;
+    }
+  return double(count) / double(r.Area());
+}
+
+// Close detail keeps the chalk dabs short and few; they must still cover
+// the ground. The clear margins of the brush images left it showing through
+// eyes and mouths: 20 to 26 % of these patches came out magenta, now 1 to 3 %.
+TEST(PastelCoverageTest, FineDetailCoversTheGround) {
+  const struct {
+    int brushSize;
+    int squareSide;
+  } cases[] = {{25, 5}, {25, 12}, {65, 20}};
+  for (const auto& c : cases) {
+    ParameterMap params = pastel_test::PastelDefaults();
+    params.insert(Code::PTbs, c.brushSize);
+    params.insert(Code::CVct, RgbColorText(255, 0, 255));
+    params.insert(Code::CVpa, 0);
+    RenderDriver driver;
+    const auto out = Rendered(driver, params, *Squares({200, 170, 150}, {50, 40, 40}, c.squareSide));
+    ASSERT_TRUE(out);
+    EXPECT_LT(MagentaShare(*out), 0.05) << "brush " << c.brushSize << ", squares of " << c.squareSide;
+  }
+}
+
+// Mean of each colour channel away from the border.
+std::array<double, 3> MeanColor(const Image<unsigned char>& image) {
+  std::array<double, 3> sum = {0.0, 0.0, 0.0};
+  const Rect r = image.GetRect().Inflated(-16);
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x)
+      for (int c = 0; c < 3; ++c) sum[size_t(c)] += image.PixelAddress(x, y)[c];
+  for (double& v : sum) v /= double(r.Area());
+  return sum;
+}
+
+// A flat dark passage stays dark on a white paper.
+TEST(PastelCoverageTest, AFlatDarkPatchStaysDark) {
+  for (const int size : {10, 65}) {
+    ParameterMap params = pastel_test::PastelDefaults();
+    params.insert(Code::PTbs, size);
+    RenderDriver driver;
+    const auto out = Rendered(driver, params, *Squares({20, 20, 26}, {20, 20, 26}, 0));
+    ASSERT_TRUE(out);
+    const std::array<double, 3> mean = MeanColor(*out);
+    for (int c = 0; c < 3; ++c) EXPECT_LT(mean[size_t(c)], 45.0) << "brush " << size << " channel " << c;
+  }
 }
 
 }  // namespace

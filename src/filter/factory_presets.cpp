@@ -99,7 +99,7 @@ QList<FactoryPreset> FactoryPresets() {
           << Look(FiWA, "Watercolor", "Fine Wash", "Small brushes that keep the detail.",
                   {{PTbs, 12}, {PTet, 50}, {PTco, 90}, {PTma, 40}, {COcv, 10}, {COsb, 0}, {COcb, 0}})
           << Look(FiWA, "Watercolor", "Loose Wash", "Big, wet strokes of varied color.",
-                  {{PTbs, 35}, {PTet, 20}, {PTco, 85}, {PTma, 70}, {COcv, 20}, {COsb, -5}, {COcb, 0}})
+                  {{PTbs, 28}, {PTet, 45}, {PTco, 85}, {PTma, 70}, {COcv, 20}, {COsb, -5}, {COcb, 0}})
           << Look(FiWA, "Watercolor", "Cold-Press Paper", "A coarse watercolor paper.",
                   {{PTbs, 25}, {CVpa, 45}, {CVcs, 45}, {PTco, 90}, {COcv, 15}, {COsb, -10}, {COcb, 0},
                    {CVpt, FourCC("CVpG")}})

@@ -129,6 +129,35 @@ TYPED_TEST(WatercolorRenderTest, AFlatGreyPatchIsNotDarkened) {
   }
 }
 
+// Paper left bare between the marks shows the canvas colour: with a
+// magenta canvas a flat patch painted at the factory settings must come out
+// (almost) without magenta specks. Brushes drawn with their transparent
+// borders left one pixel in twenty bare.
+TEST(WatercolorCoverTest, AFlatPatchHidesAMagentaCanvas) {
+  const auto patch = Picture<unsigned char>(320, 240);
+  const Rect& r = patch->GetRect();
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) {
+      unsigned char* p = patch->PixelAddress(x, y) + patch->format.FirstColorIndex();
+      p[0] = 110;
+      p[1] = 140;
+      p[2] = 100;
+    }
+  RenderDriver driver;
+  const auto out = Rendered(driver, With(Defaults(), Code::CVct, QStringLiteral("RGB: 255 0 255")), *patch);
+  ASSERT_TRUE(out);
+  const Rect inner = r.Inflated(-20);
+  int64_t magenta = 0;
+  for (int y = inner.top; y < inner.bottom; ++y)
+    for (int x = inner.left; x < inner.right; ++x) {
+      const unsigned char* p = out->PixelAddress(x, y) + out->format.FirstColorIndex();
+      // The patch's own (red + blue) / 2 - green is -35.
+      magenta += int(p[0]) + int(p[2]) - 2 * int(p[1]) > -40;
+    }
+  WriteLook(*out, "watercolor_magenta_canvas.png");
+  EXPECT_LE(double(magenta), 0.005 * double(inner.Area())) << magenta << " of " << inner.Area();
+}
+
 TEST(WatercolorDepthsTest, BothDepthsPlaceTheSameStrokes) {
   const ParameterMap params = Defaults();
   RenderDriver driver;

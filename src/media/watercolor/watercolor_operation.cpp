@@ -8,6 +8,7 @@
 #include "image/bit_depth.h"
 #include "image/random_generator.h"
 #include "image/render_exception.h"
+#include "paint/toolkit/brush_body.h"
 #include "paint/toolkit/brush_stamp_texture.h"
 
 namespace {
@@ -45,37 +46,6 @@ double GrainScale(const Image<unsigned short>& texture) {
       alpha += double(t[1]);
     }
   return value > 0.0 && alpha > 0.0 ? alpha / value : 1.0;
-}
-
-// The brush cut to the box of its visible pixels. The strokes are placed
-// as if each filled its quad; drawn with their wide transparent borders the
-// marks leave bare paper between them even where the strokes overlap.
-std::shared_ptr<Image<unsigned char>> CroppedToAlpha(const std::shared_ptr<Image<unsigned char>>& brush) {
-  const Image<unsigned char>& image = *brush;
-  if (!image.format.hasAlpha) return brush;
-  const Rect& r = image.GetRect();
-  const int alpha = image.format.AlphaIndex();
-  int left = r.right, right = r.left, top = r.bottom, bottom = r.top;
-  for (int y = r.top; y < r.bottom; ++y) {
-    const unsigned char* p = image.PixelAddress(r.left, y) + alpha;
-    for (int x = r.left; x < r.right; ++x, p += image.pixelStride) {
-      if (*p == 0) continue;
-      left = std::min(left, x);
-      right = std::max(right, x + 1);
-      top = std::min(top, y);
-      bottom = std::max(bottom, y + 1);
-    }
-  }
-  if (left >= right || (left == r.left && right == r.right && top == r.top && bottom == r.bottom)) return brush;
-  auto cropped = std::make_shared<Image<unsigned char>>(image.format, Rect(0, 0, right - left, bottom - top));
-  for (int y = top; y < bottom; ++y) {
-    const unsigned char* from = image.PixelAddress(left, y);
-    unsigned char* to = cropped->PixelAddress(0, y - top);
-    for (int x = 0; x < right - left; ++x)
-      for (int c = 0; c < image.format.totalChannels; ++c)
-        to[x * cropped->pixelStride + c] = from[x * image.pixelStride + c];
-  }
-  return cropped;
 }
 
 }  // namespace
@@ -160,7 +130,7 @@ void BuildWatercolorOperations(Image<T>& target, const SingleChannelImage<T>& pa
   const int side = TextureSide(size);
   const Rect textureRect(0, 0, side, side);
   BrushImageList bodies;
-  for (const auto& image : images) bodies.push_back(CroppedToAlpha(image));
+  for (const auto& image : images) bodies.push_back(BrushBody(image));
   RandomGenerator random(seed);
   for (int i = 0; i < count; ++i) {
     const Image<unsigned char>& brush = *bodies[size_t(i) % bodies.size()];

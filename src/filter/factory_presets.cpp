@@ -65,11 +65,11 @@ QList<FactoryPreset> FactoryPresets() {
                    {PTma, 60}, {COcv, 40}, {CVpt, FourCC("CVp5")}})
 
           << Look(FiPS, "Pencil Sketch", "Fine Lines", "A sharp pencil and dense, detailed lines.",
-                  {{PTbs, 8}, {PTet, 65}, {PTco, 90}, {PTth, 70}, {PTsc, 60}})
+                  {{PTbs, 8}, {PTet, 65}, {PTco, 100}, {PTth, 85}, {PTsc, 60}, {CObb, -30}})
           << Look(FiPS, "Pencil Sketch", "Loose Hatching", "Long, curved hatching at a low angle.",
-                  {{PTbs, 45}, {PIsd, 30}, {PTsc, 90}, {PTma, 80}, {PTco, 75}, {PTth, 65}})
+                  {{PTbs, 45}, {PIsd, 30}, {PTsc, 90}, {PTma, 80}, {PTco, 90}, {PTth, 85}, {CObb, -25}})
           << Look(FiPS, "Pencil Sketch", "Rough Paper", "Heavy pencil on a rough paper.",
-                  {{PTbs, 25}, {CVpa, 50}, {CVcs, 50}, {PTth, 80}, {PTco, 85}, {PTsc, 50},
+                  {{PTbs, 25}, {CVpa, 50}, {CVcs, 50}, {PTth, 90}, {PTco, 100}, {PTsc, 50}, {CObb, -30},
                    {CVpt, FourCC("CVp5")}})
 
           << Look(FiIN, "Ink", "Fine Pen", "A fine nib and close detail.",

@@ -98,20 +98,6 @@ TYPED_TEST(ColorPencilRenderTest, DrawsThePictureWithAndWithoutAlpha) {
   }
 }
 
-// A flat RGB patch of one colour, 8-bit.
-std::shared_ptr<Image<unsigned char>> FlatPatch(int r, int g, int b, int width = 320, int height = 240) {
-  auto patch = std::make_shared<Image<unsigned char>>(PixelFormat(kColorModelRGB, 3, false, 1, 1),
-                                                      Rect(0, 0, width, height));
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      unsigned char* p = patch->PixelAddress(x, y);
-      p[0] = (unsigned char)r;
-      p[1] = (unsigned char)g;
-      p[2] = (unsigned char)b;
-    }
-  return patch;
-}
-
 // Mean of each colour channel away from the border.
 std::array<double, 3> MeanColor(const Image<unsigned char>& image) {
   std::array<double, 3> sum = {0.0, 0.0, 0.0};
@@ -131,7 +117,7 @@ TEST(ColorPencilToneTest, AFlatDarkPatchStaysDark) {
     ParameterMap params = Defaults();
     params.insert(Code::PTbs, size);
     RenderDriver driver;
-    const auto out = Rendered(driver, params, *FlatPatch(20, 20, 26));
+    const auto out = Rendered(driver, params, *media_test::FlatPicture<unsigned char>(20, 20, 26, 320, 240));
     ASSERT_TRUE(out);
     const std::array<double, 3> mean = MeanColor(*out);
     for (int c = 0; c < 3; ++c) EXPECT_LT(mean[size_t(c)], 50.0) << "brush " << size << " channel " << c;
@@ -142,7 +128,7 @@ TEST(ColorPencilToneTest, AFlatDarkPatchStaysDark) {
 TEST(ColorPencilToneTest, AFlatSaturatedPatchKeepsItsChroma) {
   ParameterMap params = Defaults();
   RenderDriver driver;
-  const auto out = Rendered(driver, params, *FlatPatch(200, 30, 40));
+  const auto out = Rendered(driver, params, *media_test::FlatPicture<unsigned char>(200, 30, 40, 320, 240));
   ASSERT_TRUE(out);
   const std::array<double, 3> mean = MeanColor(*out);
   EXPECT_GT(mean[0] - mean[1], 0.75 * 170.0);

@@ -70,6 +70,13 @@ std::array<double, 3> MeanLevels(const Image<T>& image) {
   return sum;
 }
 
+// The mean of every colour sample as a fraction of full scale.
+template <typename T>
+double MeanFraction(const Image<T>& image) {
+  const std::array<double, 3> levels = MeanLevels(image);
+  return (levels[0] + levels[1] + levels[2]) / (3.0 * 255.0);
+}
+
 // The output of a render that must finish.
 template <typename T>
 std::shared_ptr<Image<T>> Rendered(RenderDriver& driver, const ParameterMap& params, const Image<T>& picture,

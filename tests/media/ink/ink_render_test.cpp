@@ -108,36 +108,14 @@ TEST(InkDepthsTest, BothDepthsPlaceTheSameDabs) {
   EXPECT_TRUE(ink_test::SameDabs(a->edgeStrokes, b->edgeStrokes));
 }
 
-// A flat patch of the given 8-bit colour at either depth.
-template <typename T>
-std::shared_ptr<Image<T>> FlatPatch(int red, int green, int blue, int width = 160, int height = 120) {
-  auto image = std::make_shared<Image<T>>(PixelFormat::RGB(), Rect(0, 0, width, height));
-  Pixel<T> colour(image->format);
-  const int rgb[3] = {red, green, blue};
-  for (int c = 0; c < 3; ++c) colour.data[c] = T(rgb[c] * Full<T>() / 255);
-  image->FillRect(colour, image->GetRect());
-  return image;
-}
-
-template <typename T>
-double MeanColourFraction(const Image<T>& image) {
-  const Rect& r = image.GetRect();
-  const int first = image.format.FirstColorIndex();
-  double sum = 0.0;
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x)
-      for (int c = 0; c < image.format.colorChannels; ++c) sum += image.PixelAddress(x, y)[first + c];
-  return sum / (double(r.Area()) * image.format.colorChannels * Full<T>());
-}
-
 // Navy (CIELAB L* 19) is a dark tone: it must be inked like the neutral grey
 // of its lightness, not left as blank paper because its blue channel is
 // bright; at a coverage that cross-hatches such tones it lies well below mid
 // grey (0.47 of white is L* 50).
 TYPED_TEST(InkRenderTest, ANavyPatchIsInkedLikeTheGreyOfItsLightness) {
   using T = TypeParam;
-  const auto navy = FlatPatch<T>(1, 39, 114);
-  const auto grey = FlatPatch<T>(46, 46, 46);
+  const auto navy = media_test::FlatPicture<T>(1, 39, 114, 160, 120);
+  const auto grey = media_test::FlatPicture<T>(46, 46, 46, 160, 120);
   for (const int coverage : {40, 50, 60}) {
     ParameterMap params = ink_test::InkDefaults();
     params.insert(Code::PTco, coverage);
@@ -145,9 +123,9 @@ TYPED_TEST(InkRenderTest, ANavyPatchIsInkedLikeTheGreyOfItsLightness) {
     const auto inked = Rendered(driver, params, *navy);
     const auto reference = Rendered(driver, params, *grey);
     ASSERT_TRUE(inked && reference);
-    EXPECT_LE(MeanColourFraction(*inked), MeanColourFraction(*reference) + 0.02) << coverage;
+    EXPECT_LE(media_test::MeanFraction(*inked), media_test::MeanFraction(*reference) + 0.02) << coverage;
     if (coverage >= 60) {
-      EXPECT_LT(MeanColourFraction(*inked), 0.47) << coverage;
+      EXPECT_LT(media_test::MeanFraction(*inked), 0.47) << coverage;
     }
   }
 }

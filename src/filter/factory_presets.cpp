@@ -41,18 +41,18 @@ QList<FactoryPreset> FactoryPresets() {
 
   // Per medium: finer and more detailed, coarser and looser, a different paper.
   presets << Look(FiOP, "Oil Paint", "Fine Detail", "Small, short strokes that keep the detail.",
-                  {{PTbs, 16}, {PTet, 10}, {PTth, 45}, {PTma, 40}})
+                  {{PTbs, 14}, {PTet, 0}, {PTth, 100}, {PTma, 80}, {COcv, 55}, {CVpa, 65}, {CVcs, 20}, {COsb, 5}})
           << Look(FiOP, "Oil Paint", "Bold Strokes", "Large, long strokes of thick paint.",
                   {{PTbs, 45}, {PTet, 10}, {PTth, 55}, {PTma, 85}, {COcv, 25}, {COsb, 5}})
           << Look(FiOP, "Oil Paint", "Heavy Canvas", "Thick paint on a coarse, cream canvas.",
                   {{CVpa, 70}, {CVcs, 60}, {PTth, 65}, {CVct, cream}, {COsb, 5}})
 
           << Look(FiIM, "Impasto", "Fine Knife", "Small knife strokes with the detail kept.",
-                  {{PTbs, 15}, {PTth, 75}, {PTet, 15}})
+                  {{PTbs, 18}, {PTth, 90}, {PTco, 90}, {PTet, 10}, {Brgh, 30}, {COsb, 10}})
           << Look(FiIM, "Impasto", "Thick Paste", "Broad, curved strokes of heavy paste.",
-                  {{PTbs, 40}, {PTth, 100}, {PTco, 80}, {PTsc, 60}, {COsb, 5}})
+                  {{PTbs, 48}, {PTth, 100}, {PTco, 80}, {PTsc, 60}, {COsb, 5}, {Brgh, 30}})
           << Look(FiIM, "Impasto", "Soft Relief", "Thin, short strokes on a smooth ground.",
-                  {{PTbs, 30}, {PTth, 25}, {PTma, 25}, {PTet, 35}, {CVpa, 5}, {COsb, 0}})
+                  {{PTbs, 24}, {PTth, 60}, {PTma, 25}, {PTet, 50}, {CVpa, 5}, {COsb, 0}, {Brgh, 55}})
 
           << Look(FiPA, "Pastel", "Fine Pastel", "Small sticks that follow the detail.",
                   {{PTbs, 10}, {PTbp, 1}, {PTet, 45}, {PTth, 65}, {COcv, 30}, {PTma, 35}, {CVpa, 40},

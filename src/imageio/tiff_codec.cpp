@@ -401,8 +401,14 @@ tmsize_t MemoryRead(thandle_t h, void* data, tmsize_t size) {
 tmsize_t MemoryWrite(thandle_t h, void* data, tmsize_t size) {
   auto* f = static_cast<TiffMemoryFile*>(h);
   if (size < 0) return -1;
-  if (f->at + uint64_t(size) > f->bytes->size()) f->bytes->resize(size_t(f->at + size));
-  std::memcpy(f->bytes->data() + f->at, data, size_t(size));
+  std::vector<unsigned char>& bytes = *f->bytes;
+  // Appended, not zeroed first and then overwritten: the pixels are most
+  // of the file. Only a gap that a seek past the end left reads as zeros.
+  if (f->at > bytes.size()) bytes.resize(size_t(f->at));
+  const auto* from = static_cast<const unsigned char*>(data);
+  const size_t over = std::min<size_t>(size_t(size), bytes.size() - size_t(f->at));
+  if (over > 0) std::memcpy(bytes.data() + f->at, from, over);
+  bytes.insert(bytes.end(), from + over, from + size);
   f->at += uint64_t(size);
   return size;
 }

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
@@ -121,6 +122,34 @@ TEST_F(ImageWritingTest, TiffRoundTripsExactly) {
     }
     TIFFClose(tif);
     EXPECT_EQ(farOff, 0);
+  }
+}
+
+TEST_F(ImageWritingTest, TiffInMemoryHasTheFileEncodersBytes) {
+  struct Case {
+    int bytes, channels, compression, width;
+    bool blocks;
+  } cases[] = {{1, 3, 1, 29, false}, {1, 4, 5, 31, true}, {2, 3, 1, 29, true},
+               {2, 4, 8, 17, false}, {2, 3, 5, 1, true},  {1, 3, 8, 300, true}};
+  int n = 0;
+  for (const Case& c : cases) {
+    auto image = PatternBuffer(c.width, 13, c.bytes, c.channels);
+    TiffWriteOptions options;
+    options.compression = c.compression;
+    options.resolutionX = 300.0;
+    if (c.blocks) {
+      options.profile = SrgbProfileBytes();
+      // Odd sizes, so that libtiff pads and seeks between its blocks.
+      options.xmp = std::string(1001, 'x');
+    }
+    const QString path = Path(QStringLiteral("encoded%1.tif").arg(n++));
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    WriteTiff(fd, path.toStdString(), *image, options);
+    const QByteArray file = FileBytes(path);
+    const std::vector<unsigned char> memory = EncodeTiff(*image, options);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(memory.data()), int(memory.size())), file)
+        << c.bytes << " " << c.channels << " " << c.compression << " " << c.width;
   }
 }
 

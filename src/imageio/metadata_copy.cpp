@@ -287,7 +287,7 @@ void CopyTiffMetadata(const QString& source, const QString& target, bool pixelsT
   const int fd = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) FailMetadataWrite(errno);
   try {
-    WriteTiffWithMetadata(source, bytes, fd, pixelsTurned, keepXmp);
+    WriteTiffWithMetadata(source, bytes.data(), bytes.size(), fd, pixelsTurned, keepXmp);
   } catch (...) {
     ::close(fd);
     throw;
@@ -295,12 +295,12 @@ void CopyTiffMetadata(const QString& source, const QString& target, bool pixelsT
   if (::close(fd) != 0) FailMetadataWrite(errno);
 }
 
-void WriteTiffWithMetadata(const QString& source, const std::vector<unsigned char>& encoded,
+void WriteTiffWithMetadata(const QString& source, const unsigned char* encoded, size_t size,
                            int fd, bool pixelsTurned, bool keepXmp) {
   RouteExiv2Log();
   // A source without readable metadata, or a result exiv2 cannot read,
   // leaves the file as encoded.
-  auto asEncoded = [&] { WriteWholeFile(fd, encoded.data(), encoded.size()); };
+  auto asEncoded = [&] { WriteWholeFile(fd, encoded, size); };
   // Held as unique_ptr: naming exiv2's auto_ptr type warns under C++17.
   std::unique_ptr<Exiv2::Image> from;
   try {
@@ -314,7 +314,7 @@ void WriteTiffWithMetadata(const QString& source, const std::vector<unsigned cha
   // every write is checked (its own file writing can lose a failed write).
   std::unique_ptr<Exiv2::Image> to;
   try {
-    to.reset(Exiv2::ImageFactory::open(encoded.data(), long(encoded.size())).release());
+    to.reset(Exiv2::ImageFactory::open(encoded, long(size)).release());
     to->readMetadata();
   } catch (const std::exception& e) {
     qCDebug(lcImageIO, "exiv2 cannot read the new file: %s", e.what());
@@ -339,9 +339,9 @@ void WriteTiffWithMetadata(const QString& source, const std::vector<unsigned cha
   }
   Exiv2::BasicIo& io = to->io();
   if (io.open() != 0) FailMetadataWrite(EIO);
-  const long size = io.size();
+  const long written = io.size();
   const Exiv2::byte* data = io.mmap();
-  WriteWholeFile(fd, data, size_t(size));
+  WriteWholeFile(fd, data, size_t(written));
   io.munmap();
   io.close();
 }

@@ -41,9 +41,9 @@ bool JpegExtendedXmp(const std::vector<JpegMarker>& markers, const std::string& 
 void CopyTiffMetadata(const QString& source, const QString& target, bool pixelsTurned,
                       bool keepXmp);
 
-// The same copy into `encoded`, a whole TIFF file in memory, written then to
+// The same copy into the `size` bytes at `encoded`, a whole TIFF file in memory, written then to
 // the empty file open as `fd` (not closed here): one write of the finished
 // file. Every write is checked; a failure throws ImageIOException(WriteFailed)
 // with the system's reason.
-void WriteTiffWithMetadata(const QString& source, const std::vector<unsigned char>& encoded,
+void WriteTiffWithMetadata(const QString& source, const unsigned char* encoded, size_t size,
                            int fd, bool pixelsTurned, bool keepXmp);

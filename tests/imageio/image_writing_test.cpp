@@ -147,10 +147,34 @@ TEST_F(ImageWritingTest, TiffInMemoryHasTheFileEncodersBytes) {
     ASSERT_GE(fd, 0);
     WriteTiff(fd, path.toStdString(), *image, options);
     const QByteArray file = FileBytes(path);
-    const std::vector<unsigned char> memory = EncodeTiff(*image, options);
+    const EncodedFile memory = EncodeTiff(*image, options);
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(memory.data()), int(memory.size())), file)
         << c.bytes << " " << c.channels << " " << c.compression << " " << c.width;
   }
+}
+
+TEST(EncodedFileTest, GrowsOverwritesAndLeavesGapsZero) {
+  // Each write at an offset, past the room reserved or inside what is there.
+  struct Step {
+    size_t offset, size;
+    unsigned char value;
+  } steps[] = {{0, 8, 1}, {3, 2, 2}, {12, 4, 3}, {(size_t(5) << 20) + 7, 9, 4}, {10, 3, 5}};
+  EncodedFile file;
+  ASSERT_TRUE(file.Reserve(16));
+  std::vector<unsigned char> expected;
+  for (const Step& s : steps) {
+    const std::vector<unsigned char> bytes(s.size, s.value);
+    ASSERT_TRUE(file.Write(s.offset, bytes.data(), s.size));
+    if (expected.size() < s.offset + s.size) expected.resize(s.offset + s.size, 0);
+    std::fill_n(expected.begin() + long(s.offset), s.size, s.value);
+    ASSERT_EQ(file.size(), expected.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file.data())) << s.offset;
+  }
+  EncodedFile moved = std::move(file);
+  EXPECT_EQ(file.size(), 0u);
+  ASSERT_EQ(moved.size(), expected.size());
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), moved.data()));
+  EXPECT_FALSE(moved.Write(SIZE_MAX - 2, expected.data(), 8));
 }
 
 TEST_F(ImageWritingTest, TiffKeepsOnlyLzwAndDeflate) {

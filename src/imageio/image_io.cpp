@@ -262,8 +262,7 @@ void ImageIO::Encode(const KWImageBuffer& toWrite, ImageFileFormat format, const
   if (copyBlocks) {
     // Encoded in memory, so that the file is written once, with its metadata.
     try {
-      const EncodedFile encoded = EncodeTiff(toWrite, options);
-      WriteTiffWithMetadata(source, encoded.data(), encoded.size(), fd, pixelsTurned_,
+      WriteTiffWithMetadata(source, EncodeTiff(toWrite, options), fd, pixelsTurned_,
                             options.xmp.empty());
     } catch (...) {
       ::close(fd);

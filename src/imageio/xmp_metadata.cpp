@@ -220,14 +220,20 @@ constexpr int64_t kDefaultPacketScanLimit = int64_t(4) << 20;
 std::atomic<int64_t> packetScanLimit{kDefaultPacketScanLimit};
 
 // The packet where the file's format keeps it, as the smart handler read
-// it: TIFF tag 700, a JPEG's standard APP1 XMP. Zeros that some writers
-// count into the tag go, as a scan would stop before them. Empty when none.
+// it: TIFF tag 700, a JPEG's standard APP1 XMP. Of a wrapped packet only the
+// wrapper and what it holds, as a scan takes it; bytes that some writers put
+// around it, zeros most often, would fail the parse. Empty when none.
 std::string OwnPacketText(XmpFilePtr smart) {
   XmpStringPtr text = xmp_string_new();
   std::string out;
   if (xmp_files_get_xmp_xmpstring(smart, text, nullptr))
     out.assign(xmp_string_cstr(text), xmp_string_len(text));
   xmp_string_free(text);
+  const size_t begin = out.find("<?xpacket begin=");
+  const size_t trailer = begin == std::string::npos ? begin : out.rfind("<?xpacket end=");
+  const size_t end =
+      trailer == std::string::npos || trailer < begin ? trailer : out.find("?>", trailer);
+  if (end != std::string::npos) return out.substr(begin, end + 2 - begin);
   while (!out.empty() && out.back() == '\0') out.pop_back();
   return out;
 }

@@ -158,6 +158,8 @@ const Case kCases[] = {
     {"own broken only", {kBroken, "", ""}, 0, 0, 0},
     {"own without a wrapper", {Rdf(4, nullptr), "", ""}, 0, 4, 4},
     {"own with trailing zeros", {Packet(5) + std::string(3, '\0'), "", ""}, 5, 5, 5},
+    {"own with bytes around the wrapper", {"\n\x01" + Packet(6) + "junk", "", ""}, 6, 6, 6},
+    {"own unwrapped with trailing zeros", {Rdf(7, nullptr) + std::string(2, '\0'), "", ""}, 0, 7, 7},
 };
 
 class XmpPacketChoiceTest : public ::testing::Test {

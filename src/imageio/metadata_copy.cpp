@@ -15,6 +15,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "imageio/image_io_error.h"
 #include "imageio/imageio_log.h"
@@ -230,23 +231,22 @@ namespace {
                        .arg(ErrnoDetail(error)));
 }
 
-std::vector<unsigned char> ReadWholeFile(const QString& path) {
+EncodedFile ReadWholeFile(const QString& path) {
   const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) FailMetadataWrite(errno);
-  std::vector<unsigned char> bytes;
+  EncodedFile bytes;
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) bytes.reserve(size_t(st.st_size));
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) bytes.Reserve(size_t(st.st_size));
   unsigned char chunk[65536];
   for (;;) {
     const ssize_t got = ::read(fd, chunk, sizeof chunk);
     if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
+    if (got < 0 && errno == EINTR) continue;
+    const int error = got < 0 ? errno : ENOMEM;
+    if (got < 0 || !bytes.Write(bytes.size(), chunk, size_t(got))) {
       ::close(fd);
       FailMetadataWrite(error);
     }
-    bytes.insert(bytes.end(), chunk, chunk + got);
   }
   ::close(fd);
   return bytes;
@@ -283,11 +283,11 @@ void DropOtherImages(Exiv2::ExifData& exif) {
 
 void CopyTiffMetadata(const QString& source, const QString& target, bool pixelsTurned,
                       bool keepXmp) {
-  const std::vector<unsigned char> bytes = ReadWholeFile(target);
+  EncodedFile bytes = ReadWholeFile(target);
   const int fd = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) FailMetadataWrite(errno);
   try {
-    WriteTiffWithMetadata(source, bytes, fd, pixelsTurned, keepXmp);
+    WriteTiffWithMetadata(source, std::move(bytes), fd, pixelsTurned, keepXmp);
   } catch (...) {
     ::close(fd);
     throw;
@@ -295,8 +295,8 @@ void CopyTiffMetadata(const QString& source, const QString& target, bool pixelsT
   if (::close(fd) != 0) FailMetadataWrite(errno);
 }
 
-void WriteTiffWithMetadata(const QString& source, const std::vector<unsigned char>& encoded,
-                           int fd, bool pixelsTurned, bool keepXmp) {
+void WriteTiffWithMetadata(const QString& source, EncodedFile encoded, int fd, bool pixelsTurned,
+                           bool keepXmp) {
   RouteExiv2Log();
   // A source without readable metadata, or a result exiv2 cannot read,
   // leaves the file as encoded.
@@ -339,9 +339,14 @@ void WriteTiffWithMetadata(const QString& source, const std::vector<unsigned cha
   }
   Exiv2::BasicIo& io = to->io();
   if (io.open() != 0) FailMetadataWrite(EIO);
-  const long size = io.size();
+  const long written = io.size();
   const Exiv2::byte* data = io.mmap();
-  WriteWholeFile(fd, data, size_t(size));
+  // Let go before the write, whose page cache can then take the pages
+  // still warm, unless exiv2 kept writing into the encoded bytes.
+  const uintptr_t start = uintptr_t(data), end = start + size_t(written);
+  const uintptr_t ours = uintptr_t(encoded.data());
+  if (end <= ours || start >= ours + encoded.size()) encoded = EncodedFile();
+  WriteWholeFile(fd, data, size_t(written));
   io.munmap();
   io.close();
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "imageio/encoded_file.h"
 #include "imageio/jpeg_codec.h"
 #include "imageio/xmp_metadata.h"
 
@@ -43,7 +44,8 @@ void CopyTiffMetadata(const QString& source, const QString& target, bool pixelsT
 
 // The same copy into `encoded`, a whole TIFF file in memory, written then to
 // the empty file open as `fd` (not closed here): one write of the finished
-// file. Every write is checked; a failure throws ImageIOException(WriteFailed)
-// with the system's reason.
-void WriteTiffWithMetadata(const QString& source, const std::vector<unsigned char>& encoded,
-                           int fd, bool pixelsTurned, bool keepXmp);
+// file. `encoded` is let go as soon as the copy no longer needs it. Every
+// write is checked; a failure throws ImageIOException(WriteFailed) with the
+// system's reason.
+void WriteTiffWithMetadata(const QString& source, EncodedFile encoded, int fd, bool pixelsTurned,
+                           bool keepXmp);

@@ -382,16 +382,15 @@ void SetTiffStripBufferLimit(int64_t bytes) {
 
 namespace {
 
-// A file in memory for libtiff to write: the encoded bytes and where the
-// next write goes.
+// A file in memory for libtiff to write, and where the next write goes.
 struct TiffMemoryFile {
-  std::vector<unsigned char>* bytes;
+  EncodedFile* bytes;
   uint64_t at = 0;
 };
 
 tmsize_t MemoryRead(thandle_t h, void* data, tmsize_t size) {
   auto* f = static_cast<TiffMemoryFile*>(h);
-  if (f->at >= f->bytes->size()) return 0;
+  if (size < 0 || f->at >= f->bytes->size()) return 0;
   const size_t n = std::min<size_t>(size_t(size), f->bytes->size() - f->at);
   std::memcpy(data, f->bytes->data() + f->at, n);
   f->at += n;
@@ -400,9 +399,8 @@ tmsize_t MemoryRead(thandle_t h, void* data, tmsize_t size) {
 
 tmsize_t MemoryWrite(thandle_t h, void* data, tmsize_t size) {
   auto* f = static_cast<TiffMemoryFile*>(h);
-  if (size < 0) return -1;
-  if (f->at + uint64_t(size) > f->bytes->size()) f->bytes->resize(size_t(f->at + size));
-  std::memcpy(f->bytes->data() + f->at, data, size_t(size));
+  // A failure is told to libtiff, which reports it; nothing throws through it.
+  if (size < 0 || !f->bytes->Write(size_t(f->at), data, size_t(size))) return -1;
   f->at += uint64_t(size);
   return size;
 }
@@ -510,14 +508,15 @@ void WriteTiff(int fd, const std::string& path, const KWImageBuffer& image,
   Encode(tif, lastError, image, options);
 }
 
-std::vector<unsigned char> EncodeTiff(const KWImageBuffer& image, const TiffWriteOptions& options) {
+EncodedFile EncodeTiff(const KWImageBuffer& image, const TiffWriteOptions& options) {
   if (image.bytesPerSample != 1 && image.bytesPerSample != 2)
     throw ImageIOException(Tr("Unsupported Bit Depth."));
-  std::vector<unsigned char> bytes;
+  EncodedFile bytes;
   // The pixels and room for the directory and its blocks: no reallocation.
-  bytes.reserve(size_t(image.rect.Width()) * size_t(image.rect.Height()) * image.channels *
-                    image.bytesPerSample +
-                options.profile.size() + options.xmp.size() + 65536);
+  if (!bytes.Reserve(size_t(image.rect.Width()) * size_t(image.rect.Height()) * image.channels *
+                         image.bytesPerSample +
+                     options.profile.size() + options.xmp.size() + 65536))
+    throw std::bad_alloc();
   TiffMemoryFile file{&bytes};
   std::string lastError;
   OpenOptions openOptions(&lastError);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "image/image_buffer.h"
+#include "imageio/encoded_file.h"
 
 struct TiffWriteOptions {
   int32_t compression = 1;  // tag 259 value: 1, 5 (LZW) or 8 (Deflate)
@@ -24,7 +25,7 @@ void WriteTiff(int fd, const std::string& path, const KWImageBuffer& image,
 
 // The same file in memory, for a metadata copy to complete before anything
 // is written. Throws as WriteTiff does, or std::bad_alloc.
-std::vector<unsigned char> EncodeTiff(const KWImageBuffer& image, const TiffWriteOptions& options);
+EncodedFile EncodeTiff(const KWImageBuffer& image, const TiffWriteOptions& options);
 
 // Empty when `path` holds a whole TIFF of `image`'s size, channels and
 // depth whose every strip or tile decodes; else what is wrong with it.

@@ -214,6 +214,36 @@ bool XmpToolkitReady() {
   return ready;
 }
 
+namespace {
+
+constexpr int64_t kDefaultPacketScanLimit = int64_t(4) << 20;
+std::atomic<int64_t> packetScanLimit{kDefaultPacketScanLimit};
+
+// The packet where the file's format keeps it, as the smart handler read
+// it: TIFF tag 700, a JPEG's standard APP1 XMP. Of a wrapped packet only the
+// wrapper and what it holds, as a scan takes it; bytes that some writers put
+// around it, zeros most often, would fail the parse. Empty when none.
+std::string OwnPacketText(XmpFilePtr smart) {
+  XmpStringPtr text = xmp_string_new();
+  std::string out;
+  if (xmp_files_get_xmp_xmpstring(smart, text, nullptr))
+    out.assign(xmp_string_cstr(text), xmp_string_len(text));
+  xmp_string_free(text);
+  const size_t begin = out.find("<?xpacket begin=");
+  const size_t trailer = begin == std::string::npos ? begin : out.rfind("<?xpacket end=");
+  const size_t end =
+      trailer == std::string::npos || trailer < begin ? trailer : out.find("?>", trailer);
+  if (end != std::string::npos) return out.substr(begin, end + 2 - begin);
+  while (!out.empty() && out.back() == '\0') out.pop_back();
+  return out;
+}
+
+}  // namespace
+
+void SetXmpPacketScanLimit(int64_t bytes) {
+  packetScanLimit = bytes > 0 ? bytes : kDefaultPacketScanLimit;
+}
+
 void ReadXmp(const QString& path, XmpPacket& packet, int32_t& orientation) {
   orientation = 1;
   // A file without a readable packet must not inherit the previous file's.
@@ -221,26 +251,36 @@ void ReadXmp(const QString& path, XmpPacket& packet, int32_t& orientation) {
   if (!XmpToolkitReady()) return;
   // The toolkit splits relative paths wrongly ("t/a.jpg"), so it gets an
   // absolute one.
-  const QByteArray utf8 = QFile::encodeName(QFileInfo(path).absoluteFilePath());
-  XmpFileHandle raw(xmp_files_open_new(
-      utf8.constData(), XmpOpenFileOptions(XMP_OPEN_READ | XMP_OPEN_USEPACKETSCANNING)));
+  const QFileInfo info(path);
+  const QByteArray utf8 = QFile::encodeName(info.absoluteFilePath());
   XmpFileHandle smart(xmp_files_open_new(
       utf8.constData(), XmpOpenFileOptions(XMP_OPEN_READ | XMP_OPEN_USESMARTHANDLER)));
-  if (!raw && !smart) {
+  XmpPacket reconciled;
+  if (smart) {
+    reconciled.Adopt(xmp_files_get_new_xmp(smart.get()));
+    // Parsed here, not taken from the handler, which mixes EXIF and IPTC in.
+    const std::string own = OwnPacketText(smart.get());
+    if (!own.empty()) packet.Adopt(xmp_new(own.data(), own.size()));
+    if (!xmp_files_close(smart.get(), XMP_CLOSE_NOOPTION)) LogToolkitError();
+  }
+  // Without a packet of its own, a small file may still hold one elsewhere;
+  // a scan of a big one would cost as much as decoding it.
+  bool unopened = !smart;
+  if (!packet.Handle() && info.size() <= packetScanLimit) {
+    XmpFileHandle raw(xmp_files_open_new(
+        utf8.constData(), XmpOpenFileOptions(XMP_OPEN_READ | XMP_OPEN_USEPACKETSCANNING)));
+    unopened = unopened && !raw;
+    if (raw) {
+      packet.Adopt(xmp_files_get_new_xmp(raw.get()));
+      if (!xmp_files_close(raw.get(), XMP_CLOSE_NOOPTION)) LogToolkitError();
+    }
+  }
+  if (unopened) {
     qCWarning(lcImageIO, "%s",
               qPrintable(QStringLiteral("Unable to open %1 for metadata").arg(path)));
     return;
   }
-  XmpPacket reconciled;
-  if (raw) {
-    packet.Adopt(xmp_files_get_new_xmp(raw.get()));
-    if (!xmp_files_close(raw.get(), XMP_CLOSE_NOOPTION)) LogToolkitError();
-    if (packet.Handle()) MergeJpegExtension(path, packet);
-  }
-  if (smart) {
-    reconciled.Adopt(xmp_files_get_new_xmp(smart.get()));
-    if (!xmp_files_close(smart.get(), XMP_CLOSE_NOOPTION)) LogToolkitError();
-  }
+  if (packet.Handle()) MergeJpegExtension(path, packet);
   int32_t value = 0;
   if (reconciled.GetInt(NS_TIFF, "Orientation", value) ||
       packet.GetInt(NS_TIFF, "Orientation", value))

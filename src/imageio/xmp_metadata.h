@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -40,12 +41,18 @@ bool XmpToolkitReady();
 // Makes XmpToolkitReady report a failed initialisation. Not for production use.
 void SimulateXmpToolkitFailureForTesting(bool fail);
 
-// Empties `packet`, then fills it with the file's own packet (found by
-// packet scanning, so the smart handler's import of EXIF and IPTC stays
-// out of it), with a JPEG's Extended XMP merged in and its
-// xmpNote:HasExtendedXMP removed. `orientation` becomes tiff:Orientation as the smart handler
-// reconciles it with the EXIF/TIFF tag, else 1.
+// Empties `packet`, then fills it with the file's own packet, parsed from
+// where its format keeps it (TIFF tag 700, a JPEG's APP1 XMP segment) so the
+// smart handler's import of EXIF and IPTC stays out of it. When that is
+// missing or does not parse, a file of at most the scan limit gets the
+// packet a scan of all its bytes chooses. A JPEG's Extended XMP is merged
+// in and its xmpNote:HasExtendedXMP removed. `orientation` becomes
+// tiff:Orientation as the smart handler reconciles it with the EXIF/TIFF
+// tag, else 1.
 void ReadXmp(const QString& path, XmpPacket& packet, int32_t& orientation);
+// Files up to this many bytes are scanned (default 4 MiB, a few
+// milliseconds); tests change it. 0 restores the default.
+void SetXmpPacketScanLimit(int64_t bytes);
 
 // Sets the creator tool, tiff:Orientation and, with setResolution, the tiff
 // resolution properties (pixels per inch) in `packet`. The encoders embed

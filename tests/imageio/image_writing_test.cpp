@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
@@ -122,6 +123,58 @@ TEST_F(ImageWritingTest, TiffRoundTripsExactly) {
     TIFFClose(tif);
     EXPECT_EQ(farOff, 0);
   }
+}
+
+TEST_F(ImageWritingTest, TiffInMemoryHasTheFileEncodersBytes) {
+  struct Case {
+    int bytes, channels, compression, width;
+    bool blocks;
+  } cases[] = {{1, 3, 1, 29, false}, {1, 4, 5, 31, true}, {2, 3, 1, 29, true},
+               {2, 4, 8, 17, false}, {2, 3, 5, 1, true},  {1, 3, 8, 300, true}};
+  int n = 0;
+  for (const Case& c : cases) {
+    auto image = PatternBuffer(c.width, 13, c.bytes, c.channels);
+    TiffWriteOptions options;
+    options.compression = c.compression;
+    options.resolutionX = 300.0;
+    if (c.blocks) {
+      options.profile = SrgbProfileBytes();
+      // Odd sizes, so that libtiff pads and seeks between its blocks.
+      options.xmp = std::string(1001, 'x');
+    }
+    const QString path = Path(QStringLiteral("encoded%1.tif").arg(n++));
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    WriteTiff(fd, path.toStdString(), *image, options);
+    const QByteArray file = FileBytes(path);
+    const EncodedFile memory = EncodeTiff(*image, options);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(memory.data()), int(memory.size())), file)
+        << c.bytes << " " << c.channels << " " << c.compression << " " << c.width;
+  }
+}
+
+TEST(EncodedFileTest, GrowsOverwritesAndLeavesGapsZero) {
+  // Each write at an offset, past the room reserved or inside what is there.
+  struct Step {
+    size_t offset, size;
+    unsigned char value;
+  } steps[] = {{0, 8, 1}, {3, 2, 2}, {12, 4, 3}, {(size_t(5) << 20) + 7, 9, 4}, {10, 3, 5}};
+  EncodedFile file;
+  ASSERT_TRUE(file.Reserve(16));
+  std::vector<unsigned char> expected;
+  for (const Step& s : steps) {
+    const std::vector<unsigned char> bytes(s.size, s.value);
+    ASSERT_TRUE(file.Write(s.offset, bytes.data(), s.size));
+    if (expected.size() < s.offset + s.size) expected.resize(s.offset + s.size, 0);
+    std::fill_n(expected.begin() + long(s.offset), s.size, s.value);
+    ASSERT_EQ(file.size(), expected.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file.data())) << s.offset;
+  }
+  EncodedFile moved = std::move(file);
+  EXPECT_EQ(file.size(), 0u);
+  ASSERT_EQ(moved.size(), expected.size());
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), moved.data()));
+  EXPECT_FALSE(moved.Write(SIZE_MAX - 2, expected.data(), 8));
 }
 
 TEST_F(ImageWritingTest, TiffKeepsOnlyLzwAndDeflate) {

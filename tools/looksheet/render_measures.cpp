@@ -77,6 +77,12 @@ RenderMeasures MeasureRender(const PhotoReference& photo, const RgbPicture& rend
   RenderMeasures m;
   const LabImage lab = ToLab(render);
   const size_t n = lab.l.size();
+  // Pixel by pixel against a photo of another size would read past it.
+  if (n != photo.lab.l.size()) {
+    m.lightnessDifference = m.chromaRatio = m.fleckShare = m.darkMeanLightness = m.darkShareAbove =
+        m.tonalCorrelation = m.rmseToPhoto = kNoValue;
+    return m;
+  }
   double lightness = 0.0, chroma = 0.0, darkLightness = 0.0;
   size_t dark = 0, darkAbove = 0;
   for (size_t i = 0; i < n; ++i) {

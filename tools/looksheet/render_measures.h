@@ -39,7 +39,7 @@ struct RenderMeasures {
   double rmseToPhoto = 0.0;
 };
 
-// The render must have the photo's size.
+// A render of another size than the photo gets no values.
 RenderMeasures MeasureRender(const PhotoReference& photo, const RgbPicture& render, double darkBound);
 
 // Share of pixels whose L* lies more than kFleckLift above base.

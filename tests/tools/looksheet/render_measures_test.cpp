@@ -59,7 +59,11 @@ TEST(RenderMeasuresTest, ChromaRatioIsTheRendersMeanChromaOverThePhotos) {
   EXPECT_NEAR(MeasureRender(reference, photo, 30.0).chromaRatio, 1.0, 1e-9);
   EXPECT_NEAR(MeasureRender(reference, halfGrey, 30.0).chromaRatio, 0.5, 1e-6);
   // A grey photo has no chroma to keep.
-  EXPECT_TRUE(std::isnan(MeasureRender(MakePhotoReference(Filled(8, 8, 90, 90, 90)), halfGrey, 30.0).chromaRatio));
+  EXPECT_TRUE(std::isnan(MeasureRender(MakePhotoReference(Filled(10, 10, 90, 90, 90)), halfGrey, 30.0).chromaRatio));
+  // Nor does a render of another size get compared pixel by pixel.
+  const RenderMeasures other = MeasureRender(MakePhotoReference(Filled(8, 8, 200, 40, 40)), photo, 30.0);
+  EXPECT_TRUE(std::isnan(other.lightnessDifference));
+  EXPECT_TRUE(std::isnan(other.tonalCorrelation));
 }
 
 TEST(RenderMeasuresTest, FlecksAreLightSpotsThePhotoLacks) {

@@ -144,23 +144,38 @@ __attribute__((target("avx2"))) int SuppressRowAvx2(const float* up, const float
   return i;
 }
 
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
 #endif
+
+DetailMapsVectorLevel DetectVectorLevel() {
+#if DAUBERY_EDGE_AVX2
+  if (__builtin_cpu_supports("avx2")) return DetailMapsVectorLevel::kAvx2;
+#endif
+#if defined(__SSE2__)
+  return DetailMapsVectorLevel::kSse2;
+#else
+  return DetailMapsVectorLevel::kScalar;
+#endif
+}
+
+DetailMapsVectorLevel& VectorLevel() {
+  static DetailMapsVectorLevel level = DetectVectorLevel();
+  return level;
+}
+
+bool UseAvx2() { return VectorLevel() >= DetailMapsVectorLevel::kAvx2; }
+bool UseSse2() { return VectorLevel() >= DetailMapsVectorLevel::kSse2; }
 
 void SuppressRow(const float* up, const float* mid, const float* down, const float* gxRow, const float* gyRow,
                  int n, unsigned char* out, int* bins) {
   int i = 0;
 #if DAUBERY_EDGE_AVX2
-  if (HasAvx2()) i = SuppressRowAvx2(up, mid, down, gxRow, gyRow, n, out, bins);
+  if (UseAvx2()) i = SuppressRowAvx2(up, mid, down, gxRow, gyRow, n, out, bins);
 #endif
 #if defined(__SSE2__)
   const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
   const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
   auto select = [](__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); };
-  for (; i + 4 <= n; i += 4) {
+  for (; UseSse2() && i + 4 <= n; i += 4) {
     const __m128 m = _mm_loadu_ps(mid + i), gx = _mm_loadu_ps(gxRow + i), gy = _mm_loadu_ps(gyRow + i);
     const __m128 ax = _mm_and_ps(gx, absMask), ay = _mm_and_ps(gy, absMask);
     const __m128 opposite = _mm_or_ps(_mm_and_ps(_mm_cmpge_ps(gx, zero), _mm_cmple_ps(gy, zero)),
@@ -414,7 +429,7 @@ void DropWeakPixels(unsigned char* e, unsigned char* v, int n, int low) {
   int i = 0;
 #if defined(__SSE2__)
   const __m128i lowLevel = _mm_set1_epi8(char(low)), ones = _mm_set1_epi8(1);
-  for (; i + 16 <= n; i += 16) {
+  for (; UseSse2() && i + 16 <= n; i += 16) {
     const __m128i ev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e + i));
     const __m128i vv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i));
     const __m128i weak = _mm_cmpeq_epi8(_mm_min_epu8(ev, lowLevel), ev);
@@ -436,7 +451,7 @@ void GrowFromStrongPixels(const unsigned char* e, const unsigned char* v, int n,
   int i = 0;
 #if defined(__SSE2__)
   const __m128i highLevel = _mm_set1_epi8(char(high)), zero = _mm_setzero_si128();
-  for (; i + 16 <= n; i += 16) {
+  for (; UseSse2() && i + 16 <= n; i += 16) {
     const __m128i ev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e + i));
     const __m128i vv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i));
     const __m128i strong = _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(ev, highLevel), ev), _mm_cmpeq_epi8(vv, zero));
@@ -456,7 +471,7 @@ void FinishLinkedRow(unsigned char* e, const unsigned char* v, unsigned char* l,
   int i = 0;
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi8(1);
-  for (; i + 16 <= n; i += 16) {
+  for (; UseSse2() && i + 16 <= n; i += 16) {
     const __m128i ev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e + i));
     const __m128i vv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i));
     const __m128i dropped = _mm_or_si128(_mm_cmpeq_epi8(ev, zero), _mm_cmpeq_epi8(vv, zero));
@@ -480,6 +495,10 @@ int SaturatingInt(double v) {
 }
 
 }  // namespace
+
+DetailMapsVectorLevel BestDetailMapsVectorLevel() { return DetectVectorLevel(); }
+
+void SetDetailMapsVectorLevel(DetailMapsVectorLevel level) { VectorLevel() = std::min(level, DetectVectorLevel()); }
 
 void BuildStrokeDetailMaps(StrokeDetailMaps& maps, SingleChannelImage<unsigned char>& edgeMap,
                            const SingleChannelImage<float>& strength, const SingleChannelImage<float>& directionX,

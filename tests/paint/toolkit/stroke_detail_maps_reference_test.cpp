@@ -94,8 +94,8 @@ int ReferenceHighLevel(const std::vector<int64_t>& histogram, int64_t area, floa
   return int((level < 1.0f ? level : 1.0f) * 255.0f);
 }
 
-Expected Reference(const Rect& rect, const Field& m, const Field* dx, const Field* dy, const Grey* grey,
-                   float quantile, bool automatic) {
+Expected Reference(const Rect& rect, const Field& m, const Field* dx, const Field* dy, const Grey* grey, float quantile,
+                   bool automatic) {
   Expected e;
   const size_t w = size_t(rect.Width()), h = size_t(rect.Height());
   e.edges.assign(w * h, 0);
@@ -171,22 +171,32 @@ struct RandomFields {
         float s = 0.8f * ridge * ridge + 0.4f * next() - 0.1f;
         const float pick = next();
         float gx = 2.0f * next() - 1.0f, gy = 2.0f * next() - 1.0f;
-        if (pick < 0.05f) gx = 0.0f;
-        else if (pick < 0.10f) gy = 0.0f;
-        else if (pick < 0.13f) gx = gy = 0.0f;
-        else if (pick < 0.18f) gy = pick < 0.155f ? gx : -gx;
+        if (pick < 0.05f)
+          gx = 0.0f;
+        else if (pick < 0.10f)
+          gy = 0.0f;
+        else if (pick < 0.13f)
+          gx = gy = 0.0f;
+        else if (pick < 0.18f)
+          gy = pick < 0.155f ? gx : -gx;
         if (wild) {
           const float w = next();
-          if (w < 0.01f) s = nan;
-          else if (w < 0.02f) s = inf;
-          else if (w < 0.03f) s = -inf;
-          else if (w < 0.04f) gx = nan;
-          else if (w < 0.05f) gy = inf;
+          if (w < 0.01f)
+            s = nan;
+          else if (w < 0.02f)
+            s = inf;
+          else if (w < 0.03f)
+            s = -inf;
+          else if (w < 0.04f)
+            gx = nan;
+          else if (w < 0.05f)
+            gy = inf;
         }
         strength->At(x, y) = s;
         dx->At(x, y) = gx;
         dy->At(x, y) = gy;
-        grey->At(x, y) = static_cast<unsigned short>(std::min(32768.0f, 32768.0f * std::max(0.0f, ridge + 0.1f * next())));
+        grey->At(x, y) =
+            static_cast<unsigned short>(std::min(32768.0f, 32768.0f * std::max(0.0f, ridge + 0.1f * next())));
       }
     strength->outsideValue = 0.25f;
   }
@@ -272,7 +282,10 @@ TEST(StrokeDetailMapsReferenceTest, EveryLevelGivesTheReferenceBytes) {
 
 TEST(StrokeDetailMapsReferenceTest, SamplePictureGivesTheReferenceBytes) {
   LevelGuard guard;
-  const struct { int width, height; float quantile; } cases[] = {{321, 239, 0.9f}, {200, 150, 0.6f}};
+  const struct {
+    int width, height;
+    float quantile;
+  } cases[] = {{321, 239, 0.9f}, {200, 150, 0.6f}};
   for (const auto& c : cases) {
     const auto picture = MakeSamplePicture8(c.width, c.height);
     const Rect r = picture->GetRect();

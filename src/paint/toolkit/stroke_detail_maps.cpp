@@ -16,7 +16,17 @@
 
 namespace {
 
-constexpr int kHistogramBins = 1024;
+// The high level is float(bin) / 1024 x 255 truncated for the first of 1024
+// strength bins at which the count passes the threshold. That level is
+// (bin x 255) >> 10, which never falls as the bin grows, so the bin passes
+// the threshold exactly where the counts of the levels up to its own do: a
+// histogram of the 256 levels finds it, and stays in the first-level cache.
+constexpr int kLevels = 256;
+
+// The suppression passes over blocks of this many pixels whose strengths
+// all give an edge value at or below the low level, without reading their
+// directions: in most pictures that is more than half of them.
+constexpr int kBlock = 16;
 
 // The field itself when it has unit stride and covers `need`; otherwise a
 // copy over `need` in which the missing samples read as outsideValue, so the
@@ -41,42 +51,43 @@ inline int HistogramBin(float s) {
   return int(c * 1023.0f);
 }
 
-// Eight interleaved 32-bit histograms, so that runs of equal bins do not
+inline int LevelOfBin(int bin) { return (bin * 255) >> 10; }
+
+// Eight interleaved 32-bit histograms, so that runs of equal levels do not
 // wait on each other's increments; folded into 64-bit totals before a
 // 32-bit counter could overflow.
 struct StrengthHistogram {
   static constexpr int kWays = 8;
-  std::vector<uint32_t> partial = std::vector<uint32_t>(kWays * kHistogramBins, 0);
-  std::vector<int64_t> totals = std::vector<int64_t>(kHistogramBins, 0);
+  std::vector<uint32_t> partial = std::vector<uint32_t>(kWays * kLevels, 0);
+  std::vector<int64_t> totals = std::vector<int64_t>(kLevels, 0);
   int64_t pending = 0;
 
-  void Add(const int* row, int n) {
+  void Add(const unsigned char* row, int n) {
     if (pending + n > int64_t(UINT32_MAX)) Fold();
     pending += n;
     uint32_t* h = partial.data();
     int i = 0;
     for (; i + kWays <= n; i += kWays)
-      for (int k = 0; k < kWays; ++k) ++h[k * kHistogramBins + row[i + k]];
+      for (int k = 0; k < kWays; ++k) ++h[k * kLevels + row[i + k]];
     for (; i < n; ++i) ++h[row[i]];
   }
   void Fold() {
     for (int k = 0; k < kWays; ++k)
-      for (int bin = 0; bin < kHistogramBins; ++bin) {
-        totals[size_t(bin)] += partial[size_t(k * kHistogramBins + bin)];
-        partial[size_t(k * kHistogramBins + bin)] = 0;
+      for (int level = 0; level < kLevels; ++level) {
+        totals[size_t(level)] += partial[size_t(k * kLevels + level)];
+        partial[size_t(k * kLevels + level)] = 0;
       }
     pending = 0;
   }
   // After Fold.
-  int64_t Count(int bin) const { return totals[size_t(bin)]; }
+  int64_t Count(int level) const { return totals[size_t(level)]; }
 };
 
 // One pixel of the suppression across the edge. a and b are the strengths
 // one pixel away along plus and minus (gx, gy), each interpolated between two
 // neighbours (P is the row on the a side, Q the row on the b side). The AVX2
 // and SSE2 forms below give the same bits, NaN included.
-inline void SuppressPixel(const float* up, const float* mid, const float* down, float gx, float gy, int i,
-                          unsigned char* out, int* bins) {
+inline unsigned char SuppressPixel(const float* up, const float* mid, const float* down, float gx, float gy, int i) {
   const float m = mid[i];
   const float ax = std::fabs(gx), ay = std::fabs(gy);
   const bool opposite = (gx >= 0.0f && gy <= 0.0f) || (gx <= 0.0f && gy >= 0.0f);
@@ -95,23 +106,35 @@ inline void SuppressPixel(const float* up, const float* mid, const float* down, 
   const float b = b1 + r * (qm - b1);
   // Clamped with NaN going to 0.
   const float c = std::min(std::max(0.0f, m), 1.0f);
-  out[i] = (m > a && m > b) ? (unsigned char)int(c * 255.0f) : (unsigned char)0;
-  bins[i] = int(c * 1023.0f);
+  return (m > a && m > b) ? (unsigned char)int(c * 255.0f) : (unsigned char)0;
 }
+
+// The edge value a pixel would have if kept, int(clamp(m) x 255).
+inline int EdgeValue(float m) { return int(std::min(std::max(0.0f, m), 1.0f) * 255.0f); }
 
 #if DAUBERY_EDGE_AVX2
 // The same steps eight pixels at a time, for processors that have AVX2; the
-// operations are the SSE2 ones widened, so the bits do not change.
+// operations are the SSE2 ones widened, so the bits do not change. Eight
+// pixels at or below the low level are weak whether kept or not, and the
+// linking clears them, so they are written as 0 without the work.
 __attribute__((target("avx2"))) int SuppressRowAvx2(const float* up, const float* mid, const float* down,
-                                                    const float* gxRow, const float* gyRow, int n,
-                                                    unsigned char* out, int* bins) {
+                                                    const float* gxRow, const float* gyRow, int n, int low,
+                                                    unsigned char* out) {
   const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
   const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+  const __m256i lowLevel = _mm256_set1_epi32(low);
 // A lambda would not take the function's target, hence a macro.
 #define DAUBERY_SELECT8(mask, a, b) _mm256_blendv_ps((b), (a), (mask))
   int i = 0;
   for (; i + 8 <= n; i += 8) {
-    const __m256 m = _mm256_loadu_ps(mid + i), gx = _mm256_loadu_ps(gxRow + i), gy = _mm256_loadu_ps(gyRow + i);
+    const __m256 m = _mm256_loadu_ps(mid + i);
+    const __m256 c = _mm256_min_ps(one, _mm256_max_ps(m, zero));
+    const __m256i value = _mm256_cvttps_epi32(_mm256_mul_ps(c, _mm256_set1_ps(255.0f)));
+    if (_mm256_movemask_epi8(_mm256_cmpgt_epi32(value, lowLevel)) == 0) {
+      std::memset(out + i, 0, 8);
+      continue;
+    }
+    const __m256 gx = _mm256_loadu_ps(gxRow + i), gy = _mm256_loadu_ps(gyRow + i);
     const __m256 ax = _mm256_and_ps(gx, absMask), ay = _mm256_and_ps(gy, absMask);
     const __m256 opposite =
         _mm256_or_ps(_mm256_and_ps(_mm256_cmp_ps(gx, zero, _CMP_GE_OQ), _mm256_cmp_ps(gy, zero, _CMP_LE_OQ)),
@@ -131,73 +154,150 @@ __attribute__((target("avx2"))) int SuppressRowAvx2(const float* up, const float
     const __m256 b1 = DAUBERY_SELECT8(vertical, q0, _mm256_loadu_ps(mid + i - 1));
     const __m256 a = _mm256_add_ps(a1, _mm256_mul_ps(r, _mm256_sub_ps(p1, a1)));
     const __m256 b = _mm256_add_ps(b1, _mm256_mul_ps(r, _mm256_sub_ps(qm, b1)));
-    const __m256 c = _mm256_min_ps(one, _mm256_max_ps(m, zero));
     const __m256 keep = _mm256_and_ps(_mm256_cmp_ps(m, a, _CMP_GT_OQ), _mm256_cmp_ps(m, b, _CMP_GT_OQ));
-    const __m256i value = _mm256_and_si256(_mm256_cvttps_epi32(_mm256_mul_ps(c, _mm256_set1_ps(255.0f))),
-                                           _mm256_castps_si256(keep));
-    const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(value), _mm256_extracti128_si256(value, 1));
+    const __m256i kept = _mm256_and_si256(value, _mm256_castps_si256(keep));
+    const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(kept), _mm256_extracti128_si256(kept, 1));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(words, words));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(bins + i),
-                        _mm256_cvttps_epi32(_mm256_mul_ps(c, _mm256_set1_ps(1023.0f))));
   }
 #undef DAUBERY_SELECT8
   return i;
 }
 
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
+// The histogram levels of eight strengths at a time.
+__attribute__((target("avx2"))) int LevelRowAvx2(const float* m, int n, unsigned char* levels) {
+  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256 c = _mm256_min_ps(one, _mm256_max_ps(_mm256_loadu_ps(m + i), zero));
+    const __m256i bin = _mm256_cvttps_epi32(_mm256_mul_ps(c, _mm256_set1_ps(1023.0f)));
+    const __m256i level = _mm256_srli_epi32(_mm256_sub_epi32(_mm256_slli_epi32(bin, 8), bin), 10);
+    const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(level), _mm256_extracti128_si256(level, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(levels + i), _mm_packus_epi16(words, words));
+  }
+  return i;
+}
+
+// The largest edge value of each whole block of strengths; returns the
+// number of blocks done.
+__attribute__((target("avx2"))) int BlockMaximaAvx2(const float* m, int n, unsigned char* maxima) {
+  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+  int b = 0;
+  for (; (b + 1) * kBlock <= n; ++b) {
+    const float* p = m + b * kBlock;
+    __m256 c = _mm256_max_ps(_mm256_loadu_ps(p), zero);
+    for (int k = 8; k < kBlock; k += 8) c = _mm256_max_ps(c, _mm256_max_ps(_mm256_loadu_ps(p + k), zero));
+    __m128 h = _mm_max_ps(_mm256_castps256_ps128(c), _mm256_extractf128_ps(c, 1));
+    h = _mm_max_ps(h, _mm_movehl_ps(h, h));
+    h = _mm_max_ss(h, _mm_shuffle_ps(h, h, 1));
+    maxima[b] = (unsigned char)int(_mm_cvtss_f32(_mm_min_ss(h, _mm256_castps256_ps128(one))) * 255.0f);
+  }
+  return b;
 }
 #endif
 
-void SuppressRow(const float* up, const float* mid, const float* down, const float* gxRow, const float* gyRow,
-                 int n, unsigned char* out, int* bins) {
-  int i = 0;
+DetailMapsVectorLevel DetectVectorLevel() {
 #if DAUBERY_EDGE_AVX2
-  if (HasAvx2()) i = SuppressRowAvx2(up, mid, down, gxRow, gyRow, n, out, bins);
+  if (__builtin_cpu_supports("avx2")) return DetailMapsVectorLevel::kAvx2;
 #endif
 #if defined(__SSE2__)
-  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
-  const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-  auto select = [](__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); };
-  for (; i + 4 <= n; i += 4) {
-    const __m128 m = _mm_loadu_ps(mid + i), gx = _mm_loadu_ps(gxRow + i), gy = _mm_loadu_ps(gyRow + i);
-    const __m128 ax = _mm_and_ps(gx, absMask), ay = _mm_and_ps(gy, absMask);
-    const __m128 opposite = _mm_or_ps(_mm_and_ps(_mm_cmpge_ps(gx, zero), _mm_cmple_ps(gy, zero)),
-                                      _mm_and_ps(_mm_cmple_ps(gx, zero), _mm_cmpge_ps(gy, zero)));
-    const __m128 vertical = select(opposite, _mm_cmpgt_ps(ay, ax), _mm_cmpge_ps(ay, ax));
-    const __m128 numerator = select(vertical, ax, ay), divisor = select(vertical, ay, ax);
-    const __m128 nonZero = _mm_cmpneq_ps(divisor, zero);
-    // min(one, q) keeps a NaN quotient as std::min(q, 1) does.
-    const __m128 r = _mm_and_ps(nonZero, _mm_min_ps(one, _mm_div_ps(numerator, select(nonZero, divisor, one))));
-    const __m128 u0 = _mm_loadu_ps(up + i), d0 = _mm_loadu_ps(down + i);
-    const __m128 p0 = select(opposite, u0, d0);
-    const __m128 p1 = select(opposite, _mm_loadu_ps(up + i + 1), _mm_loadu_ps(down + i + 1));
-    const __m128 q0 = select(opposite, d0, u0);
-    const __m128 qm = select(opposite, _mm_loadu_ps(down + i - 1), _mm_loadu_ps(up + i - 1));
-    const __m128 a1 = select(vertical, p0, _mm_loadu_ps(mid + i + 1));
-    const __m128 b1 = select(vertical, q0, _mm_loadu_ps(mid + i - 1));
-    const __m128 a = _mm_add_ps(a1, _mm_mul_ps(r, _mm_sub_ps(p1, a1)));
-    const __m128 b = _mm_add_ps(b1, _mm_mul_ps(r, _mm_sub_ps(qm, b1)));
-    const __m128 c = _mm_min_ps(one, _mm_max_ps(m, zero));
-    const __m128 keep = _mm_and_ps(_mm_cmpgt_ps(m, a), _mm_cmpgt_ps(m, b));
-    const __m128i value = _mm_and_si128(_mm_cvttps_epi32(_mm_mul_ps(c, _mm_set1_ps(255.0f))), _mm_castps_si128(keep));
-    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(value, value), _mm_setzero_si128());
-    const int packed = _mm_cvtsi128_si32(bytes);
-    std::memcpy(out + i, &packed, 4);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(bins + i), _mm_cvttps_epi32(_mm_mul_ps(c, _mm_set1_ps(1023.0f))));
+  return DetailMapsVectorLevel::kSse2;
+#else
+  return DetailMapsVectorLevel::kScalar;
+#endif
+}
+
+DetailMapsVectorLevel& VectorLevel() {
+  static DetailMapsVectorLevel level = DetectVectorLevel();
+  return level;
+}
+
+[[maybe_unused]] bool UseAvx2() { return VectorLevel() >= DetailMapsVectorLevel::kAvx2; }
+[[maybe_unused]] bool UseSse2() { return VectorLevel() >= DetailMapsVectorLevel::kSse2; }
+
+// One interior row of the suppression; values at or below `low` may come out
+// as 0 (the linking clears them either way).
+void SuppressRow(const float* up, const float* mid, const float* down, const float* gxRow, const float* gyRow, int n,
+                 int low, unsigned char* out) {
+  int i = 0;
+#if DAUBERY_EDGE_AVX2
+  if (UseAvx2()) i = SuppressRowAvx2(up, mid, down, gxRow, gyRow, n, low, out);
+#endif
+#if defined(__SSE2__)
+  if (UseSse2()) {
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128i lowLevel = _mm_set1_epi32(low);
+    auto select = [](__m128 mask, __m128 a, __m128 b) {
+      return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+    };
+    for (; i + 4 <= n; i += 4) {
+      const __m128 m = _mm_loadu_ps(mid + i);
+      const __m128 c = _mm_min_ps(one, _mm_max_ps(m, zero));
+      const __m128i value = _mm_cvttps_epi32(_mm_mul_ps(c, _mm_set1_ps(255.0f)));
+      if (_mm_movemask_epi8(_mm_cmpgt_epi32(value, lowLevel)) == 0) {
+        std::memset(out + i, 0, 4);
+        continue;
+      }
+      const __m128 gx = _mm_loadu_ps(gxRow + i), gy = _mm_loadu_ps(gyRow + i);
+      const __m128 ax = _mm_and_ps(gx, absMask), ay = _mm_and_ps(gy, absMask);
+      const __m128 opposite = _mm_or_ps(_mm_and_ps(_mm_cmpge_ps(gx, zero), _mm_cmple_ps(gy, zero)),
+                                        _mm_and_ps(_mm_cmple_ps(gx, zero), _mm_cmpge_ps(gy, zero)));
+      const __m128 vertical = select(opposite, _mm_cmpgt_ps(ay, ax), _mm_cmpge_ps(ay, ax));
+      const __m128 numerator = select(vertical, ax, ay), divisor = select(vertical, ay, ax);
+      const __m128 nonZero = _mm_cmpneq_ps(divisor, zero);
+      // min(one, q) keeps a NaN quotient as std::min(q, 1) does.
+      const __m128 r = _mm_and_ps(nonZero, _mm_min_ps(one, _mm_div_ps(numerator, select(nonZero, divisor, one))));
+      const __m128 u0 = _mm_loadu_ps(up + i), d0 = _mm_loadu_ps(down + i);
+      const __m128 p0 = select(opposite, u0, d0);
+      const __m128 p1 = select(opposite, _mm_loadu_ps(up + i + 1), _mm_loadu_ps(down + i + 1));
+      const __m128 q0 = select(opposite, d0, u0);
+      const __m128 qm = select(opposite, _mm_loadu_ps(down + i - 1), _mm_loadu_ps(up + i - 1));
+      const __m128 a1 = select(vertical, p0, _mm_loadu_ps(mid + i + 1));
+      const __m128 b1 = select(vertical, q0, _mm_loadu_ps(mid + i - 1));
+      const __m128 a = _mm_add_ps(a1, _mm_mul_ps(r, _mm_sub_ps(p1, a1)));
+      const __m128 b = _mm_add_ps(b1, _mm_mul_ps(r, _mm_sub_ps(qm, b1)));
+      const __m128 keep = _mm_and_ps(_mm_cmpgt_ps(m, a), _mm_cmpgt_ps(m, b));
+      const __m128i kept = _mm_and_si128(value, _mm_castps_si128(keep));
+      const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(kept, kept), _mm_setzero_si128());
+      const int packed = _mm_cvtsi128_si32(bytes);
+      std::memcpy(out + i, &packed, 4);
+    }
   }
 #endif
-  for (; i < n; ++i) SuppressPixel(up, mid, down, gxRow[i], gyRow[i], i, out, bins);
+  for (; i < n; ++i) out[i] = EdgeValue(mid[i]) > low ? SuppressPixel(up, mid, down, gxRow[i], gyRow[i], i) : 0;
+}
+
+// The histogram level of every strength of a row, and the largest edge
+// value of each block of it (the last block may be shorter).
+void LevelRow(const float* m, int n, unsigned char* levels, unsigned char* maxima) {
+  int i = 0, b = 0;
+#if DAUBERY_EDGE_AVX2
+  if (UseAvx2()) {
+    i = LevelRowAvx2(m, n, levels);
+    b = BlockMaximaAvx2(m, n, maxima);
+  }
+#endif
+  for (; i < n; ++i) levels[i] = (unsigned char)LevelOfBin(HistogramBin(m[i]));
+  for (; b * kBlock < n; ++b) {
+    int largest = 0;
+    for (int k = b * kBlock; k < std::min(n, (b + 1) * kBlock); ++k) largest = std::max(largest, EdgeValue(m[k]));
+    maxima[b] = (unsigned char)largest;
+  }
 }
 
 // The sketch twin: integer central differences of the grey field, the ratio
 // in double, ties kept.
 void SuppressSketchRow(const float* up, const float* mid, const float* down, const unsigned short* greyUp,
-                       const unsigned short* greyMid, const unsigned short* greyDown, int n, unsigned char* out,
-                       int* bins) {
+                       const unsigned short* greyMid, const unsigned short* greyDown, int n, int low,
+                       unsigned char* out) {
   for (int i = 0; i < n; ++i) {
     const float m = mid[i];
+    const float c = m > 0.0f ? (m < 1.0f ? m : 1.0f) : 0.0f;
+    const int value = int(c * 255.0f);
+    if (value <= low) {
+      out[i] = 0;
+      continue;
+    }
     const int gx = int(greyMid[i + 1]) - int(greyMid[i - 1]);
     const int gy = int(greyDown[i]) - int(greyUp[i]);
     const int ax = std::abs(gx), ay = std::abs(gy);
@@ -213,9 +313,7 @@ void SuppressSketchRow(const float* up, const float* mid, const float* down, con
     const float b1 = vertical ? q0 : mid[i - 1];
     const float a = a1 + float(r * double(p1 - a1));
     const float b = b1 + float(r * double(qm - b1));
-    const float c = m > 0.0f ? (m < 1.0f ? m : 1.0f) : 0.0f;
-    out[i] = (m >= a && m >= b) ? (unsigned char)(int)(c * 255.0f) : (unsigned char)0;
-    bins[i] = HistogramBin(m);
+    out[i] = (m >= a && m >= b) ? (unsigned char)value : (unsigned char)0;
   }
 }
 
@@ -246,17 +344,12 @@ uint8_t HighLevel(const StrengthHistogram& histogram, int64_t interiorArea, floa
     threshold = interiorArea;  // no count exceeds it
   else
     threshold = int64_t(t);
-  int64_t count = histogram.Count(0);
-  int u = kHistogramBins;
-  for (int i = 1; i < kHistogramBins; ++i) {
-    count += histogram.Count(i);
-    if (count > threshold) {
-      u = i;
-      break;
-    }
+  int64_t count = 0;
+  for (int level = 0; level < kLevels; ++level) {
+    count += histogram.Count(level);
+    if (count > threshold) return uint8_t(level);
   }
-  const float level = float(u) / 1024.0f;
-  return uint8_t(int((level < 1.0f ? level : 1.0f) * 255.0f));
+  return 255;
 }
 
 void SetLevels(StrokeDetailMaps& maps, uint8_t high) {
@@ -280,22 +373,137 @@ void MarkBorder(SingleChannelImage<unsigned char>& map, unsigned char value) {
 
 void FillBorder(SingleChannelImage<unsigned char>& map) { MarkBorder(map, 0); }
 
-// The steps both builders share; suppress(y, out, bins) fills one interior row.
+// The growth of the linking step over a visited map in which every pixel
+// but the ones still to link is marked, the border included: an unmarked
+// neighbour is always one to take, found by one offset and one test. Edge
+// chains can run for many thousands of pixels, so the pixels still to visit
+// live on an explicit stack of offsets from `visited`, which holds the marked
+// starting pixels on entry (top of them) and room for eight more. The eight
+// tests are made before any pixel is taken, so that they do not wait on each
+// other. Each pixel taken is also set in `linked`, a map laid out alike
+// (or the visited map itself).
+void GrowVisited(unsigned char* visited, unsigned char* linked, ptrdiff_t rowStride, size_t top,
+                 std::vector<ptrdiff_t>& stackStore) {
+  const ptrdiff_t rs = rowStride;
+  const ptrdiff_t offsets[8] = {-rs - 1, -rs, -rs + 1, -1, 1, rs - 1, rs, rs + 1};
+  ptrdiff_t* stack = stackStore.data();
+  while (top > 0) {
+    const ptrdiff_t p = stack[--top];
+    linked[p] = 1;
+    if (stackStore.size() - top < 8) {
+      stackStore.resize(2 * stackStore.size());
+      stack = stackStore.data();
+    }
+    unsigned open = 0;
+    for (int k = 0; k < 8; ++k) open |= unsigned(visited[p + offsets[k]] == 0) << k;
+    for (; open != 0; open &= open - 1) {
+      // Marked when taken, so that every pixel enters the stack once.
+      const ptrdiff_t q = p + offsets[__builtin_ctz(open)];
+      visited[q] = 1;
+      stack[top++] = q;
+    }
+  }
+}
+
+// GrowVisited from one pixel, linking in the visited map itself.
+void GrowVisitedFrom(unsigned char* start, ptrdiff_t rowStride, std::vector<ptrdiff_t>& stack) {
+  if (stack.size() < 64) stack.resize(64);
+  *start = 1;
+  stack[0] = 0;
+  GrowVisited(start, start, rowStride, 1, stack);
+}
+
+// Rows of the edge, visited and linked maps at one y, laid out alike.
+struct MapRows {
+  unsigned char* e;
+  unsigned char* v;
+  unsigned char* l;
+  ptrdiff_t rowStride;  // of the visited and linked maps
+};
+
+// Splits one suppressed row and links it into the rows above, which are
+// linked as far as they can be, while the row below is all marked: pixels at
+// or below the low level leave (edge 0, visited 1), the others keep their
+// value and stay unvisited, and those at or above the high level or beside
+// one linked above start the growth, which reaches the rest of the row.
+void SplitRow(const unsigned char* out, int n, int low, int high, const MapRows& r, std::vector<ptrdiff_t>& stack) {
+  std::memset(r.l, 0, size_t(n));
+  const unsigned char* linkedAbove = r.l - r.rowStride;
+  // Room for every pixel of the row and the growth's first eight.
+  if (stack.size() < size_t(n) + 64) stack.resize(size_t(n) + 64);
+  ptrdiff_t* starts = stack.data();
+  size_t top = 0;
+  auto start = [&](int x) {
+    r.v[x] = 1;
+    starts[top++] = x;
+  };
+  int i = 0;
+#if defined(__SSE2__)
+  if (UseSse2()) {
+    const __m128i above = _mm_set1_epi8(char(low + 1)), strong = _mm_set1_epi8(char(high)), ones = _mm_set1_epi8(1);
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+      const __m128i o = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
+      const __m128i keep = _mm_cmpeq_epi8(_mm_max_epu8(o, above), o);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(r.e + i), _mm_and_si128(keep, o));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(r.v + i), _mm_andnot_si128(keep, ones));
+      const int kept = _mm_movemask_epi8(keep);
+      if (kept == 0) continue;
+      const __m128i linked =
+          _mm_or_si128(_mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(linkedAbove + i - 1)),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(linkedAbove + i))),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(linkedAbove + i + 1)));
+      const __m128i starting = _mm_or_si128(_mm_cmpeq_epi8(_mm_max_epu8(o, strong), o),
+                                            _mm_xor_si128(_mm_cmpeq_epi8(linked, zero), _mm_set1_epi8(-1)));
+      for (int bits = kept & _mm_movemask_epi8(starting); bits != 0; bits &= bits - 1)
+        start(i + __builtin_ctz(unsigned(bits)));
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    const bool keep = out[i] > low;
+    r.e[i] = keep ? out[i] : 0;
+    r.v[i] = keep ? 0 : 1;
+    if (keep && (out[i] >= high || (linkedAbove[i - 1] | linkedAbove[i] | linkedAbove[i + 1]) != 0)) start(i);
+  }
+  GrowVisited(r.v, r.l, r.rowStride, top, stack);
+}
+
+// Pixels no growth reached leave the edge map.
+void ClearUnreached(unsigned char* e, const unsigned char* v, int n) {
+  int i = 0;
+#if defined(__SSE2__)
+  if (UseSse2()) {
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+      const __m128i unreached = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i)), zero);
+      if (_mm_movemask_epi8(unreached) == 0) continue;
+      const __m128i ev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(e + i), _mm_andnot_si128(unreached, ev));
+    }
+  }
+#endif
+  for (; i < n; ++i)
+    if (v[i] == 0) e[i] = 0;
+}
+
+// The steps both builders share. suppress(y, low, x0, count, out) fills
+// count pixels of interior row y from offset x0 on; its values at or below
+// the low level may come out as 0.
 template <typename Suppress>
-void BuildDetailMaps(StrokeDetailMaps& maps, SingleChannelImage<unsigned char>& edgeMap, float quantile,
-                     bool automatic, AbortTester* abort, ProgressUpdateSink* sink, Suppress&& suppress) {
+void BuildDetailMaps(StrokeDetailMaps& maps, SingleChannelImage<unsigned char>& edgeMap,
+                     const SingleChannelImage<float>& strength, float quantile, bool automatic, AbortTester* abort,
+                     ProgressUpdateSink* sink, Suppress&& suppress) {
   const Rect& rect = edgeMap.GetRect();
   const Rect interior = rect.Inflated(-1);
-  // The suppression writes every interior pixel of the edge map and clears
-  // those of the visited map on the way, and the unit-stride linking writes
-  // every interior pixel of the linked map, so only the borders need the 0
-  // beforehand.
+  // The unit-stride form writes every interior pixel of all three maps, so
+  // only the borders need the 0 beforehand.
   const bool wholeMaps = interior.IsEmpty() || edgeMap.pixelStride != 1;
   FillBorder(edgeMap);
   if (abort) abort->ThrowIfAborted();
-  ProgressRange suppressionProgress(sink, 0.0, 0.5);
-  ProgressRange linkingProgress(sink, 0.5, 1.0);
-  StrengthHistogram histogram;
+  ProgressRange histogramProgress(sink, 0.0, 0.3);
+  ProgressRange suppressionProgress(sink, 0.3, 0.95);
+  ProgressRange linkingProgress(sink, 0.95, 1.0);
   if (abort) abort->ThrowIfAborted();
   maps.primaryMap = std::make_shared<SingleChannelImage<unsigned char>>(rect);
   wholeMaps ? maps.primaryMap->Fill(0, rect) : FillBorder(*maps.primaryMap);
@@ -306,76 +514,106 @@ void BuildDetailMaps(StrokeDetailMaps& maps, SingleChannelImage<unsigned char>& 
 
   if (interior.IsEmpty()) return;
 
+  // The levels come first, so that the suppression can pass over the weak
+  // pixels, which are most of a picture.
   const int n = interior.Width();
-  std::vector<unsigned char> row(static_cast<size_t>(n));
-  std::vector<int> bins(static_cast<size_t>(n));
   const double rows = double(interior.Height());
-  for (int y = interior.top; y < interior.bottom; ++y) {
-    if (abort) abort->ThrowIfAborted();
-    suppress(y, row.data(), bins.data());
-    WriteRow(edgeMap, interior.left, y, row.data(), n);
-    if (!wholeMaps) std::memset(maps.primaryMap->PixelAddress(interior.left, y), 0, size_t(n));
-    if (automatic) histogram.Add(bins.data(), n);  // a given level never reads it
-    if (sink) suppressionProgress.SetProgress(double(y - interior.top + 1) / rows);
+  std::vector<unsigned char> row(static_cast<size_t>(n));
+  StrengthHistogram histogram;
+  const size_t blocks = size_t((n + kBlock - 1) / kBlock);
+  std::vector<unsigned char> maxima;
+  if (automatic) {  // a given level never reads the histogram
+    maxima.resize(blocks * size_t(interior.Height()));
+    for (int y = interior.top; y < interior.bottom; ++y) {
+      if (abort) abort->ThrowIfAborted();
+      LevelRow(strength.PixelAddress(interior.left, y), n, row.data(), &maxima[blocks * size_t(y - interior.top)]);
+      histogram.Add(row.data(), n);
+      if (sink) histogramProgress.SetProgress(double(y - interior.top + 1) / rows);
+    }
+    histogram.Fold();
   }
-
-  histogram.Fold();
   SetLevels(maps, HighLevel(histogram, interior.Area(), quantile, automatic));
   if (abort) abort->ThrowIfAborted();
-  ProgressUpdateSink* linking = sink ? &linkingProgress : nullptr;
-  HysteresisThreshold(maps, edgeMap, *maps.primaryMap, *maps.secondaryMap, abort, linking);
+  const int low = maps.lowLevel;
+  auto suppressRow = [&](int y) {
+    if (maxima.empty()) {
+      suppress(y, low, 0, n, row.data());
+      return;
+    }
+    // Runs of weak blocks are zeros; the others are suppressed run by run.
+    const unsigned char* m = &maxima[blocks * size_t(y - interior.top)];
+    for (size_t b = 0; b < blocks;) {
+      const bool weak = m[b] <= low;
+      const size_t first = b;
+      while (b < blocks && (m[b] <= low) == weak) ++b;
+      const int x0 = int(first) * kBlock, x1 = std::min(n, int(b) * kBlock);
+      if (weak)
+        std::memset(row.data() + x0, 0, size_t(x1 - x0));
+      else
+        suppress(y, low, x0, x1 - x0, row.data() + x0);
+    }
+  };
+
+  if (wholeMaps) {
+    for (int y = interior.top; y < interior.bottom; ++y) {
+      if (abort) abort->ThrowIfAborted();
+      suppressRow(y);
+      WriteRow(edgeMap, interior.left, y, row.data(), n);
+      if (sink) suppressionProgress.SetProgress(double(y - interior.top + 1) / rows);
+    }
+    ProgressUpdateSink* linking = sink ? &linkingProgress : nullptr;
+    HysteresisThreshold(maps, edgeMap, *maps.primaryMap, *maps.secondaryMap, abort, linking);
+    return;
+  }
+
+  // Weak pixels leave as the rows are made, and the others are linked while
+  // their rows are still in cache: the growth stays in the rows made so far,
+  // as the next row is marked beforehand, and a pixel it could not reach yet
+  // is grown from where its row is made.
+  SingleChannelImage<unsigned char>& visited = *maps.primaryMap;
+  SingleChannelImage<unsigned char>& linked = *maps.secondaryMap;
+  const int high = maps.highLevel;
+  std::vector<ptrdiff_t> stack;
+  auto rowOf = [&interior](SingleChannelImage<unsigned char>& map, int y) {
+    return map.PixelAddress(interior.left, y);
+  };
+  MarkBorder(visited, 1);
+  std::memset(rowOf(visited, interior.top), 1, size_t(n));
+  for (int y = interior.top; y < interior.bottom; ++y) {
+    if (abort) abort->ThrowIfAborted();
+    if (y + 1 < interior.bottom) std::memset(rowOf(visited, y + 1), 1, size_t(n));
+    suppressRow(y);
+    // Both scratch maps come from one constructor, so they share a layout.
+    SplitRow(row.data(), n, low, high,
+             MapRows{rowOf(edgeMap, y), rowOf(visited, y), rowOf(linked, y), visited.rowStride}, stack);
+    if (sink) suppressionProgress.SetProgress(double(y - interior.top + 1) / rows);
+  }
+  MarkBorder(visited, 0);
+  for (int y = interior.top; y < interior.bottom; ++y) {
+    if (abort) abort->ThrowIfAborted();
+    ClearUnreached(rowOf(edgeMap, y), rowOf(visited, y), n);
+  }
+  if (sink) linkingProgress.SetProgress(1.0);
 }
 
-// The growth of the linking step. Edge chains can run for many thousands of
-// pixels, so the pixels still to visit live on an explicit stack.
-//
-// Unit-stride maps take the fast form: every weak interior pixel is already
-// visited and the visited map's border is marked for the time of the growth,
-// so an unvisited neighbour is always one to take, found by one offset and
-// one test. Otherwise every neighbour is tested against the interior and the
-// low level.
+// The growth of the public linking step. Unit-stride maps take the fast
+// form (every weak interior pixel is already visited and the visited map's
+// border is marked for the time of the growth); otherwise every neighbour is
+// tested against the interior and the low level.
 class EdgeGrower {
  public:
   EdgeGrower(SingleChannelImage<unsigned char>& edgeMap, SingleChannelImage<unsigned char>& visited,
              SingleChannelImage<unsigned char>& linked, const Rect& interior, int lowLevel, bool fast)
-      : edgeMap_(edgeMap), visited_(visited), linked_(linked), interior_(interior), lowLevel_(lowLevel),
-        fast_(fast) {}
+      : edgeMap_(edgeMap), visited_(visited), linked_(linked), interior_(interior), lowLevel_(lowLevel), fast_(fast) {}
 
   void GrowEdgeFromPixel(int x, int y) {
     if (fast_)
-      GrowFast(visited_.PixelAddress(x, y));
+      GrowVisitedFrom(visited_.PixelAddress(x, y), visited_.rowStride, fastStack_);
     else
       GrowChecked(x, y);
   }
 
  private:
-  void GrowFast(unsigned char* start) {
-    const ptrdiff_t rs = visited_.rowStride;
-    const ptrdiff_t offsets[8] = {-rs - 1, -rs, -rs + 1, -1, 1, rs - 1, rs, rs + 1};
-    // The stack's top in locals, with room for a pixel's eight neighbours
-    // made before they are looked at.
-    if (fastStack_.size() < 64) fastStack_.resize(64);
-    unsigned char** stack = fastStack_.data();
-    size_t top = 0;
-    *start = 1;
-    stack[top++] = start;
-    while (top > 0) {
-      unsigned char* p = stack[--top];
-      if (fastStack_.size() - top < 8) {
-        fastStack_.resize(2 * fastStack_.size());
-        stack = fastStack_.data();
-      }
-      for (ptrdiff_t d : offsets) {
-        // Marked when taken, so that every pixel enters the stack once.
-        unsigned char* q = p + d;
-        if (*q == 0) {
-          *q = 1;
-          stack[top++] = q;
-        }
-      }
-    }
-  }
-
   void GrowChecked(int x, int y) {
     static const int dx[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
     static const int dy[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
@@ -404,7 +642,7 @@ class EdgeGrower {
   Rect interior_;
   int lowLevel_;
   bool fast_;
-  std::vector<unsigned char*> fastStack_;
+  std::vector<ptrdiff_t> fastStack_;
   std::vector<Point> pointStack_;
 };
 
@@ -414,7 +652,7 @@ void DropWeakPixels(unsigned char* e, unsigned char* v, int n, int low) {
   int i = 0;
 #if defined(__SSE2__)
   const __m128i lowLevel = _mm_set1_epi8(char(low)), ones = _mm_set1_epi8(1);
-  for (; i + 16 <= n; i += 16) {
+  for (; UseSse2() && i + 16 <= n; i += 16) {
     const __m128i ev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e + i));
     const __m128i vv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i));
     const __m128i weak = _mm_cmpeq_epi8(_mm_min_epu8(ev, lowLevel), ev);
@@ -436,7 +674,7 @@ void GrowFromStrongPixels(const unsigned char* e, const unsigned char* v, int n,
   int i = 0;
 #if defined(__SSE2__)
   const __m128i highLevel = _mm_set1_epi8(char(high)), zero = _mm_setzero_si128();
-  for (; i + 16 <= n; i += 16) {
+  for (; UseSse2() && i + 16 <= n; i += 16) {
     const __m128i ev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e + i));
     const __m128i vv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i));
     const __m128i strong = _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(ev, highLevel), ev), _mm_cmpeq_epi8(vv, zero));
@@ -456,7 +694,7 @@ void FinishLinkedRow(unsigned char* e, const unsigned char* v, unsigned char* l,
   int i = 0;
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi8(1);
-  for (; i + 16 <= n; i += 16) {
+  for (; UseSse2() && i + 16 <= n; i += 16) {
     const __m128i ev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e + i));
     const __m128i vv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i));
     const __m128i dropped = _mm_or_si128(_mm_cmpeq_epi8(ev, zero), _mm_cmpeq_epi8(vv, zero));
@@ -481,6 +719,10 @@ int SaturatingInt(double v) {
 
 }  // namespace
 
+DetailMapsVectorLevel BestDetailMapsVectorLevel() { return DetectVectorLevel(); }
+
+void SetDetailMapsVectorLevel(DetailMapsVectorLevel level) { VectorLevel() = std::min(level, DetectVectorLevel()); }
+
 void BuildStrokeDetailMaps(StrokeDetailMaps& maps, SingleChannelImage<unsigned char>& edgeMap,
                            const SingleChannelImage<float>& strength, const SingleChannelImage<float>& directionX,
                            const SingleChannelImage<float>& directionY, float quantile, bool automatic,
@@ -491,11 +733,13 @@ void BuildStrokeDetailMaps(StrokeDetailMaps& maps, SingleChannelImage<unsigned c
   const SingleChannelImage<float>& m = Covering(strength, need, strengthCopy);
   const SingleChannelImage<float>& gx = Covering(directionX, interior, xCopy);
   const SingleChannelImage<float>& gy = Covering(directionY, interior, yCopy);
-  const int left = interior.left, n = interior.Width();
-  BuildDetailMaps(maps, edgeMap, quantile, automatic, abort, sink, [&](int y, unsigned char* out, int* bins) {
-    SuppressRow(m.PixelAddress(left, y - 1), m.PixelAddress(left, y), m.PixelAddress(left, y + 1),
-                gx.PixelAddress(left, y), gy.PixelAddress(left, y), n, out, bins);
-  });
+  const int left = interior.left;
+  BuildDetailMaps(maps, edgeMap, m, quantile, automatic, abort, sink,
+                  [&](int y, int low, int x0, int count, unsigned char* out) {
+                    const int x = left + x0;
+                    SuppressRow(m.PixelAddress(x, y - 1), m.PixelAddress(x, y), m.PixelAddress(x, y + 1),
+                                gx.PixelAddress(x, y), gy.PixelAddress(x, y), count, low, out);
+                  });
 }
 
 void BuildSketchDetailMaps(StrokeDetailMaps& maps, SingleChannelImage<unsigned char>& edgeMap,
@@ -507,12 +751,13 @@ void BuildSketchDetailMaps(StrokeDetailMaps& maps, SingleChannelImage<unsigned c
   const Rect need = interior.IsEmpty() ? Rect() : edgeMap.GetRect();
   const SingleChannelImage<float>& m = Covering(strength, need, strengthCopy);
   const SingleChannelImage<unsigned short>& g = Covering(grey, need, greyCopy);
-  const int left = interior.left, n = interior.Width();
-  BuildDetailMaps(maps, edgeMap, quantile, automatic, abort, sink, [&](int y, unsigned char* out, int* bins) {
-    SuppressSketchRow(m.PixelAddress(left, y - 1), m.PixelAddress(left, y), m.PixelAddress(left, y + 1),
-                      g.PixelAddress(left, y - 1), g.PixelAddress(left, y), g.PixelAddress(left, y + 1), n, out,
-                      bins);
-  });
+  const int left = interior.left;
+  BuildDetailMaps(
+      maps, edgeMap, m, quantile, automatic, abort, sink, [&](int y, int low, int x0, int count, unsigned char* out) {
+        const int x = left + x0;
+        SuppressSketchRow(m.PixelAddress(x, y - 1), m.PixelAddress(x, y), m.PixelAddress(x, y + 1),
+                          g.PixelAddress(x, y - 1), g.PixelAddress(x, y), g.PixelAddress(x, y + 1), count, low, out);
+      });
 }
 
 int HysteresisThreshold(const StrokeDetailMaps& maps, SingleChannelImage<unsigned char>& edgeMap,

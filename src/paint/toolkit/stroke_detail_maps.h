@@ -53,6 +53,16 @@ int HysteresisThreshold(const StrokeDetailMaps& maps, SingleChannelImage<unsigne
                         SingleChannelImage<unsigned char>& visited, SingleChannelImage<unsigned char>& linked,
                         AbortTester* abort, ProgressUpdateSink* sink);
 
+// Which instruction set the hot loops run on. Every level gives the same
+// bits, so the choice is one of speed; tests step through the levels.
+enum class DetailMapsVectorLevel { kScalar, kSse2, kAvx2 };
+
+// The best level this processor and build offer; taken at start.
+DetailMapsVectorLevel BestDetailMapsVectorLevel();
+// Runs the loops at `level`, or at the best level where that is lower. Not
+// for use while maps are built.
+void SetDetailMapsVectorLevel(DetailMapsVectorLevel level);
+
 // The integer rectangle that encloses the four points (floor of the least,
 // ceiling of the greatest coordinates).
 Rect BoundingBoxOfQuad(PointD a, PointD b, PointD c, PointD d);

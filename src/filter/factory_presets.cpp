@@ -94,15 +94,19 @@ QList<FactoryPreset> FactoryPresets() {
           << Look(FiCO, "Comics", "Black and White", "Ink only, no color.",
                   {{COsm, CObm}, {STtr, 35}})
 
-          // Watercolour keeps the photo's colour and contrast (a wash only
-          // glazes it) and covers all but the lightest places, which stay paper.
+          // Watercolour keeps the photo's colour (a wash only glazes it) and
+          // lays thin, transparent washes whose paper tooth shows through as
+          // granulation; the lightest places stay paper. The paper's spread
+          // of the colour about its grey is held back by the saturation.
           << Look(FiWA, "Watercolor", "Fine Wash", "Small brushes that keep the detail.",
-                  {{PTbs, 12}, {PTet, 50}, {PTco, 90}, {PTma, 40}, {COcv, 10}, {COsb, 0}, {COcb, 0}})
+                  {{PTbs, 12}, {PTet, 35}, {PTco, 45}, {PTma, 40}, {COcv, 10}, {CVpa, 70}, {CVcs, 25}, {COsb, -10},
+                   {COcb, 0}, {CVpt, FourCC("CVpC")}})
           << Look(FiWA, "Watercolor", "Loose Wash", "Big, wet strokes of varied color.",
-                  {{PTbs, 28}, {PTet, 45}, {PTco, 85}, {PTma, 70}, {COcv, 20}, {COsb, -5}, {COcb, 0}})
+                  {{PTbs, 24}, {PTet, 30}, {PTco, 40}, {PTma, 70}, {COcv, 20}, {CVpa, 75}, {CVcs, 30}, {COsb, -12},
+                   {COcb, 0}, {CVpt, FourCC("CVpG")}})
           << Look(FiWA, "Watercolor", "Cold-Press Paper", "A coarse watercolor paper.",
-                  {{PTbs, 25}, {CVpa, 45}, {CVcs, 45}, {PTco, 90}, {COcv, 15}, {COsb, -10}, {COcb, 0},
-                   {CVpt, FourCC("CVpG")}})
+                  {{PTbs, 20}, {PTet, 25}, {PTco, 35}, {PTma, 55}, {COcv, 15}, {CVpa, 100}, {CVcs, 50}, {COsb, -12},
+                   {COcb, 0}, {CVpt, FourCC("CVpG")}})
 
           << Look(FiPO, "Pointillism", "Fine Dots", "Small, dense dots.",
                   {{PTbs, 8}, {PTco, 75}, {PTet, 30}})

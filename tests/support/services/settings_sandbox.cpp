@@ -1,6 +1,7 @@
 #include "services/settings_sandbox.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 
 #include "params/data_folders.h"

@@ -33,9 +33,8 @@ Q_DECLARE_METATYPE(PreviewErrorException)
 class PreviewErrorReporter {
  public:
   // Shows one message box with the text and returns when the user has
-  // closed it (its event loop may report again). The window's goes through
-  // the prompt service: critical icon, parented to the focus widget (if
-  // any), titled ProductName, one OK button, no default button.
+  // closed it (its event loop may report again). The window's is
+  // PreviewErrorBox (preview_error_box.h), through the prompt service.
   using ShowBox = std::function<void(const QString& message)>;
 
   // The counts go into counters (the process's UsageCounters in the

@@ -182,7 +182,9 @@ KWResult GaussianBlurDirect(Image<unsigned char>& image, double sigma, AbortTest
           const unsigned char* tap = paddedPixel(x, y + ky) + c;
           for (int kx = 0; kx < kDirectTaps; ++kx) sum += weights[ky][kx] * tap[kx * channels];
         }
-        target[c] = (unsigned char)std::min(sum, 255.0);
+        // Rounded: the normalised weights sum a hair under 1, and truncation
+        // would darken a flat area by a level.
+        target[c] = (unsigned char)std::min(sum + 0.5, 255.0);
       }
       if (hasAlpha) target[alphaIndex] = own[alphaIndex];
     }

@@ -126,9 +126,14 @@ TEST(GaussianBlurTest, FlatRowStaysFlatOnlyWithExtendedEdges) {
 }
 
 TEST(GaussianBlurTest, FlatImageWithExtendedEdgesStaysFlat) {
-  auto image = Filled(PixelFormat::RGBA(), 16, 12, 200);
-  EXPECT_EQ(GaussianBlur(image, 1.8, nullptr, true, nullptr, 0, 1), KWResult::kDone);
-  EXPECT_EQ(Bytes(image), std::vector<unsigned char>(16 * 12 * 4, 200));
+  for (double sigma : {0.2, 0.3, 0.45, 1.8}) {
+    for (int level : {1, 200, 255}) {
+      auto image = Filled(PixelFormat::RGBA(), 16, 12, (unsigned char)level);
+      EXPECT_EQ(GaussianBlur(image, sigma, nullptr, true, nullptr, 0, 1), KWResult::kDone);
+      EXPECT_EQ(Bytes(image), std::vector<unsigned char>(16 * 12 * 4, (unsigned char)level))
+          << "sigma " << sigma << " level " << level;
+    }
+  }
 }
 
 TEST(GaussianBlurTest, AbortThrowsOnTheRecursivePathAndReturnsOneOnTheDirect) {
@@ -143,7 +148,7 @@ TEST(GaussianBlurTest, AbortThrowsOnTheRecursivePathAndReturnsOneOnTheDirect) {
 }
 
 // The direct kernel spreads a lone bright pixel by the normalised weights,
-// truncated; the alpha and the transparent pixels stay.
+// rounded; the alpha and the transparent pixels stay.
 TEST(GaussianBlurTest, DirectKernelWeightsAndAlpha) {
   const double sigma = 0.4;
   double total = 0;
@@ -160,9 +165,9 @@ TEST(GaussianBlurTest, DirectKernelWeightsAndAlpha) {
   image.PixelAddress(0, 3)[1] = 77;  // transparent: keeps its colour
   ASSERT_EQ(GaussianBlurDirect(image, sigma, nullptr, false, nullptr, 0, 1), KWResult::kDone);
 
-  EXPECT_EQ(image.PixelAddress(3, 3)[0], int(250 * weight(0, 0)));
-  EXPECT_EQ(image.PixelAddress(4, 3)[0], int(250 * weight(1, 0)));
-  EXPECT_EQ(image.PixelAddress(5, 4)[0], int(250 * weight(2, 1)));
+  EXPECT_EQ(image.PixelAddress(3, 3)[0], int(250 * weight(0, 0) + 0.5));
+  EXPECT_EQ(image.PixelAddress(4, 3)[0], int(250 * weight(1, 0) + 0.5));
+  EXPECT_EQ(image.PixelAddress(5, 4)[0], int(250 * weight(2, 1) + 0.5));
   EXPECT_EQ(image.PixelAddress(6, 3)[0], 0);
   EXPECT_EQ(image.PixelAddress(0, 3)[1], 77);
   for (int y = 0; y < 7; ++y)

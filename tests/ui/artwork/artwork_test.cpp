@@ -17,12 +17,14 @@
 
 namespace {
 
+// Never destroyed: the offscreen platform does not free its screen when an
+// application ends.
 QGuiApplication& App() {
   static int argc = 1;
   static char name[] = "ui_artwork_tests";
   static char* argv[] = {name, nullptr};
-  static QGuiApplication app(argc, argv);
-  return app;
+  static QGuiApplication* app = new QGuiApplication(argc, argv);
+  return *app;
 }
 
 QVector<artgen::ArtworkEntry> Manifest() {

@@ -16,9 +16,16 @@
 #include "params/data_folders.h"
 #include "params/settings_keys.h"
 #include "params/ui_language.h"
+#include "ui/artwork/artwork_resources.h"
 
-static void InitApplicationResources() { Q_INIT_RESOURCE(application); }
-static void CleanupApplicationResources() { Q_CLEANUP_RESOURCE(application); }
+static void InitApplicationResources() {
+  Q_INIT_RESOURCE(application);
+  InitArtworkResources();
+}
+static void CleanupApplicationResources() {
+  CleanupArtworkResources();
+  Q_CLEANUP_RESOURCE(application);
+}
 
 namespace {
 
@@ -182,9 +189,10 @@ bool BaseGraphicsApplication::MakePathIn(const QDir& dir, const QString& path) {
 QIcon BaseGraphicsApplication::ApplicationIcon() {
   InitApplicationResources();
   QIcon icon(QStringLiteral(":/icons/app_128.png"));
+  // addFile, not a QPixmap: on a high-DPI screen it also takes the "@2x" picture.
   for (const char* size : {"48", "24", "16"})
-    icon.addPixmap(QPixmap(QStringLiteral(":/icons/app_%1.png").arg(QLatin1String(size))),
-                   QIcon::Normal, QIcon::Off);
+    icon.addFile(QStringLiteral(":/icons/app_%1.png").arg(QLatin1String(size)), QSize(),
+                 QIcon::Normal, QIcon::Off);
   return icon;
 }
 

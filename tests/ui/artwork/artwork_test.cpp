@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 
-#include "app/base_graphics_application.h"
+#include "app/base/base_graphics_application.h"
 #include "artwork_manifest.h"
 #include "artwork_render.h"
 #include "ui/artwork/artwork_resources.h"

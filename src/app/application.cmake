@@ -4,19 +4,14 @@
 find_package(Qt5 5.15 REQUIRED COMPONENTS Widgets)
 
 add_library(daubery_application STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/base_graphics_application.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/filter_window_interface.h
   ${CMAKE_CURRENT_LIST_DIR}/main_routine.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/settings_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/standalone_host_application.cpp
   ${CMAKE_CURRENT_LIST_DIR}/usage_feeds.cpp
-  # The built-in style sheet and the application icons.
-  ${CMAKE_CURRENT_LIST_DIR}/application.qrc
 )
 set_target_properties(daubery_application PROPERTIES AUTOMOC ON AUTORCC ON)
 target_include_directories(daubery_application PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(daubery_application PUBLIC
-  daubery_command_line daubery_single_instance daubery_shell_dialogs daubery_debug
+  daubery_app_base daubery_command_line daubery_single_instance daubery_shell_dialogs daubery_debug
   daubery_reports daubery_standalone_host daubery_render_delegates daubery_ui_notify
   daubery_filter daubery_params daubery_media Qt5::Widgets)
 

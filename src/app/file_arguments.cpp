@@ -8,11 +8,6 @@
 
 #include "imageio/safe_replace.h"
 
-QStringList SupportedImageFileSuffixes() {
-  return {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("tif"),
-          QStringLiteral("tiff")};
-}
-
 void ScanFolder(QStringList& files, const QString& folder, QStringList* notRegular) {
   // An explicit stack rather than recursion, and every folder once by its
   // canonical path: a link loop would otherwise recurse until the stack

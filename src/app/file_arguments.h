@@ -10,9 +10,9 @@
 #include <QString>
 #include <QStringList>
 
-// "jpg", "jpeg", "tif", "tiff": what BaseGraphicsApplication::SupportedFileSuffixes
+// SupportedImageFileSuffixes: what BaseGraphicsApplication::SupportedFileSuffixes
 // answers.
-QStringList SupportedImageFileSuffixes();
+#include "imageio/image_file_suffixes.h"
 
 // Appends the folder's own JPEG files ("*.jpg", "*.jpeg" in any case;
 // regular files, not hidden, in the order the file system lists them) as

@@ -15,7 +15,7 @@
 #include "app/command_line_presets.h"
 #include "app/file_arguments.h"
 #include "app/file_names.h"
-#include "app/filter_window_interface.h"
+#include "app/base/filter_window_interface.h"
 #include "app/single_instance.h"
 #include "app/unsaved_changes.h"
 #include "app/usage_feeds.h"

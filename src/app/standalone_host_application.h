@@ -19,7 +19,7 @@
 #include <exception>
 #include <memory>
 
-#include "app/base_graphics_application.h"
+#include "app/base/base_graphics_application.h"
 #include "app/command_line.h"
 
 class IGeneralFilter;

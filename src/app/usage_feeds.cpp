@@ -14,16 +14,6 @@ const QLatin1String kReportCountLimitReached("ReportCountLimitReached");
 
 }  // namespace
 
-QMap<QString, int>& UsageCounters() {
-  static QMap<QString, int> counters;
-  return counters;
-}
-
-QMap<QString, QString>& UsageUIState() {
-  static QMap<QString, QString> states;
-  return states;
-}
-
 void SendUIUsage(Analytics& analytics) {
   QMap<QString, int>& counters = UsageCounters();
   // Each of these is counted once by every session that merely opened the

@@ -7,16 +7,12 @@
 #pragma once
 
 #include <QDateTime>
-#include <QMap>
 #include <QString>
+
+#include "app/base/usage_maps.h"
 
 class Analytics;
 class IHostAdapter;
-
-// Event name to count; an absent name counts from 0. Never cleared.
-QMap<QString, int>& UsageCounters();
-// Name to state text. Never cleared.
-QMap<QString, QString>& UsageUIState();
 
 // Drops the counts that only say a default happened once, then adds every
 // counter ("UIUsage") and state ("UIState") in key order and closes them

@@ -91,6 +91,11 @@ void SetFactoryDataFolder(const QString& folder) {
   FactoryOverride() = folder;
 }
 
+QString FactoryDataFolderOverride() {
+  QMutexLocker lock(&OverrideMutex());
+  return FactoryOverride();
+}
+
 QString UserDataFolder() { return FilterSettingsFolder(UserFolder()); }
 
 QString FilterSettingsFolder(const QString& baseFolder) {

@@ -25,6 +25,8 @@ QString UserFolder();
 QString FactoryDataFolder();
 // An empty folder returns to the automatic search.
 void SetFactoryDataFolder(const QString& folder);
+// The folder set with SetFactoryDataFolder; empty when none is.
+QString FactoryDataFolderOverride();
 
 // The product folder under UserFolder(), created when missing.
 QString UserDataFolder();

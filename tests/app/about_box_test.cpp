@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "widget_test_app.h"
+#include "widgets/widget_test_app.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include <stdexcept>
 
 #include "app/assertion.h"
-#include "app/filter_window_interface.h"
+#include "app/base/filter_window_interface.h"
 #include "app/main_routine.h"
 #include "app/standalone_host_application.h"
 #include "filter/general_filter.h"

@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <QTranslator>
 
-#include "app/base_graphics_application.h"
+#include "app/base/base_graphics_application.h"
 #include "app/main_routine.h"
 #include "app/unsaved_changes.h"
 #include "app/usage_feeds.h"

@@ -10,7 +10,7 @@
 #include <QTest>
 #include <limits>
 
-#include "widget_test_app.h"
+#include "widgets/widget_test_app.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <exception>
 #include <memory>
 
-#include "app/filter_window_interface.h"
+#include "app/base/filter_window_interface.h"
 #include "app/main_routine.h"
 #include "app/standalone_host_application.h"
 #include "host/host_adapter.h"

@@ -1,6 +1,6 @@
 // The settings file and its folder are the user's alone, whoever made them
 // and however the settings layer replaces the file.
-#include "app/settings_file.h"
+#include "app/base/settings_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -9,7 +9,7 @@
 #include "filter/general_filter.h"
 #include "host/fake_host_adapter.h"
 #include "params/four_char_code.h"
-#include "widget_test_app.h"
+#include "widgets/widget_test_app.h"
 
 namespace {
 

@@ -440,7 +440,7 @@ int PreviewTile::ReportFailure(int code) {
   if (code != KWResult::kFailed && code != KWResult::kOutOfMemory) return 0;
   if (!errorReported_) {
     errorReported_ = true;
-    emit renderingError(code);
+    emit renderingError(PreviewErrorException(code));
   }
   return code;
 }

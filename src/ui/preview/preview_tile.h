@@ -39,6 +39,7 @@
 #include "render/pipeline/render_context.h"
 #include "render/pipeline/render_pipeline.h"
 #include "render/pipeline/render_stage.h"
+#include "ui/preview/preview_error.h"
 
 class IHostAdapter;
 
@@ -120,8 +121,8 @@ class PreviewTile : public QObject {
  signals:
   // A render completed for the current geometry; ResultPixmap shows it.
   void processDone();
-  // A render failed: -1 general, -108 out of memory.
-  void renderingError(int code);
+  // A render failed: code -1 general, -108 out of memory.
+  void renderingError(PreviewErrorException error);
   // The render had to be dropped; the owner must start it again.
   void forcePipelineRerun();
 

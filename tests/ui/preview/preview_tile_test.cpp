@@ -14,7 +14,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "../../app/widget_test_app.h"
+#include "widgets/widget_test_app.h"
 #include "filter/general_filter.h"
 #include "host/in_memory_host_adapter.h"
 #include "image/sample_picture.h"
@@ -66,7 +66,8 @@ struct SignalCounts {
 void Count(PreviewTile& tile, SignalCounts& counts) {
   QObject::connect(&tile, &PreviewTile::processDone, [&counts] { ++counts.done; });
   QObject::connect(&tile, &PreviewTile::forcePipelineRerun, [&counts] { ++counts.reruns; });
-  QObject::connect(&tile, &PreviewTile::renderingError, [&counts](int code) { counts.errors.push_back(code); });
+  QObject::connect(&tile, &PreviewTile::renderingError,
+                   [&counts](const PreviewErrorException& e) { counts.errors.push_back(e.Code()); });
 }
 
 QSize Scaled(double zoom) { return QSize(int(kWidth * zoom + 0.5), int(kHeight * zoom + 0.5)); }

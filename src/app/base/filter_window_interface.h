@@ -3,7 +3,9 @@
 //
 // The window result is 1 (cancelled) from construction and 0 once the
 // window accepted its images; the start-up open flag is raised while the
-// application object runs the first file-open dialog.
+// application object runs the first file-open dialog. The preview-done flag
+// is false until the preview finished its last pass and falls back to false
+// whenever a new preview starts; background thumbnails wait for it.
 #pragma once
 
 #include <QMainWindow>
@@ -23,6 +25,8 @@ class IFilterWindow : public QMainWindow {
   void SetWindowResult(int result) { windowResult_ = result; }
   bool IsStartupOpen() const { return startupOpen_; }
   void SetStartupOpen(bool open) { startupOpen_ = open; }
+  bool IsPreviewDone() const { return previewDone_; }
+  void SetPreviewDone(bool done) { previewDone_ = done; }
 
  public slots:
   // The modal file-open dialog; chosen files go to the host adapter.
@@ -34,4 +38,5 @@ class IFilterWindow : public QMainWindow {
  private:
   int windowResult_ = 1;
   bool startupOpen_ = false;
+  bool previewDone_ = false;
 };

@@ -1,4 +1,4 @@
-#include "app/base_graphics_application.h"
+#include "app/base/base_graphics_application.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,11 +8,11 @@
 #include <QSettings>
 #include <QStandardPaths>
 
-#include "app/file_arguments.h"
-#include "app/filter_window_interface.h"
-#include "app/settings_file.h"
+#include "app/base/filter_window_interface.h"
+#include "app/base/settings_file.h"
 #include "filter/general_filter.h"
 #include "host/host_adapter.h"
+#include "imageio/image_file_suffixes.h"
 #include "params/data_folders.h"
 #include "params/settings_keys.h"
 #include "params/ui_language.h"
@@ -82,6 +82,13 @@ QString DevicePathToDosPath(const QString& devicePath) {
   if (devicePath.isEmpty()) return QString();
   // /proc/<pid>/exe is a link to the program file itself.
   return QFileInfo(devicePath).canonicalFilePath();
+}
+
+bool MainWindowPreviewDone() {
+  BaseGraphicsApplication* application = BaseGraphicsApplication::Instance();
+  if (!application) return false;
+  const std::shared_ptr<IFilterWindow> window = application->MainWindowShared();
+  return window && window->IsPreviewDone();
 }
 
 BaseGraphicsApplication::BaseGraphicsApplication(int& argc, char** argv)

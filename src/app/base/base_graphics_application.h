@@ -81,6 +81,10 @@ class BaseGraphicsApplication : public QApplication {
   bool highDpi_ = false;
 };
 
+// The main window's preview-done flag, read through MainWindowShared; false
+// without an application object or a main window. GUI thread.
+bool MainWindowPreviewDone();
+
 // ---- Pieces of the start-up, usable without an application object ------
 
 // The UTF-8 text of the bytes up to the first NUL.

@@ -1,4 +1,4 @@
-#include "widget_test_app.h"
+#include "widgets/widget_test_app.h"
 
 // Fontconfig keeps a block from parsing its configuration that it never
 // frees; the leak checker of the sanitizer build reads this.
@@ -8,7 +8,7 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 // application ends.
 QApplication& WidgetTestApp() {
   static int argc = 1;
-  static char name[] = "shell_dialogs_tests";
+  static char name[] = "widget_tests";
   static char* argv[] = {name, nullptr};
   static QApplication* app = new QApplication(argc, argv);
   return *app;

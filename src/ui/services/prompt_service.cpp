@@ -1,0 +1,98 @@
+#include "ui/services/prompt_service.h"
+
+#include <atomic>
+
+namespace {
+
+class DialogPrompts : public IPromptService {
+ public:
+  QMessageBox::StandardButton ShowMessage(const MessageRequest& request) override {
+    QMessageBox box(request.icon, request.title, request.text, request.buttons, request.parent);
+    if (request.defaultButton != QMessageBox::NoButton) box.setDefaultButton(request.defaultButton);
+    return QMessageBox::StandardButton(box.exec());
+  }
+
+  QStringList ChooseFiles(const FileRequest& request) override {
+    switch (request.kind) {
+      case FileChooserKind::kOpenFile:
+        return NonEmpty(QFileDialog::getOpenFileName(request.parent, request.caption,
+                                                     request.folder, request.filter, nullptr,
+                                                     request.options));
+      case FileChooserKind::kOpenFiles:
+        return QFileDialog::getOpenFileNames(request.parent, request.caption, request.folder,
+                                             request.filter, nullptr, request.options);
+      case FileChooserKind::kSaveFile:
+        return NonEmpty(QFileDialog::getSaveFileName(request.parent, request.caption,
+                                                     request.folder, request.filter, nullptr,
+                                                     request.options));
+      case FileChooserKind::kFolder:
+        return NonEmpty(QFileDialog::getExistingDirectory(
+            request.parent, request.caption, request.folder,
+            request.options | QFileDialog::ShowDirsOnly));
+    }
+    return {};
+  }
+
+ private:
+  static QStringList NonEmpty(const QString& path) {
+    return path.isEmpty() ? QStringList() : QStringList{path};
+  }
+};
+
+DialogPrompts& TheDialogPrompts() {
+  static DialogPrompts service;
+  return service;
+}
+
+std::atomic<IPromptService*> installedService{nullptr};
+
+QString FirstOf(const QStringList& paths) { return paths.isEmpty() ? QString() : paths.first(); }
+
+QStringList Choose(FileChooserKind kind, QWidget* parent, const QString& caption,
+                   const QString& folder, const QString& filter) {
+  FileRequest request;
+  request.kind = kind;
+  request.parent = parent;
+  request.caption = caption;
+  request.folder = folder;
+  request.filter = filter;
+  return CurrentPrompts().ChooseFiles(request);
+}
+
+}  // namespace
+
+IPromptService& CurrentPrompts() {
+  IPromptService* service = installedService.load(std::memory_order_acquire);
+  return service ? *service : TheDialogPrompts();
+}
+
+IPromptService* SetCurrentPrompts(IPromptService* service) {
+  return installedService.exchange(service, std::memory_order_acq_rel);
+}
+
+QMessageBox::StandardButton PromptMessage(QMessageBox::Icon icon, const QString& title,
+                                          const QString& text,
+                                          QMessageBox::StandardButtons buttons,
+                                          QMessageBox::StandardButton defaultButton,
+                                          QWidget* parent) {
+  return CurrentPrompts().ShowMessage({icon, title, text, buttons, defaultButton, parent});
+}
+
+QString PromptOpenFile(QWidget* parent, const QString& caption, const QString& folder,
+                       const QString& filter) {
+  return FirstOf(Choose(FileChooserKind::kOpenFile, parent, caption, folder, filter));
+}
+
+QStringList PromptOpenFiles(QWidget* parent, const QString& caption, const QString& folder,
+                            const QString& filter) {
+  return Choose(FileChooserKind::kOpenFiles, parent, caption, folder, filter);
+}
+
+QString PromptSaveFile(QWidget* parent, const QString& caption, const QString& folder,
+                       const QString& filter) {
+  return FirstOf(Choose(FileChooserKind::kSaveFile, parent, caption, folder, filter));
+}
+
+QString PromptFolder(QWidget* parent, const QString& caption, const QString& folder) {
+  return FirstOf(Choose(FileChooserKind::kFolder, parent, caption, folder, QString()));
+}

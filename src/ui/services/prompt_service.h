@@ -1,0 +1,62 @@
+// The prompt service: every message box and file or folder chooser of the
+// window code goes through it, so widget tests answer from a script and
+// never enter a modal loop. The real service is QMessageBox and QFileDialog.
+// GUI thread.
+#pragma once
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+struct MessageRequest {
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QString title;
+  QString text;
+  QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+  QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+  QWidget* parent = nullptr;
+};
+
+enum class FileChooserKind { kOpenFile, kOpenFiles, kSaveFile, kFolder };
+
+struct FileRequest {
+  FileChooserKind kind = FileChooserKind::kOpenFile;
+  QWidget* parent = nullptr;
+  QString caption;
+  QString folder;  // where the chooser starts; for a save, may name the file
+  QString filter;  // "Images (*.jpg *.tif)"; unused for folders
+  QFileDialog::Options options;
+};
+
+class IPromptService {
+ public:
+  virtual ~IPromptService() = default;
+
+  // The button the user chose; the escape button when the box was closed.
+  virtual QMessageBox::StandardButton ShowMessage(const MessageRequest& request) = 0;
+  // The chosen paths: one for a single file or a folder, empty when cancelled.
+  virtual QStringList ChooseFiles(const FileRequest& request) = 0;
+};
+
+// The process-wide service; the real dialogs unless a test installed another.
+IPromptService& CurrentPrompts();
+// Installs service (not owned); null returns to the real dialogs.
+// Answers the one installed before (null for the real one).
+IPromptService* SetCurrentPrompts(IPromptService* service);
+
+// Shorthands over CurrentPrompts().
+QMessageBox::StandardButton PromptMessage(
+    QMessageBox::Icon icon, const QString& title, const QString& text,
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton, QWidget* parent = nullptr);
+// Empty when cancelled.
+QString PromptOpenFile(QWidget* parent, const QString& caption, const QString& folder,
+                       const QString& filter);
+QStringList PromptOpenFiles(QWidget* parent, const QString& caption, const QString& folder,
+                            const QString& filter);
+QString PromptSaveFile(QWidget* parent, const QString& caption, const QString& folder,
+                       const QString& filter);
+QString PromptFolder(QWidget* parent, const QString& caption, const QString& folder);

@@ -1,0 +1,64 @@
+#include "ui/services/screen_info.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <atomic>
+
+namespace {
+
+class SystemScreenInfo : public IScreenInfo {
+ public:
+  QVector<ScreenDescription> Screens() const override {
+    QVector<ScreenDescription> screens;
+    if (!QGuiApplication::instance()) return screens;
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    for (const QScreen* screen : QGuiApplication::screens()) {
+      const ScreenDescription description{screen->name(), screen->geometry(),
+                                          screen->availableGeometry(),
+                                          screen->logicalDotsPerInchX(),
+                                          screen->devicePixelRatio()};
+      if (screen == primary)
+        screens.prepend(description);
+      else
+        screens.append(description);
+    }
+    return screens;
+  }
+};
+
+SystemScreenInfo& TheSystemScreenInfo() {
+  static SystemScreenInfo provider;
+  return provider;
+}
+
+std::atomic<IScreenInfo*> installedProvider{nullptr};
+
+}  // namespace
+
+ScreenDescription IScreenInfo::PrimaryScreen() const {
+  const QVector<ScreenDescription> screens = Screens();
+  return screens.isEmpty() ? ScreenDescription() : screens.first();
+}
+
+int IScreenInfo::ScreenIndexAt(const QPoint& point) const {
+  const QVector<ScreenDescription> screens = Screens();
+  for (int i = 0; i < screens.size(); ++i)
+    if (screens[i].geometry.contains(point)) return i;
+  return -1;
+}
+
+ScreenDescription IScreenInfo::ScreenAt(const QPoint& point) const {
+  const QVector<ScreenDescription> screens = Screens();
+  for (const ScreenDescription& screen : screens)
+    if (screen.geometry.contains(point)) return screen;
+  return screens.isEmpty() ? ScreenDescription() : screens.first();
+}
+
+IScreenInfo& CurrentScreenInfo() {
+  IScreenInfo* provider = installedProvider.load(std::memory_order_acquire);
+  return provider ? *provider : TheSystemScreenInfo();
+}
+
+IScreenInfo* SetCurrentScreenInfo(IScreenInfo* provider) {
+  return installedProvider.exchange(provider, std::memory_order_acq_rel);
+}

@@ -1,0 +1,42 @@
+// The screen-info provider: what window code needs to know of the screens,
+// read through QGuiApplication::screens() (never QDesktopWidget), so tests
+// can describe screens of any DPI and layout. GUI thread.
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QVector>
+
+struct ScreenDescription {
+  QString name;
+  QRect geometry;           // device-independent pixels, virtual desktop
+  QRect availableGeometry;  // without panels and docks
+  qreal logicalDpi = 96;    // horizontal
+  qreal devicePixelRatio = 1;
+};
+
+class IScreenInfo {
+ public:
+  virtual ~IScreenInfo() = default;
+
+  // The primary screen first; empty without a screen.
+  virtual QVector<ScreenDescription> Screens() const = 0;
+
+  // The primary screen; 96 dpi and ratio 1 without a screen.
+  ScreenDescription PrimaryScreen() const;
+  int LogicalDpi() const { return int(PrimaryScreen().logicalDpi); }
+  qreal DevicePixelRatio() const { return PrimaryScreen().devicePixelRatio; }
+  // The primary screen shows more than one device pixel per pixel.
+  bool IsHighDpiActive() const { return DevicePixelRatio() > 1.0; }
+  // Index in Screens() of the screen whose geometry holds point; -1 for none.
+  int ScreenIndexAt(const QPoint& point) const;
+  // The screen holding point, else the primary screen.
+  ScreenDescription ScreenAt(const QPoint& point) const;
+};
+
+// The process-wide provider; the real screens unless a test installed another.
+IScreenInfo& CurrentScreenInfo();
+// Installs provider (not owned); null returns to the real screens.
+// Answers the one installed before (null for the real one).
+IScreenInfo* SetCurrentScreenInfo(IScreenInfo* provider);

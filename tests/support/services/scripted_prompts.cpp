@@ -1,0 +1,38 @@
+#include "services/scripted_prompts.h"
+
+#include <algorithm>
+
+ScriptedPrompts::ScriptedPrompts() : previous_(SetCurrentPrompts(this)) {}
+
+ScriptedPrompts::~ScriptedPrompts() { SetCurrentPrompts(previous_); }
+
+int ScriptedPrompts::UnansweredCount() const {
+  return int(std::count_if(calls_.begin(), calls_.end(),
+                           [](const PromptRecord& call) { return !call.answered; }));
+}
+
+QMessageBox::StandardButton ScriptedPrompts::ShowMessage(const MessageRequest& request) {
+  PromptRecord call;
+  call.kind = PromptRecord::Kind::kMessage;
+  call.message = request;
+  if (!buttons_.empty()) {
+    call.answered = true;
+    call.button = buttons_.front();
+    buttons_.pop_front();
+  }
+  calls_.push_back(call);
+  return call.button;
+}
+
+QStringList ScriptedPrompts::ChooseFiles(const FileRequest& request) {
+  PromptRecord call;
+  call.kind = PromptRecord::Kind::kFiles;
+  call.files = request;
+  if (!paths_.empty()) {
+    call.answered = true;
+    call.paths = paths_.front();
+    paths_.pop_front();
+  }
+  calls_.push_back(call);
+  return call.paths;
+}

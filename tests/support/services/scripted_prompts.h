@@ -1,0 +1,52 @@
+// A prompt service that answers from a script and records every call with
+// all its fields; it never shows a window or enters a modal loop.
+// Message boxes and choosers have a queue of answers each, taken in order.
+// A call with no answer left returns QMessageBox::NoButton or no paths (as
+// if the box were closed) and is recorded as unanswered.
+//
+// Installs itself as the current prompt service and restores the previous
+// one when destroyed.
+#pragma once
+
+#include <QMessageBox>
+#include <QStringList>
+#include <QVector>
+#include <deque>
+
+#include "ui/services/prompt_service.h"
+
+struct PromptRecord {
+  enum class Kind { kMessage, kFiles };
+  Kind kind = Kind::kMessage;
+  MessageRequest message;  // for kMessage
+  FileRequest files;       // for kFiles
+  bool answered = false;
+  QMessageBox::StandardButton button = QMessageBox::NoButton;
+  QStringList paths;
+};
+
+class ScriptedPrompts : public IPromptService {
+ public:
+  ScriptedPrompts();
+  ~ScriptedPrompts() override;
+  ScriptedPrompts(const ScriptedPrompts&) = delete;
+  ScriptedPrompts& operator=(const ScriptedPrompts&) = delete;
+
+  void AnswerMessage(QMessageBox::StandardButton button) { buttons_.push_back(button); }
+  // For any chooser; one path for a single file or a folder, none to cancel.
+  void AnswerFiles(const QStringList& paths) { paths_.push_back(paths); }
+
+  const QVector<PromptRecord>& Calls() const { return calls_; }
+  int UnansweredCount() const;
+  // Answers the script holds that no call has taken.
+  int PendingAnswerCount() const { return int(buttons_.size() + paths_.size()); }
+
+  QMessageBox::StandardButton ShowMessage(const MessageRequest& request) override;
+  QStringList ChooseFiles(const FileRequest& request) override;
+
+ private:
+  std::deque<QMessageBox::StandardButton> buttons_;
+  std::deque<QStringList> paths_;
+  QVector<PromptRecord> calls_;
+  IPromptService* previous_ = nullptr;
+};

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "filter/filter.h"
+#include "filter/general_filter.h"
 #include "host/in_memory_host_adapter.h"
 #include "image/sample_picture.h"
 #include "media/media_registry.h"
@@ -99,6 +100,8 @@ class ThumbRendererTest : public testing::Test {
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsFolder.path());
     test_media::RegisterTestMedia();
     RegisterMedia();
+    // The preset writer and reader know the parameters once a filter has filled the registry.
+    CreateFilter(0);
   }
 
   void SetUp() override {

@@ -19,7 +19,6 @@
 
 #include <QList>
 #include <QMap>
-#include <QSize>
 #include <QStringList>
 #include <array>
 #include <atomic>

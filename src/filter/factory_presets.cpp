@@ -45,7 +45,7 @@ QList<FactoryPreset> FactoryPresets() {
           << Look(FiOP, "Oil Paint", "Bold Strokes", "Large, long strokes of thick paint.",
                   {{PTbs, 85}, {PTet, 20}, {PTth, 80}, {PTma, 100}, {COcv, 65}, {COsb, 0}, {COcb, 30}})
           << Look(FiOP, "Oil Paint", "Heavy Canvas", "Thick paint on a coarse, cream canvas.",
-                  {{CVpa, 100}, {CVcs, 85}, {PTth, 30}, {PTbs, 30}, {CVct, cream}, {COsb, 5}, {INcl, 60}, {CObb, 8}})
+                  {{CVpa, 100}, {CVcs, 60}, {PTth, 30}, {PTbs, 30}, {CVct, cream}, {COsb, 5}, {INcl, 60}, {CObb, 8}})
 
           << Look(FiIM, "Impasto", "Fine Knife", "Small knife strokes with the detail kept.",
                   {{PTbs, 12}, {PTth, 90}, {PTco, 90}, {PTet, 10}, {Brgh, 45}, {Shrp, 40}, {INcl, 58}, {CVpa, 10},

@@ -43,16 +43,18 @@ QList<FactoryPreset> FactoryPresets() {
   presets << Look(FiOP, "Oil Paint", "Fine Detail", "Small, short strokes that keep the detail.",
                   {{PTbs, 14}, {PTet, 0}, {PTth, 100}, {PTma, 80}, {COcv, 55}, {CVpa, 65}, {CVcs, 20}, {COsb, 5}})
           << Look(FiOP, "Oil Paint", "Bold Strokes", "Large, long strokes of thick paint.",
-                  {{PTbs, 45}, {PTet, 10}, {PTth, 55}, {PTma, 85}, {COcv, 25}, {COsb, 5}})
+                  {{PTbs, 85}, {PTet, 20}, {PTth, 80}, {PTma, 100}, {COcv, 65}, {COsb, 0}, {COcb, 30}})
           << Look(FiOP, "Oil Paint", "Heavy Canvas", "Thick paint on a coarse, cream canvas.",
-                  {{CVpa, 70}, {CVcs, 60}, {PTth, 65}, {CVct, cream}, {COsb, 5}})
+                  {{CVpa, 100}, {CVcs, 60}, {PTth, 30}, {PTbs, 30}, {CVct, cream}, {COsb, 5}, {INcl, 60}, {CObb, 8}})
 
           << Look(FiIM, "Impasto", "Fine Knife", "Small knife strokes with the detail kept.",
-                  {{PTbs, 18}, {PTth, 90}, {PTco, 90}, {PTet, 10}, {Brgh, 30}, {COsb, 10}})
+                  {{PTbs, 12}, {PTth, 90}, {PTco, 90}, {PTet, 10}, {Brgh, 45}, {Shrp, 40}, {INcl, 58}, {CVpa, 10},
+                   {COsb, 10}, {CObb, 10}})
           << Look(FiIM, "Impasto", "Thick Paste", "Broad, curved strokes of heavy paste.",
-                  {{PTbs, 48}, {PTth, 100}, {PTco, 80}, {PTsc, 60}, {COsb, 5}, {Brgh, 30}})
+                  {{PTbs, 56}, {PTth, 100}, {PTco, 80}, {PTsc, 60}, {PTma, 80}, {PTet, 55}, {COsb, 5}, {Brgh, 45},
+                   {Shrp, 40}, {INcl, 50}, {CVpa, 10}, {CObb, 28}})
           << Look(FiIM, "Impasto", "Soft Relief", "Thin, short strokes on a smooth ground.",
-                  {{PTbs, 24}, {PTth, 60}, {PTma, 25}, {PTet, 50}, {CVpa, 5}, {COsb, 0}, {Brgh, 55}})
+                  {{PTbs, 36}, {PTth, 40}, {PTma, 25}, {PTet, 40}, {CVpa, 5}, {COsb, 0}, {Brgh, 25}, {INcl, 70}, {CObb, -3}})
 
           << Look(FiPA, "Pastel", "Fine Pastel", "Small sticks that follow the detail.",
                   {{PTbs, 10}, {PTbp, 1}, {PTet, 45}, {PTth, 65}, {COcv, 30}, {PTma, 35}, {CVpa, 40},
@@ -88,11 +90,11 @@ QList<FactoryPreset> FactoryPresets() {
                   {{CVpa, 60}, {CVcs, 45}, {CVct, warmWhite}, {CVpt, FourCC("CVpG")}})
 
           << Look(FiCO, "Comics", "Clean Color", "Many colors and light shading.",
-                  {{STcl, 10}, {STtr, 15}, {PTbs, 15}, {COsb, -12}, {CObb, -10}})
+                  {{STcl, 10}, {STtr, 15}, {PTbs, 15}, {PTth, 25}, {COsb, -8}, {CObb, -6}})
           << Look(FiCO, "Comics", "Bold Shading", "Few colors and heavy, large shading.",
-                  {{STtr, 50}, {COss, 45}, {STcl, 6}})
+                  {{STtr, 20}, {COss, 45}, {STcl, 6}, {PTth, 12}, {COsb, 14}, {CObb, 4}})
           << Look(FiCO, "Comics", "Black and White", "Ink only, no color.",
-                  {{COsm, CObm}, {STtr, 35}})
+                  {{COsm, CObm}, {STtr, 50}, {PTth, 100}})
 
           // Watercolour keeps the photo's colour (a wash only glazes it) and
           // lays thin, transparent washes whose paper tooth shows through as
@@ -120,7 +122,7 @@ QList<FactoryPreset> FactoryPresets() {
           << Look(FiST, "Stylize", "Bold Lines", "Few wide, expressive lines.",
                   {{STpw, 50}, {STnl, 40}, {STss, 70}, {CObb, 9}})
           << Look(FiST, "Stylize", "Line Art", "Flexible lines without color.",
-                  {{STsm, STla}, {STpa, 70}});
+                  {{STsm, STla}, {STpa, 70}, {STtr, 73}, {STnl, 25}, {STpw, 25}});
   return presets;
 }
 

@@ -8,6 +8,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include "app/base/application_main_window_info.h"
 #include "app/base/filter_window_interface.h"
 #include "app/base/settings_file.h"
 #include "filter/general_filter.h"
@@ -22,6 +23,12 @@ static void InitApplicationResources() {
   Q_INIT_RESOURCE(application);
   InitArtworkResources();
 }
+// What code without widgets (the thumbnail factory) reads of the main window.
+static ApplicationMainWindowInfo& TheApplicationMainWindowInfo() {
+  static ApplicationMainWindowInfo info;
+  return info;
+}
+
 static void CleanupApplicationResources() {
   CleanupArtworkResources();
   Q_CLEANUP_RESOURCE(application);
@@ -117,9 +124,11 @@ BaseGraphicsApplication::BaseGraphicsApplication(int& argc, char** argv)
   setLibraryPaths(PluginPathsWithProgramFolder(libraryPaths(), applicationDirPath()));
 
   SetHighDpiEnabled(false);
+  SetCurrentMainWindowInfo(&TheApplicationMainWindowInfo());
 }
 
 BaseGraphicsApplication::~BaseGraphicsApplication() {
+  if (&CurrentMainWindowInfo() == &TheApplicationMainWindowInfo()) SetCurrentMainWindowInfo(nullptr);
   removeTranslator(&toolkitTranslator_);
   removeTranslator(&applicationTranslator_);
 }

@@ -152,10 +152,21 @@ bool PreviewTile::RefreshSource() {
                       Round((dy + dh) / h * dpr) + 1);
   visibleRect_.Intersect(tileRect_);
 
+  const Image<unsigned char>* held = source_.get();
   EnsureImageOfLayout(source_, host.GetPixelFormat(nullptr), renderRegion_);
   ++generation_;
   if (source_) {
-    ThrowForResult(host.ReadPyramidPixels(*source_, Point{renderRegion_.Width(), renderRegion_.Height()}, true));
+    KWResult read = KWResult::kFailed;
+    try {
+      read = host.ReadPyramidPixels(*source_, Point{renderRegion_.Width(), renderRegion_.Height()}, true);
+    } catch (...) {
+      if (source_.get() != held) source_.reset();
+      throw;
+    }
+    // A buffer allocated for this read holds no picture until it succeeds;
+    // shown, it would put uninitialised memory on screen.
+    if (read != KWResult::kDone && source_.get() != held) source_.reset();
+    ThrowForResult(read);
   }
   sourcePixmap_ = QPixmap();
   sourceDirty_ = false;

@@ -329,7 +329,8 @@ TEST_F(PreviewTileTest, FailedSourceReadRestoresTheReadCountAndKeepsTheSourceDir
     SCOPED_TRACE(c.name);
     PreviewTile& tile = QuickTile();
     ShowWhole(tile, 0.5);
-    host_->ScriptStatus(InMemoryHostAdapter::kPyramidRead, c.status);
+    // The refresh below and the one inside SourcePixmap fail.
+    host_->ScriptStatus(InMemoryHostAdapter::kPyramidRead, c.status, 2);
     std::exception_ptr failure;
     try {
       tile.RefreshSource();
@@ -340,6 +341,9 @@ TEST_F(PreviewTileTest, FailedSourceReadRestoresTheReadCountAndKeepsTheSourceDir
     EXPECT_EQ(PreviewFailureCode(failure), c.code);
     EXPECT_EQ(NestedHostRead::Depth(), 0);
     EXPECT_TRUE(tile.IsSourceDirty());
+    // Never read, the new source has no picture to show.
+    EXPECT_EQ(tile.SourcePixmap(QPoint()), nullptr);
+    EXPECT_EQ(tile.Source(), nullptr);
 
     host_->ClearScripts();
     EXPECT_TRUE(tile.RefreshSource());

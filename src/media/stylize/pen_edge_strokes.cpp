@@ -10,6 +10,9 @@ PenEdgeStrokes<unsigned char>::PenEdgeStrokes(const SingleChannelImage<unsigned 
     : CurvedEdgeStrokes<unsigned char>(edgeMap, luminance, working), widthBase(1.0 - b) {
   this->stepFactor = stepFactor;
   this->splitCosine = turnThreshold;
+  // Pen lines are never cut at turns, so a curl the tracing skips would be
+  // drawn as a line across it.
+  this->keepTightTurns = true;
   const PixelFormat& f = working.format;
   penPixel = Pixel<unsigned char>(PixelFormat(f.colorModel, f.colorChannels, true, f.straightAlpha, f.alphaLast));
   penPixel.Fill(0);

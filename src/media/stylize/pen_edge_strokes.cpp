@@ -39,7 +39,9 @@ void PenEdgeStrokes<unsigned char>::TraceStroke(int& status, std::vector<CurveSt
   stroke_.points[0] = bounds.ClampPointD(stroke_.points[0]);
   const PointD& a = stroke_.points.front();
   const PointD& e = stroke_.points.back();
-  const double width = double(PenStrokeWidth(widthBase, n, size, std::hypot(e.x - a.x, e.y - a.y)));
+  // The width goes by the length in steps: points kept for turns only shape it.
+  const size_t turns = std::min(pieceTurnPoints, (n - 1) / 3);
+  const double width = double(PenStrokeWidth(widthBase, n - 3 * turns, size, std::hypot(e.x - a.x, e.y - a.y)));
   stroke_.width = width;
   ExtendPolylineEnds(stroke_.points, 0.2 * width, bounds);
   out.push_back(stroke_);

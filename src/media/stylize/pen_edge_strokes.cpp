@@ -10,6 +10,9 @@ PenEdgeStrokes<unsigned char>::PenEdgeStrokes(const SingleChannelImage<unsigned 
     : CurvedEdgeStrokes<unsigned char>(edgeMap, luminance, working), widthBase(1.0 - b) {
   this->stepFactor = stepFactor;
   this->splitCosine = turnThreshold;
+  // Pen lines are never cut at turns, so a curl the tracing skips would be
+  // drawn as a line across it.
+  this->keepTightTurns = true;
   const PixelFormat& f = working.format;
   penPixel = Pixel<unsigned char>(PixelFormat(f.colorModel, f.colorChannels, true, f.straightAlpha, f.alphaLast));
   penPixel.Fill(0);
@@ -36,7 +39,9 @@ void PenEdgeStrokes<unsigned char>::TraceStroke(int& status, std::vector<CurveSt
   stroke_.points[0] = bounds.ClampPointD(stroke_.points[0]);
   const PointD& a = stroke_.points.front();
   const PointD& e = stroke_.points.back();
-  const double width = double(PenStrokeWidth(widthBase, n, size, std::hypot(e.x - a.x, e.y - a.y)));
+  // The width goes by the length in steps: points kept for turns only shape it.
+  const size_t turns = std::min(pieceTurnPoints, (n - 1) / 3);
+  const double width = double(PenStrokeWidth(widthBase, n - 3 * turns, size, std::hypot(e.x - a.x, e.y - a.y)));
   stroke_.width = width;
   ExtendPolylineEnds(stroke_.points, 0.2 * width, bounds);
   out.push_back(stroke_);

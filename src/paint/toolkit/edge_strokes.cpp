@@ -59,6 +59,18 @@ bool TruncatedInside(PointD p, const Rect& r, Point& pixel) {
   return true;
 }
 
+// How far p lies from the segment from a to b.
+double DistanceToSegment(PointD p, PointD a, PointD b) {
+  const PointD ab = Sub(b, a);
+  const double l2 = Dot(ab, ab);
+  const double t = l2 > 0.0 ? std::clamp(Dot(Sub(p, a), ab) / l2, 0.0, 1.0) : 0.0;
+  return Length(Sub(p, Add(a, Mul(ab, t))));
+}
+
+// A walk that strays farther than this from the line to the last point has
+// turned: more than the wobble of a traced straight edge.
+constexpr double kTightTurnDistance = 2.0;
+
 // The 8 neighbours in the order every chain walk examines them.
 constexpr int kNeighbourX[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
 constexpr int kNeighbourY[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
@@ -118,10 +130,34 @@ bool CurvedEdgeStrokes<T>::FindChainContinuation(Point p, Point& next) const {
 }
 
 template <typename T>
+void CurvedEdgeStrokes<T>::KeepTightTurn(std::vector<PointD>& chain, PointD p) {
+  const PointD last = chain.back();
+  for (const PointD& q : walked_)
+    if (DistanceToSegment(q, last, p) > kTightTurnDistance) {
+      // The pixel before p is where the walk turned away.
+      chain.push_back(walked_.back());
+      isTurn_.push_back(1);
+      walked_.clear();
+      break;
+    }
+  walked_.push_back(p);
+}
+
+template <typename T>
 void CurvedEdgeStrokes<T>::TraceEdgeChain(std::vector<PointD>& chain, Point start) {
+  walked_.clear();
+  if (!chain.empty()) stepAnchor_ = chain.back();
+  // The step is measured from the last step point, so turn points only add
+  // to the points the step keeps.
   auto appendIfFar = [this, &chain](Point n) {
     const PointD p{double(n.x), double(n.y)};
-    if (Length(Sub(p, chain.back())) >= step) chain.push_back(p);
+    if (keepTightTurns) KeepTightTurn(chain, p);
+    if (Length(Sub(p, stepAnchor_)) >= step) {
+      chain.push_back(p);
+      isTurn_.push_back(0);
+      stepAnchor_ = p;
+      walked_.clear();
+    }
   };
   Point current = start, previous = start, next;
   for (;;) {
@@ -136,7 +172,15 @@ void CurvedEdgeStrokes<T>::TraceEdgeChain(std::vector<PointD>& chain, Point star
     } else {
       // The chain ends on the pixel before the final one, if far enough.
       const PointD p{double(previous.x), double(previous.y)};
-      if (!chain.empty() && Length(Sub(p, chain.back())) > 0.5 * step) chain.push_back(p);
+      if (!chain.empty() && Length(Sub(p, stepAnchor_)) > 0.5 * step) {
+        // Already there as a turn point, it now counts as the end.
+        if (Length(Sub(p, chain.back())) > 0.0) {
+          chain.push_back(p);
+          isTurn_.push_back(0);
+        } else {
+          isTurn_.back() = 0;
+        }
+      }
       return;
     }
   }
@@ -146,20 +190,23 @@ template <typename T>
 void CurvedEdgeStrokes<T>::SplitAndTrace(std::vector<CurveStroke>& out, float size, int minimumPoints) {
   int status = 0;
   piece_.assign(1, chain_[0]);
+  pieceTurnPoints = isTurn_[0];
   PointD previousDirection{0.0, 0.0};
   for (size_t k = 1; k < chain_.size(); ++k) {
-    if (int64_t(piece_.size()) >= minimumPoints) {
+    if (int64_t(piece_.size() - pieceTurnPoints) >= minimumPoints) {
       const PointD d = UnitOrX(Sub(chain_[k], piece_.back()));
       if (Dot(previousDirection, d) > splitCosine) {
         TraceStroke(status, out, size, piece_);
         const PointD last = piece_.back();
         piece_.assign(1, last);
+        pieceTurnPoints = isTurn_[k - 1];
       }
     }
     piece_.push_back(chain_[k]);
+    pieceTurnPoints += isTurn_[k];
     previousDirection = UnitOrX(Sub(chain_[k - 1], chain_[k]));
   }
-  if (int64_t(piece_.size()) >= minimumPoints) TraceStroke(status, out, size, piece_);
+  if (int64_t(piece_.size() - pieceTurnPoints) >= minimumPoints) TraceStroke(status, out, size, piece_);
 }
 
 template <typename T>
@@ -174,6 +221,8 @@ void CurvedEdgeStrokes<T>::GenerateStrokes(std::vector<CurveStroke>& out, float 
   visited_->Fill(0, edgeMap.GetRect());
   chain_.reserve(size_t(std::max(interior.Width(), interior.Height()) / 4 + 1));
   piece_.reserve(100);
+  walked_.reserve(64);
+  isTurn_.reserve(chain_.capacity());
 
   const double rows = double(interior.Height());
   for (int y = interior.top; y < interior.bottom; ++y) {
@@ -187,13 +236,17 @@ void CurvedEdgeStrokes<T>::GenerateStrokes(std::vector<CurveStroke>& out, float 
       seen = 1;
       const Point p{x, y};
       chain_.assign(1, PointD{double(x), double(y)});
+      isTurn_.assign(1, 0);
       TraceEdgeChain(chain_, p);
       Point c;
       if (FindChainContinuation(p, c)) {
         std::reverse(chain_.begin(), chain_.end());
+        std::reverse(isTurn_.begin(), isTurn_.end());
         TraceEdgeChain(chain_, c);
       }
-      if (int64_t(chain_.size()) >= minimumPoints) SplitAndTrace(out, size, minimumPoints);
+      // The points kept for turns do not count towards the minimum.
+      const size_t turns = size_t(std::count(isTurn_.begin(), isTurn_.end(), 1));
+      if (int64_t(chain_.size() - turns) >= minimumPoints) SplitAndTrace(out, size, minimumPoints);
     }
     if (sink) sink->SetProgress(double(y - interior.top + 1) / rows);
   }

@@ -39,6 +39,13 @@ class CurvedEdgeStrokes {
   double stepFactor = 0.75;
   double step = 0.0;          // least distance between chain points, set per call
   double splitCosine = 0.0;   // a chain is cut where its turn's cosine exceeds it
+  // Also keeps the pixel where the walk bends more than two pixels
+  // away from the line to the last point, so that a loop smaller than a step
+  // (a pupil's rim on an eyelid) is followed instead of cut across.
+  bool keepTightTurns = false;
+  // How many points of the piece TraceStroke is given were kept only for
+  // turns; they shape the stroke but do not make it longer.
+  size_t pieceTurnPoints = 0;
   const SingleChannelImage<unsigned char>& edgeMap;
   const SingleChannelImage<unsigned short>& luminance;
   const Image<T>& source;
@@ -52,6 +59,7 @@ class CurvedEdgeStrokes {
 
  private:
   void TraceEdgeChain(std::vector<PointD>& chain, Point start);
+  void KeepTightTurn(std::vector<PointD>& chain, PointD p);
   bool NextChainPixel(Point p, Point& next);
   bool FindChainContinuation(Point p, Point& next) const;
   bool HasOpenNeighbour(Point q) const;
@@ -61,6 +69,9 @@ class CurvedEdgeStrokes {
   std::unique_ptr<SingleChannelImage<unsigned char>> visited_;
   std::vector<PointD> chain_;
   std::vector<PointD> piece_;
+  std::vector<PointD> walked_;         // the walk's pixels since the chain's last point
+  PointD stepAnchor_;                  // the last point kept for the step
+  std::vector<unsigned char> isTurn_;  // per chain point: kept only for a turn
 };
 
 // The generator of paint, impasto, pastel, colour pencil and watercolour:

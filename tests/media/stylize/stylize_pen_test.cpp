@@ -205,6 +205,67 @@ TEST(PenEdgeStrokesTest, ShortStrokesReachTheMinimumWidth) {
   }
 }
 
+// The farthest any point of the strokes' curves lies from an edge pixel.
+double FarthestFromEdges(const std::vector<CurveStroke>& strokes, const SingleChannelImage<unsigned char>& edges) {
+  const Rect r = edges.GetRect();
+  double farthest = 0.0;
+  for (const CurveStroke& s : strokes)
+    for (size_t i = 0; i + 3 < s.points.size(); i += 3)
+      for (int q = 0; q <= 16; ++q) {
+        const double u = q / 16.0, v = 1.0 - u;
+        const PointD* P = &s.points[i];
+        const double x = v * v * v * P[0].x + 3 * u * v * v * P[1].x + 3 * u * u * v * P[2].x + u * u * u * P[3].x;
+        const double y = v * v * v * P[0].y + 3 * u * v * v * P[1].y + 3 * u * u * v * P[2].y + u * u * u * P[3].y;
+        double nearest = 1e9;
+        for (int ey = r.top; ey < r.bottom; ++ey)
+          for (int ex = r.left; ex < r.right; ++ex)
+            if (edges.At(ex, ey) != 0) nearest = std::min(nearest, std::hypot(x - ex, y - ey));
+        farthest = std::max(farthest, nearest);
+      }
+  return farthest;
+}
+
+// A long edge with a small loop hanging from it, as a pupil's rim hangs from
+// an eyelid: the strokes go round the loop instead of cutting across it, and
+// the edge still gives one long stroke.
+TEST(PenEdgeStrokesTest, StrokesFollowATightLoopOnALongEdge) {
+  const Rect r{0, 0, 64, 40};
+  SingleChannelImage<unsigned char> edges(r);
+  edges.Fill(0, r);
+  for (int x = 4; x <= 60; ++x)
+    if (x <= 28 || x >= 34) edges.At(x, 12) = 255;
+  // A U of radius 3 below the line between x = 28 and 34.
+  for (int k = 0; k <= 64; ++k) {
+    const double a = 3.14159265358979 * k / 64.0;
+    edges.At(int(std::lround(31.0 - 3.0 * std::cos(a))), int(std::lround(12.0 + 3.0 * std::sin(a)))) = 255;
+  }
+  SingleChannelImage<unsigned short> luminance(r);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 64; ++x) luminance.At(x, y) = y < 12 ? 0 : 32768;
+  Image<unsigned char> working(PixelFormat::RGB(), r);
+  DummyAbortTester abort;
+  NullProgressSink silent;
+  for (const double stepFactor : {0.75, 0.9, 1.25}) {
+    PenEdgeStrokes<unsigned char> pen(edges, luminance, working, stepFactor, 1.0, 0.5);
+    std::vector<CurveStroke> strokes;
+    pen.GenerateStrokes(strokes, 6.4f, &abort, &silent, 3.0f, 4);
+    ASSERT_EQ(strokes.size(), 1u) << stepFactor;
+    EXPECT_GE(strokes[0].points.size(), 13u) << stepFactor;
+    EXPECT_LE(FarthestFromEdges(strokes, edges), 1.5) << stepFactor;
+  }
+  // A straight edge keeps its few points a step apart: 57 pixels in 9 steps
+  // of at least 5.76, the ends lengthened by 1.28.
+  SingleChannelImage<unsigned char> line(r);
+  line.Fill(0, r);
+  for (int x = 4; x <= 60; ++x) line.At(x, 12 + (x - 4) / 8) = 255;
+  PenEdgeStrokes<unsigned char> pen(line, luminance, working, 0.9, 1.0, 0.5);
+  std::vector<CurveStroke> strokes;
+  pen.GenerateStrokes(strokes, 6.4f, &abort, &silent, 3.0f, 4);
+  ASSERT_EQ(strokes.size(), 1u);
+  EXPECT_EQ(strokes[0].points.size(), 3u * 9u + 1u);
+  EXPECT_LE(FarthestFromEdges(strokes, line), 1.3);
+}
+
 TEST(StylizeValuesTest, QuantileStepAndWidthFactor) {
   EXPECT_NEAR(PenEdgeQuantile(0.7f), 0.762f, 1e-6);
   EXPECT_NEAR(PenEdgeQuantile(1.0f), 0.66f, 1e-6);

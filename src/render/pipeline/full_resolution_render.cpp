@@ -86,13 +86,13 @@ const KWImageBuffer* DirectSource(const FinalRenderingJob& job, Point size) {
   return source.rect == Rect(0, 0, size.x, size.y) ? &source : nullptr;
 }
 
-// The job's own destination when the blocks can be painted straight into it:
+// The job's own destination when the blocks may be painted straight into it:
 // the copy WriteBlock would make is then already done, and no block-sized
 // scratch image lives beside the output. Not when it shares memory with the
 // source, which the tasks read around their tiles while others write.
 template <typename T>
 KWImageBuffer* DirectDestination(const FinalRenderingJob& job) {
-  if (job.host || !job.destinationBuffer) return nullptr;
+  if (!job.paintInDestination || job.host || !job.destinationBuffer) return nullptr;
   KWImageBuffer& destination = *job.destinationBuffer;
   if (destination.bytesPerSample != int(sizeof(T)) || destination.channels != job.pixelFormat.totalChannels)
     return nullptr;

@@ -390,10 +390,11 @@ TEST_F(FinalRenderTest, PaintingInTheDestinationGivesTheCopiedBytes) {
     EXPECT_TRUE(SameBytes(*painted.destinationBuffer, *copied.destinationBuffer, copied.destinationBuffer->rect))
         << c.name;
     // Both painted the medium, not a plain copy.
-    if (c.medium == test_media::kInvert)
+    if (c.medium == test_media::kInvert) {
       EXPECT_FALSE(SameBytes(*painted.destinationBuffer, *painted.sourceBuffer,
                              painted.destinationBuffer->rect.Intersected(painted.sourceBuffer->rect)))
           << c.name;
+    }
   }
 }
 

@@ -3,8 +3,9 @@
 // start to exit, beside the peers' nearest filters run as processes on the
 // same file (ImageMagick "convert -paint 4", GEGL gegl:oilify, G'MIC
 // cartoon; each only when its program was found at configure time).
-// Reports wall time and peak resident memory, also as a multiple of the
-// 16-bit image's own size (goal: at most 4x), prints a table of our time
+// Each medium paints the JPEG and a 16-bit TIFF of the same pixels. Reports
+// wall time and peak resident memory, also as a multiple of the 16-bit
+// image's own size (goal: at most 4x), prints a table of our time
 // over each peer's, and how the time grows with the pixel count (the
 // factory default at 3, 12 and 48 megapixels: t ~ pixels^exponent).
 //
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "image/bit_depth.h"
 #include "image/sample_picture.h"
 #include "imageio/image_io.h"
 
@@ -64,9 +66,32 @@ QString WriteSample(const QTemporaryDir& folder, int width, int height) {
   return path;
 }
 
+// The picture as a 16-bit TIFF beside it; empty when it cannot be written.
+QString WriteSixteenBitCopy(const QTemporaryDir& folder, const QString& picture) {
+  const QString path = folder.filePath(QStringLiteral("picture16.tif"));
+  try {
+    ImageIO io;
+    io.Load(picture);
+    const KWImageBuffer& eight = *io.image;
+    if (eight.bytesPerSample != 1) return QString();
+    auto sixteen = std::make_shared<KWImageBuffer>(eight.rect, 2, eight.channels);
+    for (int y = eight.rect.top; y < eight.rect.bottom; ++y) {
+      const unsigned char* from = eight.ByteAddress(eight.rect.left, y);
+      auto* to = reinterpret_cast<unsigned short*>(sixteen->ByteAddress(eight.rect.left, y));
+      for (int i = 0; i < eight.rect.Width() * eight.channels; ++i) to[i] = To16Bit(from[i]);
+    }
+    ImageIO().Save(QString(), path, ParameterMap(), sixteen, 1.0f);
+  } catch (const ImageIOException& e) {
+    std::fprintf(stderr, "could not write %s: %s\n", qPrintable(path), qPrintable(e.message));
+    return QString();
+  }
+  return path;
+}
+
 // The pictures and the program's home for the whole run.
 struct Workspace : BenchWorkspace {
-  QString picture;  // pristine; each run paints a copy
+  QString picture;    // pristine; each run paints a copy
+  QString picture16;  // the same pixels in 16 bits
   double pixels = double(kWidth) * double(kHeight);
 
   Workspace() {
@@ -84,6 +109,7 @@ struct Workspace : BenchWorkspace {
     } else {
       picture = WriteSample(folder, kWidth, kHeight);
     }
+    if (!picture.isEmpty()) picture16 = WriteSixteenBitCopy(folder, picture);
   }
 
   // A sample of about `megapixels`, in the 3:2 shape of the main picture.
@@ -107,15 +133,16 @@ std::map<std::string, Figure>& Figures() {
   return figures;
 }
 
-// Runs the child once per iteration on a fresh copy of `input`; false with
-// the benchmark skipped when it fails.
+// Runs the child once per iteration on a fresh copy of `original` named
+// `copy` (none when empty); false with the benchmark skipped when it fails.
 bool TimeChild(benchmark::State& state, const std::string& key, const std::string& program,
-               const std::vector<std::string>& arguments, const QString& copy) {
+               const std::vector<std::string>& arguments, const QString& copy,
+               const QString& original = QString()) {
   const Workspace& workspace = TheWorkspace();
   const std::vector<std::string> environment = workspace.Environment();
   Figure& figure = Figures()[key];
   for (auto _ : state) {
-    if (!copy.isEmpty()) workspace.FreshCopy(workspace.picture, copy);
+    if (!copy.isEmpty()) workspace.FreshCopy(original.isEmpty() ? workspace.picture : original, copy);
     const ChildRun run = RunChild(program, arguments, environment);
     if (!run.ok) {
       state.SkipWithError((program + " failed").c_str());
@@ -129,6 +156,9 @@ bool TimeChild(benchmark::State& state, const std::string& key, const std::strin
   return true;
 }
 
+// The 16-bit RGB image's own bytes, the yardstick of the peaks.
+double SixteenBitImageBytes(const Workspace& workspace) { return workspace.pixels * 3.0 * 2.0; }
+
 void BM_CommandLineRender(benchmark::State& state) {
   const Workspace& workspace = TheWorkspace();
   if (workspace.picture.isEmpty()) {
@@ -136,12 +166,19 @@ void BM_CommandLineRender(benchmark::State& state) {
     return;
   }
   const Look& look = kLooks[state.range(0)];
-  const QString copy = QStringLiteral("painted.jpg");
+  const bool sixteen = state.range(1) == 16;
+  if (sixteen && workspace.picture16.isEmpty()) {
+    state.SkipWithError("no 16-bit picture");
+    return;
+  }
+  const QString copy = sixteen ? QStringLiteral("painted.tif") : QStringLiteral("painted.jpg");
   const std::string path = workspace.folder.filePath(copy).toStdString();
-  if (!TimeChild(state, look.medium, DAUBERY_EXECUTABLE, {"-no-ui", look.preset, path}, copy)) return;
-  const double imageBytes = workspace.pixels * 4.0 * 2.0;
-  state.counters["peak/image16"] = Figures()[look.medium].peakBytes / imageBytes;
-  state.SetLabel(look.medium);
+  const std::string key = std::string(look.medium) + (sixteen ? " 16" : "");
+  if (!TimeChild(state, key, DAUBERY_EXECUTABLE, {"-no-ui", look.preset, path}, copy,
+                 sixteen ? workspace.picture16 : workspace.picture))
+    return;
+  state.counters["peak/image16"] = Figures()[key].peakBytes / SixteenBitImageBytes(workspace);
+  state.SetLabel(key);
 }
 
 struct Peer {
@@ -219,7 +256,7 @@ void PrintTable() {
   std::map<std::string, Figure>& figures = Figures();
   const Workspace& workspace = TheWorkspace();
   std::printf("\nWhole program, %.1f MP JPEG (fastest run of each):\n", workspace.pixels * 1e-6);
-  std::printf("%-14s %8s %9s %7s", "medium", "seconds", "peak MB", "x16bit");
+  std::printf("%-14s %8s %9s %7s %9s %7s", "medium", "seconds", "peak MB", "x16bit", "16-bit MB", "x16bit");
   for (const Peer& peer : kPeers)
     if (figures.count(peer.name)) std::printf("  %22s", (std::string("/ ") + peer.name).c_str());
   std::printf("\n");
@@ -227,8 +264,13 @@ void PrintTable() {
     const auto ours = figures.find(look.medium);
     if (ours == figures.end()) continue;
     const Figure& f = ours->second;
-    std::printf("%-14s %8.3f %9.0f %7.2f", look.medium, f.seconds, f.peakBytes / (1024.0 * 1024.0),
-                f.peakBytes / (workspace.pixels * 8.0));
+    const double yardstick = SixteenBitImageBytes(workspace);
+    std::printf("%-14s %8.3f %9.0f %7.2f", look.medium, f.seconds, f.peakBytes / 1e6, f.peakBytes / yardstick);
+    const auto deep = figures.find(std::string(look.medium) + " 16");
+    if (deep != figures.end())
+      std::printf(" %9.0f %7.2f", deep->second.peakBytes / 1e6, deep->second.peakBytes / yardstick);
+    else
+      std::printf(" %9s %7s", "-", "-");
     for (size_t i = 0; i < sizeof(kPeers) / sizeof(kPeers[0]); ++i) {
       const auto peer = figures.find(kPeers[i].name);
       if (peer == figures.end() || peer->second.seconds <= 0.0) continue;
@@ -254,7 +296,7 @@ void PrintTable() {
 
 }  // namespace
 
-BENCHMARK(BM_CommandLineRender)->DenseRange(0, kLookCount - 1)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_CommandLineRender)->ArgsProduct({benchmark::CreateDenseRange(0, kLookCount - 1, 1), {8, 16}})->Unit(benchmark::kSecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_Peer)->DenseRange(0, 2)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_PixelScaling)->Arg(3)->Arg(12)->Arg(48)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(2);
 

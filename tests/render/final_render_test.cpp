@@ -357,6 +357,47 @@ TEST_F(FinalRenderTest, ReusedBlockMemoryNeverShows) {
   EXPECT_TRUE(AllBytes(*second.destinationBuffer, Rect(700, 0, 1000, 600), 0));
 }
 
+TEST_F(FinalRenderTest, PaintingInTheDestinationGivesTheCopiedBytes) {
+  // Blocks painted straight into the output, or (where the output does not
+  // hold a whole block) copied into it, end as the blocks the copy writes.
+  struct Case {
+    const char* name;
+    int medium;
+    int bytes;
+    bool smallBlocks;
+    Rect area;
+    Rect output;  // empty: the area's own plane
+  };
+  const Case cases[] = {
+      {"invert, one block, 8 bits", test_media::kInvert, 1, false, Rect(0, 0, 700, 500), Rect()},
+      {"invert, one block, 16 bits", test_media::kInvert, 2, false, Rect(0, 0, 700, 500), Rect()},
+      {"invert, three blocks, 16 bits", test_media::kInvert, 2, true, Rect(0, 0, 1536, 512), Rect()},
+      {"pass-through, ragged blocks", test_media::kPassThrough, 1, true, Rect(0, 0, 1100, 600), Rect()},
+      {"small output", test_media::kInvert, 1, false, Rect(0, 0, 300, 200), Rect(50, 40, 150, 120)},
+  };
+  for (const Case& c : cases) {
+    if (c.smallBlocks) SmallBlocks();
+    else DefaultBlocks();
+    FinalRenderingJob copied = MakeJob(c.medium, c.area, c.bytes);
+    FinalRenderingJob painted = MakeJob(c.medium, c.area, c.bytes);
+    if (!c.output.IsEmpty()) {
+      copied.destinationBuffer = Sentinel(c.output, c.bytes, 3);
+      painted.destinationBuffer = Sentinel(c.output, c.bytes, 3);
+    }
+    painted.paintInDestination = true;
+    ASSERT_EQ(RenderFullResolution(copied).Code(), 0) << c.name;
+    ASSERT_EQ(RenderFullResolution(painted).Code(), 0) << c.name;
+    EXPECT_TRUE(SameBytes(*painted.destinationBuffer, *copied.destinationBuffer, copied.destinationBuffer->rect))
+        << c.name;
+    // Both painted the medium, not a plain copy.
+    if (c.medium == test_media::kInvert) {
+      EXPECT_FALSE(SameBytes(*painted.destinationBuffer, *painted.sourceBuffer,
+                             painted.destinationBuffer->rect.Intersected(painted.sourceBuffer->rect)))
+          << c.name;
+    }
+  }
+}
+
 // ---- Cancel -----------------------------------------------------------------
 
 // Waits, inside a task, until the render's flag is up, then leaves aborted.

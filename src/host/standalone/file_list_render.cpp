@@ -156,6 +156,8 @@ KWResult Renderer::RenderFileList(RenderDelegate* delegate, QList<int> imageIds)
         job.imageRect = imageBounds;
         job.sourceBuffer = toRender;
         job.destinationBuffer = output;
+        // A render that does not finish saves nothing.
+        job.paintInDestination = true;
         start = QDateTime::currentDateTime();
         result = RenderFullResolution(job);
       }

@@ -231,8 +231,8 @@ void ImpastoStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const 
 
   DummyAbortTester never;
   AbortTester& abort = context.abortTester ? *context.abortTester : never;
-  ProgressRange blurRange(&progress, 0.0, 0.1);
-  ProgressRange backgroundRange(&progress, 0.1, 0.6);
+  ProgressRange backgroundRange(&progress, 0.0, 0.5);
+  ProgressRange blurRange(&progress, 0.5, 0.6);
   ProgressRange fillRange(&backgroundRange, 0.0, 0.5);
   ProgressRange tracedRange(&backgroundRange, 0.5, 0.8);
   ProgressRange edgeRange(&backgroundRange, 0.8, 1.0);
@@ -249,13 +249,14 @@ void ImpastoStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const 
   const WorkToImageTransformF dabTransform = settings.WorkToImageTransformF(context.scale);
   const WorkToImageTransform curveTransform = settings.WorkToImageTransform(context.scale);
 
-  const float sigma = float(0.3 * double(b) * settings.smoothingFactor);
-  const Image<T> blurred = BlurredSource(source, tileRect, sigma, &abort, &blurRange);
-
   const LayerTargets<T> background{paintLayer, heightLayer, context.renderRect};
   PaintLayerStrokes(background, fillStrokes, impastoStrokes, edgeStrokes, LayerValues{2.0f * b, c, v}, b, seed,
                     *brushTextures->GetBrush(GetIntParameter(params, PTbp)), dabTransform, curveTransform, &abort,
                     &fillRange, &tracedRange, &edgeRange);
+  // Blurred once the background strokes are down, so it never lives beside
+  // their padded working layers.
+  const float sigma = float(0.3 * double(b) * settings.smoothingFactor);
+  const Image<T> blurred = BlurredSource(source, tileRect, sigma, &abort, &blurRange);
   const float amount = std::clamp(float(0.35 * double(p) * double(p)), 0.0f, 1.0f);
   BlendTowardSource<T>(paintLayer, blurred, tileRect, amount, &abort, &blendRange, kPhotorealismBias);
 

@@ -128,8 +128,8 @@ void PaintStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const St
 
   DummyAbortTester noAbort;
   AbortTester& abort = context.abortTester ? *context.abortTester : noAbort;
-  ProgressRange blurRange(&progress, 0.0, 0.1);
-  ProgressRange backgroundRange(&progress, 0.1, 0.6);
+  ProgressRange backgroundRange(&progress, 0.0, 0.5);
+  ProgressRange blurRange(&progress, 0.5, 0.6);
   ProgressRange fillRange(&backgroundRange, 0.0, 0.8);
   ProgressRange edgeRange(&backgroundRange, 0.8, 1.0);
   ProgressRange blendRange(&progress, 0.6, 0.7);
@@ -143,13 +143,14 @@ void PaintStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const St
   const WorkToImageTransformF dabTransform = settings.WorkToImageTransformF(context.scale);
   const WorkToImageTransform curveTransform = settings.WorkToImageTransform(context.scale);
 
-  const float sigma = float(0.2 * double(s) * settings.smoothingFactor);
-  const Image<T> blurred = BlurredSource(source, tileRect, sigma, &abort, &blurRange);
-
   const PaintTargets<T> background{paintLayer, heightLayer, context.renderRect};
   const BrushTexture& group = *brushTextures->GetBrush(GetIntParameter(params, PTbp));
   PaintFillPass(background, fillStrokes, s, t, seed, group, dabTransform, &abort, &fillRange);
   PaintEdgePass(background, edgeStrokes, s, t, seed, group, curveTransform, &abort, &edgeRange);
+  // Blurred once the background strokes are down, so it never lives beside
+  // their padded working layers.
+  const float sigma = float(0.2 * double(s) * settings.smoothingFactor);
+  const Image<T> blurred = BlurredSource(source, tileRect, sigma, &abort, &blurRange);
   const int photorealism = GetIntParameter(params, PTet);
   BlendTowardSource<T>(paintLayer, blurred, tileRect, PaintBackgroundBlend(photorealism), &abort, &blendRange,
                        kPhotorealismBias);

@@ -105,14 +105,11 @@ void PastelStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const S
   const WorkToImageTransformF dabTransform = settings.WorkToImageTransformF(context.scale);
   const WorkToImageTransform ribbonTransform = settings.WorkToImageTransform(context.scale);
 
-  ProgressRange blurProgress(&progress, 0.0, 0.1);
-  ProgressRange backgroundProgress(&progress, 0.1, 0.6);
+  ProgressRange backgroundProgress(&progress, 0.0, 0.5);
+  ProgressRange blurProgress(&progress, 0.5, 0.6);
   ProgressRange fillProgress(&backgroundProgress, 0.0, 0.8);
   ProgressRange blendProgress(&progress, 0.6, 0.7);
   ProgressRange areasProgress(&progress, 0.7, 1.0);
-
-  const float sigma = float(0.4 * double(s) * settings.smoothingFactor);
-  const Image<T> blurred = BlurredSource(source, tileRect, sigma, &abort, &blurProgress);
 
   RasterOperationList ops;
   const int group = GetIntParameter(params, Code::PTbp);
@@ -124,6 +121,10 @@ void PastelStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const S
             SlotImages(*brushTextures, group, 1), context.renderRect);
   RenderCurveStrokes<T>(edgeStrokes, paintLayer, ops, ribbonTransform, abort);
   backgroundProgress.SetProgress(1.0);
+  // Blurred once the background strokes are down, so it never lives beside
+  // their working layers.
+  const float sigma = float(0.4 * double(s) * settings.smoothingFactor);
+  const Image<T> blurred = BlurredSource(source, tileRect, sigma, &abort, &blurProgress);
 
   ApplyPaperGrain<T>(paintLayer, canvasTile, grain, seed, &abort, &blendProgress);
   BlendTowardSource<T>(paintLayer, blurred, tileRect, PastelPhotorealismAmount(GetIntParameter(params, Code::PTet)),

@@ -79,8 +79,8 @@ void PointillismStrokeRenderer<T, U>::Render(const RenderContext<T>& context, co
 
   DummyAbortTester never;
   AbortTester& abort = context.abortTester ? *context.abortTester : never;
-  ProgressRange sourceRange(&progress, 0.0, 0.1);
-  ProgressRange backgroundRange(&progress, 0.1, 0.6);
+  ProgressRange backgroundRange(&progress, 0.0, 0.5);
+  ProgressRange sourceRange(&progress, 0.5, 0.6);
   ProgressRange dotRange(&backgroundRange, 0.0, 0.8);
   ProgressRange grainRange(&backgroundRange, 0.8, 1.0);
   ProgressRange blendRange(&progress, 0.6, 0.7);
@@ -91,8 +91,6 @@ void PointillismStrokeRenderer<T, U>::Render(const RenderContext<T>& context, co
   const int seed = settings.seed;
   const Rect& tileRect = tile.GetRect();
 
-  const float sigma = float(0.3 * double(b) * settings.smoothingFactor);
-  const Image<T> softened = BlurredSource(source, tileRect, sigma, &abort, &sourceRange);
   const auto brushes = brushTextures->GetBrush(0)->GetSlot(0);
 
   const float th = float(GetIntParameter(params, PTth)) * 0.01f;
@@ -107,6 +105,10 @@ void PointillismStrokeRenderer<T, U>::Render(const RenderContext<T>& context, co
       0.2f * (settings.canvasEnabled ? float(GetIntParameter(params, CVpa)) * 0.01f : 0.0f);
   ApplyPaperGrain<T>(strokeLayer, paperTile, grain, seed, &abort, &grainRange);
   backgroundRange.SetProgress(1.0);
+  // Blurred once the background strokes are down, so it never lives beside
+  // their working layers.
+  const float sigma = float(0.3 * double(b) * settings.smoothingFactor);
+  const Image<T> softened = BlurredSource(source, tileRect, sigma, &abort, &sourceRange);
   const int photorealism = GetIntParameter(params, PTet);
   BlendTowardSource<T>(strokeLayer, softened, tileRect, PointillismBackgroundBlend(photorealism), &abort, &blendRange,
                        kPhotorealismBias);

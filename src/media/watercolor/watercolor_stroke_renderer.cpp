@@ -105,16 +105,14 @@ void WatercolorStrokeRenderer<T, U>::Render(const RenderContext<T>& context, con
       settings.canvasEnabled ? double(PercentParameter(params, Code::CVpa)) / 100.0 : 0.0;
   const int photorealism = PercentParameter(params, Code::PTet);
 
-  ProgressRange photoProgress(&progress, 0.0, 0.1);
-  ProgressRange baseProgress(&progress, 0.1, 0.6);
+  ProgressRange baseProgress(&progress, 0.0, 0.5);
+  ProgressRange photoProgress(&progress, 0.5, 0.6);
   ProgressRange strokeProgress(&baseProgress, 0.0, 0.8);
   ProgressRange edgeProgress(&baseProgress, 0.8, 1.0);
   ProgressRange blendProgress(&progress, 0.6, 0.7);
   ProgressRange areasProgress(&progress, 0.7, 1.0);
 
   const Rect tileRect = tile.GetRect();
-  const float sigma = float(0.3 * double(b) * settings.smoothingFactor);
-  const Image<T> photo = BlurredSource(source, tileRect, sigma, &abort, &photoProgress);
   const WorkToImageTransform transform = settings.WorkToImageTransform(context.scale);
   const Rect& document = settings.documentRect;
 
@@ -125,6 +123,10 @@ void WatercolorStrokeRenderer<T, U>::Render(const RenderContext<T>& context, con
   BuildPass(strokeLayer, paperTile, ops, std::max(smallest, 0.75f * b), pressure, 0.5 * paperAmount, seed,
             *brushTextures, group, 1, context.renderRect);
   RenderWatercolorStrokes<T>(edgeStrokes, strokeLayer, document, ops, transform, &abort, &edgeProgress);
+  // Blurred once the background strokes are down, so it never lives beside
+  // their working layers.
+  const float sigma = float(0.3 * double(b) * settings.smoothingFactor);
+  const Image<T> photo = BlurredSource(source, tileRect, sigma, &abort, &photoProgress);
 
   const float amount = std::clamp(float(photorealism) * 0.0025f, 0.0f, 1.0f);
   BlendTowardSource<T>(strokeLayer, photo, tileRect, amount, &abort, &blendProgress, 0.2);

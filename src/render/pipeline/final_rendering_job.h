@@ -25,6 +25,9 @@ struct FinalRenderingJob {
   bool standaloneHost = false;
   uint8_t maskFromTransparency = 0;
   bool dropPipelineData = true;
+  // Blocks painted straight into destinationBuffer, for a caller that throws
+  // away the output of a render that did not finish: it is then part-painted.
+  bool paintInDestination = false;
   ParameterMap parameters;
   PixelFormat pixelFormat;
   Rect filterRect;

@@ -86,6 +86,26 @@ const KWImageBuffer* DirectSource(const FinalRenderingJob& job, Point size) {
   return source.rect == Rect(0, 0, size.x, size.y) ? &source : nullptr;
 }
 
+// The job's own destination when the blocks may be painted straight into it:
+// the copy WriteBlock would make is then already done, and no block-sized
+// scratch image lives beside the output. Not when it shares memory with the
+// source, which the tasks read around their tiles while others write.
+template <typename T>
+KWImageBuffer* DirectDestination(const FinalRenderingJob& job) {
+  if (!job.paintInDestination || job.host || !job.destinationBuffer) return nullptr;
+  KWImageBuffer& destination = *job.destinationBuffer;
+  if (destination.bytesPerSample != int(sizeof(T)) || destination.channels != job.pixelFormat.totalChannels)
+    return nullptr;
+  if (job.sourceBuffer && !destination.rect.IsEmpty() && !job.sourceBuffer->rect.IsEmpty()) {
+    const KWImageBuffer& source = *job.sourceBuffer;
+    const unsigned char* sourceEnd = source.pixels + size_t(source.rect.Height()) * size_t(source.rowBytes);
+    const unsigned char* destinationEnd =
+        destination.pixels + size_t(destination.rect.Height()) * size_t(destination.rowBytes);
+    if (destination.pixels < sourceEnd && source.pixels < destinationEnd) return nullptr;
+  }
+  return &destination;
+}
+
 template <typename T>
 void DropWorkingImage(RenderPipeline<T>& pipeline) {
   auto* daubery = dynamic_cast<DauberyRenderPipeline<T>*>(&pipeline);
@@ -239,6 +259,7 @@ class BlockRenderer {
         outputMask_(g.outputMask),
         sourcePlane_(0, 0, g.size.x, g.size.y),
         directSource_(DirectSource<T>(job, g.size)),
+        directDestination_(DirectDestination<T>(job)),
         scratch_(pipeline.Scratch()),
         threadCount_(job.multiThreaded ? QThread::idealThreadCount() : 1) {}
 
@@ -246,8 +267,10 @@ class BlockRenderer {
 
   KWResult RenderBlock(const Rect& block, size_t index) {
     context_.blockIndex = int32_t(index);
+    const bool inPlace = directDestination_ && block.IsInside(directDestination_->rect);
     auto blockImage = std::make_shared<Image<T>>(
-        format_, scratch_.Buffer(RenderScratch::kBlock, block, int(sizeof(T)), format_.totalChannels));
+        format_, inPlace ? directDestination_->View(block)
+                         : scratch_.Buffer(RenderScratch::kBlock, block, int(sizeof(T)), format_.totalChannels));
     // Pixels no input reaches would show the reused memory's last block.
     if (!block.IsInside(sourcePlane_)) {
       ForEachRowBand(block, [&](const Rect& band) {
@@ -270,7 +293,7 @@ class BlockRenderer {
       ++s;
     }
     context_.outputImage.reset();
-    const KWResult written = job_.WriteBlock(blockImage->buffer);
+    const KWResult written = inPlace ? KWResult(KWResult::kDone) : job_.WriteBlock(blockImage->buffer);
     if (written != KWResult::kDone) return written;
     progress_.SetBlock(int(index) + 1);
     return KWResult::kDone;
@@ -354,6 +377,7 @@ class BlockRenderer {
   const Rect outputMask_;
   const Rect sourcePlane_;
   const KWImageBuffer* const directSource_;
+  KWImageBuffer* const directDestination_;
   RenderScratch& scratch_;
   const int threadCount_;
   Stopwatch blockWatch_;

@@ -151,10 +151,15 @@ int BuildInkToneOperations(Image<T>& layer, RasterOperationList& ops, int count,
   return count;
 }
 
+float InkMinimumDabWidth(double scale) {
+  constexpr float kFullSizeWidth = 6.0f;
+  return scale > 1.0 ? float(double(kFullSizeWidth) / scale) : kFullSizeWidth;
+}
+
 template <typename T>
 void RenderInkDabs(const std::vector<BrushDab>& dabs, Image<T>& layer, const Rect& clip,
-                   const RasterOperationList& ops, const WorkToImageTransformF& t, AbortTester* abort,
-                   ProgressUpdateSink* progress) {
+                   const RasterOperationList& ops, const WorkToImageTransformF& t, float minimumWidth,
+                   AbortTester* abort, ProgressUpdateSink* progress) {
   if (ops.empty()) throw RenderException("ink dabs without operations");
   std::vector<InkToneOperation<T>*> tones(ops.size());
   for (size_t k = 0; k < ops.size(); ++k) {
@@ -168,7 +173,7 @@ void RenderInkDabs(const std::vector<BrushDab>& dabs, Image<T>& layer, const Rec
   int drawn = 0;
   for (size_t i = 0; i < dabs.size(); ++i) {
     const BrushDab& dab = dabs[i];
-    const float w = std::max(6.0f, dab.width * m);
+    const float w = std::max(minimumWidth, dab.width * m);
     const float x = (dab.x - t.workX) * t.scaleX + t.imageX;
     const float y = (dab.y - t.workY) * t.scaleY + t.imageY;
     if (!(x >= float(clip.left) && x < float(clip.right) && y >= float(clip.top) && y < float(clip.bottom)))
@@ -208,7 +213,7 @@ template class InkToneOperation<unsigned short>;
 #define DAUBERY_INK_DABS(T)                                                                                  \
   template int BuildInkToneOperations<T>(Image<T>&, RasterOperationList&, int, float, const BrushImageList&); \
   template void RenderInkDabs<T>(const std::vector<BrushDab>&, Image<T>&, const Rect&, const RasterOperationList&, \
-                                 const WorkToImageTransformF&, AbortTester*, ProgressUpdateSink*);
+                                 const WorkToImageTransformF&, float, AbortTester*, ProgressUpdateSink*);
 
 DAUBERY_INK_DABS(unsigned char)
 DAUBERY_INK_DABS(unsigned short)

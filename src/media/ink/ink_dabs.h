@@ -52,14 +52,21 @@ template <typename T>
 int BuildInkToneOperations(Image<T>& layer, RasterOperationList& ops, int count, float size,
                            const BrushImageList& brushes);
 
+// The narrowest dab, in pixels of a render at `scale` (document size over
+// rendered size): 6 pixels of the full-size picture, so a reduced render
+// (a thumbnail, a zoomed-out preview) keeps the density of the ink instead
+// of widening every dab until they merge into black. 6 at scale 1 or less.
+float InkMinimumDabWidth(double scale);
+
 // Draws every dab whose mapped point lies inside clip (right and bottom
 // edges excluded), dab i with ops[i mod ops.size()] so that a dab keeps its
-// operation on every tile. Progress and an abort poll every 50 drawn dabs.
-// ops must hold InkToneOperations (RenderException otherwise).
+// operation on every tile, at least minimumWidth pixels wide. Progress and
+// an abort poll every 50 drawn dabs. ops must hold InkToneOperations
+// (RenderException otherwise).
 template <typename T>
 void RenderInkDabs(const std::vector<BrushDab>& dabs, Image<T>& layer, const Rect& clip,
-                   const RasterOperationList& ops, const WorkToImageTransformF& transform, AbortTester* abort,
-                   ProgressUpdateSink* progress);
+                   const RasterOperationList& ops, const WorkToImageTransformF& transform, float minimumWidth,
+                   AbortTester* abort, ProgressUpdateSink* progress);
 
 extern template class InkToneOperation<unsigned char>;
 extern template class InkToneOperation<unsigned short>;

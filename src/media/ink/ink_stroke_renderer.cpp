@@ -97,11 +97,11 @@ std::unique_ptr<Image<T>> EmptyLayerLike(const Image<T>& layer) {
 // One list of dabs from one slot of a brush group.
 template <typename T>
 void DrawDabs(const std::vector<BrushDab>& dabs, Image<T>& target, const Rect& clip, const BrushTexture& group,
-              int slot, float size, const WorkToImageTransformF& transform, const Rect& image, AbortTester* abort,
-              ProgressUpdateSink* progress) {
+              int slot, float size, const WorkToImageTransformF& transform, float minimumWidth, const Rect& image,
+              AbortTester* abort, ProgressUpdateSink* progress) {
   RasterOperationList ops;
   BuildInkToneOperations<T>(target, ops, kOperationsPerLayer, TextureSizeWithinImage(size, image), group.GetSlot(slot));
-  RenderInkDabs<T>(dabs, target, clip, ops, transform, abort, progress);
+  RenderInkDabs<T>(dabs, target, clip, ops, transform, minimumWidth, abort, progress);
 }
 
 template <typename T>
@@ -196,6 +196,7 @@ void InkStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const Stro
   const float c = settings.Coverage();
   const float size = settings.brushSize;
   const WorkToImageTransformF transform = settings.WorkToImageTransformF(context.scale);
+  const float dabWidth = InkMinimumDabWidth(context.scale);
   const BrushTexture& group = *textures->GetBrush(GetIntParameter(params, PTbp));
   {
     ProgressRange toneRange(&baseRange, 0.0, 0.2);
@@ -203,12 +204,12 @@ void InkStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const Stro
     ProgressRange bandRange(&baseRange, 0.4, 0.8);
     ProgressRange edgeRange(&baseRange, 0.8, 0.84);
     ProgressRange maskRange(&baseRange, 0.84, 1.0);
-    DrawDabs(toneStrokes, layer, layerRect, group, kToneSlot, size, transform, image, &abort, &toneRange);
-    DrawDabs(crossHatchStrokes, layer, layerRect, group, kToneSlot, size, transform, image, &abort, &hatchRange);
+    DrawDabs(toneStrokes, layer, layerRect, group, kToneSlot, size, transform, dabWidth, image, &abort, &toneRange);
+    DrawDabs(crossHatchStrokes, layer, layerRect, group, kToneSlot, size, transform, dabWidth, image, &abort, &hatchRange);
     KeepWithinCoverage(layer, tone.luminance, c, &abort, &bandRange);
 
     const std::unique_ptr<Image<T>> edges = EmptyLayerLike(layer);
-    DrawDabs(edgeStrokes, *edges, layerRect, group, kEdgeSlot, size, transform, image, &abort, &edgeRange);
+    DrawDabs(edgeStrokes, *edges, layerRect, group, kEdgeSlot, size, transform, dabWidth, image, &abort, &edgeRange);
     SingleChannelImage<T> mask(featureRect);
     BuildEdgeMask(mask, tone, source, p, &abort);
     MultiplyByMask<T>(*edges, mask, featureRect, &abort, &maskRange);
@@ -234,15 +235,15 @@ void InkStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const Stro
     const BrushTexture& areaGroup = *textures->GetBrush(VariantToInt(values.GetValue(BEbs)));
     const float areaSize = std::max(settings.minBrushSize, (1.0f + values.GetRelativeAmount(BEsi)) * size);
     const std::unique_ptr<Image<T>> inked = EmptyLayerLike(layer);
-    DrawDabs(ListAt(areaToneStrokes, k), *inked, box, areaGroup, kToneSlot, areaSize, transform, image, &abort,
+    DrawDabs(ListAt(areaToneStrokes, k), *inked, box, areaGroup, kToneSlot, areaSize, transform, dabWidth, image, &abort,
              &toneRange);
-    DrawDabs(ListAt(areaCrossHatchStrokes, k), *inked, box, areaGroup, kToneSlot, areaSize, transform, image, &abort,
+    DrawDabs(ListAt(areaCrossHatchStrokes, k), *inked, box, areaGroup, kToneSlot, areaSize, transform, dabWidth, image, &abort,
              &hatchRange);
     KeepWithinCoverage(*inked, tone.luminance, AdjustFractionByRelative(c, values.GetRelativeAmount(BEco)), &abort,
                        &bandRange);
 
     const std::unique_ptr<Image<T>> edges = EmptyLayerLike(layer);
-    DrawDabs(ListAt(areaEdgeStrokes, k), *edges, layerRect, areaGroup, kEdgeSlot, size, transform, image, &abort,
+    DrawDabs(ListAt(areaEdgeStrokes, k), *edges, layerRect, areaGroup, kEdgeSlot, size, transform, dabWidth, image, &abort,
              &edgeRange);
     SingleChannelImage<T> edgeMask(featureRect);
     BuildEdgeMask(edgeMask, tone, source, AdjustFractionByRelative(p, values.GetRelativeAmount(BEpr)), &abort);

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
+#include "media/ink/ink_dabs.h"
 #include "paint/analysis/blur_plan.h"
 
 // Tone dabs are the longest, up to 1.5 x length factor x width, drawn at
-// least 6 px wide; the tile's tone features are blurred by
+// least InkMinimumDabWidth wide; the tile's tone features are blurred by
 // 0.25 x brush x smoothing; then the coverage is smoothed along its edges.
 float InkTraits::StrokeMargin(const StrokeSettings& s, const ParameterMap& params, double scale) {
   const WorkScale k = WorkScaleOf(s, scale);
@@ -14,7 +15,7 @@ float InkTraits::StrokeMargin(const StrokeSettings& s, const ParameterMap& param
   auto reach = [&](float size, int lengthPercent) {
     const float factor = (float(lengthPercent) * 0.008f + 0.2f) * 2.0f;
     const float h = std::max(minWidth, size);
-    const float width = std::max(6.0f, h * k.mean);
+    const float width = std::max(InkMinimumDabWidth(scale), h * k.mean);
     return DabReach(1.5f * factor * h * k.largest, width * 0.5f);
   };
   float margin = reach(s.workBrushSize, percent);

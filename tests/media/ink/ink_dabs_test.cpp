@@ -179,7 +179,7 @@ TYPED_TEST(RenderInkDabsTest, NarrowDabsAreDrawnSixPixelsWide) {
   NullProgressSink progress;
   DummyAbortTester abort;
   // No stroke vector: a w x w square centred half a pixel right and below.
-  RenderInkDabs<T>({Dab(10.0f, 10.0f, 1.0f)}, *layer, layer->GetRect(), ops, WorkToImageTransformF{}, &abort,
+  RenderInkDabs<T>({Dab(10.0f, 10.0f, 1.0f)}, *layer, layer->GetRect(), ops, WorkToImageTransformF{}, 6.0f, &abort,
                    &progress);
   int count = 0;
   EXPECT_EQ(InkedBox(*layer, &count), Rect(7, 7, 13, 13));
@@ -198,7 +198,7 @@ TYPED_TEST(RenderInkDabsTest, NarrowDabsAreDrawnSixPixelsWide) {
   for (const auto& c : cases) {
     layer = EmptyLayer<T>(Rect(0, 0, 30, 30));
     ops = {FlatOperation<T>(*layer, 32768)};
-    RenderInkDabs<T>({c.dab}, *layer, layer->GetRect(), ops, WorkToImageTransformF{}, &abort, &progress);
+    RenderInkDabs<T>({c.dab}, *layer, layer->GetRect(), ops, WorkToImageTransformF{}, 6.0f, &abort, &progress);
     EXPECT_EQ(InkedBox(*layer), c.box) << c.dab.dx << " " << c.dab.dy;
   }
 }
@@ -216,7 +216,7 @@ TYPED_TEST(RenderInkDabsTest, OnlyDabsInsideTheClipAreDrawn) {
   for (const auto& c : cases) {
     auto layer = EmptyLayer<T>(Rect(0, 0, 30, 30));
     RasterOperationList ops{FlatOperation<T>(*layer, 32768)};
-    RenderInkDabs<T>({Dab(c.x, c.y, 4.0f)}, *layer, clip, ops, WorkToImageTransformF{}, &abort, &progress);
+    RenderInkDabs<T>({Dab(c.x, c.y, 4.0f)}, *layer, clip, ops, WorkToImageTransformF{}, 6.0f, &abort, &progress);
     int count = 0;
     InkedBox(*layer, &count);
     EXPECT_EQ(count > 0, c.drawn) << c.x << ", " << c.y;
@@ -234,7 +234,7 @@ TYPED_TEST(RenderInkDabsTest, ADabKeepsItsOperationWhateverIsClipped) {
   dabs[3].x = -50.0f;
   NullProgressSink progress;
   DummyAbortTester abort;
-  RenderInkDabs<T>(dabs, *layer, layer->GetRect(), ops, WorkToImageTransformF{}, &abort, &progress);
+  RenderInkDabs<T>(dabs, *layer, layer->GetRect(), ops, WorkToImageTransformF{}, 6.0f, &abort, &progress);
   auto coverage = [](int k) {
     const int s = 1000 * (k + 1);
     return sizeof(T) == 1 ? (s * 255 + 16384) >> 15 : s;
@@ -260,7 +260,7 @@ TYPED_TEST(RenderInkDabsTest, TheTransformMapsPointsWidthsAndVectors) {
   NullProgressSink progress;
   DummyAbortTester abort;
   // (10, 10) maps to (30, 30); width 5 to 10, vector (5, 0) to (10, 0).
-  RenderInkDabs<T>({Dab(10.0f, 10.0f, 5.0f, 5.0f, 0.0f)}, *layer, layer->GetRect(), ops, t, &abort, &progress);
+  RenderInkDabs<T>({Dab(10.0f, 10.0f, 5.0f, 5.0f, 0.0f)}, *layer, layer->GetRect(), ops, t, 6.0f, &abort, &progress);
   EXPECT_EQ(InkedBox(*layer), Rect(25, 25, 40, 35));
 }
 

@@ -478,6 +478,39 @@ TEST_F(ThumbRendererTest, FactoryPresetsPaintDeterministicThumbnails) {
   EXPECT_GT(MeanDifference(*pictures[0], *pictures[2]), 4.0);
 }
 
+// A thumbnail paints a big picture reduced many times: its pen marks must
+// shrink with it, so it keeps the tone of that picture painted at the
+// thumbnail's own size instead of clogging to black.
+TEST_F(ThumbRendererTest, AThumbnailOfABigPictureKeepsTheToneOfThePictureAtItsSize) {
+  const FolderPresetSource presets(FactoryDataFolder() + QStringLiteral("/Daubery"));
+  const QString key = QStringLiteral(">Ink/Ink__Fine Pen.f1s");
+  ASSERT_FALSE(presets.PresetFilePath(key).isEmpty());
+  auto meanLevel = [](const Image8& image) {
+    double sum = 0;
+    const Rect& r = image.GetRect();
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x)
+        for (int c = 0; c < 3; ++c) sum += image.PixelAddress(x, y)[c];
+    return sum / (3.0 * double(r.Area()));
+  };
+  SingleThreadThumbRenderer worker(&owner);
+
+  hostImage = host.AddImage(*MakeSamplePicture8(4000, 3000));
+  ASSERT_TRUE(host.SelectImage(hostImage, false));
+  const auto reduced = MakeContext(160, 120);
+  ASSERT_EQ(reduced->scale, 25.0);
+  ASSERT_EQ(Run(worker, reduced, NewParameterMap(), key, &presets).result, 0);
+
+  hostImage = host.AddImage(*reduced->inputImage);
+  ASSERT_TRUE(host.SelectImage(hostImage, false));
+  const auto own = MakeContext(160, 120);
+  ASSERT_EQ(own->scale, 1.0);
+  ASSERT_EQ(Run(worker, own, NewParameterMap(), key, &presets).result, 0);
+
+  // Clogged marks gave a mean near 40 here against about 140.
+  EXPECT_NEAR(meanLevel(*reduced->outputImage), meanLevel(*own->outputImage), 40.0);
+}
+
 TEST(FolderPresetSourceTest, KeysMapOntoTheirFoldersOnly) {
   QTemporaryDir factory;
   QTemporaryDir user;

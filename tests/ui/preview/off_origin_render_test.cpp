@@ -222,4 +222,34 @@ TEST_F(OffOriginRenderTest, MediaPaintTheRectangleAsAPictureOfJustThatPart) {
   }
 }
 
+// The selection lies where the tile paints: on its plane, which starts at
+// the filter rectangle's corner.
+TEST_F(OffOriginRenderTest, PreviewTileMovesTheSelectionOntoItsPlane) {
+  const Rect selection(100, 80, 200, 160);
+  InMemoryImageOptions options;
+  options.filterRect = kOffOrigin;
+  options.mask = std::make_shared<Image8>(PixelFormat::OneChannel(), selection);
+  std::memset(options.mask->buffer.pixels, 255, size_t(options.mask->buffer.rowBytes) * size_t(selection.Height()));
+  InMemoryHostAdapter host;
+  host.AddImage(*MarkedPicture(), options);
+  ASSERT_TRUE(host.HasMask());
+  IGeneralFilter* general = CreateGeneralFilter(&host, 0);
+  GeneralFilter::Instance()->CurrentParameters() = MediumParameters(test_media::kPassThrough);
+  {
+    PreviewTile tile(1.0, 5);
+    tile.SetDevicePixelRatio(1.0);
+    const int w = kOffOrigin.Width(), h = kOffOrigin.Height();
+    tile.SetGeometry(QRectF(0, 0, w, h), QRectF(0, 0, w, h), QSize(w, h), 1.0);
+    ASSERT_TRUE(tile.RefreshSource());
+    ASSERT_TRUE(tile.Start());
+    const Rect onPlane(20, 20, 120, 100);
+    EXPECT_EQ(tile.Context().scaledMaskRect, onPlane);
+    ASSERT_NE(tile.Context().hostMask, nullptr);
+    EXPECT_EQ(tile.Context().hostMask->GetRect(), onPlane);
+    EXPECT_EQ(tile.Context().maskRect, selection);
+    EXPECT_TRUE(WaitUntil([&] { return !tile.IsBusy(); }, 60000));
+  }
+  DestroyGeneralFilter(general);
+}
+
 }  // namespace

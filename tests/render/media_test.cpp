@@ -99,7 +99,7 @@ TYPED_TEST(SetupPrepareTest, WorkingImageIsAllocatedOnceAtEightBits) {
   const struct { int code; Rect filter; Rect working; } cases[] = {
       {FiOP, {0, 0, 3000, 2000}, {0, 0, 600, 400}},   {FiOP, {0, 0, 2000, 3000}, {0, 0, 400, 600}},
       {FiPA, {0, 0, 10000, 5000}, {0, 0, 1000, 500}}, {FiOP, {0, 0, 400, 300}, {0, 0, 400, 300}},
-      {FiIN, {100, 50, 2100, 1550}, {100, 50, 500, 350}}, {FiCO, {0, 0, 6000, 4000}, {0, 0, 800, 533}},
+      {FiIN, {100, 50, 2100, 1550}, {0, 0, 400, 300}}, {FiCO, {0, 0, 6000, 4000}, {0, 0, 800, 533}},
   };
   for (const auto& c : cases) {
     Daubery filter;
@@ -185,12 +185,12 @@ TEST(PluginRenderTest, AreaZeroTakesTheSelectionAtTheSamePixels) {
       ASSERT_EQ(mask->At(x, y), PluginHost::Selection(x + 500, y + 300)) << x << "," << y;
   EXPECT_EQ(mask->At(-1, -1), 0);  // outside the selection's rectangle
 
-  // The working image sits at F's corner and is filled as if it began at
-  // (0, 0): every row, the host's row k landing in the image's row k.
+  // The working image lies on the plane the render paints, F moved to the
+  // origin, and is filled from F's top row down.
   auto* paint = dynamic_cast<PaintPipelineData<unsigned char>*>(data);
   ASSERT_TRUE(paint && paint->workingImage);
   const Rect working = paint->workingImage->GetRect();
-  EXPECT_EQ(working, Rect(500, 300, 1000, 700));
+  EXPECT_EQ(working, Rect(0, 0, 500, 400));
   for (int y = working.top; y < working.bottom; ++y)
     for (int x = working.left; x < working.right; x += 37)
       ASSERT_EQ(paint->workingImage->PixelAddress(x, y)[0], (y - working.top) % 256) << x << "," << y;

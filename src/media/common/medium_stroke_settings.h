@@ -29,9 +29,16 @@ struct MediumStrokeConstants {
 void SetupMediumStrokeSettings(StrokeSettings& settings, const ParameterMap& params, const Rect& documentRect,
                                bool canvasEnabled, double previewScale, const MediumStrokeConstants& medium);
 
+// The document the strokes are placed on: the filter rectangle moved to the
+// origin. Every render (final, preview tile, thumbnail) paints a plane that
+// starts at (0, 0), so a filter rectangle elsewhere paints what a picture of
+// just that part would. Sides beyond int are held to it.
+Rect StrokeDocumentRect(const Rect& filterRect);
+
 // Medium is a medium's traits (or a class derived from them).
 template <class Medium, typename T>
 void SetupMediumStrokeSettings(StrokeSettings& settings, const ParameterMap& params, const RenderContext<T>& context,
                                bool canvasEnabled, double previewScale) {
-  SetupMediumStrokeSettings(settings, params, context.filterRect, canvasEnabled, previewScale, Medium::kStrokes);
+  SetupMediumStrokeSettings(settings, params, StrokeDocumentRect(context.filterRect), canvasEnabled, previewScale,
+                            Medium::kStrokes);
 }

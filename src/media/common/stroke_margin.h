@@ -68,5 +68,5 @@ float ComputeStrokeMargin(const ParameterMap& params, const Rect& filterRect, do
 
 template <class Medium, typename T>
 float MediumStrokeMargin(const ParameterMap& params, const RenderContext<T>& context, bool canvasEnabled) {
-  return ComputeStrokeMargin<Medium>(params, context.filterRect, context.scale, canvasEnabled);
+  return ComputeStrokeMargin<Medium>(params, StrokeDocumentRect(context.filterRect), context.scale, canvasEnabled);
 }

@@ -183,7 +183,10 @@ bool PreviewTile::Start() {
     Cancel();
     return false;
   }
-  const Rect bounds = host.GetMaskBounds();
+  // The tile's plane starts at the filter rectangle's corner, so the
+  // selection's rectangle moves with it.
+  Rect bounds = host.GetMaskBounds();
+  bounds.Offset(Point{-filter.left, -filter.top});
   parameterCopy_ = general.CurrentParameters();
   abortTester_.SetAborted(false);
 
@@ -238,7 +241,7 @@ bool PreviewTile::Start() {
   }
 
   context_.filterRect = filter;
-  context_.maskRect = bounds;
+  context_.maskRect = host.GetMaskBounds();
   context_.imageRect = host.GetImageBounds();
   context_.filterRectCopy = filter;
   context_.renderRect = renderRegion_;

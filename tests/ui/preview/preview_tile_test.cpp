@@ -14,48 +14,24 @@
 #include <stdexcept>
 #include <vector>
 
-#include "widgets/widget_test_app.h"
 #include "filter/general_filter.h"
 #include "host/in_memory_host_adapter.h"
 #include "image/sample_picture.h"
 #include "params/four_char_code.h"
+#include "render/task_gate.h"
 #include "render/test_media.h"
 #include "ui/preview/nested_host_read.h"
 #include "wait/bounded_wait.h"
+#include "widgets/widget_test_app.h"
 
 namespace {
+
+using test_media::TaskGate;
 
 constexpr int kWidth = 600;
 constexpr int kHeight = 400;
 // A medium code without a row in the table: its pipeline has no stages.
 constexpr int kStageless = FourCC("TsNO");
-
-// Holds the tasks of one stage until the test opens it or the render is
-// cancelled; every wait is bounded.
-class TaskGate {
- public:
-  void Arm(int stage) {
-    test_media::GetHooks().onTask = [this, stage](int s, int, AbortTester* abort) {
-      if (s != stage) return;
-      ++entered;
-      const QDeadlineTimer deadline(20000);
-      std::unique_lock<std::mutex> guard(lock_);
-      while (!open_ && !(abort && abort->IsAborted()) && !deadline.hasExpired())
-        opened_.wait_for(guard, std::chrono::milliseconds(5));
-    };
-  }
-  void Open() {
-    std::lock_guard<std::mutex> guard(lock_);
-    open_ = true;
-    opened_.notify_all();
-  }
-  std::atomic<int> entered{0};
-
- private:
-  std::mutex lock_;
-  std::condition_variable opened_;
-  bool open_ = false;
-};
 
 struct SignalCounts {
   int done = 0;

@@ -19,6 +19,7 @@
 #include "host/in_memory_host_adapter.h"
 #include "image/sample_picture.h"
 #include "params/four_char_code.h"
+#include "render/task_gate.h"
 #include "render/test_media.h"
 #include "services/fake_screen_info.h"
 #include "services/scripted_prompts.h"
@@ -29,6 +30,8 @@
 #include "widgets/widget_test_app.h"
 
 namespace {
+
+using test_media::TaskGate;
 
 using Image8 = Image<unsigned char>;
 
@@ -91,35 +94,6 @@ void Press(QWidget& widget, QPoint where, Qt::MouseButtons buttons = Qt::LeftBut
   QApplication::sendEvent(&widget, &event);
 }
 
-// Holds the render stage's task until the test opens it or the job is
-// cancelled; every wait is bounded.
-class TaskGate {
- public:
-  void Arm() {
-    test_media::GetHooks().onTask = [this](int stage, int, AbortTester* abort) {
-      if (stage != test_media::kRender) return;
-      entered.store(true);
-      const QDeadlineTimer deadline(20000);
-      std::unique_lock<std::mutex> guard(lock_);
-      while (!open_ && !(abort && abort->IsAborted()) && !deadline.hasExpired())
-        opened_.wait_for(guard, std::chrono::milliseconds(5));
-      guard.unlock();
-      if (abort) abort->ThrowIfAborted();
-    };
-  }
-  void Open() {
-    std::lock_guard<std::mutex> guard(lock_);
-    open_ = true;
-    opened_.notify_all();
-  }
-  std::atomic<bool> entered{false};
-
- private:
-  std::mutex lock_;
-  std::condition_variable opened_;
-  bool open_ = false;
-};
-
 class ThumbnailWidgetTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -166,7 +140,7 @@ class ThumbnailWidgetTest : public ::testing::Test {
   }
 
   // The gate counts nothing; renders are counted by the default hook only.
-  void UseGate() { gate_.Arm(); }
+  void UseGate() { gate_.Arm(test_media::kRender, true); }
 
   SettingsSandbox sandbox_;  // the transparency brush reads the settings
   TestClock clock_;
@@ -444,7 +418,7 @@ TEST_F(ThumbnailWidgetTest, FailedOrCancelledJobForgetsItsParameters) {
   // A cancelled render: 1.
   UseGate();
   navigator.PreviewRenderingDone();
-  ASSERT_TRUE(WaitUntil([this] { return gate_.entered.load(); }, 20000));
+  ASSERT_TRUE(WaitUntil([this] { return gate_.entered.load() > 0; }, 20000));
   navigator.IncomingPreviewRendering();
   Settle();
   EXPECT_EQ(navigator.CurrentPicture(), shownBefore);
@@ -456,7 +430,7 @@ TEST_F(ThumbnailWidgetTest, CompletionWhileBusyIsCheckedWhenTheJobReports) {
   ThumbnailWidget& navigator = MakeNavigator();
   UseGate();
   navigator.PreviewRenderingDone();
-  ASSERT_TRUE(WaitUntil([this] { return gate_.entered.load(); }, 20000));
+  ASSERT_TRUE(WaitUntil([this] { return gate_.entered.load() > 0; }, 20000));
 
   // The user moved on while the navigator rendered the old parameters.
   Parameters()[Code::FiMO] = test_media::kInvert;

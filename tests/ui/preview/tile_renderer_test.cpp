@@ -18,6 +18,7 @@
 #include "image/sample_picture.h"
 #include "params/four_char_code.h"
 #include "params/settings_keys.h"
+#include "render/task_gate.h"
 #include "render/test_media.h"
 #include "services/settings_sandbox.h"
 #include "services/test_clock.h"
@@ -26,36 +27,11 @@
 
 namespace {
 
+using test_media::TaskGate;
+
 constexpr int kWidth = 600;
 constexpr int kHeight = 400;
 constexpr int kWaitMs = 20000;
-
-// Holds the tasks of one stage until the test opens the gate or the render
-// is cancelled; every wait is bounded.
-class TaskGate {
- public:
-  void Arm(int stage) {
-    test_media::GetHooks().onTask = [this, stage](int s, int, AbortTester* abort) {
-      if (s != stage) return;
-      ++entered;
-      const QDeadlineTimer deadline(kWaitMs);
-      std::unique_lock<std::mutex> guard(lock_);
-      while (!open_ && !(abort && abort->IsAborted()) && !deadline.hasExpired())
-        opened_.wait_for(guard, std::chrono::milliseconds(5));
-    };
-  }
-  void Open() {
-    std::lock_guard<std::mutex> guard(lock_);
-    open_ = true;
-    opened_.notify_all();
-  }
-  std::atomic<int> entered{0};
-
- private:
-  std::mutex lock_;
-  std::condition_variable opened_;
-  bool open_ = false;
-};
 
 // What the renderer and its tiles said, in order.
 struct Record {

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "app/assertion.h"
+#include "app/base/base_graphics_application.h"
 #include "app/file_names.h"
 #include "app/standalone_host_application.h"
 #include "media/media_registry.h"
@@ -116,6 +117,7 @@ int RunMainRoutine(int& argc, char** argv, const std::function<int(int&, char**)
   try {
     AssertionHandlerRegistry::Instance().SetHandler(&QtAssertionHandler);
     PrepareQtPlatform(argc, argv);
+    PrepareHighDpiAttributes();
     // The program knows its media; the filters it makes only look them up.
     RegisterMedia();
     return body(argc, argv);

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QSettings>
 #include <memory>
 
 #include "app/base/base_graphics_application.h"
 #include "app/base/filter_window_interface.h"
+#include "params/settings_keys.h"
+#include "services/fake_screen_info.h"
 #include "services/settings_sandbox.h"
 
 namespace {
@@ -46,6 +49,41 @@ TEST(MainWindowPreviewDone, FollowsTheMainWindowsFlagAndIsFalseWithoutOne) {
   EXPECT_FALSE(MainWindowPreviewDone());
   application.window.reset();
   EXPECT_FALSE(MainWindowPreviewDone());
+}
+
+TEST(BaseGraphicsApplication, DevicePixelRatioIsTheMainWindowsScreensWhileHighDpiIsEnabled) {
+  SettingsSandbox sandbox;
+  ProbeApplication& application = Application();
+  FakeScreenInfo screens;
+  struct Case {
+    qreal screenRatio;
+    bool enabled;
+    float ratio;
+    bool active;
+  } const cases[] = {
+      {1, false, 1, false}, {1, true, 1, false},  {1.5, false, 1, false},
+      {1.5, true, 1.5f, true}, {2, false, 1, false}, {2, true, 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "screen " << c.screenRatio << ", enabled " << c.enabled);
+    screens.SetScreens({FakeScreenInfo::Screen(QRect(0, 0, 1920, 1080), 96 * c.screenRatio, c.screenRatio)});
+    application.SetHighDpiEnabled(c.enabled);
+    EXPECT_EQ(application.IsHighDpiEnabled(), c.enabled);
+    EXPECT_EQ(application.DevicePixelRatio(), c.ratio);
+    EXPECT_EQ(application.IsHighDpiActive(), c.active);
+    EXPECT_TRUE(ContainsSetting(QSettings(), SharedSettings::kEnableHighDpi));
+    EXPECT_EQ(ReadBoolSetting(QSettings(), SharedSettings::kEnableHighDpi, !c.enabled), c.enabled);
+  }
+
+  // A main window on the second screen (ratio 2) gets that screen's ratio.
+  screens.SetScreens(FakeScreenInfo::TwoScreens());
+  application.window = std::make_shared<ProbeWindow>();
+  application.window->move(2000, 100);
+  EXPECT_EQ(application.DevicePixelRatio(), 2.0f);
+  application.window->move(100, 100);
+  EXPECT_EQ(application.DevicePixelRatio(), 1.0f);
+  application.window.reset();
+  application.SetHighDpiEnabled(false);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "params/settings_keys.h"
 #include "params/ui_language.h"
 #include "ui/artwork/artwork_resources.h"
+#include "ui/services/screen_info.h"
 
 static void InitApplicationResources() {
   Q_INIT_RESOURCE(application);
@@ -86,6 +87,11 @@ QStringList PluginPathsWithProgramFolder(const QStringList& defaults,
   return paths;
 }
 
+void PrepareHighDpiAttributes() {
+  QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+  QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+}
+
 int ScaleSizeForDpi(int size, int dpi) {
   if (dpi <= 96) return size;
   if (dpi <= 120) return int(size * 1.25);
@@ -128,6 +134,7 @@ BaseGraphicsApplication::BaseGraphicsApplication(int& argc, char** argv)
 }
 
 BaseGraphicsApplication::~BaseGraphicsApplication() {
+  SetInterfaceHighDpi(false);
   if (&CurrentMainWindowInfo() == &TheApplicationMainWindowInfo()) SetCurrentMainWindowInfo(nullptr);
   removeTranslator(&toolkitTranslator_);
   removeTranslator(&applicationTranslator_);
@@ -184,10 +191,14 @@ int BaseGraphicsApplication::ScaleForScreenDpi(int size) {
 }
 
 void BaseGraphicsApplication::SetHighDpiEnabled(bool on) {
-  highDpi_ = on;
+  SetInterfaceHighDpi(on);
   QSettings settings;
   WriteSetting(settings, SharedSettings::kEnableHighDpi, on);
 }
+
+bool BaseGraphicsApplication::IsHighDpiEnabled() const { return IsInterfaceHighDpi(); }
+
+float BaseGraphicsApplication::DevicePixelRatio() const { return float(InterfaceDevicePixelRatio()); }
 
 bool BaseGraphicsApplication::MakePath(const QString& path) { return ::MakePath(path); }
 

@@ -56,10 +56,15 @@ class BaseGraphicsApplication : public QApplication {
 
   // size scaled for the screen's horizontal DPI, measured once.
   int ScaleForScreenDpi(int size);
+  // The flag lives with the screen-info service, so code below the
+  // application (the preview, the navigator, the thumbnail clients) sizes
+  // its pixmaps by the same rule: InterfaceDevicePixelRatio().
   void SetHighDpiEnabled(bool on);
-  bool IsHighDpiEnabled() const { return highDpi_; }
-  float DevicePixelRatio() const { return highDpi_ ? scaleFactor_ : 1.0f; }
-  bool IsHighDpiActive() const { return highDpi_ && scaleFactor_ > 1.0f; }
+  bool IsHighDpiEnabled() const;
+  // The main window's screen's device pixel ratio while high DPI is
+  // enabled, else 1.
+  float DevicePixelRatio() const;
+  bool IsHighDpiActive() const { return DevicePixelRatio() > 1.0f; }
 
   static bool MakePath(const QString& path);
   static bool MakePathIn(const QDir& dir, const QString& path);
@@ -77,8 +82,6 @@ class BaseGraphicsApplication : public QApplication {
   QTranslator applicationTranslator_;
   QTranslator toolkitTranslator_;
   int screenDpi_ = -1;
-  float scaleFactor_ = 1.0f;
-  bool highDpi_ = false;
 };
 
 // The main window's preview-done flag, read through MainWindowShared; false
@@ -100,6 +103,10 @@ bool LoadDataFolderTranslation(QTranslator& translator, const QLocale& locale,
 void RegisterDataSearchPaths();
 // The program's folder in front of Qt's own plug-in folders.
 QStringList PluginPathsWithProgramFolder(const QStringList& defaults, const QString& programFolder);
+
+// Qt's scaling to the screen's device pixel ratio and its @2x pixmaps; only
+// effective before the QApplication is made.
+void PrepareHighDpiAttributes();
 
 // size at that DPI: unchanged up to 96, x1.25 up to 120, above that
 // x((dpi - 140) / 100 + 1.5); truncated.

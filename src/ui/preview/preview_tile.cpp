@@ -23,6 +23,11 @@
 
 namespace {
 
+QPixmap AtRatio(QPixmap pixmap, double ratio) {
+  pixmap.setDevicePixelRatio(ratio);
+  return pixmap;
+}
+
 IHostAdapter* CurrentHost() {
   GeneralFilter* filter = GeneralFilter::Instance();
   return filter ? filter->GetHostAdapter() : nullptr;
@@ -109,10 +114,12 @@ void PreviewTile::SetGeometry(const QRectF& sceneRect, const QRectF& deviceRect,
   scaledSize_ = scaledSize;
   zoom_ = zoom;
   const double dpr = devicePixelRatio_;
+  pixmapRatio_ = 1.0;
   if (zoom <= 1.0 / dpr) {
     deviceRect_ = QRectF(deviceRect.x() * dpr, deviceRect.y() * dpr, deviceRect.width() * dpr,
                          deviceRect.height() * dpr);
     scaledSize_ = QSize(scaledSize.width() * int(dpr), scaledSize.height() * int(dpr));
+    pixmapRatio_ = std::max(1, int(dpr));
   }
   const QSize out = OutputSize();
   IHostAdapter* host = CurrentHost();
@@ -496,12 +503,12 @@ QPixmap PreviewTile::BuildPixmap(const Image<unsigned char>& image, const Rect& 
       std::vector<unsigned char> argb(size_t(width) * size_t(height) * 4u, 0);
       ColorCorrect(*host, where, argb.data());
       const QImage picture(argb.data(), width, height, 4 * width, QImage::Format_ARGB32);
-      return QPixmap::fromImage(picture);
+      return AtRatio(QPixmap::fromImage(picture), pixmapRatio_);
     }
     ColorCorrect(*host, where, nullptr);
     const QImage picture(displayImage_->buffer.pixels, width, height, displayImage_->buffer.rowBytes,
                          QImage::Format_RGB888);
-    return QPixmap::fromImage(picture);
+    return AtRatio(QPixmap::fromImage(picture), pixmapRatio_);
   } catch (const std::bad_alloc&) {
     return QPixmap();
   }

@@ -68,6 +68,10 @@ class PreviewTile : public QObject {
   // The user-interface scale; 1 until set. Above 1 it counts as high DPI.
   void SetDevicePixelRatio(double ratio) { devicePixelRatio_ = ratio > 0.0 ? ratio : 1.0; }
   double DevicePixelRatio() const { return devicePixelRatio_; }
+  // The device pixel ratio the pixmaps carry, so they draw at their logical
+  // size: the integer part of the ratio while the tile renders in device
+  // pixels (zoom <= 1 / ratio), else 1.
+  double PixmapRatio() const { return pixmapRatio_; }
 
   // The visible part in image coordinates and in display pixels of the
   // scaled picture, the scaled picture's size and the zoom. Marks the source
@@ -172,6 +176,7 @@ class PreviewTile : public QObject {
   QSize scaledSize_;
   double zoom_ = 0.0;
   double devicePixelRatio_ = 1.0;
+  double pixmapRatio_ = 1.0;
   bool sourceDirty_ = false;
   bool resultPending_ = false;
   bool busy_ = false;

@@ -1,7 +1,9 @@
 // ThumbnailFactory: renders the preset browser's pictures in the background.
 //
 // One process-wide object. Clients (FactoryClient) ask for one preset's
-// picture at a pixel size and get the placeholder at once; the request waits
+// picture at a size in device pixels (DevicePixelSize of their logical size
+// at InterfaceDevicePixelRatio) and set that ratio on the pictures they get,
+// so these draw sharp at the logical size. They get the placeholder at once; the request waits
 // in a queue, newest first, until the main window's preview is done and a
 // worker (SingleThreadThumbRenderer, one per ideal thread) is idle. The
 // worker renders the current image, reduced to the thumbnail size, with the

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <new>
 
-#include "app/base/base_graphics_application.h"
 #include "app/base/usage_maps.h"
 #include "filter/general_filter.h"
 #include "host/host_adapter.h"
@@ -25,15 +24,6 @@ namespace {
 using Image8 = Image<unsigned char>;
 
 constexpr int kFrameStyle = QFrame::Box | QFrame::Plain;
-
-// The program's own scale when it enables high DPI; otherwise what the
-// screen shows, so a scaled desktop still gets a sharp navigator.
-double InterfaceDevicePixelRatio() {
-  const BaseGraphicsApplication* app = BaseGraphicsApplication::Instance();
-  const double ratio =
-      app && app->IsHighDpiEnabled() ? double(app->DevicePixelRatio()) : CurrentScreenInfo().DevicePixelRatio();
-  return ratio > 0.0 ? ratio : 1.0;
-}
 
 void FillGrey(Image8& image) {
   Pixel<unsigned char> grey(image.format);

@@ -15,7 +15,8 @@
 //
 // Geometry: the work area and the pictures are in device pixels (the
 // contents rectangle, one pixel narrower and lower, times the integer part
-// of the device pixel ratio); the thumbnail box is the centred picture in
+// of the interface's device pixel ratio, InterfaceDevicePixelRatio at each
+// NewImage); the thumbnail box is the centred picture in
 // logical pixels relative to the contents rectangle, its width and height
 // one more than the picture's; the frame is in widget coordinates.
 //

@@ -7,6 +7,7 @@
 #include "filter/general_filter.h"
 #include "params/settings_keys.h"
 #include "ui/services/clock.h"
+#include "ui/services/screen_info.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ TileRenderer::TileRenderer()
       fullResTile(kFullResReduction, kFullResFilter),
       lowResWatch(ClockStopwatch()),
       fullResWatch(ClockStopwatch()) {
+  SetDevicePixelRatio(InterfaceDevicePixelRatio());
   IClock& clock = CurrentClock();
   fullResTimer = clock.CreateTimer(this, IClock::Repeat::kRepeating, [this] { ProcessFullRes(); });
   lowResRetry_ = clock.CreateTimer(this, IClock::Repeat::kSingleShot, [this] { ProcessLowRes(); });

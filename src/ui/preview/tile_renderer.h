@@ -39,8 +39,10 @@ class TileRenderer : public QObject {
   TileRenderer(const TileRenderer&) = delete;
   TileRenderer& operator=(const TileRenderer&) = delete;
 
-  // The user-interface scale for both tiles; 1 until set. Set it before
-  // SetGeometry, which decides with it whether the quick pass runs.
+  // The user-interface scale for both tiles; InterfaceDevicePixelRatio()
+  // at construction, set again when it changes (a window moved to another
+  // screen, high DPI toggled). Set it before SetGeometry, which decides with
+  // it whether the quick pass runs.
   void SetDevicePixelRatio(double ratio);
   double DevicePixelRatio() const { return fullResTile.DevicePixelRatio(); }
 

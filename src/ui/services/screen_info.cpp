@@ -2,7 +2,10 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QtMath>
 #include <atomic>
+
+#include "ui/services/main_window_info.h"
 
 namespace {
 
@@ -32,6 +35,7 @@ SystemScreenInfo& TheSystemScreenInfo() {
 }
 
 std::atomic<IScreenInfo*> installedProvider{nullptr};
+std::atomic<bool> interfaceHighDpi{false};
 
 }  // namespace
 
@@ -61,4 +65,22 @@ IScreenInfo& CurrentScreenInfo() {
 
 IScreenInfo* SetCurrentScreenInfo(IScreenInfo* provider) {
   return installedProvider.exchange(provider, std::memory_order_acq_rel);
+}
+
+void SetInterfaceHighDpi(bool on) { interfaceHighDpi.store(on, std::memory_order_release); }
+
+bool IsInterfaceHighDpi() { return interfaceHighDpi.load(std::memory_order_acquire); }
+
+qreal InterfaceDevicePixelRatio() {
+  if (!IsInterfaceHighDpi()) return 1.0;
+  // Read each time: the window may have moved to a screen of another ratio.
+  const MainWindowState window = CurrentMainWindowInfo().State();
+  const IScreenInfo& screens = CurrentScreenInfo();
+  const qreal ratio = window.exists ? screens.ScreenAt(window.globalTopLeft).devicePixelRatio
+                                    : screens.DevicePixelRatio();
+  return ratio > 0.0 ? ratio : 1.0;
+}
+
+QSize DevicePixelSize(const QSize& logical, qreal ratio) {
+  return QSize(qRound(logical.width() * ratio), qRound(logical.height() * ratio));
 }

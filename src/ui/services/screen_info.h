@@ -5,6 +5,7 @@
 
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QVector>
 
@@ -40,3 +41,17 @@ IScreenInfo& CurrentScreenInfo();
 // Installs provider (not owned); null returns to the real screens.
 // Answers the one installed before (null for the real one).
 IScreenInfo* SetCurrentScreenInfo(IScreenInfo* provider);
+
+// ---- The program's interface scale -------------------------------------
+
+// Whether the program renders its pixmaps at the screen's device pixel
+// ratio (the window's "@2X" state). Off until the application turns it on.
+void SetInterfaceHighDpi(bool on);
+bool IsInterfaceHighDpi();
+// The ratio every pixmap of the interface is sized with: while high DPI is
+// on, the device pixel ratio of the screen holding the main window's corner
+// (the primary screen without a main window), read through the current
+// provider; 1 otherwise.
+qreal InterfaceDevicePixelRatio();
+// logical at ratio in device pixels, each side rounded.
+QSize DevicePixelSize(const QSize& logical, qreal ratio);

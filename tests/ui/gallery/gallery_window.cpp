@@ -46,9 +46,16 @@ class GalleryThumbnail : public QWidget, public FactoryClient {
     setFixedSize(size.width(), size.height() + nameHeight);
   }
 
-  void Request() { picture_ = ThumbnailFactory::Instance().RequestThumbnail(this, preset_.key, size_); update(); }
+  // Asked in device pixels; the pictures carry the ratio they were asked at.
+  void Request() {
+    ratio_ = InterfaceDevicePixelRatio();
+    picture_ = ThumbnailFactory::Instance().RequestThumbnail(this, preset_.key, DevicePixelSize(size_, ratio_));
+    picture_.setDevicePixelRatio(ratio_);
+    update();
+  }
   void ReceiveThumbnail(QPixmap pixmap) override {
     picture_ = pixmap;
+    picture_.setDevicePixelRatio(ratio_);
     delivered_ = true;
     update();
   }
@@ -70,6 +77,7 @@ class GalleryThumbnail : public QWidget, public FactoryClient {
  private:
   const GalleryPreset preset_;
   const QSize size_;
+  qreal ratio_ = 1.0;
   QPixmap picture_;
   bool delivered_ = false;
 };
@@ -92,6 +100,7 @@ void PreviewArea::UpdateGeometry() {
   const QRectF scene(0, 0, image.width(), image.height());
   const QRectF viewport(0, 0, width(), height());
   if (image.isEmpty()) return;
+  renderer_.SetDevicePixelRatio(InterfaceDevicePixelRatio());
   if (fit_) {
     zoom_ = std::min(viewport.width() / scene.width(), viewport.height() / scene.height());
     visible_ = scene;
@@ -139,15 +148,12 @@ void PreviewArea::paintEvent(QPaintEvent*) {
   if (zoom_ <= 0.0 || size() != geometrySize_) return;
   QPixmap* current = renderer_.CurrentPixmap(mapToGlobal(offset_));
   if (!current || current->isNull()) return;
-  // Below one image pixel per device pixel the tiles render in device
-  // pixels; above it they render in logical ones.
-  QPixmap shown = *current;
-  const double dpr = renderer_.DevicePixelRatio();
-  if (zoom_ <= 1.0 / dpr) shown.setDevicePixelRatio(dpr);
-  const QRect picture(offset_, shown.size() / shown.devicePixelRatio());
+  // The pixmap carries its ratio: device pixels below one image pixel per
+  // device pixel, logical ones above.
+  const QRect picture(offset_, current->size() / current->devicePixelRatio());
   if (shadow_.top.isNull()) shadow_ = BuildShadowSprite();
   DrawShadowFrame(painter, picture, shadow_);
-  painter.drawPixmap(offset_, shown);
+  painter.drawPixmap(offset_, *current);
 }
 
 GalleryWindow::GalleryWindow(const GalleryLayout& layout, std::vector<GalleryPreset> presets,
@@ -155,7 +161,6 @@ GalleryWindow::GalleryWindow(const GalleryLayout& layout, std::vector<GalleryPre
     : layout_(layout), presets_(std::move(presets)), renderer_(std::make_unique<TileRenderer>()) {
   setWindowTitle(QStringLiteral("Daubery preview gallery"));
   setWindowIcon(BaseGraphicsApplication::ApplicationIcon());
-  renderer_->SetDevicePixelRatio(CurrentScreenInfo().DevicePixelRatio());
   ThumbnailFactory::Instance().SetPresetSource(presetSource);
 
   auto* central = new QWidget(this);
@@ -207,7 +212,7 @@ void GalleryWindow::PrepareFilterWindow() {
   // NewImage is reported again.
   if (!area_->VisibleImageRect().isEmpty()) navigator_->setCurrentRectangle(area_->VisibleImageRect());
   ThumbnailFactory::Instance().NewImage();
-  ThumbnailFactory::Instance().SetThumbnailSize(layout_.thumbnailSize);
+  ThumbnailFactory::Instance().SetThumbnailSize(DevicePixelSize(layout_.thumbnailSize, InterfaceDevicePixelRatio()));
   // A geometry change starts the preview; an empty view never has one.
   CurrentClock().SingleShot(0, this, [this] {
     if (area_->Zoom() <= 0.0) StartPreview();

@@ -130,7 +130,10 @@ int Fail(int code, const QString& text) {
 
 int main(int argc, char** argv) {
   RegisterMedia();
+  PrepareHighDpiAttributes();
   GalleryApplication application(argc, argv);
+  // The window's "@2X" state: pixmaps at the screen's device pixel ratio.
+  application.SetHighDpiEnabled(true);
 
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("The preview, the navigator and preset thumbnails together."));

@@ -392,6 +392,36 @@ TEST_F(PreviewTileTest, ModeFollowsZoomAndDevicePixelRatio) {
   }
 }
 
+TEST_F(PreviewTileTest, PixmapsCarryTheRatioTheyWereRenderedAt) {
+  // Rendered in device pixels (zoom <= 1 / dpr) the pixmap has the integer
+  // ratio of its scaled size, so it draws at the logical size asked for.
+  struct Case {
+    double dpr, zoom;
+    double pixmapRatio;
+    QSize pixels;
+  } const cases[] = {
+      {1, 0.5, 1, {300, 200}},   {1.5, 0.5, 1, {300, 200}}, {2, 0.5, 2, {600, 400}},
+      {2, 0.25, 2, {300, 200}},  {2, 0.75, 1, {450, 300}},  {1.5, 0.75, 1, {450, 300}},
+  };
+  SetMedium(kStageless);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "dpr " << c.dpr << ", zoom " << c.zoom);
+    PreviewTile& tile = NewTile(1.0, 5, c.dpr);
+    ShowWhole(tile, c.zoom);
+    EXPECT_EQ(tile.PixmapRatio(), c.pixmapRatio);
+    const QPixmap* source = tile.SourcePixmap(QPoint());
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->size(), c.pixels);
+    EXPECT_EQ(source->devicePixelRatio(), c.pixmapRatio);
+    ASSERT_TRUE(tile.Start());
+    ASSERT_TRUE(WaitUntil([&tile] { return !tile.IsResultPending(); }, 20000));
+    const QPixmap* result = tile.ResultPixmap(QPoint());
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->size(), c.pixels);
+    EXPECT_EQ(result->devicePixelRatio(), c.pixmapRatio);
+  }
+}
+
 TEST_F(PreviewTileTest, PassCodeFollowsTheReduction) {
   SetMedium(kStageless);
   for (double reduction : {1.0, 3.0}) {

@@ -25,6 +25,7 @@
 #include "presets/preset_file.h"
 #include "render/test_media.h"
 #include "services/fake_screen_info.h"
+#include "services/scoped_interface_high_dpi.h"
 #include "services/settings_sandbox.h"
 #include "services/test_clock.h"
 #include "ui/preview/preset_source.h"
@@ -243,6 +244,35 @@ TEST_F(ThumbnailFactoryTest, AReaskAbortsTheRenderAndAnOldResultOfTheSameNameSat
     EXPECT_EQ(shown.size(), QSize(80, 50));
     const Image8& source = *factory->SourceImage();
     EXPECT_EQ(shown.pixel(7, 9) & 0xFFFFFF, ~PixelOf(source, 7, 9) & 0xFFFFFF);
+  }
+}
+
+// A client asks in device pixels: the source, the job and the picture are
+// that size, and with the ratio set the picture draws at the logical size.
+TEST_F(ThumbnailFactoryTest, AClientsDevicePixelSizeSizesEveryPicture) {
+  const ScopedInterfaceHighDpi highDpi(true);
+  FakeScreenInfo screens;
+  window->SetPreviewDone(true);
+  const QSize logical(80, 50);
+  struct Case {
+    qreal ratio;
+    QSize device;
+  } const cases[] = {{1, {80, 50}}, {1.5, {120, 75}}, {2, {160, 100}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ratio);
+    screens.SetScreens({FakeScreenInfo::Screen(QRect(0, 0, 1920, 1080), 96 * c.ratio, c.ratio)});
+    const qreal ratio = InterfaceDevicePixelRatio();
+    EXPECT_EQ(ratio, c.ratio);
+    TestClient client;
+    QPixmap placeholder = client.Ask(QStringLiteral("a"), DevicePixelSize(logical, ratio));
+    EXPECT_EQ(placeholder.size(), c.device);
+    EXPECT_EQ(factory->SourceImage()->GetRect(), Rect(0, 0, c.device.width(), c.device.height()));
+    RunQueue();
+    ASSERT_EQ(client.received.size(), 1u);
+    QPixmap picture = client.received.back();
+    EXPECT_EQ(picture.size(), c.device);
+    picture.setDevicePixelRatio(ratio);
+    EXPECT_EQ(picture.size() / picture.devicePixelRatio(), logical);
   }
 }
 

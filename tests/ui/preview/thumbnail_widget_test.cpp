@@ -22,6 +22,7 @@
 #include "render/task_gate.h"
 #include "render/test_media.h"
 #include "services/fake_screen_info.h"
+#include "services/scoped_interface_high_dpi.h"
 #include "services/scripted_prompts.h"
 #include "services/settings_sandbox.h"
 #include "services/test_clock.h"
@@ -186,6 +187,8 @@ TEST_F(ThumbnailWidgetTest, PictureFitsTheWorkAreaAtTheDevicePixelRatio) {
       {"a 100 x 50 filter rectangle off the origin is centred too", 300, 200, Rect(40, 20, 140, 70), 1.0,
        Rect(0, 0, 197, 147), Rect(48, 48, 148, 98), QRect(QPoint(48, 48), QPoint(148, 98))},
   };
+  // The ratio is the interface's: the screen's while high DPI is on.
+  const ScopedInterfaceHighDpi highDpi(true);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     NavigatorHost host;
@@ -213,6 +216,22 @@ TEST_F(ThumbnailWidgetTest, PictureFitsTheWorkAreaAtTheDevicePixelRatio) {
                   picture->PixelAddress(filter.left, filter.top)[channel]);
     }
   }
+}
+
+TEST_F(ThumbnailWidgetTest, RatioIsTheInterfacesAtEveryNewImage) {
+  // With high DPI off a 2x screen still gets the 1x pictures the preview
+  // gets; turned on, the next image is taken at the screen's ratio.
+  AddPicture(FlatPicture(800, 600));
+  screens_.SetScreens({FakeScreenInfo::Screen(QRect(0, 0, 1920, 1080), 192, 2.0)});
+  const ScopedInterfaceHighDpi off(false);
+  ThumbnailWidget& navigator = MakeNavigator();
+  EXPECT_EQ(navigator.DevicePixelRatioUsed(), 1.0);
+  EXPECT_EQ(navigator.WorkArea(), Rect(0, 0, 197, 147));
+  const ScopedInterfaceHighDpi on(true);
+  navigator.NewImage();
+  EXPECT_EQ(navigator.DevicePixelRatioUsed(), 2.0);
+  EXPECT_EQ(navigator.WorkArea(), Rect(0, 0, 394, 294));
+  EXPECT_EQ(navigator.DisplayImage().size(), QSize(394, 294));
 }
 
 TEST_F(ThumbnailWidgetTest, NoImageGivesNothingAndIgnoresTheMouse) {

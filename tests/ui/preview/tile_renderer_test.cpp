@@ -20,6 +20,8 @@
 #include "params/settings_keys.h"
 #include "render/task_gate.h"
 #include "render/test_media.h"
+#include "services/fake_screen_info.h"
+#include "services/scoped_interface_high_dpi.h"
 #include "services/settings_sandbox.h"
 #include "services/test_clock.h"
 #include "wait/bounded_wait.h"
@@ -317,6 +319,21 @@ TEST_F(TileRendererTest, GeometryPlacesThePictureInTheViewport) {
     EXPECT_EQ(r.FullResTile().DeviceRect(), c.device);
     EXPECT_EQ(r.LowResTile().DeviceRect(), c.device);
     EXPECT_EQ(r.FullResTile().ScaledSize(), ScaledImageSize(c.zoom));
+  }
+}
+
+TEST_F(TileRendererTest, StartsAtTheInterfacesRatio) {
+  FakeScreenInfo screens;
+  for (const qreal ratio : {1.0, 1.5, 2.0}) {
+    SCOPED_TRACE(ratio);
+    screens.SetScreens({FakeScreenInfo::Screen(QRect(0, 0, 1920, 1080), 96 * ratio, ratio)});
+    for (const bool highDpi : {false, true}) {
+      const ScopedInterfaceHighDpi scope(highDpi);
+      TileRenderer renderer;
+      const double expected = highDpi ? ratio : 1.0;
+      EXPECT_EQ(renderer.DevicePixelRatio(), expected) << "high DPI " << highDpi;
+      EXPECT_EQ(renderer.LowResTile().DevicePixelRatio(), expected);
+    }
   }
 }
 

@@ -9,4 +9,4 @@ add_library(daubery_display_color STATIC
 target_include_directories(daubery_display_color PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(daubery_display_color
   PUBLIC daubery_image_core Qt5::Core
-  PRIVATE PkgConfig::DAUBERY_DISPLAY_LCMS PkgConfig::DAUBERY_DISPLAY_XCB)
+  PRIVATE Qt5::Concurrent PkgConfig::DAUBERY_DISPLAY_LCMS PkgConfig::DAUBERY_DISPLAY_XCB)

@@ -2,6 +2,8 @@
 
 #include <lcms2.h>
 
+#include <QtConcurrent/QtConcurrentMap>
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -63,6 +65,8 @@ class TransformCache {
 
 TransformCache transformCache;
 
+constexpr int kBandRows = 64;
+
 }  // namespace
 
 void CorrectForDisplay(Image<unsigned char>& image, const QByteArray& sourceProfile, bool forceSrgb,
@@ -77,37 +81,49 @@ void CorrectForDisplay(Image<unsigned char>& image, const QByteArray& sourceProf
   if (!transform) return;
 
   // Row by row through packed triplets: the image may carry alpha and
-  // padding, and argbOut has its own layout.
+  // padding, and argbOut has its own layout. A display-sized picture takes
+  // long on one thread, so bands of rows run on the pool; the transform
+  // keeps no per-call state, so every band gives the pixels one pass would.
   const int first = image.format.FirstColorIndex();
   const ptrdiff_t step = image.pixelStride;
-  std::vector<unsigned char> in(size_t(w) * 3);
-  std::vector<unsigned char> out(size_t(w) * 3);
-  for (int y = 0; y < h; ++y) {
-    unsigned char* pixel =
-        image.PixelAddress(image.GetRect().left, image.GetRect().top + y) + first;
-    const unsigned char* p = pixel;
-    for (int x = 0; x < w; ++x, p += step) {
-      in[size_t(x) * 3] = p[0];
-      in[size_t(x) * 3 + 1] = p[1];
-      in[size_t(x) * 3 + 2] = p[2];
-    }
-    cmsDoTransform(transform.get(), in.data(), out.data(), cmsUInt32Number(w));
-    const unsigned char* c = out.data();
-    if (argbOut) {
-      unsigned char* o = argbOut + size_t(y) * size_t(w) * 4;
-      for (int x = 0; x < w; ++x, c += 3, o += 4) {
-        o[0] = c[2];
-        o[1] = c[1];
-        o[2] = c[0];
-        o[3] = 255;
+  const auto correctRows = [&](int top) {
+    const int bottom = std::min(h, top + kBandRows);
+    std::vector<unsigned char> in(size_t(w) * 3);
+    std::vector<unsigned char> out(size_t(w) * 3);
+    for (int y = top; y < bottom; ++y) {
+      unsigned char* pixel = image.PixelAddress(image.GetRect().left, image.GetRect().top + y) + first;
+      const unsigned char* p = pixel;
+      for (int x = 0; x < w; ++x, p += step) {
+        in[size_t(x) * 3] = p[0];
+        in[size_t(x) * 3 + 1] = p[1];
+        in[size_t(x) * 3 + 2] = p[2];
       }
-    } else {
-      unsigned char* q = pixel;
-      for (int x = 0; x < w; ++x, c += 3, q += step) {
-        q[0] = c[0];
-        q[1] = c[1];
-        q[2] = c[2];
+      cmsDoTransform(transform.get(), in.data(), out.data(), cmsUInt32Number(w));
+      const unsigned char* c = out.data();
+      if (argbOut) {
+        unsigned char* o = argbOut + size_t(y) * size_t(w) * 4;
+        for (int x = 0; x < w; ++x, c += 3, o += 4) {
+          o[0] = c[2];
+          o[1] = c[1];
+          o[2] = c[0];
+          o[3] = 255;
+        }
+      } else {
+        unsigned char* q = pixel;
+        for (int x = 0; x < w; ++x, c += 3, q += step) {
+          q[0] = c[0];
+          q[1] = c[1];
+          q[2] = c[2];
+        }
       }
     }
+  };
+  std::vector<int> bands;
+  for (int top = 0; top < h; top += kBandRows) bands.push_back(top);
+  if (bands.size() == 1) {
+    correctRows(0);
+    return;
   }
+  // The calling thread runs bands itself, so this also works from a pool thread.
+  QtConcurrent::blockingMap(bands, correctRows);
 }

@@ -1,5 +1,6 @@
 #include "ui/preview/preview_tile.h"
 
+#include <QException>
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
@@ -16,6 +17,7 @@
 #include "filter/general_filter.h"
 #include "host/host_adapter.h"
 #include "image/render_exception.h"
+#include "image/resample.h"
 #include "params/mask_copy.h"
 #include "render/pipeline/final_rendering_progress.h"
 #include "render/pipeline/pipeline_data.h"
@@ -56,6 +58,61 @@ bool SameLayout(const PixelFormat& a, const PixelFormat& b) {
 void EnsureImageOfLayout(std::shared_ptr<Image<unsigned char>>& holder, const PixelFormat& format, const Rect& rect) {
   if (holder && !SameLayout(holder->format, format)) holder.reset();
   EnsureImage(holder, format, rect);
+}
+
+constexpr int kBandRows = 64;
+
+std::vector<int> BandTops(int top, int bottom) {
+  std::vector<int> tops;
+  for (int y = top; y < bottom; y += kBandRows) tops.push_back(y);
+  return tops;
+}
+
+// Each output row of the resamplers depends only on its own position, so
+// bands of rows resampled on the pool give the pixels of one whole pass,
+// without holding the GUI thread for a display-sized picture. The offset
+// tables' resampler copies when the rectangles match, so it runs whole.
+void ResampleInBands(Image<unsigned char>& destination, const Image<unsigned char>& source, const Rect& sourceRect,
+                     const Rect& destRect, int filter) {
+  const Rect& whole = destination.GetRect();
+  if (filter == kResampleNearestTable || whole.Height() <= kBandRows) {
+    destination.Resample(source, sourceRect, destRect, filter);
+    return;
+  }
+  const KWImageBuffer& buffer = destination.buffer;
+  std::vector<int> tops = BandTops(whole.top, whole.bottom);
+  QtConcurrent::blockingMap(tops, [&](int top) {
+    const Rect band(whole.left, top, whole.right, std::min(whole.bottom, top + kBandRows));
+    Image<unsigned char> part(destination.format,
+                              KWImageBuffer::Wrap(destination.PixelAddress(band.left, band.top), band,
+                                                  buffer.bytesPerSample, buffer.channels, buffer.rowBytes));
+    part.Resample(source, sourceRect, destRect, filter);
+  });
+}
+
+// The pixmap's own opaque format, filled in bands on the pool: converting
+// a display-sized picture in one go on the GUI thread stalls it. The same
+// pixels as Qt's own conversion from RGB888, and the pixmap adopts them.
+QImage ToRgb32(const Image<unsigned char>& image) {
+  const int width = image.Width(), height = image.Height();
+  QImage picture(width, height, QImage::Format_RGB32);
+  if (picture.isNull()) throw std::bad_alloc();
+  const int first = image.format.FirstColorIndex();
+  const ptrdiff_t step = image.pixelStride;
+  const Rect& r = image.GetRect();
+  // Taken once: scanLine() on a writable image detaches, which is not for
+  // several threads at once.
+  uchar* const bits = picture.bits();
+  const qsizetype rowBytes = picture.bytesPerLine();
+  std::vector<int> tops = BandTops(0, height);
+  QtConcurrent::blockingMap(tops, [&](int top) {
+    for (int y = top; y < std::min(height, top + kBandRows); ++y) {
+      const unsigned char* p = image.PixelAddress(r.left, r.top + y) + first;
+      QRgb* q = reinterpret_cast<QRgb*>(bits + y * rowBytes);
+      for (int x = 0; x < width; ++x, p += step) q[x] = qRgb(p[0], p[1], p[2]);
+    }
+  });
+  return picture;
 }
 
 int Floor(double v) { return int(std::floor(v)); }
@@ -493,7 +550,7 @@ QPixmap PreviewTile::BuildPixmap(const Image<unsigned char>& image, const Rect& 
   try {
     EnsureImageOfLayout(displayImage_, image.format, dst);
     if (!displayImage_) return QPixmap();
-    displayImage_->Resample(image, area, displayRect_, resampleFilter_);
+    ResampleInBands(*displayImage_, image, area, displayRect_, resampleFilter_);
 
     const PixelFormat document = host->GetPixelFormat(nullptr);
     const int model = image.format.colorModel;
@@ -506,10 +563,11 @@ QPixmap PreviewTile::BuildPixmap(const Image<unsigned char>& image, const Rect& 
       return AtRatio(QPixmap::fromImage(picture), pixmapRatio_);
     }
     ColorCorrect(*host, where, nullptr);
-    const QImage picture(displayImage_->buffer.pixels, width, height, displayImage_->buffer.rowBytes,
-                         QImage::Format_RGB888);
-    return AtRatio(QPixmap::fromImage(picture), pixmapRatio_);
+    return AtRatio(QPixmap::fromImage(ToRgb32(*displayImage_)), pixmapRatio_);
   } catch (const std::bad_alloc&) {
+    return QPixmap();
+  } catch (const QException&) {
+    // A band that ran out of memory on the pool arrives wrapped.
     return QPixmap();
   }
 }

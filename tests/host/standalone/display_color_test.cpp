@@ -76,6 +76,8 @@ class FixedDisplay final : public DisplayProfileProvider {
 // Away from the origin and 7 wide, so that rows are padded and addressing
 // by document coordinates matters.
 const Rect kArea(10, 20, 17, 25);
+// Tall enough to be corrected in several bands of rows.
+const Rect kTallArea(10, 20, 17, 320);
 
 Image<unsigned char> PatternImage(bool alpha, const Rect& area = kArea) {
   Image<unsigned char> image(alpha ? PixelFormat::RGBA() : PixelFormat::RGB(), area);
@@ -156,13 +158,15 @@ TEST(DisplayColor, ConvertsAsLittleCmsSays) {
       {"embedded to display again", adobe, proPhoto, false, adobe, proPhoto},
   };
   for (const ConversionCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    Image<unsigned char> image = PatternImage(false);
-    const std::vector<unsigned char> expected =
-        LcmsConvert(c.expectedFrom, c.expectedTo, Triplets(image));
-    FixedDisplay display(c.display);
-    CorrectForDisplay(image, c.embedded, c.forceSrgb, display, nullptr);
-    EXPECT_EQ(Triplets(image), expected);
+    for (const Rect& area : {kArea, kTallArea}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", " << area.Height() << " rows");
+      Image<unsigned char> image = PatternImage(false, area);
+      const std::vector<unsigned char> expected =
+          LcmsConvert(c.expectedFrom, c.expectedTo, Triplets(image));
+      FixedDisplay display(c.display);
+      CorrectForDisplay(image, c.embedded, c.forceSrgb, display, nullptr);
+      EXPECT_EQ(Triplets(image), expected);
+    }
   }
   // The wide-gamut cases really move the colours.
   Image<unsigned char> image = PatternImage(false);
@@ -172,19 +176,21 @@ TEST(DisplayColor, ConvertsAsLittleCmsSays) {
 TEST(DisplayColor, ArgbOutGetsBgrOpaqueAndLeavesTheImage) {
   const QByteArray adobe = AdobeLikeProfile();
   for (bool alpha : {false, true}) {
-    SCOPED_TRACE(alpha ? "RGBA" : "RGB");
-    Image<unsigned char> image = PatternImage(alpha);
-    const QByteArray before = AllBytes(image);
-    const std::vector<unsigned char> expected = LcmsConvert(adobe, QByteArray(), Triplets(image));
-    std::vector<unsigned char> argb(size_t(image.Width()) * image.Height() * 4, 0x11);
-    FixedDisplay display;
-    CorrectForDisplay(image, adobe, false, display, argb.data());
-    EXPECT_EQ(AllBytes(image), before);
-    for (size_t i = 0; i < expected.size() / 3; ++i) {
-      ASSERT_EQ(argb[i * 4], expected[i * 3 + 2]) << "pixel " << i;
-      ASSERT_EQ(argb[i * 4 + 1], expected[i * 3 + 1]) << "pixel " << i;
-      ASSERT_EQ(argb[i * 4 + 2], expected[i * 3]) << "pixel " << i;
-      ASSERT_EQ(argb[i * 4 + 3], 255) << "pixel " << i;
+    for (const Rect& area : {kArea, kTallArea}) {
+      SCOPED_TRACE(testing::Message() << (alpha ? "RGBA" : "RGB") << ", " << area.Height() << " rows");
+      Image<unsigned char> image = PatternImage(alpha, area);
+      const QByteArray before = AllBytes(image);
+      const std::vector<unsigned char> expected = LcmsConvert(adobe, QByteArray(), Triplets(image));
+      std::vector<unsigned char> argb(size_t(image.Width()) * image.Height() * 4, 0x11);
+      FixedDisplay display;
+      CorrectForDisplay(image, adobe, false, display, argb.data());
+      EXPECT_EQ(AllBytes(image), before);
+      for (size_t i = 0; i < expected.size() / 3; ++i) {
+        ASSERT_EQ(argb[i * 4], expected[i * 3 + 2]) << "pixel " << i;
+        ASSERT_EQ(argb[i * 4 + 1], expected[i * 3 + 1]) << "pixel " << i;
+        ASSERT_EQ(argb[i * 4 + 2], expected[i * 3]) << "pixel " << i;
+        ASSERT_EQ(argb[i * 4 + 3], 255) << "pixel " << i;
+      }
     }
   }
 }

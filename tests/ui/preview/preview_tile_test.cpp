@@ -16,6 +16,7 @@
 
 #include "filter/general_filter.h"
 #include "host/in_memory_host_adapter.h"
+#include "image/resample.h"
 #include "image/sample_picture.h"
 #include "params/four_char_code.h"
 #include "render/task_gate.h"
@@ -419,6 +420,33 @@ TEST_F(PreviewTileTest, PixmapsCarryTheRatioTheyWereRenderedAt) {
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->size(), c.pixels);
     EXPECT_EQ(result->devicePixelRatio(), c.pixmapRatio);
+  }
+}
+
+TEST_F(PreviewTileTest, PixmapsHoldTheSourceResampledInOnePass) {
+  // The pixmaps are built in bands of rows on the pool; every filter must
+  // give the pixels of one whole resampling of the tile's image.
+  struct Case {
+    int filter;
+    double reduction, zoom, dpr;
+  } const cases[] = {
+      {kResampleNearest, 1, 0.75, 1}, {kResampleLinear, 3, 0.75, 1}, {kResampleCubic, 1, 0.3, 1},
+      {kResampleLobeWidened, 1, 0.75, 2}, {kResampleLobe, 3, 0.9, 1}, {kResampleNearestTable, 1, 0.5, 2},
+  };
+  SetMedium(kStageless);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "filter " << c.filter << ", zoom " << c.zoom << ", dpr " << c.dpr);
+    PreviewTile& tile = NewTile(c.reduction, c.filter, c.dpr);
+    ShowWhole(tile, c.zoom);
+    const QPixmap* pixmap = tile.SourcePixmap(QPoint());
+    ASSERT_NE(pixmap, nullptr);
+    const Image<unsigned char>& source = *tile.Source();
+    Image<unsigned char> whole(source.format, tile.DisplayRect());
+    whole.Resample(source, tile.RenderRegion(), tile.DisplayRect(), c.filter);
+    const QImage expected = QImage(whole.buffer.pixels, whole.Width(), whole.Height(), whole.buffer.rowBytes,
+                                   QImage::Format_RGB888)
+                                .convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(pixmap->toImage().convertToFormat(QImage::Format_RGB32), expected);
   }
 }
 

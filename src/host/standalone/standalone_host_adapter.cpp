@@ -104,6 +104,7 @@ void StandaloneHostAdapter::RemoveImages(QList<int> ids) {
 void StandaloneHostAdapter::DropCurrentImage() {
   DestroyImagePyramid();
   currentImage8.reset();
+  std::atomic_store(&eightBitCopy, std::shared_ptr<const EightBitCopy>());
   imageIO.reset();
   std::atomic_store(&currentBuffer, std::shared_ptr<KWImageBuffer>());
 }

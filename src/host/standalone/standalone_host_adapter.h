@@ -124,6 +124,16 @@ class StandaloneHostAdapter : public IHostAdapter {
   ImagePyramid pyramid;
   std::shared_ptr<KWImageBuffer> currentBuffer;  // atomic access only
   std::shared_ptr<Image<unsigned char>> currentImage8;
+  // The 8-bit copy of a 16-bit current image with the pixels it was made
+  // from, so that a reduced read need not convert the whole image again and
+  // a read on a pool thread never pairs a copy with another image.
+  struct EightBitCopy {
+    std::shared_ptr<KWImageBuffer> of;
+    std::shared_ptr<Image<unsigned char>> image;
+  };
+  std::shared_ptr<const EightBitCopy> eightBitCopy;  // atomic access only
+  // The 8-bit copy of these pixels, if one is kept.
+  const KWImageBuffer* EightBitCopyOf(const KWImageBuffer& source, std::shared_ptr<const EightBitCopy>& keep) const;
   std::shared_ptr<ImageIO> imageIO;
   QMap<int, ImageEntry> images;
   int currentImageId = -1;

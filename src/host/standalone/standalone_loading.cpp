@@ -48,8 +48,12 @@ bool StandaloneHostAdapter::SelectImage(int id, bool interactive) {
     // The previous image's 8-bit source must neither stay in memory nor
     // feed a later pyramid of this one.
     currentImage8.reset();
+    std::atomic_store(&eightBitCopy, std::shared_ptr<const EightBitCopy>());
     if (interactive) {
       MakePyramidSource(currentImage8);
+      if (currentImage8 && reader->image && reader->image->bytesPerSample == 2)
+        std::atomic_store(&eightBitCopy,
+                          std::shared_ptr<const EightBitCopy>(new EightBitCopy{reader->image, currentImage8}));
       BuildImagePyramid();
     }
     return true;

@@ -81,23 +81,34 @@ void StandaloneHostAdapter::ScaleBuffer(KWResult& result, KWImageBuffer& destina
                            kResampleLinear, QThread::idealThreadCount());
 }
 
+const KWImageBuffer* StandaloneHostAdapter::EightBitCopyOf(const KWImageBuffer& source,
+                                                          std::shared_ptr<const EightBitCopy>& keep) const {
+  keep = std::atomic_load(&eightBitCopy);
+  if (!keep || keep->of.get() != &source || !keep->image) return nullptr;
+  return &keep->image->buffer;
+}
+
 KWResult StandaloneHostAdapter::ReadScaledInputPixels(KWImageBuffer& dst, Point scaledSize) {
   const std::shared_ptr<KWImageBuffer> source = CurrentBuffer();
   if (!source) return KWResult::kFailed;
-  const Rect& bounds = source->rect;
-  if (bounds.Width() == scaledSize.x && bounds.Height() == scaledSize.y)
-    return ReadInputPixelsFrom(*source, dst);
-  if (dst.channels != source->channels) return KWResult::kFailed;
+  // A 16-bit image read at 8 bits comes from its kept 8-bit copy, which
+  // holds the very samples the conversion below would make.
+  std::shared_ptr<const EightBitCopy> keep;
+  const KWImageBuffer* eightBit = dst.bytesPerSample == 1 ? EightBitCopyOf(*source, keep) : nullptr;
+  const KWImageBuffer& from = eightBit ? *eightBit : *source;
+  const Rect& bounds = from.rect;
+  if (bounds.Width() == scaledSize.x && bounds.Height() == scaledSize.y) return ReadInputPixelsFrom(from, dst);
+  if (dst.channels != from.channels) return KWResult::kFailed;
 
-  const PixelFormat format = StandaloneFormat(source->channels);
+  const PixelFormat format = StandaloneFormat(from.channels);
   const Rect scaledRect(0, 0, scaledSize.x, scaledSize.y);
   KWResult result;
-  if (dst.bytesPerSample == source->bytesPerSample) {
-    ScaleBuffer(result, dst, *source, source->bytesPerSample, format, bounds, scaledRect);
+  if (dst.bytesPerSample == from.bytesPerSample) {
+    ScaleBuffer(result, dst, from, from.bytesPerSample, format, bounds, scaledRect);
     return result;
   }
   if (dst.bytesPerSample == 1 && source->bytesPerSample == 2) {
-    // Converted whole on every call; no copy outlives it.
+    // Without a kept copy: converted whole on this call; no copy outlives it.
     KWImageBuffer copy(bounds, 1, source->channels);
     Image<unsigned char> to = ViewAs<unsigned char>(copy, format);
     ViewAs<unsigned short>(*source, format).CopyTo8Bit(to);

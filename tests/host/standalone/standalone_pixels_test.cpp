@@ -183,16 +183,19 @@ TEST_F(PixelServicesTest, ScaledReadsResampleTheWholeImage) {
     int dstBytes;
     Point scaled;
     Rect window;
+    bool interactive = true;  // selected by the user: a 16-bit image keeps an 8-bit copy
   } cases[] = {
       {8, 3, 1, Point{9, 7}, Rect(0, 0, 9, 7)},     // same size: a plain copy
       {8, 3, 1, Point{5, 4}, Rect(0, 0, 5, 4)},     // a thumbnail
       {8, 4, 1, Point{20, 15}, Rect(3, 2, 11, 9)},  // a preview tile
       {16, 3, 2, Point{4, 3}, Rect(0, 0, 4, 3)},
-      {16, 4, 1, Point{5, 4}, Rect(1, 1, 5, 4)},    // converted to 8 bits first
+      {16, 4, 1, Point{5, 4}, Rect(1, 1, 5, 4)},    // from the kept 8-bit copy
+      {16, 3, 1, Point{9, 7}, Rect(2, 1, 8, 6)},    // the same size, from the copy
+      {16, 4, 1, Point{5, 4}, Rect(1, 1, 5, 4), false},  // no copy: converted on the call
   };
   int n = 0;
   for (const Case& c : cases) {
-    const auto image = Select(QString("scaled%1.tif").arg(n++), 9, 7, c.bits, c.channels);
+    const auto image = Select(QString("scaled%1.tif").arg(n++), 9, 7, c.bits, c.channels, c.interactive);
     ASSERT_TRUE(image);
     auto dst = Filled(c.window, c.dstBytes, c.channels, 0);
     EXPECT_EQ(int(adapter.ReadScaledInputPixels(*dst, c.scaled)), 0);

@@ -493,7 +493,7 @@ void PreviewTile::Complete() {
   const std::shared_ptr<Image<unsigned char>>& output = context_.outputImage;
   if (composite_) {
     if (output && output->GetRect() == composite_->GetRect())
-      composite_->Resample(*source_, context_.renderRect, context_.outputBounds, 3);
+      ResampleInBands(*composite_, *source_, context_.renderRect, context_.outputBounds, kResampleLobeWidened);
     else
       composite_->CopyFrom(*source_, source_->GetRect());
     if (output) composite_->CopyFrom(*output, output->GetRect());

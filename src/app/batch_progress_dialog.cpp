@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "app/unsaved_changes.h"
+#include "app/base/base_graphics_application.h"
 
 namespace {
 

@@ -1,7 +1,5 @@
 #include "app/unsaved_changes.h"
 
-#include <QFont>
-
 #include "filter/general_filter.h"
 #include "host/host_adapter.h"
 #include "params/four_char_code.h"
@@ -18,14 +16,6 @@ bool HasUnsavedChanges(IHostAdapter* host) {
     if (GetBoolParameter(host->GetImageParameters(id), Code::FUsC)) return true;
   }
   return false;
-}
-
-QString FontSizeStyleSheet(const QString& selector, int pixelSize, const QString& declarations) {
-  // Going through QFont keeps the point size to what a font can hold.
-  QFont font;
-  font.setPointSizeF(pixelSize * 0.75);
-  return QStringLiteral("%1 { font-size:%2pt; %3}")
-      .arg(selector, QString::number(font.pointSizeF(), 'g'), declarations);
 }
 
 QString ProductVersionOrUnknown(const QString& versionText) {

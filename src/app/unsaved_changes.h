@@ -13,10 +13,6 @@ class IHostAdapter;
 bool HasUnsavedChanges(const GeneralFilter* filter);
 bool HasUnsavedChanges(IHostAdapter* host);
 
-// "<selector> { font-size:<points>pt; <declarations>}" with the pixel size
-// turned into points at 96 dpi (12 px -> 9, 13 px -> 9.75).
-QString FontSizeStyleSheet(const QString& selector, int pixelSize, const QString& declarations);
-
 // The product version built into the program; "?.?.?" when it has none.
 QString GetProductVersion();
 // versionText itself, or "?.?.?" when it is empty.

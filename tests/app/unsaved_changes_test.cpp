@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <ostream>
 
+#include "app/base/base_graphics_application.h"
 #include "filter/general_filter.h"
 #include "host/fake_host_adapter.h"
 #include "params/four_char_code.h"

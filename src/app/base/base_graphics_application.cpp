@@ -3,8 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QScreen>
+#include <QFont>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -92,10 +91,12 @@ void PrepareHighDpiAttributes() {
   QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
 }
 
-int ScaleSizeForDpi(int size, int dpi) {
-  if (dpi <= 96) return size;
-  if (dpi <= 120) return int(size * 1.25);
-  return int(size * ((dpi - 140) / 100.0 + 1.5));
+QString FontSizeStyleSheet(const QString& selector, int pixelSize, const QString& declarations) {
+  // Going through QFont keeps the point size to what a font can hold.
+  QFont font;
+  font.setPointSizeF(pixelSize * 0.75);
+  return QStringLiteral("%1 { font-size:%2pt; %3}")
+      .arg(selector, QString::number(font.pointSizeF(), 'g'), declarations);
 }
 
 QString DevicePathToDosPath(const QString& devicePath) {
@@ -182,13 +183,7 @@ QString BaseGraphicsApplication::NormalizeLanguageCode(const QString& code) {
 
 QString BaseGraphicsApplication::UILanguage() { return ::UILanguage(); }
 
-int BaseGraphicsApplication::ScaleForScreenDpi(int size) {
-  if (screenDpi_ < 0) {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    screenDpi_ = screen ? int(screen->logicalDotsPerInchX()) : 96;
-  }
-  return ScaleSizeForDpi(size, screenDpi_);
-}
+int BaseGraphicsApplication::ScaleForScreenDpi(int size) { return ::ScaleForScreenDpi(size); }
 
 void BaseGraphicsApplication::SetHighDpiEnabled(bool on) {
   SetInterfaceHighDpi(on);

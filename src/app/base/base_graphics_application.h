@@ -20,6 +20,8 @@
 #include <QTranslator>
 #include <memory>
 
+#include "ui/services/screen_info.h"
+
 class QDir;
 class IFilterWindow;
 
@@ -54,7 +56,7 @@ class BaseGraphicsApplication : public QApplication {
   static QString NormalizeLanguageCode(const QString& code);
   static QString UILanguage();
 
-  // size scaled for the screen's horizontal DPI, measured once.
+  // size scaled for the primary screen's horizontal DPI (screen_info.h).
   int ScaleForScreenDpi(int size);
   // The flag lives with the screen-info service, so code below the
   // application (the preview, the navigator, the thumbnail clients) sizes
@@ -81,7 +83,6 @@ class BaseGraphicsApplication : public QApplication {
  private:
   QTranslator applicationTranslator_;
   QTranslator toolkitTranslator_;
-  int screenDpi_ = -1;
 };
 
 // The main window's preview-done flag, read through MainWindowShared; false
@@ -108,9 +109,9 @@ QStringList PluginPathsWithProgramFolder(const QStringList& defaults, const QStr
 // effective before the QApplication is made.
 void PrepareHighDpiAttributes();
 
-// size at that DPI: unchanged up to 96, x1.25 up to 120, above that
-// x((dpi - 140) / 100 + 1.5); truncated.
-int ScaleSizeForDpi(int size, int dpi);
+// "<selector> { font-size:<points>pt; <declarations>}" with the pixel size
+// turned into points at 96 dpi (12 px -> 9, 13 px -> 9.75).
+QString FontSizeStyleSheet(const QString& selector, int pixelSize, const QString& declarations);
 
 // A process's image path as the system gives it (/proc/<pid>/exe) turned
 // into the file's path; empty for an empty or unresolvable path.

@@ -84,3 +84,11 @@ qreal InterfaceDevicePixelRatio() {
 QSize DevicePixelSize(const QSize& logical, qreal ratio) {
   return QSize(qRound(logical.width() * ratio), qRound(logical.height() * ratio));
 }
+
+int ScaleSizeForDpi(int size, int dpi) {
+  if (dpi <= 96) return size;
+  if (dpi <= 120) return int(size * 1.25);
+  return int(size * ((dpi - 140) / 100.0 + 1.5));
+}
+
+int ScaleForScreenDpi(int size) { return ScaleSizeForDpi(size, CurrentScreenInfo().LogicalDpi()); }

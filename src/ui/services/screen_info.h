@@ -55,3 +55,13 @@ bool IsInterfaceHighDpi();
 qreal InterfaceDevicePixelRatio();
 // logical at ratio in device pixels, each side rounded.
 QSize DevicePixelSize(const QSize& logical, qreal ratio);
+
+// ---- Sizes for the screen's DPI ----------------------------------------
+
+// size at that DPI: unchanged up to 96, x1.25 up to 120, above that
+// x((dpi - 140) / 100 + 1.5); truncated.
+int ScaleSizeForDpi(int size, int dpi);
+// size for the primary screen's horizontal DPI, read through the current
+// provider, so window code sizes its margins the same with or without an
+// application object.
+int ScaleForScreenDpi(int size);

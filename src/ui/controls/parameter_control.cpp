@@ -1,0 +1,3 @@
+#include "ui/controls/parameter_control.h"
+
+ParameterControl::ParameterControl(int key, QWidget* parent) : QWidget(parent), key_(key) {}

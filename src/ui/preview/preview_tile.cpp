@@ -1,9 +1,7 @@
 #include "ui/preview/preview_tile.h"
 
 #include <QException>
-#include <QGuiApplication>
 #include <QImage>
-#include <QScreen>
 #include <QThread>
 #include <QtConcurrent>
 #include <algorithm>
@@ -22,6 +20,7 @@
 #include "render/pipeline/final_rendering_progress.h"
 #include "render/pipeline/pipeline_data.h"
 #include "ui/preview/nested_host_read.h"
+#include "ui/services/screen_info.h"
 
 namespace {
 
@@ -586,8 +585,8 @@ void PreviewTile::ColorCorrectInPieces(IHostAdapter& host, QPoint where, unsigne
   int pieceWidth = std::numeric_limits<int>::max(), pieceHeight = std::numeric_limits<int>::max();
   QPoint corner(0, 0);
   bool cornerFound = false;
-  for (const QScreen* screen : QGuiApplication::screens()) {
-    const QRect geometry = screen->geometry();
+  for (const ScreenDescription& screen : CurrentScreenInfo().Screens()) {
+    const QRect& geometry = screen.geometry;
     pieceWidth = std::min(pieceWidth, geometry.width());
     pieceHeight = std::min(pieceHeight, geometry.height());
     if (!cornerFound && geometry.contains(where)) {

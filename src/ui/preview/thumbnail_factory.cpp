@@ -326,7 +326,9 @@ std::shared_ptr<RenderContext<unsigned char>> ThumbnailFactory::BuildJobContext(
   const Rect filter = host->GetFilterRect();
   if (filter.Width() <= 0) throw RenderException("empty filter rectangle");
   const double s = double(source_->Width()) / double(filter.Width());
-  const Rect& mask = context->maskRect;
+  // The thumbnail's pixels start at the filter rectangle's corner.
+  Rect mask = context->maskRect;
+  mask.Offset(Point{-filter.left, -filter.top});
   context->scaledMaskRect =
       Rect(Rounded(mask.left * s), Rounded(mask.top * s), Rounded(mask.right * s), Rounded(mask.bottom * s));
 

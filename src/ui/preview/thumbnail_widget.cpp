@@ -163,7 +163,10 @@ std::shared_ptr<RenderContext<unsigned char>> ThumbnailWidget::BuildRenderContex
   context->filterRectCopy = host_->GetFilterRect();
   context->renderRect = Rect(0, 0, w, h);
   context->outputBounds = Rect(0, 0, w, h);
-  context->scaledMaskRect = context->maskRect.ScaledRounded(s);
+  // The navigator's pixels start at the filter rectangle's corner.
+  Rect mask = context->maskRect;
+  mask.Offset(Point{-documentRect_.left, -documentRect_.top});
+  context->scaledMaskRect = mask.ScaledRounded(s);
   const Rect& at = source_->GetRect();
   context->inputImage = std::make_shared<Image8>(source_->format, at);
   context->inputImage->CopyFrom(*source_);

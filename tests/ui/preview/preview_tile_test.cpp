@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -21,6 +22,7 @@
 #include "params/four_char_code.h"
 #include "render/task_gate.h"
 #include "render/test_media.h"
+#include "services/fake_screen_info.h"
 #include "ui/preview/nested_host_read.h"
 #include "wait/bounded_wait.h"
 #include "widgets/widget_test_app.h"
@@ -92,6 +94,15 @@ class PreviewTileTest : public ::testing::Test {
     return *tiles_.back();
   }
   PreviewTile& FullTile() { return NewTile(1.0, 5); }
+
+  // Starts tile with its job held at stage until the gate opens.
+  ::testing::AssertionResult StartHeldAt(PreviewTile& tile, int stage) {
+    gate_.Arm(stage);
+    if (!tile.Start()) return ::testing::AssertionFailure() << "the tile refused to start";
+    if (!WaitUntil([this] { return gate_.entered.load() > 0; }, 20000))
+      return ::testing::AssertionFailure() << "the job never reached the gate";
+    return ::testing::AssertionSuccess();
+  }
   PreviewTile& QuickTile() { return NewTile(3.0, 1); }
 
   std::shared_ptr<Image<unsigned char>> picture_;
@@ -161,9 +172,7 @@ TEST_F(PreviewTileTest, GeometryChangeMidStageDropsTheRenderAndTheNextStartUsesT
   Count(tile, counts);
   ShowWhole(tile, 0.5);
   ASSERT_TRUE(tile.RefreshSource());
-  gate_.Arm(test_media::kSetup);
-  ASSERT_TRUE(tile.Start());
-  ASSERT_TRUE(WaitUntil([&] { return gate_.entered.load() > 0; }, 20000));
+  ASSERT_TRUE(StartHeldAt(tile, test_media::kSetup));
 
   ShowWhole(tile, 0.25);
   EXPECT_TRUE(tile.IsSourceDirty());
@@ -191,9 +200,7 @@ TEST_F(PreviewTileTest, SourceReadMidRenderAsksForARerunAtTheStageBoundary) {
   ShowWhole(tile, 0.5);
   ASSERT_TRUE(tile.RefreshSource());
   ShowWhole(tile, 0.5);  // idle: only marks the source dirty
-  gate_.Arm(test_media::kSetup);
-  ASSERT_TRUE(tile.Start());
-  ASSERT_TRUE(WaitUntil([&] { return gate_.entered.load() > 0; }, 20000));
+  ASSERT_TRUE(StartHeldAt(tile, test_media::kSetup));
 
   // A repaint builds the source pixmap on the dirty source.
   EXPECT_NE(tile.SourcePixmap(QPoint()), nullptr);
@@ -450,6 +457,48 @@ TEST_F(PreviewTileTest, PixmapsHoldTheSourceResampledInOnePass) {
   }
 }
 
+TEST_F(PreviewTileTest, PluginCorrectsDevicePixelsForDisplayOneScreenSizedPieceAtATime) {
+  // At zoom 1/2 on ratio-2 screens of 250 x 150 the 600 x 400 device
+  // pixels go to the plug-in's host in 3 x 3 pieces; what comes back must
+  // be the one-pass correction's picture, on the direct path (RGB) and the
+  // ARGB path (alpha).
+  FakeScreenInfo screens({FakeScreenInfo::Screen(QRect(0, 0, 250, 150), 96, 2),
+                          FakeScreenInfo::Screen(QRect(250, 0, 250, 150), 96, 2)});
+  Image<unsigned char> withAlpha(PixelFormat::RGBA(), Rect(0, 0, kWidth, kHeight));
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      std::memcpy(withAlpha.PixelAddress(x, y), picture_->PixelAddress(x, y), 3);
+      withAlpha.PixelAddress(x, y)[3] = 255;
+    }
+  struct Case {
+    const char* name;
+    const Image<unsigned char>* document;
+  } const cases[] = {{"RGB", picture_.get()}, {"RGB with alpha", &withAlpha}};
+  SetMedium(kStageless);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(host_->SelectImage(host_->AddImage(*c.document), false));
+    QImage onePass;
+    for (int kind : {int(IHostAdapter::Standalone), int(IHostAdapter::Plugin)}) {
+      host_->SetHostKind(kind);
+      PreviewTile& tile = NewTile(1.0, 5, 2.0);
+      const int before = host_->DisplayCorrections(), argbBefore = host_->ArgbDisplayCorrections();
+      ShowWhole(tile, 0.5);
+      const QPixmap* pixmap = tile.SourcePixmap(QPoint());
+      ASSERT_NE(pixmap, nullptr);
+      ASSERT_EQ(pixmap->size(), QSize(600, 400));
+      const int passes = kind == IHostAdapter::Plugin ? 9 : 1;
+      EXPECT_EQ(host_->DisplayCorrections() - before, passes);
+      EXPECT_EQ(host_->ArgbDisplayCorrections() - argbBefore, c.document == &withAlpha ? passes : 0);
+      const QImage shown = pixmap->toImage().convertToFormat(QImage::Format_ARGB32);
+      if (kind == IHostAdapter::Standalone)
+        onePass = shown;
+      else
+        EXPECT_EQ(shown, onePass);
+    }
+  }
+}
+
 TEST_F(PreviewTileTest, PassCodeFollowsTheReduction) {
   SetMedium(kStageless);
   for (double reduction : {1.0, 3.0}) {
@@ -506,6 +555,50 @@ TEST_F(PreviewTileTest, TinySelectionKeepsAOnePixelMaskRectangle) {
   }
 }
 
+TEST_F(PreviewTileTest, MasksAreFetchedAgainOnlyWhenTheImageOrTheMaskRectangleChanges) {
+  auto imageWithMask = [this](const Rect& selection) {
+    InMemoryImageOptions options;
+    options.mask = std::make_shared<Image<unsigned char>>(PixelFormat::OneChannel(), selection);
+    Pixel<unsigned char> selected(PixelFormat::OneChannel());
+    selected.Fill(255);
+    options.mask->FillRect(selected, selection);
+    return host_->AddImage(*picture_, options);
+  };
+  const int first = imageWithMask(Rect(60, 40, 300, 200));
+  const int second = imageWithMask(Rect(300, 200, 540, 360));
+  PreviewTile& tile = FullTile();
+  SignalCounts counts;
+  Count(tile, counts);
+  struct Step {
+    const char* name;
+    int image;
+    double zoom;
+    int scaledMaskReads;  // new reads at this start
+    Rect scaledMask, fullMask;
+  } const steps[] = {
+      {"first start", first, 0.5, 1, Rect(30, 20, 150, 100), Rect(60, 40, 300, 200)},
+      {"the same again: both kept", first, 0.5, 0, Rect(30, 20, 150, 100), Rect(60, 40, 300, 200)},
+      {"another zoom: the scaled mask again", first, 0.25, 1, Rect(15, 10, 75, 50), Rect(60, 40, 300, 200)},
+      {"another image: both again", second, 0.25, 1, Rect(75, 50, 135, 90), Rect(300, 200, 540, 360)},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    ASSERT_TRUE(host_->SelectImage(step.image, false));
+    ShowWhole(tile, step.zoom);
+    ASSERT_TRUE(tile.RefreshSource());
+    const int reads = host_->ReadCount(InMemoryHostAdapter::kScaledMaskRead);
+    const int done = counts.done;
+    ASSERT_TRUE(tile.Start());
+    EXPECT_EQ(host_->ReadCount(InMemoryHostAdapter::kScaledMaskRead) - reads, step.scaledMaskReads);
+    ASSERT_NE(tile.Context().hostMask, nullptr);
+    EXPECT_EQ(tile.Context().hostMask->GetRect(), step.scaledMask);
+    ASSERT_NE(tile.Context().fullHostMask, nullptr);
+    EXPECT_EQ(tile.Context().fullHostMask->GetRect(), step.fullMask);
+    ASSERT_TRUE(WaitUntil([&] { return counts.done == done + 1; }, 20000));
+    ASSERT_TRUE(WaitIdle(tile));
+  }
+}
+
 // ---- Images and cancel --------------------------------------------------------------
 
 TEST(EnsureImageTest, ReusesEqualSizesReplacesOthersAndReleasesOnEmpty) {
@@ -559,9 +652,7 @@ TEST_F(PreviewTileTest, StartWhileBusyCancelsAndRefuses) {
   Count(tile, counts);
   ShowWhole(tile, 0.5);
   ASSERT_TRUE(tile.RefreshSource());
-  gate_.Arm(test_media::kSetup);
-  ASSERT_TRUE(tile.Start());
-  ASSERT_TRUE(WaitUntil([&] { return gate_.entered.load() > 0; }, 20000));
+  ASSERT_TRUE(StartHeldAt(tile, test_media::kSetup));
   EXPECT_TRUE(tile.IsBusy());
   EXPECT_FALSE(tile.Start());
   ASSERT_TRUE(WaitIdle(tile));

@@ -434,6 +434,14 @@ TEST_F(ThumbnailFactoryTest, TheJobContextMapsTheMaskIntoTheThumbnail) {
   EXPECT_EQ(PixelOf(*context->inputImage, 40, 25), PixelOf(source, 40, 25));
   ASSERT_NE(context->outputImage, nullptr);
   EXPECT_EQ(context->outputImage->GetRect(), Rect(0, 0, 80, 50));
+
+  // The thumbnail starts at the filter rectangle's corner, and so does its mask.
+  InMemoryImageOptions offOrigin;
+  offOrigin.filterRect = Rect(100, 50, 900, 550);
+  host.SelectImage(host.AddImage(*MakeSamplePicture8(1000, 600), offOrigin), false);
+  host.maskBounds = Rect(110, 74, 890, 546);
+  factory->SetThumbnailSize(QSize(80, 50));
+  EXPECT_EQ(factory->BuildJobContext()->scaledMaskRect, Rect(1, 2, 79, 50));
 }
 
 // The placeholder is corrected for the screen the window is on; finished

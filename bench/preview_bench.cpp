@@ -15,8 +15,7 @@
 // Not run by ctest; on a loaded machine the figures are indicative.
 #include <benchmark/benchmark.h>
 
-#include <jpeglib.h>
-#include <tiffio.h>
+#include <fcntl.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -35,6 +34,9 @@
 #include "filter/general_filter.h"
 #include "host/standalone/standalone_host_adapter.h"
 #include "image/sample_picture.h"
+#include "imageio/image_io_error.h"
+#include "imageio/jpeg_codec.h"
+#include "imageio/tiff_codec.h"
 #include "media/media_registry.h"
 #include "render/pipeline/final_rendering_job.h"
 #include "render/pipeline/full_resolution_render.h"
@@ -62,51 +64,28 @@ const char* const kViewNames[] = {"fit", "100 %", "fit, dpr 2"};
 
 // ---- The photographs ----------------------------------------------------------
 
+// Written by the program's own codecs; false when a file cannot be written.
 bool WriteJpeg(const std::string& path, const Image<unsigned char>& picture) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return false;
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr jerr;
-  cinfo.err = jpeg_std_error(&jerr);
-  jpeg_create_compress(&cinfo);
-  jpeg_stdio_dest(&cinfo, file);
-  cinfo.image_width = JDIMENSION(picture.Width());
-  cinfo.image_height = JDIMENSION(picture.Height());
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, 92, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  for (int y = 0; y < picture.Height(); ++y) {
-    JSAMPROW row = const_cast<JSAMPROW>(picture.PixelAddress(0, y));
-    jpeg_write_scanlines(&cinfo, &row, 1);
+  try {
+    WriteJpeg(file, picture.buffer, 92, 72, 72, {});
+  } catch (const ImageIOException&) {
+    std::fclose(file);
+    return false;
   }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
   return std::fclose(file) == 0;
 }
 
-// 16-bit samples on the 0..32768 scale, written on TIFF's 0..65535.
 bool WriteTiff16(const std::string& path, const Image<unsigned short>& picture) {
-  TIFF* tif = TIFFOpen(path.c_str(), "w");
-  if (!tif) return false;
-  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(picture.Width()));
-  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(picture.Height()));
-  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
-  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(16));
-  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_RGB));
-  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
-  TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_NONE));
-  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
-  std::vector<uint16_t> row(size_t(picture.Width()) * 3);
-  bool ok = true;
-  for (int y = 0; ok && y < picture.Height(); ++y) {
-    const unsigned short* p = picture.PixelAddress(0, y);
-    for (size_t i = 0; i < row.size(); ++i) row[i] = uint16_t(std::min(65535, int(p[i]) * 2));
-    ok = TIFFWriteScanline(tif, row.data(), uint32_t(y), 0) >= 0;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return false;
+  try {
+    WriteTiff(fd, path, picture.buffer, TiffWriteOptions());
+  } catch (const ImageIOException&) {
+    return false;
   }
-  TIFFClose(tif);
-  return ok;
+  return true;
 }
 
 struct PhotoFiles {

@@ -23,9 +23,11 @@ bool ReadArtworkManifest(const QString& file, QVector<ArtworkEntry>* entries, QS
     const QStringList fields = line.split(QRegularExpression(QStringLiteral("\\s+")));
     const QRegularExpressionMatch size = fields.size() == 3 ? kSize.match(fields[2]) : QRegularExpressionMatch();
     const QString where = QStringLiteral("%1:%2: ").arg(file).arg(number);
-    if (!size.hasMatch() || !fields[0].endsWith(QLatin1String(".png")) ||
-        !fields[1].endsWith(QLatin1String(".svg"))) {
-      *error = where + QStringLiteral("expected '<name>.png <name>.svg <width>x<height>'");
+    // A name without any dot has no extension for Qt to put "@2x" before.
+    const bool pictureName = fields.size() == 3 && (fields[0].endsWith(QLatin1String(".png")) ||
+                                                    !fields[0].contains(QLatin1Char('.')));
+    if (!size.hasMatch() || !pictureName || !fields[1].endsWith(QLatin1String(".svg"))) {
+      *error = where + QStringLiteral("expected '<name>[.png] <name>.svg <width>x<height>'");
       return false;
     }
     if (fields[0].startsWith(QLatin1Char('/')) || fields[0].contains(QLatin1String(".."))) {
@@ -43,8 +45,10 @@ bool ReadArtworkManifest(const QString& file, QVector<ArtworkEntry>* entries, QS
 }
 
 QString HighDpiResourcePath(const QString& resourcePath) {
+  // Qt looks before the path's last dot, or at the end when there is none.
   QString path = resourcePath;
-  return path.insert(path.size() - int(sizeof(".png") - 1), QLatin1String("@2x"));
+  const int dot = path.lastIndexOf(QLatin1Char('.'));
+  return path.insert(dot < 0 ? path.size() : dot, QLatin1String("@2x"));
 }
 
 }  // namespace artgen

@@ -101,10 +101,12 @@ TEST(ArtworkManifestTest, ReadsEntriesAndRejectsBadLines) {
     bool ok;
   } cases[] = {
       {"# comment\n\nicons/a.png  icons/a.svg  16x16\nb.png b.svg 20x10\n", true},
+      {"icons/a.png icons/a.svg 16x16\nicons/B-Arrow b.svg 20x10\n", true},
       {"icons/a.png icons/a.svg\n", false},            // no size
       {"icons/a.png icons/a.svg 16\n", false},         // size without height
       {"icons/a.png icons/a.svg 0x16\n", false},       // empty picture
       {"icons/a.jpg icons/a.svg 16x16\n", false},      // only PNG pictures
+      {"icons/a.b/c icons/a.svg 16x16\n", false},      // or names without any dot
       {"icons/a.png icons/a.png 16x16\n", false},      // the source must be SVG
       {"/icons/a.png icons/a.svg 16x16\n", false},     // resource paths are relative
       {"../a.png icons/a.svg 16x16\n", false},         // and stay inside
@@ -135,4 +137,5 @@ TEST(ArtworkManifestTest, ReadsEntriesAndRejectsBadLines) {
 TEST(ArtworkManifestTest, HighDpiPathFollowsQtsConvention) {
   EXPECT_EQ(artgen::HighDpiResourcePath(QStringLiteral("icons/app_16.png")), QStringLiteral("icons/app_16@2x.png"));
   EXPECT_EQ(artgen::HighDpiResourcePath(QStringLiteral("a.b.png")), QStringLiteral("a.b@2x.png"));
+  EXPECT_EQ(artgen::HighDpiResourcePath(QStringLiteral("icons/D-Arrow")), QStringLiteral("icons/D-Arrow@2x"));
 }

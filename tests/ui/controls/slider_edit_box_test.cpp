@@ -72,6 +72,9 @@ struct EditCase {
   double value;         // committed at the end
 };
 
+// Keeps the generated test names free of the case's bytes.
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
+
 class SliderEditBoxTest : public ::testing::TestWithParam<EditCase> {
  protected:
   void SetUp() override {

@@ -76,5 +76,9 @@ void CustomSlider::paintEvent(QPaintEvent*) {
     option.activeSubControls = QStyle::SC_SliderHandle;
     option.state |= QStyle::State_Sunken;
   }
+  // A style sheet paints the widget's background on every pass; kept to the
+  // handle, it leaves the groove and the mark standing.
+  painter.setClipRect(
+      style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this));
   style()->drawComplexControl(QStyle::CC_Slider, &option, &painter, this);
 }

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/base/base_graphics_application.h"
 #include "controls/fake_filter_window.h"
 #include "params/filter_parameter_table.h"
 #include "services/fake_screen_info.h"
@@ -275,8 +276,14 @@ TEST_F(SliderControlTest, WheelScrollsTheEnclosingPaneAndLeavesTheValue) {
 }
 
 TEST_F(SliderControlTest, OnlyTheSymmetricRangeShowsTheCentreMark) {
-  for (const auto& [min, max, mark] : {std::tuple{-100, 100, true}, {0, 100, false}}) {
-    SCOPED_TRACE(min);
+  const QString programLook = LoadApplicationStyleSheet();
+  ASSERT_FALSE(programLook.isEmpty());
+  // The program's style sheet paints the background again with the handle.
+  for (const auto& [min, max, sheet, mark] :
+       {std::tuple{-100, 100, QString(), true}, {0, 100, QString(), false},
+        {-100, 100, programLook, true}, {0, 100, programLook, false}}) {
+    SCOPED_TRACE(testing::Message() << min << (sheet.isEmpty() ? " plain" : " styled"));
+    window.setStyleSheet(sheet);
     std::unique_ptr<SliderControl> control(AddInt(kKey, min, max));
     window.SetParameter(kKey, 0);
     const QImage image = window.grab().toImage();

@@ -42,6 +42,10 @@ QString Value(int key, const QVariant& value) {
 // A window wide enough that each value of a 0..100 slider owns a few pixels.
 class SliderControlTest : public testing::Test, WithApp {
  protected:
+  // Hidden while whole: closing takes the focus out of an edit box, whose
+  // commit must not reach a window that is half destroyed.
+  ~SliderControlTest() override { window.hide(); }
+
   SliderControl* Add(SliderControl* control) {
     window.AddControl(control);
     window.resize(640, 80);

@@ -24,6 +24,9 @@ class FakeFilterWindow : public QWidget {
   };
 
   explicit FakeFilterWindow(QWidget* parent = nullptr);
+  // Hidden first: hiding moves the focus out of an edit box, which commits
+  // and reports to this window while it is still whole.
+  ~FakeFilterWindow() override { hide(); }
 
   // Puts control into the window's layout (the window becomes its parent),
   // connects it and records it under each of its keys.

@@ -1,6 +1,8 @@
 #include "media/comics/comics_halftone.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <cmath>
 
 #include "image/bit_depth.h"
@@ -43,6 +45,45 @@ struct Screen {
   }
 };
 
+// The renderer's dots are never finer than this at full size.
+constexpr double kSmallestFullSizeCell = 3.0;
+// A screen finer than this many pixels cannot draw its dots (they break into
+// a pixel pattern); it lays the ink they average to. Only reduced renders
+// ask for such cells.
+constexpr double kSmallestDrawnCell = 2.0;
+
+// The share of a cell the dot of ink amount S covers (soft edge included),
+// tabulated over S in 0..1 by sampling one cell on a fixed grid.
+class DotInkShares {
+ public:
+  explicit DotInkShares(double edge) {
+    constexpr int kGrid = 64;
+    for (int i = 0; i <= kSteps; ++i) {
+      const double S = double(i) / kSteps;
+      double sum = 0.0;
+      for (int v = 0; v < kGrid; ++v)
+        for (int u = 0; u < kGrid; ++u) {
+          const double du = (u + 0.5) / kGrid - 0.5, dv = (v + 0.5) / kGrid - 0.5;
+          const double d = std::sqrt(du * du + dv * dv);
+          if (!(S > d)) continue;
+          sum += S - edge > d ? 1.0 : 1.0 - std::clamp((d + edge - S) / edge, 0.0, 1.0);
+        }
+      shares_[size_t(i)] = sum / (kGrid * kGrid);
+    }
+  }
+
+  double At(double S) const {
+    const double x = std::clamp(S, 0.0, 1.0) * kSteps;
+    const int i = std::min(int(x), kSteps - 1);
+    const double f = x - i;
+    return shares_[size_t(i)] * (1.0 - f) + shares_[size_t(i) + 1] * f;
+  }
+
+ private:
+  static constexpr int kSteps = 256;
+  std::array<double, kSteps + 1> shares_{};
+};
+
 template <typename T>
 void SaturatingAdd(T& sample, int amount) {
   constexpr int full = int(kChannelFull<T>);
@@ -66,6 +107,11 @@ Pixel<T> BlackPixel(const PixelFormat& layerFormat) {
 
 }  // namespace
 
+double HalftoneCellSize(double brushFraction, double brushSize, double scale) {
+  if (!(scale > 1.0)) return std::max(kSmallestFullSizeCell, brushFraction * brushSize);
+  return std::max(kSmallestFullSizeCell, brushFraction * brushSize * scale) / scale;
+}
+
 double HalftoneEdgeWidth(const ParameterMap& params) {
   return double(float(GetIntParameter(params, Code::PTbs)) * -0.0025f + 0.5f);
 }
@@ -85,6 +131,21 @@ void AddHalftoneScreen(Image<T>& dots, const Image<T>& sampled, int sampleIndex,
   const int tone = sampled.format.FirstColorIndex() + sampleIndex;
   const int firstColour = colour.format.FirstColorIndex();
   const int64_t rows = area.Height();
+  if (cellSize < kSmallestDrawnCell) {
+    const DotInkShares shares(screen.edge);
+    for (int y = area.top; y < area.bottom; ++y) {
+      if (abort) abort->ThrowIfAborted();
+      T* dot = dots.PixelAddress(area.left, y);
+      for (int x = area.left; x < area.right; ++x, dot += dots.pixelStride) {
+        const Point p = from.ClampPoint(Point{x, y});
+        const double share = shares.At(1.0 - double(sampled.PixelAddress(p.x, p.y)[tone]) / full);
+        for (int k = 0; k < screened; ++k)
+          SaturatingAdd(dot[firstDot + k], int(T(double(colour[firstColour + k]) * share)));
+      }
+      if (progress) progress->SetProgress(double(y - area.top + 1) / double(rows));
+    }
+    return;
+  }
   for (int y = area.top; y < area.bottom; ++y) {
     if (abort) abort->ThrowIfAborted();
     T* dot = dots.PixelAddress(area.left, y);
@@ -152,10 +213,18 @@ void RenderMonochromeHalftone(Image<T>& layer, const SingleChannelImage<unsigned
   const int screened = ScreenedSamples(layer.format);
   const int first = layer.format.FirstColorIndex();
   const int64_t rows = area.Height();
+  const bool drawDots = cellSize >= kSmallestDrawnCell;
+  std::optional<DotInkShares> shares;
+  if (!drawDots) shares.emplace(screen.edge);
   for (int y = area.top; y < area.bottom; ++y) {
     if (abort) abort->ThrowIfAborted();
     T* pixel = layer.PixelAddress(area.left, y);
     for (int x = area.left; x < area.right; ++x, pixel += layer.pixelStride) {
+      if (!drawDots) {
+        const int ink = int(T(double(full) * shares->At(1.0 - double(toneImage.At(x, y)) / double(full))));
+        for (int c = 0; c < screened; ++c) SaturatingAdd(pixel[first + c], ink);
+        continue;
+      }
       Point p;
       const double d = screen.Locate(x, y, p);
       p = area.ClampPoint(p);

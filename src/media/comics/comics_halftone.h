@@ -42,6 +42,13 @@ void AddHalftoneScreen(Image<T>& dots, const Image<T>& sampled, int sampleIndex,
 constexpr float kMonochromeScreenAngle = 0.78539814f;
 constexpr float kColorScreenAngles[3] = {0.314159256f, 1.256637024f, 0.0f};
 
+// The dot cell of a screen, in rendered pixels: brushFraction x the brush
+// size, at least 3 pixels of the full-size picture. A reduced render (scale,
+// document over rendered size, above 1) gets the cell the full render has,
+// reduced. The screens lay a cell under 2 pixels as the ink its dots
+// average to, as a reduction of the full render shows them, not as dots.
+double HalftoneCellSize(double brushFraction, double brushSize, double scale);
+
 // The width of the soft dot edge, in cells: PTbs x -0.0025 + 0.5 in single
 // precision (0.5 down to 0.25 over the control's range).
 double HalftoneEdgeWidth(const ParameterMap& params);

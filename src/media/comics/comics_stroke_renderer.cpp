@@ -140,12 +140,12 @@ void ComicsStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const S
   {
     ProgressRange range(sink, 0.5, 0.7);
     if (IsComicsColorMode(settings)) {
-      RenderColorHalftone<T>(layer, std::max(3.0, 0.25 * b), HalftoneAmount(settings), context, abort, &range);
+      RenderColorHalftone<T>(layer, HalftoneCellSize(0.25, b, context.scale), HalftoneAmount(settings), context, abort, &range);
     } else {
       Pixel<T> white(layer.format);
       white.Fill(T(F));
       layer.FillRect(white, area);
-      RenderMonochromeHalftone<T>(layer, grey, source, std::max(3.0, 0.3 * b), HalftoneAmount(settings), context,
+      RenderMonochromeHalftone<T>(layer, grey, source, HalftoneCellSize(0.3, b, context.scale), HalftoneAmount(settings), context,
                                   abort, &range);
     }
   }

@@ -2,6 +2,7 @@
 // line ink and the luminance sampling, with the worked values beside them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -147,6 +148,59 @@ TYPED_TEST(ComicsPassTest, TheBlackScreenClosesFromBrushSize83) {
   }
   Context<T> c(r);
   EXPECT_DOUBLE_EQ(HalftoneEdgeWidth(c.params), double(0.4375f));
+}
+
+TEST(ComicsHalftoneCellTest, AReducedRenderKeepsTheFullSizeCellReduced) {
+  const struct {
+    double fraction, brushSize, scale, cell;
+  } cases[] = {
+      {0.3, 40.0, 1.0, 12.0},       // 0.3 b
+      {0.3, 5.0, 1.0, 3.0},         // never under 3 at full size
+      {0.3, 5.0, 0.5, 3.0},         // an enlarged render as well
+      {0.3, 1.6, 25.0, 0.48},       // the full size's 12 pixels, reduced
+      {0.25, 0.2, 25.0, 3.0 / 25},  // the full size's 3-pixel floor, reduced
+  };
+  for (const auto& k : cases)
+    EXPECT_NEAR(HalftoneCellSize(k.fraction, k.brushSize, k.scale), k.cell, 1e-12)
+        << k.fraction << " " << k.brushSize << " " << k.scale;
+}
+
+// A thumbnail's screen is finer than a pixel: it must lay the grey its dots
+// average to, as the full-size screen reduced shows it, not a coarse pattern
+// of pixel dots.
+TYPED_TEST(ComicsPassTest, AScreenFinerThanTwoPixelsLaysTheToneOfItsDots) {
+  using T = TypeParam;
+  auto mean = [](const Image<T>& image, int& lowest, int& highest) {
+    const Rect r = image.GetRect();
+    double sum = 0.0;
+    lowest = Full<T>(), highest = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) {
+        const int v = image.PixelAddress(x, y)[0];
+        sum += v, lowest = std::min(lowest, v), highest = std::max(highest, v);
+      }
+    return sum / (double(r.Area()) * Full<T>());
+  };
+  for (const int tone : {3277, 9830, 16384, 22938}) {
+    SCOPED_TRACE(tone);
+    int lowest = 0, highest = 0;
+    const Rect big(0, 0, 240, 240);
+    Context<T> full(big);
+    Image<T> dots = Uniform<T>(big, Full<T>(), Full<T>());
+    RenderMonochromeHalftone<T>(dots, Luminance(big, tone), Uniform<T>(big, 0, Full<T>()), 12.0, 1.0f,
+                                full.context, nullptr, nullptr);
+    const double fullMean = mean(dots, lowest, highest);
+    ASSERT_LT(lowest, highest);  // dots at full size
+
+    const Rect small(0, 0, 24, 24);
+    Context<T> reduced(small);
+    reduced.context.scale = 10.0;
+    Image<T> toned = Uniform<T>(small, Full<T>(), Full<T>());
+    RenderMonochromeHalftone<T>(toned, Luminance(small, tone), Uniform<T>(small, 0, Full<T>()), 1.2, 1.0f,
+                                reduced.context, nullptr, nullptr);
+    EXPECT_NEAR(mean(toned, lowest, highest), fullMean, 0.02);
+    EXPECT_EQ(lowest, highest);  // one grey, no pixel dots
+  }
 }
 
 // ---- shading --------------------------------------------------------------

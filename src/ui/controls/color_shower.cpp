@@ -243,7 +243,12 @@ KWColorShower::KWColorShower(QWidget* parent, const KWColor& initial)
   addLabel(QT_TRANSLATE_NOOP("KWColorDialog", "#"), 8, 0, nameRight);
   hex_ = new QLineEdit(this);
   hex_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  hex_->setMaximumWidth(60);
+  // 60 px holds the three pairs only in small fonts; the style sheet's
+  // larger ones would scroll the first digit out of sight.
+  hex_->ensurePolished();
+  const QMargins margins = hex_->textMargins();
+  hex_->setMaximumWidth(qMax(60, hex_->fontMetrics().horizontalAdvance(QStringLiteral("00 00 00")) +
+                                     margins.left() + margins.right() + 20));
   hex_->setMaxLength(8);
   hex_->setValidator(new HexStringValidator(hex_));
   hex_->setInputMask(QStringLiteral("Hh hh hh"));
@@ -422,6 +427,7 @@ void KWColorShower::ShowRgb() {
 void KWColorShower::ShowHex() {
   const QSignalBlocker blocker(hex_);
   hex_->setText(HexTextOfColor(current_));
+  hex_->setCursorPosition(0);  // show the first pair when the field is narrow
 }
 
 void KWColorShower::ShowCmykOfCurrentColor() {

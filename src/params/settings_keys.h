@@ -60,6 +60,8 @@ constexpr QLatin1String kNotificationNone = Latin1Literal("NotificationNone");
 constexpr QLatin1String kFlickrApiKey = Latin1Literal("FlickrApiKey");
 constexpr QLatin1String kFlickrApiSecret = Latin1Literal("FlickrApiSecret");
 constexpr QLatin1String kFlickrGroupId = Latin1Literal("FlickrGroupId");
+// The colour dialog's dominant component, a code 0..5.
+constexpr QLatin1String kColorPickerComponentId = Latin1Literal("Color Picker Component Id");
 
 // Not a settings key: the display name of the output-intensity parameter.
 constexpr QLatin1String kOutputIntensityName = Latin1Literal("Output Intensity");
@@ -142,6 +144,8 @@ constexpr S kNotificationNone = S::Bool(kDismiss, kTop, K::kNotificationNone, fa
 constexpr S kFlickrApiKey = S::Text(kTop, kTop, K::kFlickrApiKey);
 constexpr S kFlickrApiSecret = S::Text(kTop, kTop, K::kFlickrApiSecret);
 constexpr S kFlickrGroupId = S::Text(kTop, kTop, K::kFlickrGroupId);
+// Written only when a colour dialog is accepted.
+constexpr S kColorPickerComponentId = S::Int(kTop, kTop, K::kColorPickerComponentId, 2);
 
 }  // namespace SharedSettings
 

@@ -1,13 +1,17 @@
 #include "ui/controls/color_dialog_runner.h"
 
+#include "ui/controls/color_dialog.h"
+
 namespace {
 
-// Until the colour dialog exists every request counts as cancelled.
+// A local colour dialog, run modally and destroyed with its children.
 class ColorDialogProductionRunner : public IColorDialogRunner {
  public:
-  KWColor Run(const KWColor& initial, QWidget*, bool* cancelled) override {
-    if (cancelled != nullptr) *cancelled = true;
-    return initial;
+  KWColor Run(const KWColor& initial, QWidget* parent, bool* cancelled) override {
+    KWColorDialog dialog(initial, parent);
+    const KWColor chosen = dialog.ExecAndGetColor();
+    if (cancelled != nullptr) *cancelled = dialog.WasCancelled();
+    return chosen;
   }
 };
 

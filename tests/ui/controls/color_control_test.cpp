@@ -202,8 +202,9 @@ TEST_F(ColorControlTest, DialogPicksGoOntoTheHistoryNewestFirst) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    SettingsSandbox sandbox;
+    // No control is left to hold the history, so the next reads the store.
     window_ = std::make_unique<FakeFilterWindow>();
+    QSettings().remove("ColorHistory");
     ColorControl* control = AddControl();
     QStringList expectedLog;
     for (const KWColor& pick : c.picks) {

@@ -26,6 +26,8 @@ namespace SettingsKeys {
 constexpr QLatin1String kFilterDialogGroup = Latin1Literal("FilterDialog");
 constexpr QLatin1String kRSSFeedGroup = Latin1Literal("RSSFeed");
 constexpr QLatin1String kNotificationDismissGroup = Latin1Literal("NotificationDismiss");
+// The colours last picked in any colour control, most recent first.
+constexpr QLatin1String kColorHistoryGroup = Latin1Literal("ColorHistory");
 // The painting filter's own sub-group of "FilterDialog" (its Filter::GetName).
 constexpr QLatin1String kFilterSubGroup = Latin1Literal("Daubery");
 
@@ -146,6 +148,16 @@ constexpr S kFlickrApiSecret = S::Text(kTop, kTop, K::kFlickrApiSecret);
 constexpr S kFlickrGroupId = S::Text(kTop, kTop, K::kFlickrGroupId);
 // Written only when a colour dialog is accepted.
 constexpr S kColorPickerComponentId = S::Int(kTop, kTop, K::kColorPickerComponentId, 2);
+// The colour history's entries 0 (most recent) to 5, each KWColor text; an
+// absent or empty one is the default grey.
+constexpr S kColorHistory[] = {
+    S::Text(K::kColorHistoryGroup, kTop, Latin1Literal("0")),
+    S::Text(K::kColorHistoryGroup, kTop, Latin1Literal("1")),
+    S::Text(K::kColorHistoryGroup, kTop, Latin1Literal("2")),
+    S::Text(K::kColorHistoryGroup, kTop, Latin1Literal("3")),
+    S::Text(K::kColorHistoryGroup, kTop, Latin1Literal("4")),
+    S::Text(K::kColorHistoryGroup, kTop, Latin1Literal("5")),
+};
 
 }  // namespace SharedSettings
 

@@ -1,6 +1,7 @@
 #include "image/bit_depth.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -18,29 +19,42 @@ namespace {
 // saturating pack clamps it. The 256-bit pack works per 128-bit half, so its
 // quarters are put back in order.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-__attribute__((target("avx2"))) ptrdiff_t ConvertSamplesAvx2(const unsigned short* __restrict s,
-                                                             unsigned char* __restrict d, ptrdiff_t count) {
+__attribute__((target("avx2"))) inline __m256i Convert32Avx2(const unsigned short* s) {
   const __m256i k510 = _mm256_set1_epi16(510);
+  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 16));
+  const __m256i va =
+      _mm256_add_epi16(_mm256_mulhi_epu16(a, k510), _mm256_srli_epi16(_mm256_mullo_epi16(a, k510), 15));
+  const __m256i vb =
+      _mm256_add_epi16(_mm256_mulhi_epu16(b, k510), _mm256_srli_epi16(_mm256_mullo_epi16(b, k510), 15));
+  return _mm256_permute4x64_epi64(_mm256_packus_epi16(va, vb), 0xD8);
+}
+
+// `stream`: the rows are written past the caches (the destination is larger
+// than they are), after one ordinary block that brings d to a 32-byte boundary.
+__attribute__((target("avx2"))) ptrdiff_t ConvertSamplesAvx2(const unsigned short* __restrict s,
+                                                             unsigned char* __restrict d, ptrdiff_t count,
+                                                             bool stream) {
   ptrdiff_t i = 0;
-  for (; i + 32 <= count; i += 32) {
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 16));
-    const __m256i va =
-        _mm256_add_epi16(_mm256_mulhi_epu16(a, k510), _mm256_srli_epi16(_mm256_mullo_epi16(a, k510), 15));
-    const __m256i vb =
-        _mm256_add_epi16(_mm256_mulhi_epu16(b, k510), _mm256_srli_epi16(_mm256_mullo_epi16(b, k510), 15));
-    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(va, vb), 0xD8);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), packed);
+  if (stream && count >= 64) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), Convert32Avx2(s));
+    i = 32 - ptrdiff_t(reinterpret_cast<uintptr_t>(d) % 32);
+    for (; i + 32 <= count; i += 32) _mm256_stream_si256(reinterpret_cast<__m256i*>(d + i), Convert32Avx2(s + i));
+    return i;
   }
+  for (; i + 32 <= count; i += 32) _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), Convert32Avx2(s + i));
   return i;
 }
 #endif
 
-void ConvertSamples(const unsigned short* __restrict s, unsigned char* __restrict d, ptrdiff_t count) {
+void ConvertSamples(const unsigned short* __restrict s, unsigned char* __restrict d, ptrdiff_t count,
+                    bool stream) {
   ptrdiff_t i = 0;
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
   static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) i = ConvertSamplesAvx2(s, d, count);
+  if (avx2) i = ConvertSamplesAvx2(s, d, count, stream);
+#else
+  (void)stream;
 #endif
 #if defined(__SSE2__)
   const __m128i k510 = _mm_set1_epi16(510);
@@ -56,17 +70,25 @@ void ConvertSamples(const unsigned short* __restrict s, unsigned char* __restric
   for (; i < count; ++i) d[i] = To8Bit(s[i]);
 }
 
+// Destinations from this size on are streamed: bigger than half of a usual
+// last-level cache, they would only push the source out of it.
+constexpr ptrdiff_t kStreamBytes = ptrdiff_t(16) << 20;
+
 // Both images hold pixels of the source's total channel count, stored without
 // gaps, so a row is one run of samples.
 void ConvertRows(const Image<unsigned short>& source, Image<unsigned char>& destination,
                  const Rect& area) {
   if (area.IsEmpty()) return;
   const ptrdiff_t samples = ptrdiff_t(area.Width()) * source.format.totalChannels;
+  const bool stream = samples * area.Height() >= kStreamBytes;
   for (int y = area.top; y < area.bottom; ++y) {
     const unsigned short* s = source.PixelAddress(area.left, y);
     unsigned char* d = destination.PixelAddress(area.left, y);
-    ConvertSamples(s, d, samples);
+    ConvertSamples(s, d, samples, stream);
   }
+#if defined(__SSE2__)
+  if (stream) _mm_sfence();  // streamed stores are seen by other threads only after this
+#endif
 }
 
 struct AlphaLayout {

@@ -370,6 +370,222 @@ void FilterRow(const float* in, const ColumnTaps<N>& taps, int width, int channe
   }
 }
 
+// Columns before and after the consecutive range (mirrored taps near the
+// edges), with the same sums as FilterRow.
+template <int N>
+void FilterEdgeColumns(const float* in, const ColumnTaps<N>& taps, int from, int to, int channels, float* out) {
+  switch (channels) {
+    case 2: FilterPixels<N, 2>(in, taps, from, to, false, out); return;
+    case 3: FilterPixels<N, 3>(in, taps, from, to, false, out); return;
+    case 4: FilterPixels<N, 4>(in, taps, from, to, false, out); return;
+    default: break;
+  }
+  const int32_t* offsets = taps.offsets.data() + size_t(from) * N;
+  const Float4* weights = taps.weights.data() + size_t(from) * N;
+  out += size_t(from) * size_t(channels);
+  for (int x = from; x < to; ++x, offsets += N, weights += N, out += channels) {
+    for (int c = 0; c < channels; ++c) {
+      float acc = weights[0][0] * in[offsets[0] + c];
+      for (int k = 1; k < N; ++k) acc += weights[k][0] * in[offsets[k] + c];
+      out[c] = acc;
+    }
+  }
+}
+
+// Exact 2:1 rows. With a uniform step of two pixels the four taps of column
+// from + x are pixel pairs x and x + 1 of the run that starts at the first
+// tap, so the row is converted into its even and odd pixels and every tap
+// becomes a plain run of samples: full-width lanes, no gathering, and the same
+// products and sums in the same order as FilterPixelsUniform.
+bool pairRowsEnabled = true;
+
+constexpr int kPairBlock = 256;  // output pixels per block: both planes stay in L1
+constexpr size_t kPlanePad = 8;  // slack for the eight-lane stores of the last chunk
+
+template <typename T>
+void SplitPairs(const T* __restrict in, int pixelStride, int channels, int pairs, float* __restrict even,
+                float* __restrict odd) {
+  for (int p = 0; p < pairs; ++p, in += 2 * pixelStride, even += channels, odd += channels) {
+    for (int c = 0; c < channels; ++c) {
+      even[c] = float(in[c]);
+      odd[c] = float(in[pixelStride + c]);
+    }
+  }
+}
+
+#if defined(DAUBERY_RESAMPLE_AVX2)
+// Byte shuffles that gather the even and the odd pixels of one 16-byte load:
+// sample i of a plane comes from pair i / C, channel i % C; -1 writes zero.
+void PairMasks(int channels, int pairsPerLoad, int sampleBytes, int oddStart, char (&evenMask)[16],
+               char (&oddMask)[16]) {
+  std::fill(std::begin(evenMask), std::end(evenMask), char(-1));
+  std::fill(std::begin(oddMask), std::end(oddMask), char(-1));
+  for (int i = 0; i < pairsPerLoad * channels; ++i) {
+    const int source = (i / channels) * 2 * channels + i % channels;
+    for (int b = 0; b < sampleBytes; ++b) {
+      evenMask[i * sampleBytes + b] = char(source * sampleBytes + b);
+      (oddStart == 0 ? oddMask : evenMask)[oddStart + i * sampleBytes + b] =
+          char((source + channels) * sampleBytes + b);
+    }
+  }
+}
+
+// Whole 16-byte loads that stay inside the pairs' samples; returns the pairs done.
+// 8-bit: two pairs of RGB or 16 bytes of pairs per load, each plane's part
+// widened to eight floats (the surplus lanes are overwritten next).
+DAUBERY_TARGET_AVX2 int SplitPairsAvx2(const unsigned char* __restrict in, int channels, int pairs,
+                                       float* __restrict even, float* __restrict odd, ptrdiff_t ahead) {
+  const int perLoad = channels == 3 ? 2 : 8 / channels;
+  char evenMask[16], oddMask[16];
+  PairMasks(channels, perLoad, 1, 0, evenMask, oddMask);
+  const __m128i em = _mm_loadu_si128(reinterpret_cast<const __m128i*>(evenMask));
+  const __m128i om = _mm_loadu_si128(reinterpret_cast<const __m128i*>(oddMask));
+  const size_t bytes = size_t(pairs) * 2 * size_t(channels);
+  const size_t step = size_t(perLoad) * 2 * size_t(channels);
+  int p = 0;
+  unsigned loads = 0;
+  for (size_t at = 0; at + 16 <= bytes; at += step, p += perLoad, ++loads) {
+    if (loads % 4 == 0) _mm_prefetch(reinterpret_cast<const char*>(in + at) + ahead, _MM_HINT_T0);
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+    const size_t to = size_t(p) * size_t(channels);
+    _mm256_storeu_ps(even + to, _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_shuffle_epi8(v, em))));
+    _mm256_storeu_ps(odd + to, _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_shuffle_epi8(v, om))));
+  }
+  return p;
+}
+
+// 16-bit: the even samples go to the low eight bytes and the odd ones to the
+// high eight, widened together; one pair of RGB or eight samples per load.
+DAUBERY_TARGET_AVX2 int SplitPairsAvx2(const unsigned short* __restrict in, int channels, int pairs,
+                                       float* __restrict even, float* __restrict odd, ptrdiff_t ahead) {
+  const int perLoad = channels == 3 ? 1 : 4 / channels;
+  char mask[16], unused[16];
+  PairMasks(channels, perLoad, 2, 8, mask, unused);
+  const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask));
+  const size_t samples = size_t(pairs) * 2 * size_t(channels);
+  const size_t step = size_t(perLoad) * 2 * size_t(channels);
+  int p = 0;
+  unsigned loads = 0;
+  for (size_t at = 0; at + 8 <= samples; at += step, p += perLoad, ++loads) {
+    if (loads % 4 == 0) _mm_prefetch(reinterpret_cast<const char*>(in + at) + ahead, _MM_HINT_T0);
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+    const __m256 f = _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm_shuffle_epi8(v, m)));
+    const size_t to = size_t(p) * size_t(channels);
+    _mm_storeu_ps(even + to, _mm256_castps256_ps128(f));
+    _mm_storeu_ps(odd + to, _mm256_extractf128_ps(f, 1));
+  }
+  return p;
+}
+
+DAUBERY_TARGET_AVX2 size_t FilterPairsAvx2(const float* even, const float* odd, size_t samples, size_t channels,
+                                           const float* w, float* out) {
+  const __m256 w0 = _mm256_set1_ps(w[0]), w1 = _mm256_set1_ps(w[1]), w2 = _mm256_set1_ps(w[2]),
+               w3 = _mm256_set1_ps(w[3]);
+  size_t i = 0;
+  for (; i + 8 <= samples; i += 8) {
+    __m256 acc = _mm256_mul_ps(w0, _mm256_loadu_ps(even + i));
+    acc = _mm256_add_ps(acc, _mm256_mul_ps(w1, _mm256_loadu_ps(odd + i)));
+    acc = _mm256_add_ps(acc, _mm256_mul_ps(w2, _mm256_loadu_ps(even + i + channels)));
+    acc = _mm256_add_ps(acc, _mm256_mul_ps(w3, _mm256_loadu_ps(odd + i + channels)));
+    _mm256_storeu_ps(out + i, acc);
+  }
+  return i;
+}
+#endif
+
+template <typename T>
+void SplitPairsAnyKernel(const T* in, int pixelStride, int channels, int pairs, float* even, float* odd,
+                         ptrdiff_t ahead) {
+  int done = 0;
+#if defined(DAUBERY_RESAMPLE_AVX2)
+  if (pixelStride == channels && channels <= 4 && UseAvx2())
+    done = SplitPairsAvx2(in, channels, pairs, even, odd, ahead);
+#else
+  (void)ahead;
+#endif
+  SplitPairs(in + size_t(done) * 2 * size_t(pixelStride), pixelStride, channels, pairs - done,
+             even + size_t(done) * size_t(channels), odd + size_t(done) * size_t(channels));
+}
+
+// out[i] = w0 even[i] + w1 odd[i] + w2 even[i + C] + w3 odd[i + C], summed in that order.
+void FilterPairs(const float* even, const float* odd, size_t samples, size_t channels, const float* w,
+                 float* out) {
+  size_t i = 0;
+#if defined(DAUBERY_RESAMPLE_AVX2)
+  if (UseAvx2()) i = FilterPairsAvx2(even, odd, samples, channels, w, out);
+#endif
+  const Float4 w0 = Splat(w[0]), w1 = Splat(w[1]), w2 = Splat(w[2]), w3 = Splat(w[3]);
+  for (; i + 4 <= samples; i += 4) {
+    Float4 acc = w0 * Load4(even + i);
+    acc += w1 * Load4(odd + i);
+    acc += w2 * Load4(even + i + channels);
+    acc += w3 * Load4(odd + i + channels);
+    Store4(out + i, acc);
+  }
+  for (; i < samples; ++i) {
+    float acc = w[0] * even[i];
+    acc += w[1] * odd[i];
+    acc += w[2] * even[i + channels];
+    acc += w[3] * odd[i + channels];
+    out[i] = acc;
+  }
+}
+
+// One source row of an exact 2:1 pass: the edge columns from the converted
+// pixels they read, the consecutive range block by block through the planes.
+template <typename T, int N>
+class PairRowFilter {
+ public:
+  PairRowFilter(const ColumnTaps<N>& taps, int width, int spanPixels, int channels)
+      : taps_(taps), width_(width), channels_(channels), firstPixel_(taps.offsets[size_t(taps.consecutiveFrom) * N] / channels),
+        headPixels_(0), tailFirst_(spanPixels), spanPixels_(spanPixels),
+        even_(size_t(kPairBlock + 1) * size_t(channels) + kPlanePad),
+        odd_(size_t(kPairBlock + 1) * size_t(channels) + kPlanePad) {
+    for (int x = 0; x < width; ++x) {
+      if (x >= taps.consecutiveFrom && x < taps.consecutiveTo) continue;
+      for (int k = 0; k < N; ++k) {
+        const int pixel = taps.offsets[size_t(x) * N + k] / channels;
+        if (x < taps.consecutiveFrom) headPixels_ = std::max(headPixels_, pixel + 1);
+        else tailFirst_ = std::min(tailFirst_, pixel);
+      }
+    }
+    weights_[0] = taps.weights[size_t(taps.consecutiveFrom) * N][0];
+    for (int k = 1; k < 4; ++k) weights_[k] = taps.weights[size_t(taps.consecutiveFrom) * N + k][0];
+  }
+
+  // `row` is the first converted pixel of the source row; `converted` holds
+  // the span's floats for the edge columns.
+  void operator()(const T* row, int pixelStride, ptrdiff_t ahead, float* converted, float* out) {
+    const int c = channels_;
+    if (headPixels_ > 0) ToFloat(row, headPixels_, pixelStride, c, converted, ahead);
+    if (tailFirst_ < spanPixels_)
+      ToFloat(row + size_t(tailFirst_) * size_t(pixelStride), spanPixels_ - tailFirst_, pixelStride, c,
+              converted + size_t(tailFirst_) * size_t(c), ahead);
+    FilterEdgeColumns<N>(converted, taps_, 0, taps_.consecutiveFrom, c, out);
+    for (int from = taps_.consecutiveFrom; from < taps_.consecutiveTo; from += kPairBlock) {
+      const int count = std::min(kPairBlock, taps_.consecutiveTo - from);
+      const int pixel = firstPixel_ + 2 * (from - taps_.consecutiveFrom);
+      SplitPairsAnyKernel(row + size_t(pixel) * size_t(pixelStride), pixelStride, c, count + 1, even_.data(),
+                          odd_.data(), ahead);
+      FilterPairs(even_.data(), odd_.data(), size_t(count) * size_t(c), size_t(c), weights_,
+                  out + size_t(from) * size_t(c));
+    }
+    FilterEdgeColumns<N>(converted, taps_, taps_.consecutiveTo, width_, c, out);
+  }
+
+ private:
+  const ColumnTaps<N>& taps_;
+  int width_;
+  int channels_;
+  int firstPixel_;  // the first tap of the consecutive range, in span pixels
+  int headPixels_;  // span pixels [0, headPixels_) feed the columns before the range
+  int tailFirst_;   // span pixels [tailFirst_, spanPixels_) feed those after it
+  int spanPixels_;
+  std::vector<float> even_;
+  std::vector<float> odd_;
+  float weights_[4];
+};
+
 // Rounds four sums to samples: clamp, then halves upward (see RoundSample).
 template <typename T>
 Int4 RoundLanes(Float4 acc) {
@@ -519,9 +735,17 @@ void ResamplePass(Image<T>& destination, const Image<T>& source, const Rect& sou
   const bool packed = destination.pixelStride == channels;
   std::vector<T> unpacked(packed ? 0 : rowSamples);
 
+  const bool pairRows = N == 4 && pairRowsEnabled && taps.uniform && taps.uniformStep == 2 * channels;
+  std::unique_ptr<PairRowFilter<T, N>> pairFilter;
+  if (pairRows) pairFilter = std::make_unique<PairRowFilter<T, N>>(taps, width, spanPixels, channels);
+
   auto filterSourceRow = [&](int row, float* out) {
-    ToFloat(source.PixelAddress(sr.left + firstColumn, sr.top + row), spanPixels, source.pixelStride,
-            channels, converted.data(), source.buffer.rowBytes);
+    const T* pixels = source.PixelAddress(sr.left + firstColumn, sr.top + row);
+    if (pairFilter) {
+      (*pairFilter)(pixels, source.pixelStride, source.buffer.rowBytes, converted.data(), out);
+      return;
+    }
+    ToFloat(pixels, spanPixels, source.pixelStride, channels, converted.data(), source.buffer.rowBytes);
     FilterRow<N>(converted.data(), taps, width, channels, out);
   };
 
@@ -634,6 +858,12 @@ void Dispatch(Image<T>& destination, const Image<T>& source, const Rect& sourceR
 bool SetResampleWideKernels(bool enabled) {
   const bool previous = wideKernelsEnabled;
   wideKernelsEnabled = enabled;
+  return previous;
+}
+
+bool SetResamplePairRows(bool enabled) {
+  const bool previous = pairRowsEnabled;
+  pairRowsEnabled = enabled;
   return previous;
 }
 

@@ -59,6 +59,11 @@ void ResamplePass8Tap(Image<T>& destination, const Image<T>& source, const Rect&
 // setting. For tests and benchmarks: not to be called while a pass runs.
 bool SetResampleWideKernels(bool enabled);
 
+// Turns the even/odd row planes of exact 2:1 passes off (false) or back on;
+// both give the same samples. Returns the previous setting; the same terms
+// as SetResampleWideKernels.
+bool SetResamplePairRows(bool enabled);
+
 // One reflection about the edge sample (..., 2, 1, 0, 1, 2, ...), then a clamp
 // into [lo, hi] for indices more than one span outside.
 int MirrorIndex(int i, int lo, int hi);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -40,6 +41,28 @@ TEST(BitDepthTest, CopyTo8BitMatchesTo8BitForEveryValueAndWidth) {
       for (int x = 0; x < width; ++x)
         mismatches += destination.PixelAddress(x, y)[0] != To8Bit(source.PixelAddress(x, y)[0]);
     EXPECT_EQ(mismatches, 0) << "width " << width;
+  }
+}
+
+// Destinations of 16 MiB and more are written with streaming stores from the
+// first 32-byte boundary of each row on: row widths that leave each offset of
+// that boundary, and every value, must still equal To8Bit.
+TEST(BitDepthTest, LargeConversionsMatchTo8Bit) {
+  const PixelFormat gray(kColorModelGray, 1, false, 1, 1);
+  for (const int width : {4099, 4128, 63}) {
+    const int height = (int(16 << 20) + width - 1) / width + 1;
+    SCOPED_TRACE("width " + std::to_string(width));
+    Image<unsigned short> source(gray, Rect(0, 0, width, height));
+    Image<unsigned char> destination(gray, Rect(0, 0, width, height));
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        source.PixelAddress(x, y)[0] = static_cast<unsigned short>((y * 7919 + x * 13) % 40000);
+    source.CopyTo8Bit(destination);
+    int mismatches = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        mismatches += destination.PixelAddress(x, y)[0] != To8Bit(source.PixelAddress(x, y)[0]);
+    EXPECT_EQ(mismatches, 0);
   }
 }
 

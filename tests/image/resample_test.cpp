@@ -228,6 +228,88 @@ TEST(ResampleTest, FilteringPassesMatchTheFormulaExactly) {
   }
 }
 
+// Exact 2:1 passes at every channel count, over widths around the row block
+// (256 columns), odd sizes, one-pixel results and tiles of a larger job. Each
+// case runs with the pair planes on and off and with both kernel sets; all
+// four must equal the formula (and so each other).
+struct HalvingCase {
+  int filter;
+  PixelFormat format;
+  Rect source;
+  Rect destRect;
+  Rect destination;  // all of destRect or a tile of it
+};
+
+const PixelFormat kCmyk(kColorModelCMYK, 4, false, 1, 1);
+const PixelFormat kCmykAlpha(kColorModelCMYK, 4, true, 1, 1);
+
+const HalvingCase kHalvingCases[] = {
+    {2, kGray, {0, 0, 2, 2}, {0, 0, 1, 1}, {0, 0, 1, 1}},
+    {1, PixelFormat::RGB(), {0, 0, 4, 4}, {0, 0, 2, 2}, {0, 0, 2, 2}},
+    {1, PixelFormat::RGB(), {0, 0, 6, 10}, {0, 0, 3, 5}, {0, 0, 3, 5}},
+    {2, PixelFormat::RGB(), {0, 0, 2, 8}, {0, 0, 1, 4}, {0, 0, 1, 4}},
+    {1, PixelFormat::RGB(), {0, 0, 14, 6}, {0, 0, 7, 3}, {0, 0, 7, 3}},
+    {1, kGray, {0, 0, 514, 8}, {0, 0, 257, 4}, {0, 0, 257, 4}},
+    {1, kGrayAlpha, {0, 0, 1026, 6}, {0, 0, 513, 3}, {0, 0, 513, 3}},
+    {1, PixelFormat::RGB(), {0, 0, 510, 14}, {0, 0, 255, 7}, {0, 0, 255, 7}},
+    {1, PixelFormat::RGB(), {0, 0, 1030, 10}, {0, 0, 515, 5}, {0, 0, 515, 5}},
+    {1, PixelFormat::RGBA(), {0, 0, 514, 12}, {0, 0, 257, 6}, {0, 0, 257, 6}},
+    {1, kCmykAlpha, {0, 0, 146, 22}, {0, 0, 73, 11}, {0, 0, 73, 11}},
+    {2, kCmyk, {0, 0, 66, 18}, {0, 0, 33, 9}, {0, 0, 33, 9}},
+    {2, PixelFormat::RGB(), {0, 0, 1022, 9}, {0, 0, 511, 5}, {0, 0, 511, 5}},
+    // Tiles: inner ones have no edge columns, outer ones reach past destRect.
+    {1, PixelFormat::RGB(), {3, 1, 1203, 41}, {1, 0, 601, 20}, {300, 4, 577, 15}},
+    {1, PixelFormat::RGB(), {3, 1, 1203, 41}, {1, 0, 601, 20}, {-3, -2, 5, 7}},
+    {1, PixelFormat::RGBA(), {3, 1, 1203, 41}, {1, 0, 601, 20}, {590, 12, 604, 23}},
+    {2, kGray, {0, 0, 800, 30}, {0, 0, 400, 15}, {17, 3, 290, 9}},
+};
+
+TEST(ResampleTest, PairRowsOfExactHalvingMatchTheFormula) {
+  for (const HalvingCase& hc : kHalvingCases) {
+    for (const bool pairs : {false, true}) {
+      for (const bool wide : {false, true}) {
+        const bool previousPairs = SetResamplePairRows(pairs);
+        const bool previousWide = SetResampleWideKernels(wide);
+        auto check = [&](auto zero) {
+          using T = decltype(zero);
+          SCOPED_TRACE(std::to_string(hc.destRect.Width()) + " x " + std::to_string(hc.destRect.Height()) + ", " +
+                       std::to_string(hc.format.totalChannels) + " channels, filter " + std::to_string(hc.filter) +
+                       (sizeof(T) == 1 ? ", 8-bit" : ", 16-bit") + (pairs ? ", pair rows" : ", column taps") +
+                       (wide ? ", wide kernels" : ", portable kernels"));
+          const auto source = NoiseImage<T>(hc.format, hc.source, 29);
+          const auto actual = FilledImage<T>(hc.format, hc.destination, T(3));
+          const auto expected = FilledImage<T>(hc.format, hc.destination, T(3));
+          actual->Resample(*source, hc.source, hc.destRect, hc.filter);
+          reference::Resample(*expected, *source, hc.source, hc.destRect, hc.filter);
+          EXPECT_TRUE(SamePixels(*actual, *expected));
+        };
+        check((unsigned char)0);
+        check((unsigned short)0);
+        SetResampleWideKernels(previousWide);
+        SetResamplePairRows(previousPairs);
+      }
+    }
+  }
+}
+
+TEST(ResampleTest, PairRowsReadStridedSources) {
+  // RGB samples inside RGBA pixels take the portable split; they must equal a packed copy.
+  const Rect rect(0, 0, 522, 9);
+  const auto backing = NoiseImage<unsigned short>(PixelFormat::RGBA(), rect, 7);
+  KWImageBuffer view = backing->buffer.View(rect);
+  view.channels = 3;
+  Image<unsigned short> source(PixelFormat::RGB(), std::move(view));
+  ASSERT_EQ(source.pixelStride, 4);
+  Image<unsigned short> packed(PixelFormat::RGB(), rect);
+  for (int y = rect.top; y < rect.bottom; ++y)
+    for (int x = rect.left; x < rect.right; ++x) std::copy_n(source.PixelAddress(x, y), 3, packed.PixelAddress(x, y));
+  const Rect destRect(0, 0, 261, 5);
+  Image<unsigned short> fromView(PixelFormat::RGB(), destRect), fromPacked(PixelFormat::RGB(), destRect);
+  fromView.Resample(source, rect, destRect, kResampleLinear);
+  fromPacked.Resample(packed, rect, destRect, kResampleLinear);
+  EXPECT_TRUE(SamePixels(fromView, fromPacked));
+}
+
 TEST(ResampleTest, PassesHonourTheSourcePixelStride) {
   // RGB samples inside RGBA pixels: a view whose pixels are wider than its format.
   const Rect rect(0, 0, 31, 17);

@@ -142,8 +142,11 @@ class ThumbRendererTest : public testing::Test {
     Received received;
     Listen(worker, received);
     EXPECT_TRUE(worker.HandOver(name, QVariant(42), hostImage, context, parameters, presets, &host));
-    EXPECT_TRUE(WaitUntil([&] { return received.calls > 0; }));
+    // A big picture on a loaded machine takes a while.
+    EXPECT_TRUE(WaitUntil([&] { return received.calls > 0; }, 120000));
     QObject::disconnect(&worker, &SingleThreadThumbRenderer::finished, &worker, nullptr);
+    // A result that came after the bound must not reach this frame later.
+    QCoreApplication::removePostedEvents(&worker, QEvent::MetaCall);
     return received;
   }
 

@@ -292,40 +292,34 @@ TEST(ResampleTest, PairRowsOfExactHalvingMatchTheFormula) {
   }
 }
 
-TEST(ResampleTest, PairRowsReadStridedSources) {
-  // RGB samples inside RGBA pixels take the portable split; they must equal a packed copy.
-  const Rect rect(0, 0, 522, 9);
-  const auto backing = NoiseImage<unsigned short>(PixelFormat::RGBA(), rect, 7);
+// RGB samples inside RGBA pixels (a view whose pixels are wider than its
+// format) must resample as a packed copy of them does.
+template <typename T>
+void ExpectStridedViewResamplesAsPacked(const Rect& rect, const Rect& destRect, int filter, int seed) {
+  const auto backing = NoiseImage<T>(PixelFormat::RGBA(), rect, seed);
   KWImageBuffer view = backing->buffer.View(rect);
   view.channels = 3;
-  Image<unsigned short> source(PixelFormat::RGB(), std::move(view));
+  Image<T> source(PixelFormat::RGB(), std::move(view));
   ASSERT_EQ(source.pixelStride, 4);
-  Image<unsigned short> packed(PixelFormat::RGB(), rect);
+  Image<T> packed(PixelFormat::RGB(), rect);
   for (int y = rect.top; y < rect.bottom; ++y)
     for (int x = rect.left; x < rect.right; ++x) std::copy_n(source.PixelAddress(x, y), 3, packed.PixelAddress(x, y));
-  const Rect destRect(0, 0, 261, 5);
-  Image<unsigned short> fromView(PixelFormat::RGB(), destRect), fromPacked(PixelFormat::RGB(), destRect);
-  fromView.Resample(source, rect, destRect, kResampleLinear);
-  fromPacked.Resample(packed, rect, destRect, kResampleLinear);
+  Image<T> fromView(PixelFormat::RGB(), destRect), fromPacked(PixelFormat::RGB(), destRect);
+  fromView.Resample(source, rect, destRect, filter);
+  fromPacked.Resample(packed, rect, destRect, filter);
   EXPECT_TRUE(SamePixels(fromView, fromPacked));
 }
 
 TEST(ResampleTest, PassesHonourTheSourcePixelStride) {
-  // RGB samples inside RGBA pixels: a view whose pixels are wider than its format.
-  const Rect rect(0, 0, 31, 17);
-  const auto backing = NoiseImage<unsigned char>(PixelFormat::RGBA(), rect, 5);
-  KWImageBuffer view = backing->buffer.View(rect);
-  view.channels = 3;
-  Image<unsigned char> source(PixelFormat::RGB(), std::move(view));
-  ASSERT_EQ(source.pixelStride, 4);
-  Image<unsigned char> packed(PixelFormat::RGB(), rect);
-  for (int y = rect.top; y < rect.bottom; ++y)
-    for (int x = rect.left; x < rect.right; ++x) std::copy_n(source.PixelAddress(x, y), 3, packed.PixelAddress(x, y));
-  const Rect destRect(0, 0, 13, 40);
-  Image<unsigned char> fromView(PixelFormat::RGB(), destRect), fromPacked(PixelFormat::RGB(), destRect);
-  fromView.Resample(source, rect, destRect, kResampleCubic);
-  fromPacked.Resample(packed, rect, destRect, kResampleCubic);
-  EXPECT_TRUE(SamePixels(fromView, fromPacked));
+  {
+    SCOPED_TRACE("8-bit, cubic, narrower and taller");
+    ExpectStridedViewResamplesAsPacked<unsigned char>(Rect(0, 0, 31, 17), Rect(0, 0, 13, 40), kResampleCubic, 5);
+  }
+  {
+    // Exact halving takes the row-pair path, whose portable split reads strided pixels.
+    SCOPED_TRACE("16-bit, linear, exact halving");
+    ExpectStridedViewResamplesAsPacked<unsigned short>(Rect(0, 0, 522, 9), Rect(0, 0, 261, 5), kResampleLinear, 7);
+  }
 }
 
 TEST(ResampleTest, LinearDoublingMirrorsTheFirstTap) {

@@ -45,13 +45,13 @@ SingleThreadThumbRenderer::~SingleThreadThumbRenderer() {
   closing.store(true);
   if (QThreadPool::globalInstance()->tryTake(this)) {
     std::lock_guard<std::mutex> guard(runLock);
-    running = false;
+    --unfinishedRuns;
   }
   // The run polls the flag in every task, so it ends soon; it must end
   // before the filter and the context go. A run still going after a second
   // is reported, since something it called does not poll.
   std::unique_lock<std::mutex> lock(runLock);
-  while (!runEndedCondition.wait_for(lock, std::chrono::seconds(1), [this] { return !running; }))
+  while (!runEndedCondition.wait_for(lock, std::chrono::seconds(1), [this] { return unfinishedRuns == 0; }))
     DebugOutput("SingleThreadThumbRenderer: waiting for a run that does not stop");
 }
 
@@ -74,7 +74,7 @@ bool SingleThreadThumbRenderer::HandOver(const QString& name, const QVariant& cl
   busy = true;
   {
     std::lock_guard<std::mutex> guard(runLock);
-    running = true;
+    ++unfinishedRuns;
   }
   QThreadPool::globalInstance()->start(this, 0);
   return true;
@@ -99,7 +99,7 @@ void SingleThreadThumbRenderer::run() {
   emit runEnded(settingName, clientData, result);
   // Last touch of this object: the destructor may free it at once.
   std::lock_guard<std::mutex> guard(runLock);
-  running = false;
+  --unfinishedRuns;
   runEndedCondition.notify_all();
 }
 

@@ -109,8 +109,11 @@ class SingleThreadThumbRenderer : public QObject, public QRunnable, public Abort
   std::atomic<bool> closing{false};  // the destructor's cancel, never cleared
   bool busy = false;                 // GUI thread only
 
-  // True from hand-over until the run has returned; the destructor waits.
+  // The destructor waits until no run is unfinished.
   std::mutex runLock;
   std::condition_variable runEndedCondition;
-  bool running = false;
+  // Runs handed over and not yet at their last touch of this object. A
+  // count, not a flag: a new run may be handed over while the one before is
+  // still on its way out, after its result went to the GUI thread.
+  int unfinishedRuns = 0;
 };

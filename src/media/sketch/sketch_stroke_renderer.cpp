@@ -63,6 +63,16 @@ bool StrokeMissesRect(const CurveStroke& stroke, const WorkToImageTransform& t, 
          top - grow > double(rect.bottom);
 }
 
+// The operation's colour, premultiplied and with its alpha (a stroke colour
+// without alpha is opaque), thinned by share: a mark widened by 1 / share
+// then lays the graphite of its own area.
+template <typename T>
+void ThinOperationColor(ColorOperation<T>& op, float share) {
+  for (int c = 0; c < op.color.format.totalChannels; ++c)
+    op.color.data[c] = T(std::floor(float(op.color.data[c]) * share + 0.5f));
+  op.scaledColor = op.color;
+}
+
 template <typename T>
 Image<T> ClearedLayer(const Rect& rect) {
   RequireWorkingMemory(rect, 2 * int64_t(sizeof(T)));
@@ -115,6 +125,11 @@ ToneTile<T> BuildToneTile(const Image<T>& source, const Rect& tileRect, const St
 
 }  // namespace
 
+float SketchNarrowestMark(double scale) {
+  constexpr float kNarrowestReducedMark = 4.0f;
+  return scale > 1.0 ? kNarrowestReducedMark : 0.0f;
+}
+
 float SketchCoverage(const ParameterMap& params) { return float(PercentParameter(params, Code::PTco)) * 0.01f; }
 
 float SketchPaintThickness(const ParameterMap& params) {
@@ -129,11 +144,13 @@ float SketchGrainAmount(const StrokeSettings& settings) {
 template <typename T>
 void RenderSketchCurveStrokes(const std::vector<CurveStroke>& strokes, Image<T>& target,
                               const RasterOperationList& ops, const WorkToImageTransform& transform,
-                              AbortTester* abort, ProgressUpdateSink* progress) {
+                              AbortTester* abort, ProgressUpdateSink* progress, float narrowest) {
   if (strokes.empty() || ops.empty()) return;
   const std::vector<ColorOperation<T>*> colorOps = ColorOperationsOf<T>(ops);
   StrokeRasterizer rasterizer(target.GetRect());
   const double count = double(strokes.size());
+  const double mapping = 0.5 * (transform.scaleX + transform.scaleY);
+  CurveStroke widened;
   for (size_t k = 0; k < strokes.size(); ++k) {
     if (k % kPollEvery == 0) {
       if (progress) progress->SetProgress(double(k) / count);
@@ -143,7 +160,15 @@ void RenderSketchCurveStrokes(const std::vector<CurveStroke>& strokes, Image<T>&
     if (StrokeMissesRect(stroke, transform, target.GetRect())) continue;
     ColorOperation<T>& op = *colorOps[k % colorOps.size()];
     op.SetColor(StrokeColorFor<T>(stroke.color));
-    RasterizeBezierStroke<T>(rasterizer, stroke, op, true, transform);
+    const double width = stroke.width * mapping;
+    const CurveStroke* drawn = &stroke;
+    if (width < double(narrowest) && width > 0.0) {
+      ThinOperationColor(op, float(width / double(narrowest)));
+      widened.points = stroke.points;
+      widened.width = double(narrowest) / mapping;
+      drawn = &widened;
+    }
+    RasterizeBezierStroke<T>(rasterizer, *drawn, op, true, transform);
   }
   if (progress) progress->SetProgress(1.0);
 }
@@ -151,7 +176,7 @@ void RenderSketchCurveStrokes(const std::vector<CurveStroke>& strokes, Image<T>&
 template <typename T>
 void RenderSketchBrushDabs(const std::vector<BrushDab>& dabs, Image<T>& target, const Rect& clip,
                            const RasterOperationList& ops, const WorkToImageTransformF& transform,
-                           AbortTester* abort, ProgressUpdateSink* progress) {
+                           AbortTester* abort, ProgressUpdateSink* progress, float narrowest) {
   if (dabs.empty() || ops.empty()) return;
   const std::vector<ColorOperation<T>*> colorOps = ColorOperationsOf<T>(ops);
   StrokeRasterizer rasterizer(target.GetRect());
@@ -170,8 +195,17 @@ void RenderSketchBrushDabs(const std::vector<BrushDab>& dabs, Image<T>& target, 
   };
   for (size_t k = 0; k < dabs.size(); ++k) {
     const BrushDab& d = dabs[k];
-    const float width = d.width * ws;
+    float width = d.width * ws;
     const float dx = d.dx * sx, dy = d.dy * sy;
+    float share = 1.0f;
+    if (width < narrowest && width > 0.0f) {
+      // The quad reaches half its width behind the centre and at least that
+      // far ahead, so widening lengthens it too.
+      const float along = std::sqrt(dx * dx + dy * dy);
+      auto area = [along](float w) { return w * (0.5f * w + std::max(0.5f * w, along)); };
+      share = area(width) / area(narrowest);
+      width = narrowest;
+    }
     const float x = (d.x - transform.workX) * sx + transform.imageX;
     const float y = (d.y - transform.workY) * sy + transform.imageY;
     if (!(x >= float(clip.left) && x < float(clip.right) && y >= float(clip.top) && y < float(clip.bottom))) continue;
@@ -181,6 +215,7 @@ void RenderSketchBrushDabs(const std::vector<BrushDab>& dabs, Image<T>& target, 
     }
     ColorOperation<T>& op = *colorOps[k % colorOps.size()];
     op.SetColor(StrokeColorFor<T>(d.color));
+    if (share < 1.0f) ThinOperationColor(op, share);
     const int32_t tw = op.texture->Width() - 1, th = op.texture->Height() - 1;
 
     const float l = std::sqrt(dx * dx + dy * dy);
@@ -228,6 +263,7 @@ struct MarkValues {
   ListPressure dabPressure;
   Rect dabClip;
   int seed;
+  float narrowest;
 };
 
 template <typename T>
@@ -242,14 +278,14 @@ void DrawMarks(Image<T>& layer, const TextureList& brushes, const MarkLists<T>& 
   ProgressRange hatchSink(sink, 0.0, 0.2), crossSink(sink, 0.2, 0.4), dabSink(sink, 0.4, 0.7),
       edgeSink(sink, 0.7, 1.0);
   BuildPencilSketchOperations<T>(layer, ops, n, v.hatchSize, kHatchPressure.At(v.thickness), v.seed, tones);
-  RenderSketchCurveStrokes<T>(lists.hatch, layer, ops, curves, abort, &hatchSink);
+  RenderSketchCurveStrokes<T>(lists.hatch, layer, ops, curves, abort, &hatchSink, v.narrowest);
   BuildPencilSketchOperations<T>(layer, ops, n, v.size, kCrossHatchPressure.At(v.thickness), v.seed, tones);
-  RenderSketchCurveStrokes<T>(lists.crossHatch, layer, ops, curves, abort, &crossSink);
+  RenderSketchCurveStrokes<T>(lists.crossHatch, layer, ops, curves, abort, &crossSink, v.narrowest);
   BuildPencilSketchOperations<T>(layer, ops, n, v.size, v.dabPressure.At(v.thickness), v.seed, tones);
-  RenderSketchBrushDabs<T>(lists.dabs, layer, v.dabClip, ops, dabs, abort, &dabSink);
+  RenderSketchBrushDabs<T>(lists.dabs, layer, v.dabClip, ops, dabs, abort, &dabSink, v.narrowest);
   BuildPencilSketchOperations<T>(layer, ops, n, v.size, kEdgePressure.At(v.thickness), v.seed,
                                  SlotImages(brushes, v.group, 1));
-  RenderSketchCurveStrokes<T>(lists.edges, layer, ops, curves, abort, &edgeSink);
+  RenderSketchCurveStrokes<T>(lists.edges, layer, ops, curves, abort, &edgeSink, v.narrowest);
 }
 
 }  // namespace
@@ -289,7 +325,8 @@ void PencilSketchStrokeRenderer<T, U>::Render(const RenderContext<T>& context, c
   const float hatchSize = TextureSizeWithinImage(2.0f * d, context.renderRect);
   const float markSize = TextureSizeWithinImage(d, context.renderRect);
   const MarkValues background{GetIntParameter(params, Code::PTbp), hatchSize, markSize, t, kDabPressure,
-                              layerRect.Inflated(DabReach(shadingDabs, dabs)), seed};
+                              layerRect.Inflated(DabReach(shadingDabs, dabs)), seed,
+                              SketchNarrowestMark(context.scale)};
   DrawMarks<T>(greyLayer, *brushTextures, MarkLists<T>{hatchStrokes, crossHatchStrokes, shadingDabs, edgeStrokes},
                background, curves, dabs, &abort, &strokesProgress);
   ApplySketchPhotorealism<T>(greyLayer, tone.luminance, tone.grey, &abort, &blendProgress, double(photorealism));
@@ -313,7 +350,8 @@ void PencilSketchStrokeRenderer<T, U>::Render(const RenderContext<T>& context, c
     // choose dabs; the blend below keeps the area to its mask.
     const float textureSize = TextureSizeWithinImage(s, context.renderRect);
     const MarkValues values{VariantToInt(area.GetValue(Code::BEbs)), textureSize, textureSize, ti, kAreaDabPressure,
-                            layerRect.Inflated(DabReach(areaDabs, dabs)), seed};
+                            layerRect.Inflated(DabReach(areaDabs, dabs)), seed,
+                            SketchNarrowestMark(context.scale)};
     ProgressRange marks(&areaProgress, 0.0, 0.7);
     DrawMarks<T>(layer, *brushTextures,
                  MarkLists<T>{Element(layerHatchStrokes, size_t(i)), crossHatchStrokes, areaDabs, edgeStrokes},
@@ -333,14 +371,14 @@ template class PencilSketchStrokeRenderer<unsigned char, unsigned char>;
 template class PencilSketchStrokeRenderer<unsigned short, unsigned char>;
 template void RenderSketchCurveStrokes<unsigned char>(const std::vector<CurveStroke>&, Image<unsigned char>&,
                                                       const RasterOperationList&, const WorkToImageTransform&,
-                                                      AbortTester*, ProgressUpdateSink*);
+                                                      AbortTester*, ProgressUpdateSink*, float);
 template void RenderSketchCurveStrokes<unsigned short>(const std::vector<CurveStroke>&, Image<unsigned short>&,
                                                        const RasterOperationList&, const WorkToImageTransform&,
-                                                       AbortTester*, ProgressUpdateSink*);
+                                                       AbortTester*, ProgressUpdateSink*, float);
 template void RenderSketchBrushDabs<unsigned char>(const std::vector<BrushDab>&, Image<unsigned char>&, const Rect&,
                                                    const RasterOperationList&, const WorkToImageTransformF&,
-                                                   AbortTester*, ProgressUpdateSink*);
+                                                   AbortTester*, ProgressUpdateSink*, float);
 template void RenderSketchBrushDabs<unsigned short>(const std::vector<BrushDab>&, Image<unsigned short>&,
                                                     const Rect&, const RasterOperationList&,
                                                     const WorkToImageTransformF&, AbortTester*,
-                                                    ProgressUpdateSink*);
+                                                    ProgressUpdateSink*, float);

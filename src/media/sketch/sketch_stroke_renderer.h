@@ -55,19 +55,29 @@ class PencilSketchStrokeRenderer {
   std::vector<std::vector<CurveStroke>> layerHatchStrokes;
 };
 
+// The narrowest mark a render at `scale` (document over rendered size) draws,
+// in rendered pixels: a reduced render's marks can be narrower than the
+// pixel corners they are snapped to and would vanish. 0 (no limit) at scale
+// 1 or less, where marks are never that narrow.
+float SketchNarrowestMark(double scale);
+
 // Stroke k with ops[k mod their count], progress and abort every 50 strokes.
-// Strokes that cannot reach the target are passed over.
+// Strokes that cannot reach the target are passed over. A stroke narrower
+// than narrowest is drawn that wide with its colour and alpha thinned by the
+// same factor, so that it lays the graphite of its own width.
 template <typename T>
 void RenderSketchCurveStrokes(const std::vector<CurveStroke>& strokes, Image<T>& target,
                               const RasterOperationList& ops, const WorkToImageTransform& transform,
-                              AbortTester* abort, ProgressUpdateSink* progress);
+                              AbortTester* abort, ProgressUpdateSink* progress, float narrowest = 0.0f);
 
 // Every dab whose mapped centre lies in clip, as a textured quad, dab k with
-// ops[k mod their count]; progress and abort every 50 drawn dabs.
+// ops[k mod their count]; progress and abort every 50 drawn dabs. A dab
+// narrower than narrowest is drawn that wide, its colour and alpha thinned by
+// the quad's area before over after.
 template <typename T>
 void RenderSketchBrushDabs(const std::vector<BrushDab>& dabs, Image<T>& target, const Rect& clip,
                            const RasterOperationList& ops, const WorkToImageTransformF& transform,
-                           AbortTester* abort, ProgressUpdateSink* progress);
+                           AbortTester* abort, ProgressUpdateSink* progress, float narrowest = 0.0f);
 
 extern template class PencilSketchStrokeRenderer<unsigned char, unsigned char>;
 extern template class PencilSketchStrokeRenderer<unsigned short, unsigned char>;

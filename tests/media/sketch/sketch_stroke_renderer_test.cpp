@@ -237,3 +237,91 @@ TEST(SketchParametersTest, CurvatureCoverageAndThicknessAreHeldToTheirSliders) {
 }
 
 }  // namespace
+
+namespace {
+
+// The alpha of a layer summed, in units of one opaque pixel.
+double AlphaMass(const Image<unsigned char>& layer) {
+  double sum = 0.0;
+  const Rect r = layer.GetRect();
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) sum += layer.PixelAddress(x, y)[1] / 255.0;
+  return sum;
+}
+
+// Grey marks on a layer of the document's size over `scale` (document over
+// rendered), from an opaque brush, so that a mark's graphite is its area.
+double MarkMass(bool dabs, bool colorAlpha, double scale) {
+  const double s = 1.0 / scale;
+  const Rect rect(0, 0, int(std::ceil(600 * s)), int(std::ceil(400 * s)));
+  Image<unsigned char> layer = ClearGrey<unsigned char>(rect);
+  auto brush = std::make_shared<Image<unsigned char>>(PixelFormat(kColorModelGray, 1, true, 1, 1), Rect(0, 0, 8, 8));
+  Pixel<unsigned char> opaque(brush->format);
+  opaque.data[0] = 0;
+  opaque.data[1] = 255;
+  brush->FillRect(opaque, brush->GetRect());
+  RasterOperationList ops;
+  BuildPencilSketchOperations<unsigned char>(layer, ops, 1, float(std::max(3.0, 20.0 * s)), 1.0, 1, {brush});
+  Pixel<unsigned char> color(PixelFormat(kColorModelGray, 1, colorAlpha, 0, 1));
+  color.Fill(colorAlpha ? 255 : 60);
+  if (colorAlpha) color.data[0] = 60;
+  DummyAbortTester abort;
+  NullProgressSink silent;
+  const float narrowest = SketchNarrowestMark(scale);
+  if (dabs) {
+    std::vector<BrushDab> list;
+    for (int k = 0; k < 40; ++k) {
+      BrushDab d;
+      d.x = 20.0f + 14.0f * float(k);
+      d.y = 200.0f;
+      d.width = 10.0f;
+      d.dx = 8.0f;
+      d.color = color;
+      list.push_back(d);
+    }
+    WorkToImageTransformF t;
+    t.scaleX = t.scaleY = float(s);
+    RenderSketchBrushDabs<unsigned char>(list, layer, rect, ops, t, &abort, &silent, narrowest);
+  } else {
+    std::vector<CurveStroke> list;
+    for (int k = 0; k < 4; ++k) {
+      CurveStroke c;
+      c.width = 10.0;
+      const double y = 160.0 + 20.0 * k;
+      c.points = {{40.0, y}, {213.0, y}, {386.0, y}, {560.0, y}};
+      c.color = color;
+      list.push_back(c);
+    }
+    WorkToImageTransform t;
+    t.scaleX = t.scaleY = s;
+    RenderSketchCurveStrokes<unsigned char>(list, layer, ops, t, &abort, &silent, narrowest);
+  }
+  return AlphaMass(layer) * scale * scale;
+}
+
+}  // namespace
+
+// Thumbnails draw marks a fraction of a pixel wide. They must neither vanish
+// nor, drawn wider, lay more graphite than the full-size render reduced.
+TEST(SketchReducedMarksTest, AReducedRenderLaysTheGraphiteOfTheFullSizeMarks) {
+  const struct {
+    bool dabs;
+    bool colorAlpha;
+    double scale;
+  } cases[] = {{false, false, 5.0}, {false, false, 25.0}, {false, false, 50.0}, {false, true, 25.0},
+               {true, false, 5.0},  {true, false, 25.0},  {true, true, 25.0}};
+  for (const auto& c : cases) {
+    const double full = MarkMass(c.dabs, c.colorAlpha, 1.0);
+    ASSERT_GT(full, 0.0);
+    const double reduced = MarkMass(c.dabs, c.colorAlpha, c.scale);
+    // Faint widened dabs lose up to a level of 8-bit alpha each.
+    EXPECT_NEAR(reduced / full, 1.0, 0.25) << (c.dabs ? "dabs" : "strokes") << " alpha " << c.colorAlpha
+                                           << " at 1/" << c.scale;
+  }
+}
+
+TEST(SketchReducedMarksTest, FullSizeRendersDrawMarksAsTheyAre) {
+  EXPECT_EQ(SketchNarrowestMark(1.0), 0.0f);
+  EXPECT_EQ(SketchNarrowestMark(0.5), 0.0f);
+  EXPECT_GT(SketchNarrowestMark(2.0), 1.0f);
+}

@@ -4,7 +4,7 @@
 #include <QSaveFile>
 #include <QSet>
 
-bool WriteFavorites(const QString& favoritesPath, const QMap<QString, SettingEntryPtr>& catalogue) {
+bool WriteFavoritesFile(const QString& favoritesPath, const QMap<QString, SettingEntryPtr>& catalogue) {
   if (favoritesPath.isEmpty()) return false;
   QByteArray text;
   // The map iterates in key order, which is the file's order.
@@ -19,8 +19,8 @@ bool WriteFavorites(const QString& favoritesPath, const QMap<QString, SettingEnt
   return file.commit();
 }
 
-FavoritesReading ReadFavorites(const QString& favoritesPath,
-                               const QMap<QString, SettingEntryPtr>& catalogue) {
+FavoritesReading ReadFavoritesFile(const QString& favoritesPath,
+                                   const QMap<QString, SettingEntryPtr>& catalogue) {
   FavoritesReading reading;
   QFile file(favoritesPath);
   if (favoritesPath.isEmpty() || !file.open(QIODevice::ReadOnly)) return reading;
@@ -49,6 +49,6 @@ FavoritesReading ReadFavorites(const QString& favoritesPath,
       reading.marked.append(key);
     }
   }
-  if (stale) reading.rewritten = WriteFavorites(favoritesPath, catalogue);
+  if (stale) reading.rewritten = WriteFavoritesFile(favoritesPath, catalogue);
   return reading;
 }

@@ -16,7 +16,7 @@ constexpr qint64 kMaxFavoritesBytes = 16 * 1024 * 1024;
 
 // Every favourite of the catalogue; an empty file when there is none. False
 // when nothing could be written (an empty path too).
-bool WriteFavorites(const QString& favoritesPath, const QMap<QString, SettingEntryPtr>& catalogue);
+bool WriteFavoritesFile(const QString& favoritesPath, const QMap<QString, SettingEntryPtr>& catalogue);
 
 struct FavoritesReading {
   // Keys newly marked, each once, in file order: the browser's favourite marks.
@@ -28,5 +28,5 @@ struct FavoritesReading {
 // Sets the favourite flag of every entry whose key is exactly a line of the
 // file; never clears one. A missing file marks nothing. Lines that match no
 // key (empty, a deleted preset's, damaged text) make it rewrite the file.
-FavoritesReading ReadFavorites(const QString& favoritesPath,
-                               const QMap<QString, SettingEntryPtr>& catalogue);
+FavoritesReading ReadFavoritesFile(const QString& favoritesPath,
+                                   const QMap<QString, SettingEntryPtr>& catalogue);

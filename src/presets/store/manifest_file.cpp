@@ -5,8 +5,7 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
-#include "presets/store/register_entry.h"
-#include "presets/store/setting_path.h"
+#include "presets/store/preset_relative_path.h"
 
 namespace {
 
@@ -34,27 +33,27 @@ void WriteEntry(QXmlStreamWriter& writer, const SettingEntry& entry) {
   writer.writeAttribute(kPath, entry.path);
 }
 
-// One "s" element into the catalogue; false when it cannot name a preset.
-bool ReadEntry(const QXmlStreamAttributes& attributes, QMap<QString, SettingEntryPtr>& catalogue,
-               QStringList& keyOrder) {
-  const QString category = attributes.value(kCategory).toString();
-  const QString name = attributes.value(kName).toString();
-  const QString path = attributes.value(kPath).toString();
-  if (category.isEmpty() || name.isEmpty() || !IsSafeSettingPath(path)) return false;
+// False when the element cannot name a preset.
+bool ReadEntry(const QXmlStreamAttributes& attributes, ManifestEntry& entry) {
+  entry.category = attributes.value(kCategory).toString();
+  entry.name = attributes.value(kName).toString();
+  entry.path = attributes.value(kPath).toString();
+  if (entry.category.isEmpty() || entry.name.isEmpty() || !IsValidPresetRelativePath(entry.path))
+    return false;
+  entry.description = attributes.value(kTooltip).toString();
+  entry.user = attributes.value(kUser) == kYes;
+  entry.recent = attributes.value(kRecent) == kYes;
   bool ok = false;
-  int32_t filterMode = attributes.value(kFilterMode).toInt(&ok, 10);
-  if (!ok) filterMode = 0;
-  keyOrder.append(RegisterEntry(catalogue, category, name, path,
-                                attributes.value(kTooltip).toString(),
-                                attributes.value(kUser) == kYes,
-                                attributes.value(kRecent) == kYes, filterMode));
+  entry.filterMode = attributes.value(kFilterMode).toInt(&ok, 10);
+  if (!ok) entry.filterMode = 0;
   return true;
 }
 
 }  // namespace
 
-bool WriteManifest(const QString& manifestPath, const QString& uiLanguage,
-                   const QStringList& orderedKeys, const QMap<QString, SettingEntryPtr>& catalogue) {
+bool WriteManifestFile(const QString& manifestPath, const QString& uiLanguage,
+                       const QStringList& orderedKeys,
+                       const QMap<QString, SettingEntryPtr>& catalogue) {
   if (manifestPath.isEmpty()) return false;
   QSaveFile file(manifestPath);
   if (!file.open(QIODevice::WriteOnly)) return false;
@@ -78,23 +77,27 @@ bool WriteManifest(const QString& manifestPath, const QString& uiLanguage,
   return file.commit();
 }
 
-bool ReadManifest(const QString& manifestPath, const QString& uiLanguage,
-                  QMap<QString, SettingEntryPtr>& catalogue, QStringList& keyOrder) {
-  catalogue.clear();
-  keyOrder.clear();
+ManifestReading ReadManifestFile(const QString& manifestPath, const QString& uiLanguage) {
+  ManifestReading reading;
   QFile file(manifestPath);
-  if (manifestPath.isEmpty() || !file.open(QIODevice::ReadOnly)) return false;
+  if (manifestPath.isEmpty() || !file.open(QIODevice::ReadOnly)) return reading;
   QXmlStreamReader reader(&file);
   // The declaration, then the root; anything else holds no entries.
   reader.readNext();
-  if (reader.readNext() != QXmlStreamReader::StartElement) return true;
-  if (reader.name() != uiLanguage) return false;
+  if (reader.readNext() != QXmlStreamReader::StartElement) {
+    reading.usable = true;
+    return reading;
+  }
+  if (reader.name() != uiLanguage) return reading;
   while (!reader.atEnd()) {
     if (reader.readNext() != QXmlStreamReader::StartElement || reader.name() != kEntry) continue;
-    if (!ReadEntry(reader.attributes(), catalogue, keyOrder)) return false;
+    ManifestEntry entry;
+    if (!ReadEntry(reader.attributes(), entry)) return reading;
+    reading.entries.append(entry);
   }
   // A file cut short keeps what came before it (the check adds the rest);
   // damaged text, such as a NUL inside a path, may hide anything.
-  return reader.error() == QXmlStreamReader::NoError ||
-         reader.error() == QXmlStreamReader::PrematureEndOfDocumentError;
+  reading.usable = reader.error() == QXmlStreamReader::NoError ||
+                   reader.error() == QXmlStreamReader::PrematureEndOfDocumentError;
+  return reading;
 }

@@ -7,8 +7,9 @@
 #include <QStringList>
 
 #include "params/four_char_code.h"
-#include "presets/store/register_entry.h"
+#include "presets/store/manifest_file.h"
 #include "presets/store/setting_entry.h"
+#include "presets/store/settings_manager.h"
 
 using Catalogue = QMap<QString, SettingEntryPtr>;
 
@@ -16,12 +17,24 @@ struct OrderedCatalogue {
   Catalogue catalogue;
   QStringList keyOrder;
 
+  // Made by the catalogue's own RegisterEntry.
   void Add(const QString& category, const QString& name, const QString& path,
            const QString& description, bool isUser, bool recent, int32_t filterMode) {
-    keyOrder.append(RegisterEntry(catalogue, category, name, path, description, isUser, recent,
-                                  filterMode));
+    SettingsManager registrar;
+    const QString key =
+        registrar.RegisterEntry(category, name, path, description, isUser, recent, filterMode);
+    catalogue.insert(key, registrar.Entry(key));
+    keyOrder.append(key);
   }
 };
+
+// What the catalogue files from a manifest reading.
+inline OrderedCatalogue Registered(const ManifestReading& reading) {
+  OrderedCatalogue c;
+  for (const ManifestEntry& e : reading.entries)
+    c.Add(e.category, e.name, e.path, e.description, e.user, e.recent, e.filterMode);
+  return c;
+}
 
 // A factory, a user and a recently used preset, in that browser order.
 inline OrderedCatalogue ThreeEntryCatalogue() {

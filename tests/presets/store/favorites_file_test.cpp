@@ -52,7 +52,7 @@ class FavoritesFileTest : public ::testing::Test {
 
 TEST_F(FavoritesFileTest, WritesSortedUtf8KeysEndedByCrLf) {
   for (const QString& key : c_.keyOrder) Mark(key, true);
-  ASSERT_TRUE(WriteFavorites(FavoritesPath(), c_.catalogue));
+  ASSERT_TRUE(WriteFavoritesFile(FavoritesPath(), c_.catalogue));
   // "<" before ">", then UTF-16 order within each group.
   EXPECT_EQ(ReadBytes(FavoritesPath()),
             QByteArray("</Recently Used/r.f1s\r\n"
@@ -61,7 +61,7 @@ TEST_F(FavoritesFileTest, WritesSortedUtf8KeysEndedByCrLf) {
                        ">/Ink/Pen__Fine Pen.f1s\r\n"));
 
   Catalogue fresh = Fresh();
-  const FavoritesReading reading = ReadFavorites(FavoritesPath(), fresh);
+  const FavoritesReading reading = ReadFavoritesFile(FavoritesPath(), fresh);
   EXPECT_EQ(Favourites(fresh), Favourites(c_.catalogue));
   EXPECT_EQ(reading.marked, Favourites(c_.catalogue));
   EXPECT_FALSE(reading.rewritten);
@@ -69,19 +69,19 @@ TEST_F(FavoritesFileTest, WritesSortedUtf8KeysEndedByCrLf) {
 
 TEST_F(FavoritesFileTest, WithoutFavouritesTheFileIsEmpty) {
   ASSERT_TRUE(WriteBytes(FavoritesPath(), "old\r\n"));
-  ASSERT_TRUE(WriteFavorites(FavoritesPath(), c_.catalogue));
+  ASSERT_TRUE(WriteFavoritesFile(FavoritesPath(), c_.catalogue));
   EXPECT_EQ(ReadBytes(FavoritesPath()), QByteArray());
 }
 
 TEST_F(FavoritesFileTest, TwoTogglesLeaveTheFileByteIdentical) {
   Mark("</Études/é.f1s", true);
-  ASSERT_TRUE(WriteFavorites(FavoritesPath(), c_.catalogue));
+  ASSERT_TRUE(WriteFavoritesFile(FavoritesPath(), c_.catalogue));
   const QByteArray before = ReadBytes(FavoritesPath());
   Mark(">/Ink/Pen__Fine Pen.f1s", true);
-  ASSERT_TRUE(WriteFavorites(FavoritesPath(), c_.catalogue));
+  ASSERT_TRUE(WriteFavoritesFile(FavoritesPath(), c_.catalogue));
   EXPECT_NE(ReadBytes(FavoritesPath()), before);
   Mark(">/Ink/Pen__Fine Pen.f1s", false);
-  ASSERT_TRUE(WriteFavorites(FavoritesPath(), c_.catalogue));
+  ASSERT_TRUE(WriteFavoritesFile(FavoritesPath(), c_.catalogue));
   EXPECT_EQ(ReadBytes(FavoritesPath()), before);
 }
 
@@ -115,7 +115,7 @@ TEST_F(FavoritesFileTest, ReadsMarksAndRewritesOnlyWhenALineIsStale) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(WriteBytes(FavoritesPath(), c.file));
     Catalogue fresh = Fresh();
-    const FavoritesReading reading = ReadFavorites(FavoritesPath(), fresh);
+    const FavoritesReading reading = ReadFavoritesFile(FavoritesPath(), fresh);
     EXPECT_EQ(reading.marked, c.marked);
     EXPECT_EQ(Favourites(fresh), c.marked);  // file order is key order here
     EXPECT_EQ(reading.rewritten, c.rewritten);
@@ -131,11 +131,11 @@ TEST_F(FavoritesFileTest, ReadsMarksAndRewritesOnlyWhenALineIsStale) {
 
 TEST_F(FavoritesFileTest, NeverClearsAFlagAndAMissingFileMarksNothing) {
   Mark("</Recently Used/r.f1s", true);
-  const FavoritesReading reading = ReadFavorites(FavoritesPath(), c_.catalogue);
+  const FavoritesReading reading = ReadFavoritesFile(FavoritesPath(), c_.catalogue);
   EXPECT_TRUE(reading.marked.isEmpty());
   EXPECT_FALSE(QFile::exists(FavoritesPath()));
   EXPECT_EQ(Favourites(c_.catalogue), QStringList{"</Recently Used/r.f1s"});
-  EXPECT_TRUE(ReadFavorites(QString(), c_.catalogue).marked.isEmpty());
+  EXPECT_TRUE(ReadFavoritesFile(QString(), c_.catalogue).marked.isEmpty());
 }
 
 TEST_F(FavoritesFileTest, ALargeBinaryFileIsReadAndRewritten) {
@@ -151,7 +151,7 @@ TEST_F(FavoritesFileTest, ALargeBinaryFileIsReadAndRewritten) {
   junk.insert(junk.size() / 2, "\n>/Ink/Pen__Fine Pen.f1s\r\n");
   ASSERT_TRUE(WriteBytes(FavoritesPath(), junk));
   Catalogue fresh = Fresh();
-  const FavoritesReading reading = ReadFavorites(FavoritesPath(), fresh);
+  const FavoritesReading reading = ReadFavoritesFile(FavoritesPath(), fresh);
   EXPECT_EQ(reading.marked, QStringList{">/Ink/Pen__Fine Pen.f1s"});
   EXPECT_TRUE(reading.rewritten);
   EXPECT_EQ(ReadBytes(FavoritesPath()), QByteArray(">/Ink/Pen__Fine Pen.f1s\r\n"));
@@ -162,7 +162,7 @@ TEST_F(FavoritesFileTest, AFileAboveTheBoundIsReadOnlyThatFar) {
   text += "\n>/Ink/Pen__Fine Pen.f1s\r\n";  // crosses the bound: not read
   ASSERT_TRUE(WriteBytes(FavoritesPath(), text));
   Catalogue fresh = Fresh();
-  const FavoritesReading reading = ReadFavorites(FavoritesPath(), fresh);
+  const FavoritesReading reading = ReadFavoritesFile(FavoritesPath(), fresh);
   EXPECT_TRUE(reading.marked.isEmpty());
   EXPECT_TRUE(reading.rewritten);
   EXPECT_EQ(ReadBytes(FavoritesPath()), QByteArray());
@@ -173,12 +173,12 @@ TEST_F(FavoritesFileTest, AFailedWriteKeepsTheOldFile) {
   ASSERT_TRUE(QFile::setPermissions(folder_.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
   if (!QFileInfo(folder_.path()).isWritable()) {  // root writes anyway
     Mark(">/Ink/Pen__Fine Pen.f1s", true);
-    EXPECT_FALSE(WriteFavorites(FavoritesPath(), c_.catalogue));
+    EXPECT_FALSE(WriteFavoritesFile(FavoritesPath(), c_.catalogue));
     EXPECT_EQ(ReadBytes(FavoritesPath()), QByteArray("old\r\n"));
   }
   QFile::setPermissions(folder_.path(),
                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  EXPECT_FALSE(WriteFavorites(QString(), c_.catalogue));
+  EXPECT_FALSE(WriteFavoritesFile(QString(), c_.catalogue));
 }
 
 }  // namespace

@@ -30,13 +30,11 @@ class ManifestFileTest : public ::testing::Test {
   QString ManifestPath() const { return folder_.filePath(QStringLiteral("manifest.xml")); }
 
   QTemporaryDir folder_;
-  Catalogue catalogue_;
-  QStringList keyOrder_;
 };
 
 TEST_F(ManifestFileTest, WritesTheGoldenDocument) {
   const OrderedCatalogue c = ThreeEntryCatalogue();
-  ASSERT_TRUE(WriteManifest(ManifestPath(), kEnglish, c.keyOrder, c.catalogue));
+  ASSERT_TRUE(WriteManifestFile(ManifestPath(), kEnglish, c.keyOrder, c.catalogue));
   // Browser order, not key order; FiIN = 0x4669494E, FiOP = 0x46694F50.
   const QByteArray golden =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -56,37 +54,36 @@ TEST_F(ManifestFileTest, ReadsBackTheSameEntriesKeysAndOrder) {
   OrderedCatalogue c = ThreeEntryCatalogue();
   c.Add(QStringLiteral("Études"), QStringLiteral("山水"), QStringLiteral("/Études/山水.F1S"),
         QStringLiteral("tab\there"), true, false, 0);
-  ASSERT_TRUE(WriteManifest(ManifestPath(), kEnglish, c.keyOrder, c.catalogue));
-  EXPECT_TRUE(ReadManifest(ManifestPath(), kEnglish, catalogue_, keyOrder_));
-  EXPECT_EQ(Describe(catalogue_, keyOrder_), Describe(c));
+  ASSERT_TRUE(WriteManifestFile(ManifestPath(), kEnglish, c.keyOrder, c.catalogue));
+  const ManifestReading reading = ReadManifestFile(ManifestPath(), kEnglish);
+  EXPECT_TRUE(reading.usable);
+  EXPECT_EQ(Describe(Registered(reading)), Describe(c));
 }
 
 TEST_F(ManifestFileTest, LeavesOutKeysTheCatalogueDoesNotHold) {
   OrderedCatalogue c = ThreeEntryCatalogue();
   const QStringList listed = {QStringLiteral(">/gone.f1s"), c.keyOrder.at(1)};
-  ASSERT_TRUE(WriteManifest(ManifestPath(), kEnglish, listed, c.catalogue));
-  EXPECT_TRUE(ReadManifest(ManifestPath(), kEnglish, catalogue_, keyOrder_));
-  EXPECT_EQ(keyOrder_, QStringList{c.keyOrder.at(1)});
+  ASSERT_TRUE(WriteManifestFile(ManifestPath(), kEnglish, listed, c.catalogue));
+  const ManifestReading reading = ReadManifestFile(ManifestPath(), kEnglish);
+  EXPECT_TRUE(reading.usable);
+  EXPECT_EQ(Registered(reading).keyOrder, QStringList{c.keyOrder.at(1)});
 }
 
 TEST_F(ManifestFileTest, RefusesAManifestOfAnotherLanguage) {
   const OrderedCatalogue c = ThreeEntryCatalogue();
-  ASSERT_TRUE(WriteManifest(ManifestPath(), kEnglish, c.keyOrder, c.catalogue));
-  EXPECT_FALSE(ReadManifest(ManifestPath(), QStringLiteral("de-de"), catalogue_, keyOrder_));
-  EXPECT_TRUE(catalogue_.isEmpty());
+  ASSERT_TRUE(WriteManifestFile(ManifestPath(), kEnglish, c.keyOrder, c.catalogue));
+  const ManifestReading reading = ReadManifestFile(ManifestPath(), QStringLiteral("de-de"));
+  EXPECT_FALSE(reading.usable);
+  EXPECT_TRUE(reading.entries.isEmpty());
 }
 
-TEST_F(ManifestFileTest, AMissingFileIsRefusedAndEmptiesTheCatalogue) {
-  catalogue_ = ThreeEntryCatalogue().catalogue;
-  keyOrder_ = ThreeEntryCatalogue().keyOrder;
-  EXPECT_FALSE(ReadManifest(ManifestPath(), kEnglish, catalogue_, keyOrder_));
-  EXPECT_FALSE(ReadManifest(QString(), kEnglish, catalogue_, keyOrder_));
-  EXPECT_TRUE(catalogue_.isEmpty());
-  EXPECT_TRUE(keyOrder_.isEmpty());
+TEST_F(ManifestFileTest, AMissingFileIsRefused) {
+  EXPECT_FALSE(ReadManifestFile(ManifestPath(), kEnglish).usable);
+  EXPECT_FALSE(ReadManifestFile(QString(), kEnglish).usable);
 }
 
-// What a hand-edited or damaged manifest reads as: the result, then each
-// registered entry as key|user|recent|filterMode|tooltip.
+// What a hand-edited or damaged manifest reads as: usable or not, then each
+// entry the catalogue files from it as key|user|recent|filterMode|tooltip.
 struct ReadCase {
   const char* what;
   QByteArray document;
@@ -157,42 +154,43 @@ TEST_F(ManifestFileTest, ReadsHandEditedAndDamagedFiles) {
   for (const ReadCase& c : kReadCases) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(WriteBytes(ManifestPath(), c.document));
-    EXPECT_EQ(ReadManifest(ManifestPath(), kEnglish, catalogue_, keyOrder_), c.result);
+    const ManifestReading reading = ReadManifestFile(ManifestPath(), kEnglish);
+    EXPECT_EQ(reading.usable, c.result);
+    const OrderedCatalogue read = Registered(reading);
     QStringList entries;
-    for (const QString& key : keyOrder_) {
-      const SettingEntry& e = *catalogue_.value(key);
+    for (const QString& key : read.keyOrder) {
+      const SettingEntry& e = *read.catalogue.value(key);
       entries << QStringList{key, e.user ? "user" : "-", e.recent ? "recent" : "-",
                              QString::number(e.filterMode), e.description}
                      .join(QLatin1Char('|'));
     }
     EXPECT_EQ(entries, c.entries);
-    EXPECT_EQ(catalogue_.size(), keyOrder_.size());
   }
 }
 
 TEST_F(ManifestFileTest, AFailedWriteKeepsTheOldFile) {
   const OrderedCatalogue c = ThreeEntryCatalogue();
-  ASSERT_TRUE(WriteManifest(ManifestPath(), kEnglish, c.keyOrder, c.catalogue));
+  ASSERT_TRUE(WriteManifestFile(ManifestPath(), kEnglish, c.keyOrder, c.catalogue));
   const QByteArray before = ReadBytes(ManifestPath());
 
   // A character XML cannot hold: the writer fails and nothing is replaced.
   OrderedCatalogue bad = c;
   bad.Add(QStringLiteral("C"), QStringLiteral("bell\x07"), QStringLiteral("/b.f1s"), QString(), true,
           false, 0);
-  EXPECT_FALSE(WriteManifest(ManifestPath(), kEnglish, bad.keyOrder, bad.catalogue));
+  EXPECT_FALSE(WriteManifestFile(ManifestPath(), kEnglish, bad.keyOrder, bad.catalogue));
   EXPECT_EQ(ReadBytes(ManifestPath()), before);
 
   // A folder that cannot take the temporary file: the old file stays.
   ASSERT_TRUE(QFile::setPermissions(folder_.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
   const bool writable = QFileInfo(folder_.path()).isWritable();  // root writes anyway
   if (!writable) {
-    EXPECT_FALSE(WriteManifest(ManifestPath(), kEnglish, {}, c.catalogue));
+    EXPECT_FALSE(WriteManifestFile(ManifestPath(), kEnglish, {}, c.catalogue));
     EXPECT_EQ(ReadBytes(ManifestPath()), before);
   }
   QFile::setPermissions(folder_.path(),
                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files), QStringList{"manifest.xml"});
-  EXPECT_FALSE(WriteManifest(QString(), kEnglish, c.keyOrder, c.catalogue));
+  EXPECT_FALSE(WriteManifestFile(QString(), kEnglish, c.keyOrder, c.catalogue));
 }
 
 }  // namespace

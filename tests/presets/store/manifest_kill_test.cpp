@@ -41,11 +41,10 @@ TEST(ManifestKillTest, AKilledWriterLeavesTheOldOrTheNewManifest) {
     child.kill();
     ASSERT_TRUE(child.waitForFinished(kBoundMs));
 
-    Catalogue catalogue;
-    QStringList keyOrder;
-    EXPECT_TRUE(ReadManifest(path, kRewriteLanguage, catalogue, keyOrder));
-    const QStringList read = Describe(catalogue, keyOrder);
-    EXPECT_TRUE(read == a || read == b) << "entries read: " << keyOrder.size();
+    const ManifestReading reading = ReadManifestFile(path, kRewriteLanguage);
+    EXPECT_TRUE(reading.usable);
+    const QStringList read = Describe(Registered(reading));
+    EXPECT_TRUE(read == a || read == b) << "entries read: " << reading.entries.size();
   }
 }
 

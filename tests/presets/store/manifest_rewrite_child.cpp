@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
   const OrderedCatalogue catalogues[] = {RewriteCatalogueA(), RewriteCatalogueB()};
   for (unsigned turn = 0;; ++turn) {
     const OrderedCatalogue& c = catalogues[turn % 2];
-    if (!WriteManifest(path, kRewriteLanguage, c.keyOrder, c.catalogue)) return 1;
+    if (!WriteManifestFile(path, kRewriteLanguage, c.keyOrder, c.catalogue)) return 1;
     std::fputs("written\n", stdout);
     std::fflush(stdout);
   }

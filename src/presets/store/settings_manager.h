@@ -1,0 +1,122 @@
+// SettingsManager: the process-wide catalogue of the filter's presets, from
+// the factory preset folder, the user preset folder and its "Recently Used"
+// folders. Every preset is a SettingEntry filed under its setting key (see
+// setting_entry.h): "<" keys, user and recently used, sort before ">" keys,
+// factory.
+//
+// The catalogue resolves keys to files, loads presets into the filter, adds
+// them to the browser's scene (settings_scene.h) and runs the preset-details
+// dialog (setting_details_dialog.h). It shows no message of its own here;
+// the saving and editing operations show theirs through the prompt service.
+//
+// GUI thread only: the GUI thread makes the instance and every change. Other
+// threads never read the catalogue; the thumbnail jobs and the check get
+// paths and flags copied on the GUI thread. QtCore; no widgets.
+#pragma once
+
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include "params/parameter_map.h"
+#include "presets/store/setting_entry.h"
+#include "presets/store/settings_scene.h"
+
+class SettingsManager : public QObject {
+  Q_OBJECT
+
+ public:
+  // An empty catalogue without a scene; tests build their own.
+  SettingsManager();
+  ~SettingsManager() override;
+  SettingsManager(const SettingsManager&) = delete;
+  SettingsManager& operator=(const SettingsManager&) = delete;
+
+  // The program's catalogue, made at its first use (GUI thread).
+  static SettingsManager& Instance();
+  // Destroys it, so that it never outlives the application object; the next
+  // Instance makes a new one.
+  static void ReleaseInstance();
+
+  // Files a new entry under its key, replacing one filed there; keyOrder,
+  // the scene and the files are not touched. Answers the key.
+  QString RegisterEntry(const QString& category, const QString& name, const QString& path,
+                        const QString& description, bool isUser, bool recent, int filterMode);
+  static QString MakeSettingKey(const QString& relativePath, bool isUser, bool recent);
+
+  // Asked of the process-wide filter at every call. Empty when its data or
+  // user data folder is (then that part has no presets at all).
+  static QString UserPresetFolder();
+  static QString FactoryPresetFolder();
+  // Empty without a user preset folder.
+  static QString ManifestPath();
+
+  // The absolute path of the key's file; empty for a key the catalogue does
+  // not hold, a path that fails IsValidPresetRelativePath, or a folder that
+  // is empty.
+  QString SettingFilePath(const QString& key) const;
+  // One thumbnail for the key's entry; nothing without a scene or entry.
+  void AddToScene(const QString& key);
+  // The first key in catalogue order whose entry has exactly this name and
+  // category and whose user flag equals isUser (so recently used presets
+  // come before factory ones); empty when none has.
+  QString FindSetting(const QString& category, const QString& name, bool isUser) const;
+  // Reads the key's file and hands it, with SEus set, to the filter; select
+  // also selects it in the scene. A file that cannot be read loads nothing.
+  void LoadSetting(const QString& key, bool select);
+  // The key's file read into params; params keeps its contents when the key
+  // or the file is not there.
+  void ReadSettingParameters(const QString& key, ParameterMap& params) const;
+  // Runs the details dialog over the texts; false, with them unchanged, when
+  // it was rejected. On acceptance the name is taken as typed and the
+  // description trimmed; the category is the chosen "Existing" or "New" one,
+  // else empty.
+  bool EditSettingDetails(QString& name, QString& category, QString& description,
+                          ParameterMap& params, bool force, const QString& title);
+  // The categories of the user presets, each once, in catalogue order.
+  QStringList UserCategories() const;
+  // SEna, SEca, SEde and the UI language's entries of SEls, SElc and SEld;
+  // the description "emptydesc" leaves SEld as it was.
+  static void StoreSettingDetails(ParameterMap& params, const QString& name,
+                                  const QString& category, const QString& description);
+
+  // Attaches the browser's scene (not owned); null detaches it.
+  void SetScene(SettingsScene* newScene);
+
+  // Read access for the browser and the tests.
+  const QMap<QString, SettingEntryPtr>& Catalogue() const { return catalogue; }
+  SettingEntryPtr Entry(const QString& key) const { return catalogue.value(key); }
+  const QStringList& KeyOrder() const { return keyOrder; }
+  SettingsScene* Scene() const { return scene; }
+  const QString& RecentlyUsedLabel() const { return recentlyUsedLabel; }
+  bool IsSceneFilled() const { return sceneFilled; }
+  bool IsManifestWritePending() const { return manifestWritePending; }
+  bool IsImportScanPending() const { return importScanPending; }
+  bool IsManifestStale() const { return manifestStale; }
+
+ public slots:
+  void deleteSelectedSetting();
+  void SaveCurrent(bool recentlyUsed);
+  void SaveCurrent();
+  void DumpSettingsInfo();
+  void SanitizeManifest();
+  void scanForImportedSettings();
+  void SanitizeManifestDone();
+
+ private:
+  // tr("Recently Used"): the category recently used presets are saved with.
+  QString recentlyUsedLabel;
+  // SetScene has filled the scene; never reset.
+  bool sceneFilled = false;
+  SettingsScene* scene = nullptr;
+  QMap<QString, SettingEntryPtr> catalogue;
+  // Keys in load order (manifest or scan order); SetScene adds them in it.
+  QStringList keyOrder;
+  // The manifest was to be written while no scene was attached.
+  bool manifestWritePending = false;
+  // A rescan of the user folder is due.
+  bool importScanPending = false;
+  // The check removed the manifest; nothing writes it until the next load.
+  bool manifestStale = false;
+};

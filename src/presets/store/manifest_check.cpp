@@ -16,7 +16,8 @@ bool Interrupted(const CheckInterruption& interrupted) { return interrupted && i
 }  // namespace
 
 void VerifyFolder(const QString& presetFolder, bool isUser, const QSet<QString>& keys,
-                  const CheckInterruption& interrupted, ManifestCheckFindings& findings) {
+                  const CheckInterruption& interrupted, ManifestCheckFindings& findings,
+                  QSet<QString>* met) {
   WalkPresetFolder(presetFolder, [&](const PresetFolderVisit& folder) {
     if (Interrupted(interrupted)) {
       findings.interrupted = true;
@@ -24,7 +25,11 @@ void VerifyFolder(const QString& presetFolder, bool isUser, const QSet<QString>&
     }
     for (const QString& name : folder.presetFiles) {
       const QString relativePath = folder.relativeFolder + QLatin1Char('/') + name;
-      if (keys.contains(MakeSettingKey(relativePath, isUser, folder.recent))) continue;
+      const QString key = MakeSettingKey(relativePath, isUser, folder.recent);
+      if (keys.contains(key)) {
+        if (met) met->insert(key);
+        continue;
+      }
       if (isUser) {
         findings.importsFound = true;
       } else {
@@ -38,13 +43,14 @@ void VerifyFolder(const QString& presetFolder, bool isUser, const QSet<QString>&
 }
 
 void VerifyEntryFiles(const QVector<ManifestCheckEntry>& entries, const CheckInterruption& interrupted,
-                      ManifestCheckFindings& findings) {
+                      ManifestCheckFindings& findings, const QSet<QString>& met) {
   for (int i = 0; i < entries.size(); ++i) {
     if (i % kEntriesPerInterruptionTest == 0 && Interrupted(interrupted)) {
       findings.interrupted = true;
       return;
     }
     const QString& path = entries.at(i).filePath;
+    if (!path.isEmpty() && met.contains(entries.at(i).key)) continue;
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
       findings.stale = true;
       findings.staleFile = path.isEmpty() ? entries.at(i).key : path;
@@ -60,11 +66,14 @@ ManifestCheckFindings CheckManifest(const ManifestCheckSnapshot& snapshot,
   keys.reserve(snapshot.entries.size());
   for (const ManifestCheckEntry& entry : snapshot.entries) keys.insert(entry.key);
 
-  VerifyFolder(snapshot.factoryFolder, false, keys, interrupted, findings);
+  // A file the walk met under an entry's key is that entry's file.
+  QSet<QString> met;
+  met.reserve(keys.size());
+  VerifyFolder(snapshot.factoryFolder, false, keys, interrupted, findings, &met);
   if (findings.stale || findings.interrupted) return findings;
-  VerifyFolder(snapshot.userFolder, true, keys, interrupted, findings);
+  VerifyFolder(snapshot.userFolder, true, keys, interrupted, findings, &met);
   if (findings.interrupted) return findings;
-  VerifyEntryFiles(snapshot.entries, interrupted, findings);
+  VerifyEntryFiles(snapshot.entries, interrupted, findings, met);
   return findings;
 }
 

@@ -52,13 +52,16 @@ using CheckInterruption = std::function<bool()>;
 
 // One preset tree against the catalogue's keys. A factory file not among
 // them makes the findings stale, a user one sets importsFound; the walk ends
-// at the first (further files could not change the outcome).
+// at the first (further files could not change the outcome). The keys whose
+// files it met go into `met`, when given.
 void VerifyFolder(const QString& presetFolder, bool isUser, const QSet<QString>& keys,
-                  const CheckInterruption& interrupted, ManifestCheckFindings& findings);
+                  const CheckInterruption& interrupted, ManifestCheckFindings& findings,
+                  QSet<QString>* met = nullptr);
 // Every entry's file must still be a file; the first that is not makes the
-// findings stale.
+// findings stale. Entries whose keys are in `met` were seen by the walk and
+// are not looked at again.
 void VerifyEntryFiles(const QVector<ManifestCheckEntry>& entries, const CheckInterruption& interrupted,
-                      ManifestCheckFindings& findings);
+                      ManifestCheckFindings& findings, const QSet<QString>& met = {});
 // The factory tree, the user tree, then the entries' files; nothing more
 // once stale.
 ManifestCheckFindings CheckManifest(const ManifestCheckSnapshot& snapshot,

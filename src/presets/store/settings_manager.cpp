@@ -120,8 +120,10 @@ QString SettingsManager::FindSetting(const QString& category, const QString& nam
 void SettingsManager::LoadSetting(const QString& key, bool select) {
   const SettingEntryPtr entry = catalogue.value(key);
   if (!entry) return;
+  const QString path = SettingFilePath(key);
+  if (path.isEmpty()) return;
   ParameterMap params = NewParameterMap();
-  if (!ReadPresetFile(SettingFilePath(key), params)) return;
+  if (!ReadPresetFile(path, params)) return;
   params.insert(Code::SEus, entry->user);
   if (GeneralFilter* filter = GeneralFilter::Instance()) filter->LoadSetting(params);
   if (select && scene) scene->SelectSetting(key);

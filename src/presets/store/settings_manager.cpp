@@ -28,8 +28,7 @@ QString PresetFolderIn(const QString& dataFolder) {
   return dataFolder + QLatin1Char('/') + title;
 }
 
-void SetLanguageEntry(ParameterMap& params, int key, const QString& language,
-                      const QString& text) {
+void SetLanguageEntry(ParameterMap& params, int key, const QString& language, const QString& text) {
   QVariantMap texts = GetVariantMapParameter(params, key);
   texts.insert(language, text);
   params.insert(key, texts);
@@ -50,8 +49,8 @@ SettingsManager& SettingsManager::Instance() {
 void SettingsManager::ReleaseInstance() { TheInstance().reset(); }
 
 QString SettingsManager::RegisterEntry(const QString& category, const QString& name,
-                                       const QString& path, const QString& description,
-                                       bool isUser, bool recent, int filterMode) {
+                                       const QString& path, const QString& description, bool isUser,
+                                       bool recent, int filterMode) {
   auto entry = std::make_shared<SettingEntry>();
   entry->path = path;
   entry->description = description;
@@ -90,7 +89,8 @@ QString SettingsManager::SettingFilePath(const QString& key) const {
   // Paths come from the manifest too, which anyone can edit: one that could
   // leave its folder names no file.
   if (!entry || !IsValidPresetRelativePath(entry->path)) return QString();
-  const QString folder = (entry->user || entry->recent) ? UserPresetFolder() : FactoryPresetFolder();
+  const QString folder =
+      (entry->user || entry->recent) ? UserPresetFolder() : FactoryPresetFolder();
   if (folder.isEmpty()) return QString();
   // The relative path begins with its own "/".
   return folder + entry->path;

@@ -64,7 +64,8 @@ TEST_F(SettingsManagerTest, KeysFollowTheFlagsAndUserKeysSortFirst) {
   };
   for (const Case& c : cases) {
     const QString path = QString::fromLatin1(c.key).mid(1);
-    const QString key = manager_.RegisterEntry("Cat", "Name", path, "Desc", c.isUser, c.recent, FiIN);
+    const QString key =
+        manager_.RegisterEntry("Cat", "Name", path, "Desc", c.isUser, c.recent, FiIN);
     EXPECT_EQ(key, c.key);
     EXPECT_EQ(SettingsManager::MakeSettingKey(path, c.isUser, c.recent), key);
     const SettingEntryPtr entry = manager_.Entry(key);
@@ -86,20 +87,20 @@ TEST_F(SettingsManagerTest, KeysFollowTheFlagsAndUserKeysSortFirst) {
 }
 
 TEST_F(SettingsManagerTest, FindSettingTakesRecentBeforeFactoryAndUserOnlyWhenAsked) {
-  const QString factory = manager_.RegisterEntry("Ink", "Pen", "/Ink/Ink__Pen.f1s", "", false, false, FiIN);
-  const QString recent =
-      manager_.RegisterEntry("Ink", "Pen", "/Recently Used/2020_01_01_00_00_00.f1s", "", false, true, FiIN);
-  const QString user = manager_.RegisterEntry("Ink", "Pen", "/Ink/Ink__Pen.f1s", "", true, false, FiIN);
+  const QString factory =
+      manager_.RegisterEntry("Ink", "Pen", "/Ink/Ink__Pen.f1s", "", false, false, FiIN);
+  const QString recent = manager_.RegisterEntry(
+      "Ink", "Pen", "/Recently Used/2020_01_01_00_00_00.f1s", "", false, true, FiIN);
+  const QString user =
+      manager_.RegisterEntry("Ink", "Pen", "/Ink/Ink__Pen.f1s", "", true, false, FiIN);
   struct Case {
     const char *category, *name;
     bool isUser;
     QString expected;
   } const cases[] = {
-      {"Ink", "Pen", false, recent},
-      {"Ink", "Pen", true, user},
+      {"Ink", "Pen", false, recent},    {"Ink", "Pen", true, user},
       {"ink", "Pen", false, QString()},  // exact, case-sensitive
-      {"Ink", "Pen ", true, QString()},
-      {"", "", false, QString()},
+      {"Ink", "Pen ", true, QString()}, {"", "", false, QString()},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(manager_.FindSetting(c.category, c.name, c.isUser), c.expected)
@@ -221,11 +222,10 @@ TEST_F(SettingsManagerTest, AddToSceneShowsTheEntryWithItsFiveRoles) {
   EXPECT_EQ(scene_.Calls()[0].method, "AddSetting");
   EXPECT_EQ(scene_.Shown(key), (QStringList{"Cat", "Name", WrapToolTipText(description)}));
   EXPECT_NE(WrapToolTipText(description), description);
-  const QStringList roles = {"SetSettingData " + key + " favs true",
-                             "SetSettingData " + key + " SEus true",
-                             "SetSettingData " + key + " FiMO " + QString::number(FiWA),
-                             "SetSettingData " + key + " recs false",
-                             "SetSettingData " + key + " seID " + key};
+  const QStringList roles = {
+      "SetSettingData " + key + " favs true", "SetSettingData " + key + " SEus true",
+      "SetSettingData " + key + " FiMO " + QString::number(FiWA),
+      "SetSettingData " + key + " recs false", "SetSettingData " + key + " seID " + key};
   EXPECT_EQ(scene_.CallTexts().mid(1), roles);
   EXPECT_EQ(scene_.Data(key, SettingRole::FiMO).type(), QVariant::Int);
   EXPECT_EQ(scene_.Data(key, SettingRole::seID).toString(), key);
@@ -250,7 +250,8 @@ TEST_F(SettingsManagerTest, StoreSettingDetailsWritesTheUiLanguageAndKeepsTheOth
     EXPECT_EQ(params.value(SEna).toString(), " Name ");
     EXPECT_EQ(params.value(SEca).toString(), "Kategorie");
     EXPECT_EQ(params.value(SEde).toString(), c.description);
-    EXPECT_EQ(params.value(SEls).toMap(), (QVariantMap{{"en-us", "Old name"}, {"de-de", " Name "}}));
+    EXPECT_EQ(params.value(SEls).toMap(),
+              (QVariantMap{{"en-us", "Old name"}, {"de-de", " Name "}}));
     EXPECT_EQ(params.value(SElc).toMap(), (QVariantMap{{"de-de", "Kategorie"}}));
     EXPECT_EQ(params.value(SEld).toMap(), c.expectedDescriptions) << c.description;
   }
@@ -327,7 +328,8 @@ TEST_F(SettingsManagerTest, EditSettingDetailsRunsTheDialogAndReadsItsChoice) {
 TEST_F(SettingsManagerTest, LoadingAFactoryPresetSwitchesTheMediumAndSelectsIt) {
   const QString key =
       manager_.RegisterEntry("Ink", "Fine Pen", "/Ink/Ink__Fine Pen.f1s", "", false, false, FiIN);
-  ASSERT_TRUE(QFileInfo(manager_.SettingFilePath(key)).isFile()) << manager_.SettingFilePath(key).toStdString();
+  ASSERT_TRUE(QFileInfo(manager_.SettingFilePath(key)).isFile())
+      << manager_.SettingFilePath(key).toStdString();
   GeneralFilter& filter = *GeneralFilter::Instance();
   ASSERT_NE(GetIntParameter(filter.CurrentParameters(), FiMO), FiIN);
   int loaded = 0;
@@ -355,9 +357,12 @@ TEST_F(SettingsManagerTest, AUserPresetLoadsAsUserAndMissingFilesLoadNothing) {
   ASSERT_TRUE(QDir().mkpath(userFolder + "/Paint"));
   ASSERT_TRUE(QFile::copy(SettingsManager::FactoryPresetFolder() + "/Ink/Ink__Fine Pen.f1s",
                           userFolder + "/Paint/Mine.f1s"));
-  const QString user = manager_.RegisterEntry("Ink", "Fine Pen", "/Paint/Mine.f1s", "", true, false, FiIN);
-  const QString missing = manager_.RegisterEntry("C", "N", "/Paint/Gone.f1s", "", true, false, FiOP);
-  const QString refused = manager_.RegisterEntry("C", "N", "/../Paint/Mine.f1s", "", true, false, FiOP);
+  const QString user =
+      manager_.RegisterEntry("Ink", "Fine Pen", "/Paint/Mine.f1s", "", true, false, FiIN);
+  const QString missing =
+      manager_.RegisterEntry("C", "N", "/Paint/Gone.f1s", "", true, false, FiOP);
+  const QString refused =
+      manager_.RegisterEntry("C", "N", "/../Paint/Mine.f1s", "", true, false, FiOP);
   GeneralFilter& filter = *GeneralFilter::Instance();
   int loaded = 0;
   QObject::connect(&filter, &GeneralFilter::newSettingLoaded, [&loaded] { ++loaded; });

@@ -22,8 +22,8 @@ TEST(CataloguePresetSourceTest, ResolvesKeysThroughTheCatalogue) {
   {
     SettingsManager catalogue;
     const CataloguePresetSource source(catalogue);
-    const QString factory = catalogue.RegisterEntry("Ink", "Fine Pen", "/Ink/Ink__Fine Pen.f1s",
-                                                    "", false, false, Code::FiIN);
+    const QString factory = catalogue.RegisterEntry("Ink", "Fine Pen", "/Ink/Ink__Fine Pen.f1s", "",
+                                                    false, false, Code::FiIN);
     const QString user =
         catalogue.RegisterEntry("Mine", "One", "/Mine__One.f1s", "", true, false, Code::FiOP);
     const QString outside =
@@ -37,9 +37,11 @@ TEST(CataloguePresetSourceTest, ResolvesKeysThroughTheCatalogue) {
         {">/Ink/Not filed.f1s", QString()},
         {QString(), QString()},
     };
-    for (const Case& c : cases) EXPECT_EQ(source.PresetFilePath(c.key), c.expected) << c.key.toStdString();
+    for (const Case& c : cases)
+      EXPECT_EQ(source.PresetFilePath(c.key), c.expected) << c.key.toStdString();
     // The catalogue's answer, later changes included.
-    catalogue.RegisterEntry("Ink", "Fine Pen", "/Ink/Ink__Fine Pen.f1s", "", true, false, Code::FiIN);
+    catalogue.RegisterEntry("Ink", "Fine Pen", "/Ink/Ink__Fine Pen.f1s", "", true, false,
+                            Code::FiIN);
     EXPECT_EQ(source.PresetFilePath("</Ink/Ink__Fine Pen.f1s"),
               catalogue.SettingFilePath("</Ink/Ink__Fine Pen.f1s"));
   }

@@ -84,6 +84,27 @@ class SettingsManager : public QObject {
   // Attaches the browser's scene (not owned); null detaches it.
   void SetScene(SettingsScene* newScene);
 
+  // The browser's operations on one preset, named by its key; keys the
+  // catalogue does not hold change nothing. Questions and failures go
+  // through the prompt service. The factory folder is read-only here:
+  // EditSetting and DeleteSetting on a factory key only log.
+  //
+  // A copy as a new user preset, named in the details dialog; it becomes the
+  // current setting without newSettingLoaded.
+  void SaveSettingAs(const QString& key);
+  // New name, category and description of a user preset. The new file is
+  // written before the old one is removed; an old file that cannot be
+  // removed stays, with its entry, beside the new one.
+  void EditSetting(const QString& key);
+  // A copy into a folder the user chooses, outside the store; a recently
+  // used preset is named in the details dialog on the way.
+  void ExportSetting(const QString& key);
+  // Removes the file (a link itself, never its target) and then the entry;
+  // quiet asks nothing, but a file that cannot be removed is still reported
+  // and keeps its entry.
+  void DeleteSetting(const QString& key, bool quiet, bool selectNext);
+  void ToggleFavorite(const QString& key);
+
   // Read access for the browser and the tests.
   const QMap<QString, SettingEntryPtr>& Catalogue() const { return catalogue; }
   SettingEntryPtr Entry(const QString& key) const { return catalogue.value(key); }
@@ -95,6 +116,10 @@ class SettingsManager : public QObject {
   bool IsImportScanPending() const { return importScanPending; }
   bool IsManifestStale() const { return manifestStale; }
 
+  // Recently used presets older than the newest this many go before the
+  // next one is written.
+  static constexpr int kRecentlyUsedKept = 11;
+
  public slots:
   void deleteSelectedSetting();
   void SaveCurrent(bool recentlyUsed);
@@ -105,6 +130,19 @@ class SettingsManager : public QObject {
   void SanitizeManifestDone();
 
  private:
+  // Deletes the time-stamped files of folder beyond the newest
+  // kRecentlyUsedKept, and every other regular "*.f1s" file there.
+  void TrimRecentlyUsed(const QString& folder);
+  void WriteFavorites();
+  // Below the user preset folder, beginning with "/"; empty for a path that
+  // does not lie in it.
+  static QString UserRelativePath(const QString& path);
+  // The user preset file for a name and category of that medium; empty, with
+  // the message shown, when the name is refused or there is no user folder.
+  static QString UserPresetFilePathOrReport(const QString& category, const QString& name,
+                                            int medium);
+  static void ReportWriteFailure();
+
   // tr("Recently Used"): the category recently used presets are saved with.
   QString recentlyUsedLabel;
   // SetScene has filled the scene; never reset.

@@ -1,9 +1,6 @@
 // The slots whose work is still to come; each is replaced by its own file.
 #include "presets/store/settings_manager.h"
 
-void SettingsManager::deleteSelectedSetting() {}
-void SettingsManager::SaveCurrent(bool) {}
-void SettingsManager::SaveCurrent() {}
 void SettingsManager::DumpSettingsInfo() {}
 void SettingsManager::SanitizeManifest() {}
 void SettingsManager::scanForImportedSettings() {}

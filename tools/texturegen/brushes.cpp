@@ -46,6 +46,8 @@ struct Mark {
   double blob = 0.0;                // watercolour: irregular outline
   double bristleEnds = 1.0;         // 0: the end is one soft edge, not single bristles
   double endSoft = 0.0;             // length of the fade at the end
+  double cap = 0.0;                 // rounded ends: how far the sides fall behind the middle, along s
+  double dryTail = 0.0;             // paint running out: bristle gaps open towards the end
   int lines = 1;                    // parallel strokes across (pencil, hatches)
   double lineWidth = 0.0;           // share of the half height per line (0: solid)
   double wobble = 0.0;              // line wander across, in half heights
@@ -108,17 +110,29 @@ QImage DrawMark(const Mark& m) {
       const double rowEnd = m.end - m.tail * (0.5 + 0.35 * m.bristleEnds * ends.ValueAt(PointD{0.0, double(y)}) +
                                              0.25 * endsCoarse.ValueAt(PointD{0.0, double(y)})) - 0.02 +
                             m.blob * 0.3 * shape;
-      const double headIn = Smoothstep(m.start, m.start + m.head + m.blob * 0.1 * shape, s);
-      const double tailOut = 1.0 - Smoothstep(rowEnd - std::max({0.03, m.tail * 0.25, m.endSoft}), rowEnd, s);
+      // A loaded tip is round: towards the sides the mark starts later, and
+      // it ends in a taper as the brush lifts, so neither end is a straight
+      // cut across the width.
+      const double q = std::min(1.0, cc / std::max(w, 1e-6));
+      const double capBack = m.cap * (1.0 - std::sqrt(1.0 - q * q));
+      const double end = rowEnd - 1.3 * m.cap * q * std::sqrt(q);
+      const double headIn = Smoothstep(m.start + capBack, m.start + capBack + m.head + m.blob * 0.1 * shape, s);
+      const double tailOut = 1.0 - Smoothstep(end - std::max({0.03, m.tail * 0.25, m.endSoft}), end, s);
       double a = m.fill * across * headIn * tailOut;
 
       const double streak = bristle.ValueAt(PointD{double(x), double(y)}) + 0.5 * bristleFine.ValueAt(PointD{double(x), double(y)});
       if (m.breakup > 0) a *= Smoothstep(-0.25, 0.15, streak + 0.6 - m.breakup);
+      // The paint runs out: towards the end more and more bristles leave gaps,
+      // with crisp edges as dry paint drags over the canvas.
+      const double dry = m.dryTail > 0 ? Smoothstep(end - 0.25 * len, end, s) : 0.0;
+      if (dry > 0) a *= Smoothstep(-0.05, 0.05, streak + 0.6 - m.dryTail * dry);
       if (m.grain > 0) {
         const double g = grainField.ValueAt(PointD{double(x), double(y)}) + 0.5 * grainCoarse.ValueAt(PointD{double(x), double(y)});
         a *= Mix(1.0, Smoothstep(-0.35, 0.25, g + 0.9 - 1.6 * m.grain), std::min(1.0, m.grain * 1.5));
       }
-      a *= Window(s, t);
+      // A round tip shapes its own ends: the window only clears the outer ring.
+      a *= m.cap > 0 ? Smoothstep(0.01, 0.04, std::min(s, 1 - s)) * Smoothstep(0.035, 0.13, std::min(t, 1 - t))
+                     : Window(s, t);
 
       double g = m.greyBase + m.streaks * streak;
       if (m.ridges > 0) {
@@ -236,6 +250,14 @@ Mark LongMark(Mark m) {
   m.end = 0.95;
   m.head = 0.05;
   m.tail = std::min(m.tail, 0.08);
+  if (m.cap > 0) {
+    // A long mark is often drawn only a few widths long: its round ends
+    // take a larger share of it, while the middle still reaches the ends so
+    // that strokes of one chain overlap.
+    m.cap = 0.12;
+    m.head = 0.04;
+    m.endSoft = std::max(m.endSoft, 0.06);
+  }
   return m;
 }
 
@@ -258,6 +280,9 @@ QImage SlotMark(const Mark& dab, const QString& suffix, const std::function<Mark
 Mark Oil(int group) {
   Mark m;
   m.seed = 100 + group;
+  // Round-tipped and running dry at the end; the impasto brushes build on these.
+  m.cap = 0.24;
+  m.dryTail = 0.45;
   switch (group) {
     case 1: break;  // default flat brush
     case 2: m.streaks = 0.15; m.edgeSoft = 0.35; m.tail = 0.10; m.edgeRagged = 0.03; break;       // soft

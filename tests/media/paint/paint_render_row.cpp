@@ -22,10 +22,12 @@ MediumRenderRow PaintRenderRow() {
 
   // The 8-bit steps truncate at whole levels where the 16-bit ones keep the
   // fraction: the 8-bit result lies about 1.5 levels below the 16-bit one
-  // (mean 1.63, 99.6 % within 4), mostly from the dab composite's floored
-  // over and the finishing's over and write. The bounds hold that difference
-  // where it is, so a new loss shows.
-  row.depths = {{{"", area}, 1.8, {{4, 0.994}}}};
+  // (mean 1.82, 98.9 % within 4), mostly from the dab composite's floored
+  // over and the finishing's over and write. Brushes with round, tapering
+  // ends leave more pixels built from several partial overs than square-cut
+  // ones did (mean 1.63, 99.6 %). The bounds hold that difference where it
+  // is, so a new loss shows.
+  row.depths = {{{"", area}, 1.85, {{4, 0.987}}}};
 
   MaskLayerSet extremes;
   extremes.AddLayer({{BEsi, 1000000}, {BEbs, 1000000}});

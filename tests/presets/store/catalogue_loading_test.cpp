@@ -237,6 +237,26 @@ const BetweenRuns kBetweenRuns[] = {
 INSTANTIATE_TEST_SUITE_P(Changes, BetweenRunsTest, ::testing::ValuesIn(kBetweenRuns),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(CatalogueLoadingTest, AFavouriteSurvivesARebuild) {
+  const QString key = SettingsManager::MakeSettingKey("/Mine/One.f1s", true, false);
+  {
+    ProgramRun run;
+    run.Attach();
+    run.manager->ToggleFavorite(key);
+    ASSERT_TRUE(run.manager->Entry(key)->favourite);
+  }
+  ASSERT_TRUE(WriteTreePreset(factory_, "/Ink/New.f1s"));
+  ProgramRun run;
+  run.Attach();
+  FinishCheck(*run.manager);
+  ASSERT_EQ(run.Rebuilds(), 2);
+  EXPECT_TRUE(run.manager->Entry(key)->favourite);
+  EXPECT_EQ(run.scene->Data(key, SettingRole::favs), QVariant(true));
+  QFile favourites(SettingsManager::UserPresetFolder() + "/Fav.dat");
+  ASSERT_TRUE(favourites.open(QIODevice::ReadOnly));
+  EXPECT_EQ(favourites.readAll(), key.toUtf8() + "\r\n");
+}
+
 TEST_F(CatalogueLoadingTest, AMissingFactoryFolderIsNotStale) {
   ASSERT_TRUE(QDir(factory_).removeRecursively());
   RunOnceAndWriteTheManifest();

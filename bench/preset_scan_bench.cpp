@@ -3,7 +3,8 @@
 // "Recently Used" folder): the folder scan that reads every header (it runs
 // on the GUI thread when there is no manifest), the background check of a
 // catalogue against the same tree (on its own thread), and `find -name
-// '*.f1s'` over the tree as the baseline of listing and stat alone.
+// '*.f1s'` over the tree as the baseline of listing and stat alone; and the
+// catalogue's start, from the tree's manifest and by the scan.
 //
 // The tree is written once per size; every run reads it from a warm cache.
 // On a shared machine the figures are indicative only.
@@ -21,7 +22,9 @@
 #include <memory>
 
 #include "presets/store/manifest_check.h"
+#include "presets/store/manifest_file.h"
 #include "presets/store/preset_folder_scan.h"
+#include "presets/store/settings_manager.h"
 
 namespace {
 
@@ -33,8 +36,17 @@ struct PresetTree {
   QTemporaryDir dir;
   QString folder;
   ManifestCheckSnapshot snapshot;
+  QString manifest;
   QString error;
 };
+
+// How the catalogue files what it read.
+void Register(SettingsManager& catalogue, const ScannedPreset& p, QStringList& keyOrder) {
+  keyOrder.append(p.key);
+  if (p.headerRead)
+    catalogue.RegisterEntry(p.category, p.name, p.relativePath, p.description, p.isUser, p.recent,
+                            p.filterMode);
+}
 
 QStringList FactoryPresetFiles() {
   QStringList files;
@@ -68,6 +80,13 @@ std::unique_ptr<PresetTree> MakeTree(int count) {
     if (p.headerRead) tree->snapshot.entries.append({p.key, tree->folder + p.relativePath, !p.recent, p.recent});
   }
   if (tree->snapshot.entries.size() != count) tree->error = QStringLiteral("the scan missed presets");
+  // The manifest the catalogue would write for this tree.
+  SettingsManager catalogue(SettingsManager::Start::kEmpty);
+  QStringList keyOrder;
+  for (const ScannedPreset& p : ScanPresetTree(tree->folder, true)) Register(catalogue, p, keyOrder);
+  tree->manifest = tree->dir.filePath(QStringLiteral("manifest.xml"));
+  if (!WriteManifestFile(tree->manifest, QStringLiteral("en-us"), keyOrder, catalogue.Catalogue()))
+    tree->error = QStringLiteral("cannot write the manifest");
   return tree;
 }
 
@@ -89,6 +108,45 @@ void BM_FolderScan(benchmark::State& state) {
     const QVector<ScannedPreset> found = ScanPresetTree(tree.folder, true);
     if (found.size() != count) state.SkipWithError("the scan missed presets");
     benchmark::DoNotOptimize(found.data());
+  }
+  state.counters["presets"] = count;
+}
+
+// The catalogue's start on the GUI thread without a manifest: the scan,
+// each preset filed.
+void BM_CatalogueStartByScan(benchmark::State& state) {
+  const int count = int(state.range(0));
+  const PresetTree& tree = Tree(count);
+  if (!tree.error.isEmpty()) {
+    state.SkipWithError(tree.error.toUtf8().constData());
+    return;
+  }
+  for (auto _ : state) {
+    SettingsManager catalogue(SettingsManager::Start::kEmpty);
+    QStringList keyOrder;
+    for (const ScannedPreset& p : ScanPresetTree(tree.folder, true)) Register(catalogue, p, keyOrder);
+    if (catalogue.Catalogue().size() != count) state.SkipWithError("the scan missed presets");
+  }
+  state.counters["presets"] = count;
+}
+
+// The same start from the manifest.
+void BM_CatalogueStartFromManifest(benchmark::State& state) {
+  const int count = int(state.range(0));
+  const PresetTree& tree = Tree(count);
+  if (!tree.error.isEmpty()) {
+    state.SkipWithError(tree.error.toUtf8().constData());
+    return;
+  }
+  for (auto _ : state) {
+    SettingsManager catalogue(SettingsManager::Start::kEmpty);
+    QStringList keyOrder;
+    const ManifestReading reading = ReadManifestFile(tree.manifest, QStringLiteral("en-us"));
+    for (const ManifestEntry& e : reading.entries)
+      keyOrder.append(catalogue.RegisterEntry(e.category, e.name, e.path, e.description, e.user,
+                                              e.recent, e.filterMode));
+    if (!reading.usable || catalogue.Catalogue().size() != count)
+      state.SkipWithError("the manifest missed presets");
   }
   state.counters["presets"] = count;
 }
@@ -139,6 +197,8 @@ void BM_FindBaseline(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_FolderScan)->Arg(100)->Arg(1000)->Arg(5000)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CatalogueStartByScan)->Arg(100)->Arg(1000)->Arg(5000)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CatalogueStartFromManifest)->Arg(100)->Arg(1000)->Arg(5000)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckThread)->Arg(100)->Arg(1000)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindBaseline)->Arg(100)->Arg(1000)->Arg(5000)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -7,6 +7,7 @@
 #include "params/ui_language.h"
 #include "presets/preset_file.h"
 #include "presets/preset_file_name.h"
+#include "presets/store/manifest_check.h"
 #include "presets/store/preset_dialog_parent.h"
 #include "presets/store/preset_relative_path.h"
 #include "presets/store/setting_details_dialog.h"
@@ -36,9 +37,14 @@ void SetLanguageEntry(ParameterMap& params, int key, const QString& language, co
 
 }  // namespace
 
-SettingsManager::SettingsManager() : recentlyUsedLabel(tr("Recently Used")) {}
+SettingsManager::SettingsManager(Start start) : recentlyUsedLabel(tr("Recently Used")) {
+  if (start == Start::kLoad) LoadCatalogue();
+}
 
-SettingsManager::~SettingsManager() = default;
+SettingsManager::~SettingsManager() {
+  // A QThread destroyed while it runs aborts the process.
+  StopManifestCheck(manifestCheck);
+}
 
 SettingsManager& SettingsManager::Instance() {
   std::unique_ptr<SettingsManager>& instance = TheInstance();
@@ -183,5 +189,3 @@ void SettingsManager::StoreSettingDetails(ParameterMap& params, const QString& n
     SetLanguageEntry(params, Code::SEld, language, description);
   }
 }
-
-void SettingsManager::SetScene(SettingsScene* newScene) { scene = newScene; }

@@ -18,17 +18,22 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "params/parameter_map.h"
 #include "presets/store/setting_entry.h"
 #include "presets/store/settings_scene.h"
 
+class VerifyManifestThread;
+
 class SettingsManager : public QObject {
   Q_OBJECT
 
  public:
-  // An empty catalogue without a scene; tests build their own.
-  SettingsManager();
+  // kLoad fills the catalogue at once (LoadCatalogue); kEmpty leaves it
+  // empty, for tests that file their own entries.
+  enum class Start { kLoad, kEmpty };
+  explicit SettingsManager(Start start = Start::kLoad);
   ~SettingsManager() override;
   SettingsManager(const SettingsManager&) = delete;
   SettingsManager& operator=(const SettingsManager&) = delete;
@@ -81,8 +86,31 @@ class SettingsManager : public QObject {
   static void StoreSettingDetails(ParameterMap& params, const QString& name,
                                   const QString& category, const QString& description);
 
-  // Attaches the browser's scene (not owned); null detaches it.
+  // (Re)loads everything, then reads the favourites. From the manifest when
+  // it can stand for the folders, and then the check compares it with them
+  // in the background; else the folders are scanned and the manifest is
+  // written (once a scene is attached) and no check starts. While the
+  // manifest is stale the folders are scanned whatever the manifest says.
+  void LoadCatalogue();
+  // Attaches the browser's scene (not owned) and fills it in load order;
+  // then writes a manifest that waited for it and runs a pending rescan of
+  // the user folder 10 ms later. Null detaches it.
   void SetScene(SettingsScene* newScene);
+  // The scene's destroy hook: a destroyed scene is forgotten, so nothing
+  // reaches it. Another scene stays attached.
+  void SceneDestroyed(SettingsScene* destroyed);
+  // The user folder moved: the user and recently used presets are dropped
+  // and read from the new folder; the factory ones stay.
+  void ReloadUserSettings();
+  // Every preset file of the tree: its key appended to keyOrder, its entry
+  // registered when the header could be read. Once the scene is filled,
+  // keys already filed are skipped and new entries are shown at once.
+  void ScanPresetFolder(const QString& folder, bool isUser);
+  // The background check while it runs or its finding waits; else null.
+  VerifyManifestThread* ManifestCheck() const { return manifestCheck; }
+  // Runs on the thread of every check started later, before it checks;
+  // tests hold a check in it.
+  void SetManifestCheckHook(std::function<void()> hook);
 
   // The browser's operations on one preset, named by its key; keys the
   // catalogue does not hold change nothing. Questions and failures go
@@ -134,6 +162,11 @@ class SettingsManager : public QObject {
   // kRecentlyUsedKept, and every other regular "*.f1s" file there.
   void TrimRecentlyUsed(const QString& folder);
   void WriteFavorites();
+  // Fills catalogue and keyOrder from the manifest; false when it cannot
+  // stand for the folders.
+  bool ReadManifest();
+  // Marks the favourites of "Fav.dat", in the scene too.
+  void ReadFavorites();
   // Below the user preset folder, beginning with "/"; empty for a path that
   // does not lie in it.
   static QString UserRelativePath(const QString& path);
@@ -157,4 +190,9 @@ class SettingsManager : public QObject {
   bool importScanPending = false;
   // The check removed the manifest; nothing writes it until the next load.
   bool manifestStale = false;
+  // Owned (a child); null when no check runs.
+  VerifyManifestThread* manifestCheck = nullptr;
+  // Counts the checks started, so a stopped one's finished() is told apart.
+  quint64 manifestCheckRuns = 0;
+  std::function<void()> manifestCheckHook;
 };

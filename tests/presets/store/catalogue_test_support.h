@@ -20,7 +20,7 @@ struct OrderedCatalogue {
   // Made by the catalogue's own RegisterEntry.
   void Add(const QString& category, const QString& name, const QString& path,
            const QString& description, bool isUser, bool recent, int32_t filterMode) {
-    SettingsManager registrar;
+    SettingsManager registrar(SettingsManager::Start::kEmpty);
     const QString key =
         registrar.RegisterEntry(category, name, path, description, isUser, recent, filterMode);
     catalogue.insert(key, registrar.Entry(key));

@@ -139,6 +139,7 @@ class PresetSavingTest : public ::testing::Test {
     general_ = CreateGeneralFilter(&host_, 0);
     ASSERT_NE(general_, nullptr);
     manager_->SetScene(scene_.get());
+    scene_->ClearCalls();  // attaching fills the scene in load order
     userFolder_ = SettingsManager::UserPresetFolder();
     ASSERT_FALSE(userFolder_.isEmpty());
   }

@@ -214,6 +214,7 @@ TEST_F(SettingsManagerTest, AddToSceneShowsTheEntryWithItsFiveRoles) {
 
   manager_.AddToScene(key);  // no scene yet
   manager_.SetScene(&scene_);
+  scene_.ClearCalls();  // attaching fills the scene in load order
   manager_.AddToScene("</unknown.f1s");
   EXPECT_TRUE(scene_.Calls().isEmpty());
 
@@ -335,6 +336,7 @@ TEST_F(SettingsManagerTest, LoadingAFactoryPresetSwitchesTheMediumAndSelectsIt) 
   int loaded = 0;
   QObject::connect(&filter, &GeneralFilter::newSettingLoaded, [&loaded] { ++loaded; });
   manager_.SetScene(&scene_);
+  scene_.ClearCalls();  // attaching fills the scene in load order
 
   manager_.LoadSetting(key, false);
   EXPECT_EQ(GetIntParameter(filter.CurrentParameters(), FiMO), FiIN);
@@ -367,6 +369,7 @@ TEST_F(SettingsManagerTest, AUserPresetLoadsAsUserAndMissingFilesLoadNothing) {
   int loaded = 0;
   QObject::connect(&filter, &GeneralFilter::newSettingLoaded, [&loaded] { ++loaded; });
   manager_.SetScene(&scene_);
+  scene_.ClearCalls();  // attaching fills the scene in load order
 
   for (const QString& key : {missing, refused, QString("</unknown.f1s")}) {
     manager_.LoadSetting(key, true);

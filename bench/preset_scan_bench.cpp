@@ -97,13 +97,20 @@ const PresetTree& Tree(int count) {
   return *tree;
 }
 
+// The tree of count presets; null, with the benchmark skipped, when it could
+// not be made.
+const PresetTree* TreeOrSkip(benchmark::State& state, int count) {
+  const PresetTree& tree = Tree(count);
+  if (tree.error.isEmpty()) return &tree;
+  state.SkipWithError(tree.error.toUtf8().constData());
+  return nullptr;
+}
+
 void BM_FolderScan(benchmark::State& state) {
   const int count = int(state.range(0));
-  const PresetTree& tree = Tree(count);
-  if (!tree.error.isEmpty()) {
-    state.SkipWithError(tree.error.toUtf8().constData());
-    return;
-  }
+  const PresetTree* made = TreeOrSkip(state, count);
+  if (!made) return;
+  const PresetTree& tree = *made;
   for (auto _ : state) {
     const QVector<ScannedPreset> found = ScanPresetTree(tree.folder, true);
     if (found.size() != count) state.SkipWithError("the scan missed presets");
@@ -116,11 +123,9 @@ void BM_FolderScan(benchmark::State& state) {
 // each preset filed.
 void BM_CatalogueStartByScan(benchmark::State& state) {
   const int count = int(state.range(0));
-  const PresetTree& tree = Tree(count);
-  if (!tree.error.isEmpty()) {
-    state.SkipWithError(tree.error.toUtf8().constData());
-    return;
-  }
+  const PresetTree* made = TreeOrSkip(state, count);
+  if (!made) return;
+  const PresetTree& tree = *made;
   for (auto _ : state) {
     SettingsManager catalogue(SettingsManager::Start::kEmpty);
     QStringList keyOrder;
@@ -133,11 +138,9 @@ void BM_CatalogueStartByScan(benchmark::State& state) {
 // The same start from the manifest.
 void BM_CatalogueStartFromManifest(benchmark::State& state) {
   const int count = int(state.range(0));
-  const PresetTree& tree = Tree(count);
-  if (!tree.error.isEmpty()) {
-    state.SkipWithError(tree.error.toUtf8().constData());
-    return;
-  }
+  const PresetTree* made = TreeOrSkip(state, count);
+  if (!made) return;
+  const PresetTree& tree = *made;
   for (auto _ : state) {
     SettingsManager catalogue(SettingsManager::Start::kEmpty);
     QStringList keyOrder;
@@ -153,11 +156,9 @@ void BM_CatalogueStartFromManifest(benchmark::State& state) {
 
 void BM_CheckThread(benchmark::State& state) {
   const int count = int(state.range(0));
-  const PresetTree& tree = Tree(count);
-  if (!tree.error.isEmpty()) {
-    state.SkipWithError(tree.error.toUtf8().constData());
-    return;
-  }
+  const PresetTree* made = TreeOrSkip(state, count);
+  if (!made) return;
+  const PresetTree& tree = *made;
   for (auto _ : state) {
     VerifyManifestThread check(tree.snapshot);
     QElapsedTimer wall;
@@ -176,11 +177,9 @@ void BM_CheckThread(benchmark::State& state) {
 
 void BM_FindBaseline(benchmark::State& state) {
   const int count = int(state.range(0));
-  const PresetTree& tree = Tree(count);
-  if (!tree.error.isEmpty()) {
-    state.SkipWithError(tree.error.toUtf8().constData());
-    return;
-  }
+  const PresetTree* made = TreeOrSkip(state, count);
+  if (!made) return;
+  const PresetTree& tree = *made;
   for (auto _ : state) {
     QProcess find;
     find.start(QStringLiteral("find"), {tree.folder, QStringLiteral("-name"), QStringLiteral("*.f1s")});

@@ -1,7 +1,9 @@
-// Small catalogues for the tests of the catalogue's files, and a flat text
-// form of a catalogue for comparing two of them.
+// Small catalogues for the tests of the catalogue's files, a flat text form
+// of a catalogue for comparing two of them, and whole-file reads and writes.
 #pragma once
 
+#include <QByteArray>
+#include <QFile>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -12,6 +14,17 @@
 #include "presets/store/settings_manager.h"
 
 using Catalogue = QMap<QString, SettingEntryPtr>;
+
+// A file's bytes; "<unreadable>" when it does not open.
+inline QByteArray ReadBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+inline bool WriteBytes(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
 
 struct OrderedCatalogue {
   Catalogue catalogue;

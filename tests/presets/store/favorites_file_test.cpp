@@ -10,16 +10,6 @@
 
 namespace {
 
-QByteArray ReadBytes(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-bool WriteBytes(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 QStringList Favourites(const Catalogue& catalogue) {
   QStringList keys;
   for (auto it = catalogue.constBegin(); it != catalogue.constEnd(); ++it)

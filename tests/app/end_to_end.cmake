@@ -15,7 +15,12 @@ if(TARGET daubery)
       ${CMAKE_CURRENT_LIST_DIR}/end_to_end_bad_input_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/end_to_end_save_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/end_to_end_single_instance_test.cpp
-    LIBS daubery_imageio daubery_imageio_fixtures daubery_image daubery_command_line Qt5::Core)
+      ${CMAKE_CURRENT_LIST_DIR}/end_to_end_user_preset_test.cpp
+    LIBS daubery_imageio daubery_imageio_fixtures daubery_image daubery_command_line
+      daubery_preset_store daubery_test_presets daubery_test_host daubery_test_support_widgets
+      daubery_filter Qt5::Core)
+  # The catalogue's save runs in this process, through a filter with the media.
+  target_link_libraries(app_end_to_end_tests PRIVATE daubery_registered_media_main)
   add_dependencies(app_end_to_end_tests daubery end_to_end_window_probe factory_textures
     daubery_factory_presets)
   target_compile_definitions(app_end_to_end_tests PRIVATE

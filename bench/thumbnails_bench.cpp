@@ -99,7 +99,7 @@ struct Workspace {
       error = QStringLiteral("expected 31 factory presets in %1, found %2").arg(factoryFolder).arg(factoryFiles.size());
       return;
     }
-    for (const QString& file : factoryFiles) keys.append(QLatin1Char('>') + file);
+    for (const QString& file : factoryFiles) keys.append(QStringLiteral(">/") + file);
     for (int i = 0; i < kUserCopies; ++i) {
       ParameterMap preset = NewParameterMap();
       if (!ReadPresetFile(factoryFolder + QLatin1Char('/') + factoryFiles[i], preset)) {
@@ -112,7 +112,7 @@ struct Workspace {
         error = QStringLiteral("cannot write ") + name;
         return;
       }
-      keys.append(QLatin1Char('<') + name);
+      keys.append(QStringLiteral("</") + name);
     }
     presets = std::make_unique<FolderPresetSource>(factoryFolder, userFolder);
   }

@@ -13,7 +13,7 @@ target_include_directories(daubery_application PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(daubery_application PUBLIC
   daubery_app_base daubery_command_line daubery_single_instance daubery_shell_dialogs daubery_debug
   daubery_reports daubery_standalone_host daubery_render_delegates daubery_ui_notify
-  daubery_filter daubery_params daubery_media Qt5::Widgets)
+  daubery_preset_store daubery_filter daubery_params daubery_media Qt5::Widgets)
 
 add_executable(daubery ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(daubery PRIVATE daubery_application)

@@ -25,6 +25,8 @@
 #include "host/standalone/notifier.h"
 #include "host/standalone/render_delegates.h"
 #include "host/standalone/standalone_host_adapter.h"
+#include "presets/store/preset_dialog_parent.h"
+#include "presets/store/settings_manager.h"
 #include "render/pipeline/full_resolution_render.h"
 #include "reports/analytics.h"
 #include "ui/notify/widget_notifier.h"
@@ -93,6 +95,8 @@ StandaloneHostApplication::StandaloneHostApplication(int& argc, char** argv)
     : BaseGraphicsApplication(argc, argv), startTime_(QDateTime::currentDateTime()) {
   parse_ = ParseCommandLine(arguments(), SupportedFileSuffixes());
   if (qEnvironmentVariableIsEmpty("KW_DEBUG")) SetRenderDebugSink(&DropRenderTimingLine);
+  // The preset catalogue links no widgets: its boxes find the window here.
+  SetPresetDialogParentSource([this]() -> QWidget* { return MainWindow(); });
 
   if (parse_.options.IsCommandLineRender()) {
     // A script's run: nothing may wait for a click.
@@ -127,6 +131,10 @@ StandaloneHostApplication::~StandaloneHostApplication() {
   handOver_.reset();
   // The window still talks to the filter and the adapter while it goes.
   mainWindow_.reset();
+  // The catalogue goes before the application object and the filter whose
+  // folders it reads; its destructor joins a running check.
+  SettingsManager::ReleaseInstance();
+  SetPresetDialogParentSource({});
   if (filter_) DestroyGeneralFilter(filter_);
   filter_ = nullptr;
   hostAdapter_.reset();

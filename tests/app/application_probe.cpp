@@ -31,6 +31,8 @@
 #include "app/standalone_host_application.h"
 #include "filter/general_filter.h"
 #include "host/standalone/standalone_host_adapter.h"
+#include "presets/store/preset_dialog_parent.h"
+#include "presets/store/settings_manager.h"
 #include "reports/analytics.h"
 
 namespace {
@@ -64,7 +66,14 @@ class ProbeAdapter : public StandaloneHostAdapter {
 class ProbeWindow : public IFilterWindow {
  public:
   ~ProbeWindow() override { Print(QStringLiteral("window destroyed, ") + FilterState()); }
-  void PrepareFilterWindow() override { Print(QStringLiteral("window prepared")); }
+  void PrepareFilterWindow() override {
+    Print(QStringLiteral("window prepared"));
+    Print(PresetDialogParent() == this ? QStringLiteral("preset boxes over the window")
+                                       : QStringLiteral("preset boxes elsewhere"));
+    // The window takes the catalogue, as the real one does.
+    QObject::connect(&SettingsManager::Instance(), &QObject::destroyed,
+                     [] { Print(QStringLiteral("catalogue destroyed, ") + FilterState()); });
+  }
   void showFileOpen() override {
     Print(QStringLiteral("file-open dialog, startup flag %1").arg(IsStartupOpen() ? 1 : 0));
   }

@@ -104,10 +104,12 @@ TEST_F(ProcessTest, WindowStartOpensTheFileDialogAndQuitsWhenTheWindowCloses) {
       "adapter add 0",
       "window created, flags 0x0a00d000",
       "window prepared",
+      "preset boxes over the window",
       "file-open dialog, startup flag 1",
       "window closed",
       "window destroyed, filter alive",
       "event loop ended 0",
+      "catalogue destroyed, filter alive",
       "adapter destroyed, filter gone",
   };
   int last = -1;

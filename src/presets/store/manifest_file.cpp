@@ -5,7 +5,7 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
-#include "presets/store/preset_relative_path.h"
+#include "presets/preset_relative_path.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "presets/preset_file_name.h"
 #include "presets/store/manifest_check.h"
 #include "presets/store/preset_dialog_parent.h"
-#include "presets/store/preset_relative_path.h"
+#include "presets/preset_relative_path.h"
 #include "presets/store/setting_details_dialog.h"
 
 namespace {

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "presets/preset_relative_path.h"
+
 namespace {
 
 QString CleanFolder(const QString& folder) {
@@ -15,15 +17,13 @@ FolderPresetSource::FolderPresetSource(const QString& factoryFolder, const QStri
     : factoryFolder(CleanFolder(factoryFolder)), userFolder(CleanFolder(userFolder)) {}
 
 QString FolderPresetSource::PresetFilePath(const QString& key) const {
-  if (key.size() < 2) return QString();
   const QString& folder = key.startsWith(QLatin1Char('>')) ? factoryFolder
                           : key.startsWith(QLatin1Char('<')) ? userFolder
                                                              : QString();
   if (folder.isEmpty()) return QString();
-  const QString relative = key.mid(1);
-  if (QDir::isAbsolutePath(relative)) return QString();
-  const QString path = QDir::cleanPath(folder + QLatin1Char('/') + relative);
   // A key is outside input (favourites files, requests): it must stay inside its folder.
-  if (!path.startsWith(folder + QLatin1Char('/'))) return QString();
+  const QString relative = key.mid(1);
+  if (!IsValidPresetRelativePath(relative)) return QString();
+  const QString path = folder + relative;
   return QFileInfo(path).isFile() ? path : QString();
 }

@@ -24,7 +24,7 @@
 #include "presets/scripted_setting_details.h"
 #include "presets/store/edit_settings_prompts.h"
 #include "presets/store/preset_dialog_parent.h"
-#include "presets/store/preset_relative_path.h"
+#include "presets/preset_relative_path.h"
 #include "services/scoped_ui_language.h"
 #include "services/scripted_prompts.h"
 #include "services/settings_sandbox.h"

@@ -1,6 +1,7 @@
 // The preview gallery: a program (not a test) that shows the preview pieces
 // together on a real display, built from the program's own libraries with
-// the stand-alone host, the real filter and the factory presets. The
+// the stand-alone host, the real filter and the factory presets, read through
+// the program's preset catalogue as the preset browser reads them. The
 // screenshot script shoots it; under --quit-after-idle it also runs the bad
 // inputs to their end.
 //
@@ -34,7 +35,8 @@
 #include "image/sample_picture.h"
 #include "imageio/image_io.h"
 #include "media/media_registry.h"
-#include "params/data_folders.h"
+#include "presets/store/settings_manager.h"
+#include "ui/preview/catalogue_preset_source.h"
 #include "ui/preview/preset_source.h"
 #include "ui/preview/thumbnail_factory.h"
 
@@ -44,14 +46,12 @@ constexpr int kExitOpenFailed = 1;
 constexpr int kExitBadCommandLine = 2;
 constexpr int kExitNotDone = 3;
 
-// Twelve factory presets over the ten media: the keys of the factory folder.
-const char* const kFactoryPresets[] = {
-    "Paint/Oil Paint__Heavy Canvas.f1s",         "Watercolor/Watercolor__Loose Wash.f1s",
-    "Ink/Ink__Fine Pen.f1s",                     "PencilSketch/Pencil Sketch__Loose Hatching.f1s",
-    "ColorPencil/Color Pencil__Textured Paper.f1s", "Pastel/Pastel__Broad Chalk.f1s",
-    "Impasto/Impasto__Thick Paste.f1s",          "Pointillism/Pointillism__Large Dots.f1s",
-    "Comics/Comics__Clean Color.f1s",            "Stylize/Stylize__Line Art.f1s",
-    "Comics/Comics__Black and White.f1s",        "Watercolor/Watercolor__Cold-Press Paper.f1s",
+// Twelve factory presets over the ten media, by category and name.
+const char* const kFactoryPresets[][2] = {
+    {"Oil Paint", "Heavy Canvas"},   {"Watercolor", "Loose Wash"},       {"Ink", "Fine Pen"},
+    {"Pencil Sketch", "Loose Hatching"}, {"Color Pencil", "Textured Paper"}, {"Pastel", "Broad Chalk"},
+    {"Impasto", "Thick Paste"},      {"Pointillism", "Large Dots"},      {"Comics", "Clean Color"},
+    {"Stylize", "Line Art"},         {"Comics", "Black and White"},      {"Watercolor", "Cold-Press Paper"},
 };
 
 // The application object the factory and the window ask for the main window.
@@ -94,15 +94,22 @@ bool ParseRect(const QString& text, Rect* rect) {
 std::vector<GalleryPreset> FolderPresets(const QString& folder) {
   std::vector<GalleryPreset> presets;
   const QStringList files = QDir(folder).entryList({QStringLiteral("*.f1s")}, QDir::Files, QDir::Name);
-  for (const QString& file : files) presets.push_back({QLatin1Char('>') + file, PresetDisplayName(file)});
+  for (const QString& file : files) presets.push_back({QStringLiteral(">/") + file, PresetDisplayName(file)});
   return presets;
 }
 
-std::vector<GalleryPreset> FactoryPresets() {
+// The twelve as the catalogue files them; one it lacks is left out.
+std::vector<GalleryPreset> FactoryPresets(const SettingsManager& catalogue) {
   std::vector<GalleryPreset> presets;
-  for (const char* path : kFactoryPresets) {
-    const QString file = QString::fromUtf8(path);
-    presets.push_back({QLatin1Char('>') + file, PresetDisplayName(file)});
+  for (const auto& preset : kFactoryPresets) {
+    const QString category = QString::fromUtf8(preset[0]);
+    const QString name = QString::fromUtf8(preset[1]);
+    const QString key = catalogue.FindSetting(category, name, false);
+    if (key.isEmpty()) {
+      std::fprintf(stderr, "preview_gallery: the catalogue holds no %s|%s\n", preset[0], preset[1]);
+      continue;
+    }
+    presets.push_back({key, category + QLatin1Char('\n') + name});
   }
   return presets;
 }
@@ -221,12 +228,19 @@ int main(int argc, char** argv) {
       KWResult::kDone) {
     exitCode = Fail(kExitOpenFailed, QStringLiteral("cannot read the preset Oil Paint|Bold Strokes"));
   } else {
+    // The factory presets through the catalogue; a --presets folder (bad
+    // files the catalogue would not list) straight from its files.
     const QString presetFolder = parser.value(presetsOption);
-    const FolderPresetSource presets(presetFolder.isEmpty()
-                                         ? FactoryDataFolder() + QLatin1Char('/') + GeneralFilter::Instance()->GetFilter()->GetName()
-                                         : presetFolder);
+    SettingsManager catalogue(SettingsManager::Start::kEmpty);
+    std::unique_ptr<PresetSource> presets;
+    if (presetFolder.isEmpty()) {
+      catalogue.ScanPresetFolder(SettingsManager::FactoryPresetFolder(), false);
+      presets = std::make_unique<CataloguePresetSource>(catalogue);
+    } else {
+      presets = std::make_unique<FolderPresetSource>(presetFolder);
+    }
     application.window = std::make_shared<GalleryWindow>(
-        layout, presetFolder.isEmpty() ? FactoryPresets() : FolderPresets(presetFolder), &presets);
+        layout, presetFolder.isEmpty() ? FactoryPresets(catalogue) : FolderPresets(presetFolder), presets.get());
     GalleryWindow& window = *application.window;
     QObject::connect(&window, &GalleryWindow::idle, &application, [&application, &window, &exitCode] {
       const bool bounded = window.FirstError() == QLatin1String("not done within the bound");

@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
   std::vector<std::unique_ptr<SheetClient>> clients;
   for (const QString& file : files) {
     clients.push_back(std::make_unique<SheetClient>());
-    factory.RequestThumbnail(clients.back().get(), QLatin1Char('>') + file, thumb);
+    factory.RequestThumbnail(clients.back().get(), QStringLiteral(">/") + file, thumb);
   }
 
   // Full renders first (the factory renders on the pool meanwhile).

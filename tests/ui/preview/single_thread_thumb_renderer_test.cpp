@@ -196,7 +196,7 @@ TEST_F(ThumbRendererTest, ResultCodesPassThroughWithTheNameAndClient) {
   };
   const Case cases[] = {
       {"pass-through", test_media::kPassThrough, QString(), nullptr, 0},
-      {"a readable preset", test_media::kPassThrough, QStringLiteral(">invert.f1s"), nullptr, 0},
+      {"a readable preset", test_media::kPassThrough, QStringLiteral(">/invert.f1s"), nullptr, 0},
       {"host read aborted", test_media::kWorkingImage, QString(),
        [](SingleThreadThumbRenderer&, InMemoryHostAdapter& h) {
          h.ScriptStatus(InMemoryHostAdapter::kScaledRead, KWResult::kAborted);
@@ -228,10 +228,10 @@ TEST_F(ThumbRendererTest, ResultCodesPassThroughWithTheNameAndClient) {
       {"task failed", test_media::kPassThrough, QString(),
        onRenderTask([](AbortTester*) { throw RenderException("test"); }), -1},
       {"no stages", 0, QString(), nullptr, -1},
-      {"a 0-byte preset", test_media::kPassThrough, QStringLiteral(">empty.f1s"), nullptr, -1},
-      {"malformed preset XML", test_media::kPassThrough, QStringLiteral(">malformed.f1s"), nullptr, -1},
-      {"a key naming no file", test_media::kPassThrough, QStringLiteral(">missing.f1s"), nullptr, -1},
-      {"a key leaving the folder", test_media::kPassThrough, QStringLiteral(">../invert.f1s"), nullptr, -1},
+      {"a 0-byte preset", test_media::kPassThrough, QStringLiteral(">/empty.f1s"), nullptr, -1},
+      {"malformed preset XML", test_media::kPassThrough, QStringLiteral(">/malformed.f1s"), nullptr, -1},
+      {"a key naming no file", test_media::kPassThrough, QStringLiteral(">/missing.f1s"), nullptr, -1},
+      {"a key leaving the folder", test_media::kPassThrough, QStringLiteral(">/../invert.f1s"), nullptr, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -280,7 +280,7 @@ TEST_F(ThumbRendererTest, TheParametersAreTakenAtHandOverAndAPresetIsReadOverThe
 
   // A preset thumbnail: the preset's medium wins over the current one.
   context = MakeContext(64, 48);
-  ASSERT_EQ(Run(worker, context, MediumParameters(test_media::kPassThrough), QStringLiteral(">Ink/invert.f1s"),
+  ASSERT_EQ(Run(worker, context, MediumParameters(test_media::kPassThrough), QStringLiteral(">/Ink/invert.f1s"),
                 &presets)
                 .result,
             0);
@@ -450,9 +450,9 @@ TEST_F(ThumbRendererTest, EightWorkersRenderAtOnce) {
 // The real media: a painted thumbnail, the same on every run and worker.
 TEST_F(ThumbRendererTest, FactoryPresetsPaintDeterministicThumbnails) {
   const FolderPresetSource presets(FactoryDataFolder() + QStringLiteral("/Daubery"));
-  const QString keys[] = {QStringLiteral(">Paint/Oil Paint__Bold Strokes.f1s"),
-                          QStringLiteral(">Ink/Ink__Fine Pen.f1s"),
-                          QStringLiteral(">Watercolor/Watercolor__Fine Wash.f1s")};
+  const QString keys[] = {QStringLiteral(">/Paint/Oil Paint__Bold Strokes.f1s"),
+                          QStringLiteral(">/Ink/Ink__Fine Pen.f1s"),
+                          QStringLiteral(">/Watercolor/Watercolor__Fine Wash.f1s")};
   std::vector<std::shared_ptr<Image8>> pictures;
   SingleThreadThumbRenderer worker(&owner);
   for (const QString& key : keys) {
@@ -486,7 +486,7 @@ TEST_F(ThumbRendererTest, FactoryPresetsPaintDeterministicThumbnails) {
 // thumbnail's own size instead of clogging to black.
 TEST_F(ThumbRendererTest, AThumbnailOfABigPictureKeepsTheToneOfThePictureAtItsSize) {
   const FolderPresetSource presets(FactoryDataFolder() + QStringLiteral("/Daubery"));
-  const QString key = QStringLiteral(">Ink/Ink__Fine Pen.f1s");
+  const QString key = QStringLiteral(">/Ink/Ink__Fine Pen.f1s");
   ASSERT_FALSE(presets.PresetFilePath(key).isEmpty());
   auto meanLevel = [](const Image8& image) {
     double sum = 0;
@@ -530,14 +530,16 @@ TEST(FolderPresetSourceTest, KeysMapOntoTheirFoldersOnly) {
     QString expected;
   };
   const Case cases[] = {
-      {both, QStringLiteral(">Ink/a.f1s"), QDir::cleanPath(factory.filePath(QStringLiteral("Ink/a.f1s")))},
-      {both, QStringLiteral("<b.f1s"), QDir::cleanPath(user.filePath(QStringLiteral("b.f1s")))},
-      {factoryOnly, QStringLiteral("<b.f1s"), QString()},
-      {both, QStringLiteral(">Ink/../Ink/a.f1s"), QDir::cleanPath(factory.filePath(QStringLiteral("Ink/a.f1s")))},
-      {both, QStringLiteral(">../x.f1s"), QString()},
+      {both, QStringLiteral(">/Ink/a.f1s"), QDir::cleanPath(factory.filePath(QStringLiteral("Ink/a.f1s")))},
+      {both, QStringLiteral("</b.f1s"), QDir::cleanPath(user.filePath(QStringLiteral("b.f1s")))},
+      {factoryOnly, QStringLiteral("</b.f1s"), QString()},
+      {both, QStringLiteral(">Ink/a.f1s"), QString()},
+      {both, QStringLiteral(">/Ink/../Ink/a.f1s"), QString()},
+      {both, QStringLiteral(">/../x.f1s"), QString()},
+      {both, QStringLiteral(">//Ink/a.f1s"), QString()},
       {both, QStringLiteral(">") + user.filePath(QStringLiteral("b.f1s")), QString()},
-      {both, QStringLiteral(">Ink"), QString()},
-      {both, QStringLiteral("Ink/a.f1s"), QString()},
+      {both, QStringLiteral(">/Ink"), QString()},
+      {both, QStringLiteral("/Ink/a.f1s"), QString()},
       {both, QStringLiteral(">"), QString()},
       {both, QString(), QString()},
   };

@@ -1,4 +1,4 @@
-#include "presets/store/preset_relative_path.h"
+#include "presets/preset_relative_path.h"
 
 #include <QStringList>
 

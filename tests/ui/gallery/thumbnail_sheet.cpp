@@ -4,7 +4,7 @@
 // preset by, so each pair should look alike.
 //
 // thumbnail_sheet OUT_FOLDER [--sample WxH | --photo FILE] [--thumb WxH[,WxH...]]
-//                 [--only TEXT]
+//                 [--only EXPRESSION]
 // Writes per thumbnail size OUT_FOLDER/sheet_<WxH>.png, and per preset
 // full_<WxH>_<n>.png (kept and reused, since full renders are slow and the
 // thumbnails are what changes) and thumb_<WxH>_<n>.png. Prints, and writes
@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -115,7 +116,7 @@ int main(int argc, char** argv) {
                                        QStringLiteral("FILE"));
   const QCommandLineOption thumbOption(QStringLiteral("thumb"), QStringLiteral("Thumbnail sizes, comma-separated."),
                                        QStringLiteral("WxH"), QStringLiteral("160x120"));
-  const QCommandLineOption onlyOption(QStringLiteral("only"), QStringLiteral("Presets whose file holds TEXT."),
+  const QCommandLineOption onlyOption(QStringLiteral("only"), QStringLiteral("Presets whose file matches the expression TEXT."),
                                       QStringLiteral("TEXT"));
   parser.addOptions({sampleOption, photoOption, thumbOption, onlyOption});
   parser.process(app);
@@ -170,7 +171,7 @@ int main(int argc, char** argv) {
   QDirIterator it(factoryFolder, {QStringLiteral("*.f1s")}, QDir::Files, QDirIterator::Subdirectories);
   while (it.hasNext()) files.append(QDir(factoryFolder).relativeFilePath(it.next()));
   files.sort();
-  if (parser.isSet(onlyOption)) files = files.filter(parser.value(onlyOption));
+  if (parser.isSet(onlyOption)) files = files.filter(QRegularExpression(parser.value(onlyOption)));
   FolderPresetSource presets(factoryFolder, sandbox.Folder());
 
   // Full renders first, each reduced to every thumbnail size.

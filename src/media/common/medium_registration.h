@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <type_traits>
 
 #include "media/common/medium_stroke_settings.h"
 #include "media/common/stroke_margin.h"
@@ -68,14 +69,27 @@ struct MediumStages {
   template <class T> using Render = MediumRenderStage<T, Medium, TileTask>;
 };
 
+// A medium's kFinestFaithfulScale, 0 (any scale) when its traits have none.
+template <class Medium, class = void>
+struct FinestFaithfulScaleOf {
+  static constexpr double kValue = 0.0;
+};
+template <class Medium>
+struct FinestFaithfulScaleOf<Medium, std::void_t<decltype(Medium::kFinestFaithfulScale)>> {
+  static constexpr double kValue = Medium::kFinestFaithfulScale;
+};
+
 // Registers both depths under the medium's filter code.
 template <class Medium, template <class> class SetupTask, template <class> class TileTask>
 void RegisterMediumStages() {
   using Stages = MediumStages<Medium, SetupTask, TileTask>;
-  MediumTable<unsigned char>::Register(
+  MediumRow<unsigned char> row8 =
       MakeMediumRow<unsigned char, typename Medium::template Data<unsigned char>, Stages::template Setup,
-                    Stages::template Masking, Stages::template Render>(Medium::kCode));
-  MediumTable<unsigned short>::Register(
+                    Stages::template Masking, Stages::template Render>(Medium::kCode);
+  MediumRow<unsigned short> row16 =
       MakeMediumRow<unsigned short, typename Medium::template Data<unsigned short>, Stages::template Setup,
-                    Stages::template Masking, Stages::template Render>(Medium::kCode));
+                    Stages::template Masking, Stages::template Render>(Medium::kCode);
+  row8.finestFaithfulScale = row16.finestFaithfulScale = FinestFaithfulScaleOf<Medium>::kValue;
+  MediumTable<unsigned char>::Register(row8);
+  MediumTable<unsigned short>::Register(row16);
 }

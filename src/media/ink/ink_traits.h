@@ -31,6 +31,9 @@ class InkPipelineData : public DauberyPipelineData<T> {
 
 struct InkTraits {
   static constexpr int kCode = Code::FiIN;
+  // Finer than this, thumbnails are rendered larger and reduced: the marks'
+  // tone depends on how many pixels each one covers.
+  static constexpr double kFinestFaithfulScale = 4.0;
   template <typename T>
   using Data = InkPipelineData<T>;
 

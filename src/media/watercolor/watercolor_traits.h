@@ -38,6 +38,9 @@ class WatercolorPipelineData : public DauberyPipelineData<T> {
 
 struct WatercolorTraits {
   static constexpr int kCode = Code::FiWA;
+  // Finer than this, thumbnails are rendered larger and reduced: the marks'
+  // tone depends on how many pixels each one covers.
+  static constexpr double kFinestFaithfulScale = 4.0;
   template <typename T>
   using Data = WatercolorPipelineData<T>;
 

@@ -91,6 +91,10 @@ class DauberyRenderPipeline : public RenderPipeline<T> {
 template <typename T>
 struct MediumRow {
   int code = 0;
+  // The largest scale (document over rendered pixels) at which the medium's
+  // marks still lay their full-size tone; a thumbnail reduced further is
+  // rendered larger and reduced. 0: any scale.
+  double finestFaithfulScale = 0.0;
   std::shared_ptr<SharedPipelineData<T>> (*createData)() = nullptr;
   StageList<T> (*createStages)(DauberyRenderPipeline<T>* pipeline) = nullptr;
 };

@@ -1,7 +1,9 @@
 #include "ui/preview/single_thread_thumb_renderer.h"
 
 #include <QThreadPool>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <new>
 
 #include "filter/filter.h"
@@ -23,6 +25,39 @@ KWImageBuffer AtOrigin(const KWImageBuffer& buffer) {
   const Rect& r = buffer.rect;
   return KWImageBuffer::Wrap(buffer.pixels, Rect(0, 0, r.Width(), r.Height()), buffer.bytesPerSample,
                              buffer.channels, buffer.rowBytes);
+}
+
+// Each pixel of to is the mean of its factor x factor block of from.
+void ReduceByArea(const Image<unsigned char>& from, Image<unsigned char>& to, int factor) {
+  const int channels = to.format.totalChannels;
+  const Rect& r = to.GetRect();
+  const Rect& big = from.GetRect();
+  const int area = factor * factor;
+  for (int y = 0; y < r.Height(); ++y)
+    for (int x = 0; x < r.Width(); ++x) {
+      unsigned char* out = to.PixelAddress(r.left + x, r.top + y);
+      for (int c = 0; c < channels; ++c) {
+        int sum = 0;
+        for (int j = 0; j < factor; ++j)
+          for (int i = 0; i < factor; ++i)
+            sum += from.PixelAddress(big.left + factor * x + i, big.top + factor * y + j)[c];
+        out[c] = static_cast<unsigned char>((sum + area / 2) / area);
+      }
+    }
+}
+
+Rect Times(const Rect& r, int k) { return Rect(r.left * k, r.top * k, r.right * k, r.bottom * k); }
+
+// How many times larger a thumbnail of size at scale is rendered: enough to
+// come within the medium's faithful scale, as long as the larger render
+// stays within 640 x 480 pixels.
+int OversamplingFor(const ParameterMap& parameters, double scale, const Rect& size) {
+  constexpr double kMostPixels = 640.0 * 480.0;
+  MediumRow<unsigned char> row;
+  if (!MediumTable<unsigned char>::Find(GetIntParameter(parameters, Code::FiMO), &row)) return 1;
+  if (!(row.finestFaithfulScale > 0.0) || !(scale > row.finestFaithfulScale) || size.IsEmpty()) return 1;
+  const int most = int(std::floor(std::sqrt(kMostPixels / double(size.Area()))));
+  return std::clamp(int(std::ceil(scale / row.finestFaithfulScale)), 1, std::max(1, most));
 }
 
 int ProcessFilterKind() {
@@ -133,20 +168,56 @@ void SingleThreadThumbRenderer::Render() {
   job.blockCount = 1;
   job.abortTester = this;
 
+  const int factor = OversamplingFor(parameters, job.scale, job.renderRect);
+  if (factor > 1)
+    RunOversampled(stages, factor);
+  else
+    RunStages(stages, job);
+}
+
+void SingleThreadThumbRenderer::RunStages(const StageList<unsigned char>& stages, RenderContext<unsigned char>& job) {
   for (const std::shared_ptr<RenderStage<unsigned char>>& stage : stages) {
     ThrowIfAborted();
     const TaskList<unsigned char> tasks = stage->CreateTasks(1, job);
     // Nothing reads the progress: thumbnails show none.
     for (const auto& task : tasks)
       if (task) task->SetProgressSink(std::make_shared<RenderStageTaskProgressSingle>());
-    if (KWImageBuffer* buffer = stage->Prepare(job.inputImage->format, job)) FillPreparedBuffer(*buffer);
+    if (KWImageBuffer* buffer = stage->Prepare(job.inputImage->format, job)) FillPreparedBuffer(*buffer, job);
     // One task is asked for; should a stage cut more, each still runs here.
     for (const auto& task : tasks)
       if (task) task->Run();
   }
 }
 
-void SingleThreadThumbRenderer::FillPreparedBuffer(KWImageBuffer& buffer) {
+void SingleThreadThumbRenderer::RunOversampled(const StageList<unsigned char>& stages, int factor) {
+  const RenderContext<unsigned char>& job = *context;
+  RenderContext<unsigned char> big;
+  big.filterRect = job.filterRect;
+  big.maskRect = job.maskRect;
+  big.imageRect = job.imageRect;
+  big.filterRectCopy = job.filterRectCopy;
+  big.renderRect = Times(job.renderRect, factor);
+  big.outputBounds = Times(job.outputBounds, factor);
+  big.scaledMaskRect = Times(job.scaledMaskRect, factor);
+  big.inputImage = std::make_shared<Image<unsigned char>>(job.inputImage->format, big.renderRect);
+  big.inputImage->Resample(*job.inputImage, job.inputImage->GetRect(), big.renderRect, kResampleLinear);
+  big.outputImage = std::make_shared<Image<unsigned char>>(job.outputImage->format, big.renderRect);
+  big.hostMask = job.hostMask;
+  big.fullHostMask = job.fullHostMask;
+  big.parameters = job.parameters;
+  big.abortTester = job.abortTester;
+  big.scale = job.scale / factor;
+  big.maskFromTransparency = job.maskFromTransparency;
+  big.isPreview = job.isPreview;
+  big.passCode = job.passCode;
+  big.imageSeed = job.imageSeed;
+  big.blockIndex = job.blockIndex;
+  big.blockCount = job.blockCount;
+  RunStages(stages, big);
+  ReduceByArea(*big.outputImage, *job.outputImage, factor);
+}
+
+void SingleThreadThumbRenderer::FillPreparedBuffer(KWImageBuffer& buffer, const RenderContext<unsigned char>& job) {
   KWImageBuffer plane = AtOrigin(buffer);
   const Point size{plane.rect.Width(), plane.rect.Height()};
   if (host && host->GetCurrentImageID() == imageId) {
@@ -154,7 +225,7 @@ void SingleThreadThumbRenderer::FillPreparedBuffer(KWImageBuffer& buffer) {
     return;
   }
   // The user has moved to another image: the job's own picture is the source.
-  const Image<unsigned char>& input = *context->inputImage;
+  const Image<unsigned char>& input = *job.inputImage;
   const Image<unsigned char> from(input.format, AtOrigin(input.buffer));
   Image<unsigned char> to(input.format, std::move(plane));
   to.Resample(from, from.GetRect(), to.GetRect(), kResampleLinear);

@@ -30,6 +30,7 @@
 #include "image/render_exception.h"
 #include "params/parameter_map.h"
 #include "render/pipeline/render_context.h"
+#include "render/pipeline/render_pipeline.h"
 
 class Filter;
 class IHostAdapter;
@@ -91,8 +92,13 @@ class SingleThreadThumbRenderer : public QObject, public QRunnable, public Abort
  private:
   // The job, on the pool thread; throws on every failure.
   void Render();
-  // Fills a buffer a stage's Prepare returned with the source at its size.
-  void FillPreparedBuffer(KWImageBuffer& buffer);
+  // Every stage's one task over job.
+  void RunStages(const StageList<unsigned char>& stages, RenderContext<unsigned char>& job);
+  // The job rendered at factor times its size and reduced by area.
+  void RunOversampled(const StageList<unsigned char>& stages, int factor);
+  // Fills a buffer a stage's Prepare returned with the source at its size;
+  // job's input picture when the host shows another image.
+  void FillPreparedBuffer(KWImageBuffer& buffer, const RenderContext<unsigned char>& job);
 
   QString settingName;
   QVariant clientData;

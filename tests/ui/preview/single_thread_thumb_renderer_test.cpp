@@ -26,6 +26,7 @@
 #include "presets/preset_file.h"
 #include "render/pipeline/pipeline_data.h"
 #include "render/pipeline/render_pipeline.h"
+#include "render/render_driver.h"
 #include "render/test_media.h"
 #include "ui/preview/preset_source.h"
 #include "wait/bounded_wait.h"
@@ -512,6 +513,45 @@ TEST_F(ThumbRendererTest, AThumbnailOfABigPictureKeepsTheToneOfThePictureAtItsSi
 
   // Clogged marks gave a mean near 40 here against about 140.
   EXPECT_NEAR(meanLevel(*reduced->outputImage), meanLevel(*own->outputImage), 40.0);
+}
+
+// Media whose marks shrink below a pixel in a small thumbnail (washes that
+// thin to nothing, ink shaped by a tone curve per pixel) keep the tone of the
+// full-size render: its mean is the mean of that render reduced to any size.
+TEST_F(ThumbRendererTest, ASmallThumbnailKeepsTheToneOfTheFullSizeRender) {
+  const struct {
+    const char* key;
+    double bound;  // levels; before the larger render: 100 and 75 off
+  } cases[] = {{">/Watercolor/Watercolor__Fine Wash.f1s", 6.0}, {">/Ink/Ink__Fine Pen.f1s", 25.0}};
+  const FolderPresetSource presets(FactoryDataFolder() + QStringLiteral("/Daubery"));
+  auto meanLevel = [](const Image8& image) {
+    double sum = 0;
+    const Rect& r = image.GetRect();
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x)
+        for (int c = 0; c < 3; ++c) sum += image.PixelAddress(x, y)[c];
+    return sum / (3.0 * double(r.Area()));
+  };
+  const std::shared_ptr<Image8> picture = MakeSamplePicture8(1600, 1200);
+  hostImage = host.AddImage(*picture);
+  ASSERT_TRUE(host.SelectImage(hostImage, false));
+  media_test::RenderDriver driver;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    const QString path = presets.PresetFilePath(QString::fromLatin1(c.key));
+    ParameterMap parameters = NewParameterMap();
+    ASSERT_TRUE(ReadPresetFile(path, parameters));
+    media_test::RenderOptions options;
+    options.threads = 4;
+    const auto full = driver.Render(parameters, *picture, options);
+    ASSERT_TRUE(full.output);
+
+    SingleThreadThumbRenderer worker(&owner);
+    const auto thumbnail = MakeContext(80, 60);
+    ASSERT_EQ(thumbnail->scale, 20.0);
+    ASSERT_EQ(Run(worker, thumbnail, NewParameterMap(), QString::fromLatin1(c.key), &presets).result, 0);
+    EXPECT_NEAR(meanLevel(*thumbnail->outputImage), meanLevel(*full.output), c.bound);
+  }
 }
 
 TEST(FolderPresetSourceTest, KeysMapOntoTheirFoldersOnly) {

@@ -161,7 +161,8 @@ void PaneAutoHide::unDock() {
 
 void PaneAutoHide::autoResizePayload() {
   if (docked_) return;
-  const QSize hint = payload_->sizeHint();
+  // A hint below the payload's minimum would let it overlap the strip.
+  const QSize hint = payload_->sizeHint().expandedTo(payload_->minimumSize());
   const QSize strip = arrow_->size();
   const QPoint corner = window_->mapFromGlobal(arrow_->mapToGlobal(QPoint(0, 0)));
   switch (side_) {

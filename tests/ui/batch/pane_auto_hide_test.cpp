@@ -250,6 +250,15 @@ TEST_F(PaneAutoHideTest, AResizedWindowCarriesTheFloatingBottomPaneAlong) {
   EXPECT_EQ(rig.payload->geometry(), QRect(0, 290, 500, 90));
 }
 
+TEST_F(PaneAutoHideTest, AFloatingPayloadTallerThanItsHintStillEndsAboveTheStrip) {
+  QSettings().setValue(QStringLiteral("FilterDialog/PaneAutoHide-bottomPane"), false);
+  PaneRig rig(PaneAutoHide::kBottom, QStringLiteral("bottomPane"));
+  // The strip keeps a minimum height above a small screen's preferred one.
+  rig.payload->setMinimumHeight(120);
+  rig.holder->autoResizePayload();
+  EXPECT_EQ(rig.payload->geometry(), QRect(0, 160, 400, 120));
+}
+
 TEST_F(PaneAutoHideTest, ADockedArrowLiesAtTheWindowEdge) {
   const struct {
     int side;

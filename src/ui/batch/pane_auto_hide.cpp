@@ -43,7 +43,8 @@ QIcon ArrowIcon(const char* direction) {
 }
 
 QPalette WindowColourPalette(QPalette palette, const QColor& colour) {
-  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+  for (const QPalette::ColorGroup group :
+       {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
     palette.setColor(group, QPalette::Window, colour);
   return palette;
 }
@@ -61,7 +62,8 @@ QString SettingsKey(const QString& objectName) {
 
 PaneAutoHide::PaneAutoHide(QWidget* window, int side, QWidget* payload, QString objectName)
     : QWidget(window), payload_(payload), window_(window), side_(side) {
-  hoverTimer_ = CurrentClock().CreateTimer(this, IClock::Repeat::kRepeating, [this] { onTimeOut(); });
+  hoverTimer_ =
+      CurrentClock().CreateTimer(this, IClock::Repeat::kRepeating, [this] { onTimeOut(); });
   setObjectName(std::move(objectName));
 
   if (side_ == kLeft || side_ == kRight)
@@ -155,8 +157,8 @@ void PaneAutoHide::unDock() {
     RestartIdleClock();
     StoreDocked(false);
   }
-  arrow_->setToolTip(
-      WrapToolTipText(tr("Click to dock the pane. This will make the controls visible all the time.")));
+  arrow_->setToolTip(WrapToolTipText(
+      tr("Click to dock the pane. This will make the controls visible all the time.")));
 }
 
 void PaneAutoHide::autoResizePayload() {

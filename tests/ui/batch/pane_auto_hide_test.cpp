@@ -191,7 +191,8 @@ TEST_F(PaneHidingTest, StaysWhileThePointerRestsOnThePayloadOrTheStrip) {
     const char* where;
     QPoint (PaneRig::*point)() const;
   };
-  for (const Case& c : {Case{"payload", &PaneRig::PayloadCentre}, Case{"strip", &PaneRig::ArrowCentre}}) {
+  for (const Case& c :
+       {Case{"payload", &PaneRig::PayloadCentre}, Case{"strip", &PaneRig::ArrowCentre}}) {
     SCOPED_TRACE(c.where);
     FloatNewPane();
     pointer_.MoveTo(((*rig_).*c.point)());

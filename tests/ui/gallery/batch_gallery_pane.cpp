@@ -75,7 +75,8 @@ QWidget* PaneGalleryView(BatchGalleryContext& context) {
   const QSize sizes[] = {{80, 60}, {60, 80}, {80, 53}, {72, 72}, {80, 45}, {54, 80}};
   const double s = double(strip->MaximumItemSize()) * 0.9 / 80.0;
   for (int i = 0; i < 6; ++i) {
-    const auto picture = GradientBatchImage(int(sizes[i].width() * s), int(sizes[i].height() * s), i);
+    const auto picture =
+        GradientBatchImage(int(sizes[i].width() * s), int(sizes[i].height() * s), i);
     strip->AddImage(i, *picture, QStringLiteral("photo-%1.jpg").arg(i + 1), QString());
   }
   strip->SetCurrentImageRow(2, QItemSelectionModel::ClearAndSelect, false, false, true);
@@ -90,8 +91,8 @@ QWidget* PaneGalleryView(BatchGalleryContext& context) {
   CurrentClock().SingleShot(0, pane, [pane] {
     QToolButton* arrow = pane->ArrowButton();
     const QPoint local = arrow->rect().center();
-    QMouseEvent move(QEvent::MouseMove, local, arrow->mapToGlobal(local), Qt::NoButton, Qt::NoButton,
-                     Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, local, arrow->mapToGlobal(local), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(arrow, &move);
   });
   return frame;

@@ -64,6 +64,9 @@ constexpr QLatin1String kFlickrApiSecret = Latin1Literal("FlickrApiSecret");
 constexpr QLatin1String kFlickrGroupId = Latin1Literal("FlickrGroupId");
 // The colour dialog's dominant component, a code 0..5.
 constexpr QLatin1String kColorPickerComponentId = Latin1Literal("Color Picker Component Id");
+// An auto-hiding pane's mode, true while docked; %1 is the pane's object
+// name, in group "FilterDialog". Default true.
+constexpr QLatin1String kPaneAutoHide = Latin1Literal("PaneAutoHide-%1");
 
 // Not a settings key: the display name of the output-intensity parameter.
 constexpr QLatin1String kOutputIntensityName = Latin1Literal("Output Intensity");

@@ -6,9 +6,15 @@
 // application object runs the first file-open dialog. The preview-done flag
 // is false until the preview finished its last pass and falls back to false
 // whenever a new preview starts; background thumbnails wait for it.
+//
+// The batch entries are the batch strip's per-image records, kept by the
+// window (batch_image_entry.h). This base keeps none: it answers a default
+// entry and ignores a store, as the window does for an ID without an entry.
 #pragma once
 
 #include <QMainWindow>
+
+#include "app/base/batch_image_entry.h"
 
 class IFilterWindow : public QMainWindow {
   Q_OBJECT
@@ -27,6 +33,17 @@ class IFilterWindow : public QMainWindow {
   void SetStartupOpen(bool open) { startupOpen_ = open; }
   bool IsPreviewDone() const { return previewDone_; }
   void SetPreviewDone(bool done) { previewDone_ = done; }
+
+  // A copy of the image's entry; a default entry when it has none.
+  virtual BatchImageEntry GetImageEntry(int imageId) const {
+    Q_UNUSED(imageId);
+    return BatchImageEntry();
+  }
+  // Replaces the image's entry; an ID without an entry is ignored.
+  virtual void SetImageEntry(int imageId, const BatchImageEntry& entry) {
+    Q_UNUSED(imageId);
+    Q_UNUSED(entry);
+  }
 
  public slots:
   // The modal file-open dialog; chosen files go to the host adapter.

@@ -17,8 +17,11 @@
 #include <QSettings>
 #include <QSlider>
 #include <QStandardPaths>
+#include <QPainter>
 #include <QStyle>
+#include <QStyleOptionSlider>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/base/base_graphics_application.h"
 #include "filter/general_filter.h"
@@ -33,6 +36,40 @@ bool IsJpegPath(const QString& path) {
   const QString lower = path.toLower();
   return lower.endsWith(QLatin1String(".jpg")) || lower.endsWith(QLatin1String(".jpeg"));
 }
+
+// The grey style sheet draws the groove and the handle, and a slider so
+// styled paints no ticks of its own: they are drawn here, under the groove.
+class TickedSlider : public QSlider {
+ public:
+  TickedSlider(Qt::Orientation orientation, QWidget* parent) : QSlider(orientation, parent) {}
+
+  // Room for the ticks under the groove, which the style sheet's height leaves out.
+  QSize sizeHint() const override {
+    const QSize hint = QSlider::sizeHint();
+    return QSize(hint.width(), std::max(hint.height(), 32));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QSlider::paintEvent(event);
+    if (tickPosition() == NoTicks || tickInterval() <= 0 || maximum() <= minimum()) return;
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    const QRect groove = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+    const QRect handle = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+    const int span = width() - handle.width();
+    const int top = groove.bottom() + 3;
+    const int bottom = std::min(height() - 2, top + 5);
+    QPainter painter(this);
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                   QPalette::WindowText));
+    for (int value = minimum(); value <= maximum(); value += tickInterval()) {
+      const int x = QStyle::sliderPositionFromValue(minimum(), maximum(), value, span) +
+                    handle.width() / 2;
+      painter.drawLine(x, top, x, bottom);
+    }
+  }
+};
 
 // The filter's own group of the settings store, "FilterDialog/<name>".
 void BeginFilterGroup(QSettings& settings, const QString& filterName) {
@@ -68,7 +105,7 @@ SaveDialog::SaveDialog(QWidget* parent, const QList<int>& selectedIds)
       cancelButton_(new QPushButton(tr("Cancel"), this)),
       grid_(new QGridLayout),
       exampleLabel_(new QLabel(this)),
-      qualitySlider_(new QSlider(Qt::Horizontal, this)),
+      qualitySlider_(new TickedSlider(Qt::Horizontal, this)),
       selectedIds_(selectedIds),
       chooser_(nullptr),
       overwritePanel_(new QWidget(this)),

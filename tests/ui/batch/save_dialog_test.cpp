@@ -16,11 +16,11 @@
 #include <functional>
 #include <memory>
 
+#include "batch/batch_test_application.h"
 #include "filter/general_filter.h"
 #include "host/in_memory_host_adapter.h"
 #include "services/scripted_prompts.h"
 #include "services/settings_sandbox.h"
-#include "widgets/widget_test_app.h"
 
 namespace {
 
@@ -128,7 +128,7 @@ void Store(const QString& key, const QVariant& value) { QSettings().setValue(kGr
 
 class SaveDialogTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { WidgetTestApp(); }
+  static void SetUpTestSuite() { BatchTestApp(); }
 
   void SetUp() override {
     ASSERT_TRUE(sandbox_.IsValid());

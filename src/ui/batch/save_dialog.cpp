@@ -1,6 +1,5 @@
 #include "ui/batch/save_dialog.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QDir>
@@ -11,13 +10,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
 #include <QSettings>
 #include <QSlider>
 #include <QStandardPaths>
-#include <QPainter>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QVBoxLayout>
@@ -55,17 +54,19 @@ class TickedSlider : public QSlider {
     if (tickPosition() == NoTicks || tickInterval() <= 0 || maximum() <= minimum()) return;
     QStyleOptionSlider option;
     initStyleOption(&option);
-    const QRect groove = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
-    const QRect handle = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+    const QRect groove =
+        style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+    const QRect handle =
+        style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
     const int span = width() - handle.width();
     const int top = groove.bottom() + 3;
     const int bottom = std::min(height() - 2, top + 5);
     QPainter painter(this);
-    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                   QPalette::WindowText));
+    painter.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
     for (int value = minimum(); value <= maximum(); value += tickInterval()) {
-      const int x = QStyle::sliderPositionFromValue(minimum(), maximum(), value, span) +
-                    handle.width() / 2;
+      const int x =
+          QStyle::sliderPositionFromValue(minimum(), maximum(), value, span) + handle.width() / 2;
       painter.drawLine(x, top, x, bottom);
     }
   }
@@ -116,7 +117,8 @@ SaveDialog::SaveDialog(QWidget* parent, const QList<int>& selectedIds)
       host_(nullptr) {
   if (GeneralFilter* general = GeneralFilter::Instance()) {
     host_ = general->GetHostAdapter();
-    if (const std::shared_ptr<Filter> filter = general->GetFilter()) filterName_ = filter->GetName();
+    if (const std::shared_ptr<Filter> filter = general->GetFilter())
+      filterName_ = filter->GetName();
   }
   if (filterName_.isEmpty()) filterName_ = SettingsKeys::kFilterSubGroup;
 
@@ -392,7 +394,8 @@ bool SaveDialog::CheckOverwrite() {
 
 QString FolderDisplayText(const QString& folderPath, const QString& homePath) {
   const QString folder = QDir::cleanPath(QDir::fromNativeSeparators(folderPath));
-  const QString homePrefix = QDir::cleanPath(QDir::fromNativeSeparators(homePath)) + QLatin1Char('/');
+  const QString homePrefix =
+      QDir::cleanPath(QDir::fromNativeSeparators(homePath)) + QLatin1Char('/');
   // Only a leading home folder: the same text deeper inside another path is
   // part of that path.
   if (homePrefix.size() > 1 && folder.startsWith(homePrefix)) return folder.mid(homePrefix.size());

@@ -62,7 +62,9 @@ struct Probe {
   }
   // The other-folder radio has no text.
   QRadioButton* OtherFolderRadio() const { return Radio(QString()); }
-  QRadioButton* SameFolderRadio() const { return Radio(QStringLiteral("Same folder as original image")); }
+  QRadioButton* SameFolderRadio() const {
+    return Radio(QStringLiteral("Same folder as original image"));
+  }
   SelectingFiles* Chooser() const { return dialog.findChild<SelectingFiles*>(); }
   QLabel* Label(const QString& text) const {
     for (QLabel* label : dialog.findChildren<QLabel*>()) {
@@ -76,7 +78,9 @@ struct Probe {
     }
     return nullptr;
   }
-  QPushButton* SaveButton() const { return dialog.findChild<QPushButton*>(QStringLiteral("mainOKButton")); }
+  QPushButton* SaveButton() const {
+    return dialog.findChild<QPushButton*>(QStringLiteral("mainOKButton"));
+  }
   QPushButton* Button(const QString& text) const {
     for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
       if (button->text() == text) return button;
@@ -107,7 +111,8 @@ struct Probe {
   }
   QStringList ListedPaths() const {
     QStringList paths;
-    for (int row = 0; row < OverwriteList()->count(); ++row) paths << OverwriteList()->item(row)->text();
+    for (int row = 0; row < OverwriteList()->count(); ++row)
+      paths << OverwriteList()->item(row)->text();
     return paths;
   }
   QList<bool> ListedMarks() const {
@@ -350,12 +355,9 @@ TEST(FolderDisplayTextTest, OnlyALeadingHomeFolderIsDropped) {
     const char* shown;
   };
   const Case cases[] = {
-      {"/home/ann/Desktop/", "Desktop"},
-      {"/home/ann/a/../b/", "b"},
-      {"/home/ann", "/home/ann"},
-      {"/home/ann/", "/home/ann"},
-      {"/home/annex/x", "/home/annex/x"},
-      {"/mnt/copy/home/ann/x", "/mnt/copy/home/ann/x"},
+      {"/home/ann/Desktop/", "Desktop"},  {"/home/ann/a/../b/", "b"},
+      {"/home/ann", "/home/ann"},         {"/home/ann/", "/home/ann"},
+      {"/home/annex/x", "/home/annex/x"}, {"/mnt/copy/home/ann/x", "/mnt/copy/home/ann/x"},
       {"/srv//photos/", "/srv/photos"},
   };
   for (const Case& c : cases) {
@@ -498,8 +500,14 @@ TEST_F(SaveDialogTest, OutputsThatReplaceSourcesAreCalledOriginalsAndMarked) {
   const Case cases[] = {
       {"same folder, empty suffix", true, out, "", {0, 1, 2}, true, {a, ax, b}, {true, true, true}},
       // The folder names the sources' folder through a link.
-      {"linked folder, empty suffix", false, link + "/", "", {0, 2}, false,
-       {link + "/a.jpg", link + "/b.tif"}, {true, true}},
+      {"linked folder, empty suffix",
+       false,
+       link + "/",
+       "",
+       {0, 2},
+       false,
+       {link + "/a.jpg", link + "/b.tif"},
+       {true, true}},
       // a.jpg with "-x" lands on a-x.jpg, a picture of the batch not painted now.
       {"suffix names another source", true, out, "-x", {0}, false, {ax}, {true}},
       {"a copy elsewhere is no original", false, out, "", {2}, false, {bOut}, {false}},

@@ -68,6 +68,12 @@ constexpr QLatin1String kColorPickerComponentId = Latin1Literal("Color Picker Co
 // name, in group "FilterDialog". Default true.
 constexpr QLatin1String kPaneAutoHide = Latin1Literal("PaneAutoHide-%1");
 
+// The save-to-folder dialog's choices.
+constexpr QLatin1String kProcessSelection = Latin1Literal("Process Selection");
+constexpr QLatin1String kSaveToOriginalFolder = Latin1Literal("Save To Original Folder");
+constexpr QLatin1String kSaveFolder = Latin1Literal("Save Folder");
+constexpr QLatin1String kSaveFileSuffix = Latin1Literal("Save File Suffix");
+
 // Not a settings key: the display name of the output-intensity parameter.
 constexpr QLatin1String kOutputIntensityName = Latin1Literal("Output Intensity");
 
@@ -151,6 +157,14 @@ constexpr S kFlickrApiSecret = S::Text(kTop, kTop, K::kFlickrApiSecret);
 constexpr S kFlickrGroupId = S::Text(kTop, kTop, K::kFlickrGroupId);
 // Written only when a colour dialog is accepted.
 constexpr S kColorPickerComponentId = S::Int(kTop, kTop, K::kColorPickerComponentId, 2);
+// The save dialog's choices, each filter its own: read and written inside
+// the group "FilterDialog/<Filter::GetName>", hence no group here.
+constexpr S kProcessSelection = S::Bool(kTop, kTop, K::kProcessSelection, false);
+constexpr S kSaveToOriginalFolder = S::Bool(kTop, kTop, K::kSaveToOriginalFolder, false);
+// Defaults to the desktop folder, known only at run time.
+constexpr S kSaveFolder = S::WithoutDefault(kTop, kTop, K::kSaveFolder, QMetaType::QString);
+// Defaults to "-" and the product name, translated at run time.
+constexpr S kSaveFileSuffix = S::WithoutDefault(kTop, kTop, K::kSaveFileSuffix, QMetaType::QString);
 // The colour history's entries 0 (most recent) to 5, each KWColor text; an
 // absent or empty one is the default grey.
 constexpr S kColorHistory[] = {

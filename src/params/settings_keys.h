@@ -64,6 +64,8 @@ constexpr QLatin1String kFlickrApiSecret = Latin1Literal("FlickrApiSecret");
 constexpr QLatin1String kFlickrGroupId = Latin1Literal("FlickrGroupId");
 // The colour dialog's dominant component, a code 0..5.
 constexpr QLatin1String kColorPickerComponentId = Latin1Literal("Color Picker Component Id");
+// The batch strip's preferred height, pixels.
+constexpr QLatin1String kBatchWidgetHeight = Latin1Literal("BatchWidgetHeight");
 
 // Not a settings key: the display name of the output-intensity parameter.
 constexpr QLatin1String kOutputIntensityName = Latin1Literal("Output Intensity");
@@ -148,6 +150,9 @@ constexpr S kFlickrApiSecret = S::Text(kTop, kTop, K::kFlickrApiSecret);
 constexpr S kFlickrGroupId = S::Text(kTop, kTop, K::kFlickrGroupId);
 // Written only when a colour dialog is accepted.
 constexpr S kColorPickerComponentId = S::Int(kTop, kTop, K::kColorPickerComponentId, 2);
+// Defaults to a tenth of the first screen's height, known only at run time.
+constexpr S kBatchWidgetHeight =
+    S::WithoutDefault(kDialog, kTop, K::kBatchWidgetHeight, QMetaType::Int);
 // The colour history's entries 0 (most recent) to 5, each KWColor text; an
 // absent or empty one is the default grey.
 constexpr S kColorHistory[] = {

@@ -358,6 +358,7 @@ TEST_F(StripPointerTest, ThePreferredHeightComesFromTheStoreAndGoesBack) {
 
 TEST_F(StripPointerTest, TheTopEdgeOffersAHeightDrag) {
   MultipleThumbnailsWidget& strip = MakeStrip();
+  ASSERT_TRUE(Viewport()->hasMouseTracking()) << "hovering must reach the strip";
   const Qt::CursorShape normal = strip.cursor().shape();
   Hover(QPoint(100, 4));
   EXPECT_EQ(strip.cursor().shape(), Qt::SizeVerCursor);

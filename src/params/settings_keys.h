@@ -74,6 +74,9 @@ constexpr QLatin1String kSaveToOriginalFolder = Latin1Literal("Save To Original 
 constexpr QLatin1String kSaveFolder = Latin1Literal("Save Folder");
 constexpr QLatin1String kSaveFileSuffix = Latin1Literal("Save File Suffix");
 
+// The batch strip's preferred height, pixels.
+constexpr QLatin1String kBatchWidgetHeight = Latin1Literal("BatchWidgetHeight");
+
 // Not a settings key: the display name of the output-intensity parameter.
 constexpr QLatin1String kOutputIntensityName = Latin1Literal("Output Intensity");
 
@@ -165,6 +168,10 @@ constexpr S kSaveToOriginalFolder = S::Bool(kTop, kTop, K::kSaveToOriginalFolder
 constexpr S kSaveFolder = S::WithoutDefault(kTop, kTop, K::kSaveFolder, QMetaType::QString);
 // Defaults to "-" and the product name, translated at run time.
 constexpr S kSaveFileSuffix = S::WithoutDefault(kTop, kTop, K::kSaveFileSuffix, QMetaType::QString);
+
+// Defaults to a tenth of the first screen's height, known only at run time.
+constexpr S kBatchWidgetHeight =
+    S::WithoutDefault(kDialog, kTop, K::kBatchWidgetHeight, QMetaType::Int);
 // The colour history's entries 0 (most recent) to 5, each KWColor text; an
 // absent or empty one is the default grey.
 constexpr S kColorHistory[] = {

@@ -48,6 +48,7 @@ TEST_F(SettingsKeysTest, PathsAndDefaults) {
       {S::kFlickrApiKey, "FlickrApiKey", QString()},
       {S::kFlickrApiSecret, "FlickrApiSecret", QString()},
       {S::kFlickrGroupId, "FlickrGroupId", QString()},
+      {S::kBatchWidgetHeight, "FilterDialog/BatchWidgetHeight", QVariant()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

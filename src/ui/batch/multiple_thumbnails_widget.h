@@ -36,6 +36,7 @@
 #include "image/image.h"
 #include "image/rect.h"
 #include "params/parameter_map.h"
+#include "ui/batch/strip_flick.h"
 #include "ui/preview/shadow_sprite.h"
 
 class Filter;
@@ -161,11 +162,6 @@ class MultipleThumbnailsWidget : public QListWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  struct DragSample {
-    int position = 0;  // along the strip, widget coordinates
-    int timeMs = 0;    // on the press clock
-  };
-
   // The framed pixmap of MakeThumbnailIcon; throws std::bad_alloc.
   QPixmap FramedPixmap(const QImage& picture, int width, int height) const;
   // Position along the strip: x for orientation 1, else y.
@@ -177,6 +173,8 @@ class MultipleThumbnailsWidget : public QListWidget {
   // Milliseconds since the last press (or construction), on the clock service.
   int PressClockMs() const;
   void RestartPressClock();
+  // The release of a press that did not drag, at position with modifiers.
+  void ClickAt(const QPoint& position, Qt::KeyboardModifiers modifiers);
 
   // Thumbnail rendering's part of construction and destruction.
   void SetUpThumbnailRendering();
@@ -205,7 +203,7 @@ class MultipleThumbnailsWidget : public QListWidget {
   int softScrollMinimum_ = 0;
   int softScrollMaximum_ = 0;
   int animationDurationMs_ = 500;
-  std::vector<DragSample> dragSamples_;
+  std::vector<StripDragSample> dragSamples_;  // times on the press clock
   QCursor savedCursor_;
   QPoint heightDragStart_;  // global; (0, 0): no height drag
   QPoint heightDragOriginPosition_;

@@ -277,14 +277,16 @@ TEST_F(StripItemsTest, ASmallerImageIsCentredInItsSoftShadow) {
 }
 
 TEST_F(StripItemsTest, AGrabOfTheStripShowsTheShadowDarkerThanTheStripAroundIt) {
-  // As in the window: a child, so it starts small and its icons are
-  // 2 x 75 wide; a grid of that size shows them unscaled.
+  // A resize makes the icons 1.2 times the cells they are shown in; cells
+  // of the icons' own size show them unscaled.
   QWidget container;
   container.resize(400, 152);
   auto* strip = new MultipleThumbnailsWidget(&container, kItemSize, 0.0f, 1, false, 0, false);
   strip->resize(400, 152);
   container.show();
-  strip->SetItemSizes(strip->width(), strip->height());
+  const QSize unscaled(strip->MaximumItemSize(), strip->MaximumItemSize());
+  strip->setIconSize(unscaled);
+  strip->setGridSize(unscaled);
   const auto picture = SolidBatchImage(40, 30, PixelFormat::RGB(), 250, 250, 250);
   strip->AddImage(1, *picture, QStringLiteral("a.jpg"), QString());
   const QImage shot = strip->grab().toImage().convertToFormat(QImage::Format_RGB32);

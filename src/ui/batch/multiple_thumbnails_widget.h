@@ -36,12 +36,12 @@
 #include "image/image.h"
 #include "image/rect.h"
 #include "params/parameter_map.h"
+#include "ui/batch/strip_thumb_worker.h"
 #include "ui/preview/shadow_sprite.h"
 
 class Filter;
 class QPropertyAnimation;
 class QScrollBar;
-class SingleThreadThumbRenderer;
 
 class MultipleThumbnailsWidget : public QListWidget {
   Q_OBJECT
@@ -212,7 +212,7 @@ class MultipleThumbnailsWidget : public QListWidget {
   int heightDragOriginHeight_ = 0;
   int sizeHintWidth_ = 200;
   int preferredHeight_ = 0;
-  std::shared_ptr<SingleThreadThumbRenderer> renderer_;
+  std::unique_ptr<StripThumbWorker> renderer_;
   bool passScheduled_ = false;
   std::shared_ptr<Filter> filter_;
   int renderingImageID_ = -1;

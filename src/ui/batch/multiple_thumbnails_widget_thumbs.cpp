@@ -3,19 +3,130 @@
 // cached in the window's entry.
 #include <QString>
 #include <QVariant>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
 
+#include "app/base/base_graphics_application.h"
+#include "app/base/batch_image_entry.h"
+#include "app/base/filter_window_interface.h"
 #include "filter/filter.h"
+#include "filter/general_filter.h"
+#include "host/host_adapter.h"
+#include "image/debug_output.h"
+#include "image/resample.h"
+#include "params/four_char_code.h"
 #include "ui/batch/multiple_thumbnails_widget.h"
-#include "ui/preview/single_thread_thumb_renderer.h"
+#include "ui/services/clock.h"
 
-void MultipleThumbnailsWidget::SetUpThumbnailRendering() {}
+namespace {
 
-void MultipleThumbnailsWidget::ShutDownThumbnailRendering() {}
+using Image8 = Image<unsigned char>;
 
-void MultipleThumbnailsWidget::RefreshAllThumbnails() {}
+constexpr int kPassDelayMs = 50;
+
+// An image's thumbnail crop, fractions of its width and height; optional,
+// and nothing writes them yet.
+constexpr int32_t kCropLeft = FourCC("Sscl");
+constexpr int32_t kCropTop = FourCC("Ssct");
+constexpr int32_t kCropRight = FourCC("Sscr");
+constexpr int32_t kCropBottom = FourCC("Sscb");
+
+IHostAdapter* StripHost() {
+  GeneralFilter* general = GeneralFilter::Instance();
+  return general ? general->GetHostAdapter() : nullptr;
+}
+
+std::shared_ptr<IFilterWindow> StripWindow() {
+  BaseGraphicsApplication* application = BaseGraphicsApplication::Instance();
+  return application ? application->MainWindowShared() : nullptr;
+}
+
+int ProcessFilterKind() {
+  const GeneralFilter* general = GeneralFilter::Instance();
+  return general && general->GetFilter() ? general->GetFilter()->Kind() : 0;
+}
+
+int Rounded(double value) { return int(std::floor(value + 0.5)); }
+
+double ParameterOr(const ParameterMap& params, int32_t key, double fallback) {
+  const auto it = params.constFind(key);
+  if (it == params.constEnd()) return fallback;
+  bool ok = false;
+  const double value = it->toDouble(&ok);
+  return ok ? value : fallback;
+}
+
+// The render record of one thumbnail, its rectangles filled as the
+// thumbnail factory fills its own: the host's rectangles as the entry keeps
+// them, the reduced source's plane, the output plane, and the mask's bounds
+// carried onto the source's scale from the filter rectangle's corner.
+std::shared_ptr<RenderContext<unsigned char>> BuildThumbnailContext(const BatchImageEntry& entry,
+                                                                    const Rect& outputRect,
+                                                                    const ParameterMap* parameters,
+                                                                    bool maskFromTransparency) {
+  const Image8& source = *entry.scaledSource;
+  auto context = std::make_shared<RenderContext<unsigned char>>();
+  context->filterRect = entry.filterRect;
+  context->maskRect = entry.maskBounds;
+  context->imageRect = entry.imageBounds;
+  context->filterRectCopy = entry.filterRect;
+  context->renderRect = Rect(0, 0, source.Width(), source.Height());
+  context->outputBounds = outputRect;
+  const double k = double(source.Width()) / double(std::max(1, entry.filterRect.Width()));
+  Rect mask = entry.maskBounds;
+  mask.Offset(Point{-entry.filterRect.left, -entry.filterRect.top});
+  context->scaledMaskRect = Rect(Rounded(mask.left * k), Rounded(mask.top * k), Rounded(mask.right * k),
+                                 Rounded(mask.bottom * k));
+  context->inputImage = entry.scaledSource;
+  context->outputImage = std::make_shared<Image8>(entry.format, outputRect);
+  context->parameters = parameters;
+  context->scale = 1.0 / k;
+  context->maskFromTransparency = maskFromTransparency;
+  return context;
+}
+
+}  // namespace
+
+void MultipleThumbnailsWidget::SetUpThumbnailRendering() {
+  renderer_ = MakeStripThumbWorker();
+  connect(renderer_.get(), &StripThumbWorker::finished, this, &MultipleThumbnailsWidget::thumbIsReady,
+          Qt::QueuedConnection);
+  passScheduled_ = false;
+  filter_ = CreateFilter(ProcessFilterKind());
+}
+
+void MultipleThumbnailsWidget::ShutDownThumbnailRendering() {
+  // The worker's destructor waits for a running job; only then may its
+  // context, the parameters it was given and the filter go. A finished
+  // already queued to this strip is dropped with it.
+  if (renderer_) {
+    renderer_->Abort();
+    renderer_->disconnect(this);
+    renderer_.reset();
+  }
+  renderingParameters_.reset();
+  filter_.reset();
+}
+
+void MultipleThumbnailsWidget::RefreshAllThumbnails() {
+  if (renderer_) renderer_->Abort();
+  thumbnailQueue_.clear();
+  for (int row = 0; row < count(); ++row) thumbnailQueue_.append(item(row));
+  ScheduleNextPass();
+}
 
 void MultipleThumbnailsWidget::RefreshSelectedThumbnails(std::vector<int>* imageIDs) {
   if (imageIDs) imageIDs->clear();
+  for (int row = 0; row < count(); ++row) {
+    QListWidgetItem* candidate = item(row);
+    if (!candidate->isSelected()) continue;
+    if (!thumbnailQueue_.contains(candidate)) thumbnailQueue_.append(candidate);
+    if (imageIDs) imageIDs->push_back(ImageIDOf(candidate));
+  }
+  ScheduleNextPass();
 }
 
 bool MultipleThumbnailsWidget::IsRenderingThumbnail() const { return renderer_ && renderer_->IsBusy(); }
@@ -27,34 +138,172 @@ bool MultipleThumbnailsWidget::CancelThumbnailRendering() {
 }
 
 bool MultipleThumbnailsWidget::LoadBatchImage(int imageID, std::shared_ptr<Image<unsigned char>>& out) {
-  Q_UNUSED(imageID);
   out.reset();
-  return false;
+  IHostAdapter* host = StripHost();
+  if (!host) return false;
+  try {
+    PixelFormat format(kColorModelNone, 0, false, 1, 1);
+    const std::shared_ptr<KWImageBuffer> buffer = host->LoadThumbnailSource(imageID, format);
+    if (!buffer || buffer->channels != format.totalChannels) return false;
+    const Rect rect = buffer->rect;
+    auto image = std::make_shared<Image8>(format, rect);
+    if (buffer->bytesPerSample == 1) {
+      const Image8 view(format, KWImageBuffer::Wrap(buffer->pixels, rect, 1, buffer->channels, buffer->rowBytes));
+      image->CopyFrom(view);
+    } else if (buffer->bytesPerSample == 2) {
+      const Image<unsigned short> view(
+          format, KWImageBuffer::Wrap(buffer->pixels, rect, 2, buffer->channels, buffer->rowBytes));
+      view.CopyTo8Bit(*image);
+    } else {
+      return false;
+    }
+    out = std::move(image);
+    return true;
+  } catch (...) {
+    // Out of memory or a failing conversion: the image cannot be shown.
+    return false;
+  }
 }
 
 void MultipleThumbnailsWidget::ComputeThumbnailRects(Filter& filter, int sourceWidth, int sourceHeight,
                                                      int itemWidth, int itemHeight, const ParameterMap& params,
                                                      Rect& sourceScaleRect, Rect& outputRect, double& scale) {
-  Q_UNUSED(filter);
-  Q_UNUSED(itemWidth);
-  Q_UNUSED(itemHeight);
-  Q_UNUSED(params);
-  sourceScaleRect = Rect(0, 0, sourceWidth, sourceHeight);
-  outputRect = sourceScaleRect;
-  scale = 1.0;
+  const QSize sourceSize(sourceWidth, sourceHeight);
+  QSize outputSize;
+  filter.GetOutputSize(4, ParameterMap(params), sourceSize, outputSize);
+  if (outputSize.width() < 1 || outputSize.height() < 1) outputSize = sourceSize;
+
+  const double fitWidth = std::max(0.9 * itemWidth, 10.0);
+  const double fitHeight = std::max(0.9 * itemHeight, 10.0);
+  const double s = std::min(fitWidth / outputSize.width(), fitHeight / outputSize.height());
+  scale = s;
+  outputRect = Rect(0, 0, std::max(1, Rounded(outputSize.width() * s)), std::max(1, Rounded(outputSize.height() * s)));
+
+  const int cropLeft = Rounded(sourceWidth * ParameterOr(params, kCropLeft, 0.0));
+  const int cropTop = Rounded(sourceHeight * ParameterOr(params, kCropTop, 0.0));
+  const int cropRight = Rounded(sourceWidth * ParameterOr(params, kCropRight, 1.0));
+  const int cropBottom = Rounded(sourceHeight * ParameterOr(params, kCropBottom, 1.0));
+  const int cropWidth = cropRight - cropLeft;
+  const int cropHeight = cropBottom - cropTop;
+  if (outputSize == sourceSize && cropWidth == sourceWidth && cropHeight == sourceHeight) {
+    sourceScaleRect = outputRect;
+    return;
+  }
+  const double sCrop = std::min(fitWidth / std::max(1, cropWidth), fitHeight / std::max(1, cropHeight));
+  if (sCrop >= 1.0) {
+    sourceScaleRect = Rect(0, 0, sourceWidth, sourceHeight);
+    scale = 1.0;
+  } else {
+    sourceScaleRect = Rect(0, 0, Rounded(sourceWidth * sCrop), Rounded(sourceHeight * sCrop));
+    scale = sCrop;
+  }
 }
 
-void MultipleThumbnailsWidget::ScheduleNextPass() {}
+void MultipleThumbnailsWidget::ScheduleNextPass() {
+  if (passScheduled_) return;
+  IHostAdapter* host = StripHost();
+  if (!host) return;
+  const int kind = host->GetHostKind();
+  if (kind != IHostAdapter::Standalone && kind != IHostAdapter::External) return;
+  if (host->GetImageCount() < 2) return;
+  passScheduled_ = true;
+  CurrentClock().SingleShot(kPassDelayMs, this, [this] { processOneItem(); });
+}
 
 int MultipleThumbnailsWidget::TakeNextQueuedImage() {
-  if (thumbnailQueue_.isEmpty()) return -1;
-  return ImageIDOf(thumbnailQueue_.takeFirst());
+  const int current = currentRow();
+  int best = -1;
+  int bestDistance = 0;
+  for (int i = 0; i < thumbnailQueue_.size(); ++i) {
+    const int distance = std::abs(row(thumbnailQueue_[i]) - current);
+    if (best == -1 || distance < bestDistance) {
+      best = i;
+      bestDistance = distance;
+    }
+  }
+  if (best == -1) return -1;
+  return ImageIDOf(thumbnailQueue_.takeAt(best));
 }
 
-void MultipleThumbnailsWidget::processOneItem() { passScheduled_ = false; }
+void MultipleThumbnailsWidget::processOneItem() {
+  passScheduled_ = false;
+  if (renderingCancelled_) return;
+  if (IsRenderingThumbnail() || !MainWindowPreviewDone()) {
+    ScheduleNextPass();
+    return;
+  }
+  const int imageID = TakeNextQueuedImage();
+  if (imageID == -1) return;
+  IHostAdapter* host = StripHost();
+  const std::shared_ptr<IFilterWindow> window = StripWindow();
+  if (!host || !window || !filter_ || !renderer_) return;
+
+  BatchImageEntry entry = window->GetImageEntry(imageID);
+  renderingParameters_ = std::make_unique<ParameterMap>(host->GetImageParameters(imageID));
+  const int itemSize = maximumItemSize_;
+  Rect sourceScaleRect;
+  Rect outputRect;
+  bool sourceFits = false;
+  if (entry.scaledSource) {
+    ComputeThumbnailRects(*filter_, entry.imageBounds.Width(), entry.imageBounds.Height(), itemSize, itemSize,
+                          *renderingParameters_, sourceScaleRect, outputRect, entry.scale);
+    sourceFits = entry.scaledSource->GetRect() == sourceScaleRect;
+  }
+
+  try {
+    if (!sourceFits) {
+      std::shared_ptr<Image8> loaded;
+      if (!LoadBatchImage(imageID, loaded)) {
+        // The adapter warned already when the file failed to decode.
+        host->RemoveImages({imageID});
+        renderingParameters_.reset();
+        return;
+      }
+      entry.imageBounds = entry.filterRect = entry.maskBounds = loaded->GetRect();
+      entry.format = loaded->format;
+      ComputeThumbnailRects(*filter_, loaded->Width(), loaded->Height(), itemSize, itemSize, *renderingParameters_,
+                            sourceScaleRect, outputRect, entry.scale);
+      auto reduced = std::make_shared<Image8>(entry.format, sourceScaleRect);
+      reduced->Resample(*loaded, loaded->GetRect(), sourceScaleRect, kResampleLobeWidened);
+      entry.scaledSource = std::move(reduced);
+    }
+    window->SetImageEntry(imageID, entry);
+    std::shared_ptr<RenderContext<unsigned char>> context = BuildThumbnailContext(
+        entry, outputRect, renderingParameters_.get(), host->IsMaskFromTransparency());
+    renderingImageID_ = imageID;
+    if (renderer_->Start(imageID, std::move(context))) return;
+    DebugOutput("MultipleThumbnailsWidget: the thumbnail worker refused a job");
+  } catch (const std::bad_alloc&) {
+    DebugOutput("MultipleThumbnailsWidget: out of memory preparing a thumbnail");
+  }
+  // Tried again on a later pass, as a job that ran out of memory is.
+  renderingParameters_.reset();
+  renderingImageID_ = -1;
+  if (QListWidgetItem* again = ItemOfImage(imageID)) thumbnailQueue_.append(again);
+  ScheduleNextPass();
+}
 
 void MultipleThumbnailsWidget::thumbIsReady(QString settingName, QVariant clientData, int result) {
   Q_UNUSED(settingName);
   Q_UNUSED(clientData);
-  Q_UNUSED(result);
+  renderingParameters_.reset();
+  if (renderer_) renderer_->ClearBusy();
+  const int imageID = renderingImageID_;
+  renderingImageID_ = -1;
+  QListWidgetItem* target = ItemOfImage(imageID);
+
+  if (result != KWResult::kDone) {
+    if (target && !thumbnailQueue_.contains(target)) thumbnailQueue_.append(target);
+    ScheduleNextPass();
+    return;
+  }
+  const std::shared_ptr<RenderContext<unsigned char>> context = renderer_ ? renderer_->Context() : nullptr;
+  if (target && context && context->outputImage) {
+    const QIcon icon = MakeThumbnailIcon(*context->outputImage, maximumItemSize_, maximumItemSize_);
+    if (!icon.isNull()) {
+      target->setIcon(icon);
+      SetItemSizes(width(), height());
+    }
+  }
+  if (!renderingCancelled_) ScheduleNextPass();
 }

@@ -6,8 +6,10 @@
 // Reports the wall time from the first AddImage until all 20 items show
 // their painting, and the longest stall of the GUI thread seen by a 5 ms
 // probe timer on the real clock, less its period (goal: at most 100 ms).
-// One LoadBatchImage (decode and 8-bit copy) is timed apart, so that a
-// stall can be named.
+// The strip decodes and reduces each photograph inside its job, off the
+// GUI thread; one LoadBatchImage (decode and 8-bit copy on the calling
+// thread) is timed apart, as what each image would stall the GUI thread
+// for if the load ran there.
 //
 // Not run by ctest; on a shared machine the figures are indicative.
 #include <benchmark/benchmark.h>

@@ -4,9 +4,11 @@
 #include <QString>
 #include <QVariant>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <new>
 
 #include "app/base/base_graphics_application.h"
@@ -88,11 +90,68 @@ std::shared_ptr<RenderContext<unsigned char>> BuildThumbnailContext(const BatchI
   return context;
 }
 
+// An 8-bit copy of what the adapter read; null for a sample size other
+// than one or two bytes, or a format that does not match the buffer. Throws
+// std::bad_alloc.
+std::shared_ptr<Image8> EightBitCopy(const KWImageBuffer& buffer, const PixelFormat& format) {
+  if (buffer.channels != format.totalChannels) return nullptr;
+  const Rect rect = buffer.rect;
+  auto image = std::make_shared<Image8>(format, rect);
+  if (buffer.bytesPerSample == 1) {
+    const Image8 view(format, KWImageBuffer::Wrap(buffer.pixels, rect, 1, buffer.channels, buffer.rowBytes));
+    image->CopyFrom(view);
+  } else if (buffer.bytesPerSample == 2) {
+    const Image<unsigned short> view(format,
+                                     KWImageBuffer::Wrap(buffer.pixels, rect, 2, buffer.channels, buffer.rowBytes));
+    view.CopyTo8Bit(*image);
+  } else {
+    return nullptr;
+  }
+  return image;
+}
+
+// The source half of a job, off the GUI thread: the read, the 8-bit copy,
+// the geometry and the reduction. Everything it uses is its own.
+StripThumbSource ReduceThumbnailSource(const std::function<ThumbnailSourceRead()>& read,
+                                       const std::shared_ptr<Filter>& filter, int itemSize,
+                                       const ParameterMap& params, const std::atomic<bool>& aborted) {
+  StripThumbSource result;
+  if (aborted.load()) {
+    result.aborted = true;
+    return result;
+  }
+  const ThumbnailSourceRead pixels = read();
+  std::shared_ptr<Image8> loaded;
+  try {
+    if (pixels.pixels) loaded = EightBitCopy(*pixels.pixels, pixels.format);
+  } catch (...) {
+    loaded.reset();
+  }
+  if (!loaded) {
+    result.failure = pixels.failure;
+    return result;
+  }
+  if (aborted.load()) {
+    result.aborted = true;
+    return result;
+  }
+  result.format = loaded->format;
+  result.imageBounds = loaded->GetRect();
+  MultipleThumbnailsWidget::ComputeThumbnailRects(*filter, loaded->Width(), loaded->Height(), itemSize, itemSize,
+                                                  params, result.sourceScaleRect, result.outputRect, result.scale);
+  auto reduced = std::make_shared<Image8>(result.format, result.sourceScaleRect);
+  reduced->Resample(*loaded, loaded->GetRect(), result.sourceScaleRect, kResampleLobeWidened);
+  result.picture = std::move(reduced);
+  return result;
+}
+
 }  // namespace
 
 void MultipleThumbnailsWidget::SetUpThumbnailRendering() {
   renderer_ = MakeStripThumbWorker();
   connect(renderer_.get(), &StripThumbWorker::finished, this, &MultipleThumbnailsWidget::thumbIsReady,
+          Qt::QueuedConnection);
+  connect(renderer_.get(), &StripThumbWorker::sourceReady, this, [this] { TakeThumbnailSource(); },
           Qt::QueuedConnection);
   passScheduled_ = false;
   filter_ = CreateFilter(ProcessFilterKind());
@@ -144,25 +203,12 @@ bool MultipleThumbnailsWidget::LoadBatchImage(int imageID, std::shared_ptr<Image
   try {
     PixelFormat format(kColorModelNone, 0, false, 1, 1);
     const std::shared_ptr<KWImageBuffer> buffer = host->LoadThumbnailSource(imageID, format);
-    if (!buffer || buffer->channels != format.totalChannels) return false;
-    const Rect rect = buffer->rect;
-    auto image = std::make_shared<Image8>(format, rect);
-    if (buffer->bytesPerSample == 1) {
-      const Image8 view(format, KWImageBuffer::Wrap(buffer->pixels, rect, 1, buffer->channels, buffer->rowBytes));
-      image->CopyFrom(view);
-    } else if (buffer->bytesPerSample == 2) {
-      const Image<unsigned short> view(
-          format, KWImageBuffer::Wrap(buffer->pixels, rect, 2, buffer->channels, buffer->rowBytes));
-      view.CopyTo8Bit(*image);
-    } else {
-      return false;
-    }
-    out = std::move(image);
-    return true;
+    if (buffer) out = EightBitCopy(*buffer, format);
   } catch (...) {
     // Out of memory or a failing conversion: the image cannot be shown.
-    return false;
+    out.reset();
   }
+  return out != nullptr;
 }
 
 void MultipleThumbnailsWidget::ComputeThumbnailRects(Filter& filter, int sourceWidth, int sourceHeight,
@@ -240,63 +286,93 @@ void MultipleThumbnailsWidget::processOneItem() {
 
   BatchImageEntry entry = window->GetImageEntry(imageID);
   renderingParameters_ = std::make_unique<ParameterMap>(host->GetImageParameters(imageID));
+  renderingImageID_ = imageID;
   const int itemSize = maximumItemSize_;
-  Rect sourceScaleRect;
-  Rect outputRect;
-  bool sourceFits = false;
   if (entry.scaledSource) {
+    Rect sourceScaleRect;
+    Rect outputRect;
     ComputeThumbnailRects(*filter_, entry.imageBounds.Width(), entry.imageBounds.Height(), itemSize, itemSize,
                           *renderingParameters_, sourceScaleRect, outputRect, entry.scale);
-    sourceFits = entry.scaledSource->GetRect() == sourceScaleRect;
-  }
-
-  try {
-    if (!sourceFits) {
-      std::shared_ptr<Image8> loaded;
-      if (!LoadBatchImage(imageID, loaded)) {
-        // The adapter warned already when the file failed to decode.
-        host->RemoveImages({imageID});
-        renderingParameters_.reset();
-        return;
-      }
-      entry.imageBounds = entry.filterRect = entry.maskBounds = loaded->GetRect();
-      entry.format = loaded->format;
-      ComputeThumbnailRects(*filter_, loaded->Width(), loaded->Height(), itemSize, itemSize, *renderingParameters_,
-                            sourceScaleRect, outputRect, entry.scale);
-      auto reduced = std::make_shared<Image8>(entry.format, sourceScaleRect);
-      reduced->Resample(*loaded, loaded->GetRect(), sourceScaleRect, kResampleLobeWidened);
-      entry.scaledSource = std::move(reduced);
+    if (entry.scaledSource->GetRect() == sourceScaleRect) {
+      window->SetImageEntry(imageID, entry);
+      if (!StartThumbnailRender(imageID, entry, outputRect)) RetryRenderingImage();
+      return;
     }
+  }
+  // Decoding and reducing a photograph takes longer than the GUI thread may
+  // stall, so both run in the job; the entry is stored when it reports.
+  renderer_->StartSource(imageID, [read = host->PrepareThumbnailSourceRead(imageID), filter = filter_, itemSize,
+                                   params = *renderingParameters_](const std::atomic<bool>& aborted) {
+    return ReduceThumbnailSource(read, filter, itemSize, params, aborted);
+  });
+}
+
+void MultipleThumbnailsWidget::TakeThumbnailSource() {
+  if (!renderer_) return;
+  StripThumbSource source = renderer_->TakeSource();
+  const int imageID = renderingImageID_;
+  IHostAdapter* host = StripHost();
+  const std::shared_ptr<IFilterWindow> window = StripWindow();
+  if (!source.picture && !source.aborted) {
+    // The image cannot be shown: it leaves the host and, through its
+    // FilesRemoved, the strip. This pass schedules nothing.
+    renderer_->ClearBusy();
+    renderingParameters_.reset();
+    renderingImageID_ = -1;
+    if (host) {
+      if (!source.failure.isEmpty()) host->ThumbnailSourceFailed(imageID, source.failure);
+      host->RemoveImages({imageID});
+    }
+    return;
+  }
+  if (source.picture && window) {
+    BatchImageEntry entry = window->GetImageEntry(imageID);
+    entry.imageBounds = entry.filterRect = entry.maskBounds = source.imageBounds;
+    entry.format = source.format;
+    entry.scale = source.scale;
+    entry.scaledSource = std::move(source.picture);
     window->SetImageEntry(imageID, entry);
-    std::shared_ptr<RenderContext<unsigned char>> context = BuildThumbnailContext(
-        entry, outputRect, renderingParameters_.get(), host->IsMaskFromTransparency());
-    renderingImageID_ = imageID;
-    if (renderer_->Start(imageID, std::move(context))) return;
+    if (!source.aborted && !renderingCancelled_ && ItemOfImage(imageID) &&
+        StartThumbnailRender(imageID, entry, source.outputRect))
+      return;
+  }
+  RetryRenderingImage();
+}
+
+bool MultipleThumbnailsWidget::StartThumbnailRender(int imageID, const BatchImageEntry& entry, const Rect& outputRect) {
+  IHostAdapter* host = StripHost();
+  if (!host || !renderer_ || !renderingParameters_) return false;
+  try {
+    std::shared_ptr<RenderContext<unsigned char>> context =
+        BuildThumbnailContext(entry, outputRect, renderingParameters_.get(), host->IsMaskFromTransparency());
+    if (renderer_->Start(imageID, std::move(context))) return true;
     DebugOutput("MultipleThumbnailsWidget: the thumbnail worker refused a job");
   } catch (const std::bad_alloc&) {
     DebugOutput("MultipleThumbnailsWidget: out of memory preparing a thumbnail");
   }
-  // Tried again on a later pass, as a job that ran out of memory is.
+  return false;
+}
+
+void MultipleThumbnailsWidget::RetryRenderingImage() {
   renderingParameters_.reset();
+  if (renderer_) renderer_->ClearBusy();
+  QListWidgetItem* target = ItemOfImage(renderingImageID_);
   renderingImageID_ = -1;
-  if (QListWidgetItem* again = ItemOfImage(imageID)) thumbnailQueue_.append(again);
+  if (target && !thumbnailQueue_.contains(target)) thumbnailQueue_.append(target);
   ScheduleNextPass();
 }
 
 void MultipleThumbnailsWidget::thumbIsReady(QString settingName, QVariant clientData, int result) {
   Q_UNUSED(settingName);
   Q_UNUSED(clientData);
-  renderingParameters_.reset();
-  if (renderer_) renderer_->ClearBusy();
-  const int imageID = renderingImageID_;
-  renderingImageID_ = -1;
-  QListWidgetItem* target = ItemOfImage(imageID);
-
   if (result != KWResult::kDone) {
-    if (target && !thumbnailQueue_.contains(target)) thumbnailQueue_.append(target);
-    ScheduleNextPass();
+    RetryRenderingImage();
     return;
   }
+  renderingParameters_.reset();
+  if (renderer_) renderer_->ClearBusy();
+  QListWidgetItem* target = ItemOfImage(renderingImageID_);
+  renderingImageID_ = -1;
   const std::shared_ptr<RenderContext<unsigned char>> context = renderer_ ? renderer_->Context() : nullptr;
   if (target && context && context->outputImage) {
     const QIcon icon = MakeThumbnailIcon(*context->outputImage, maximumItemSize_, maximumItemSize_);

@@ -10,6 +10,8 @@
 #include <QMap>
 #include <QSet>
 #include <cstdlib>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,6 +32,9 @@ using Job = RenderContext<unsigned char>;
 
 // What the strip asked of its worker.
 struct WorkerLog {
+  std::vector<int> sourced;  // source steps, in order
+  std::atomic<bool> abortSource{false};  // what the next source step reads
+  bool holdSource = false;
   std::vector<int> started;
   std::vector<std::shared_ptr<Job>> contexts;
   int aborts = 0;
@@ -41,15 +46,31 @@ class ScriptedWorker : public StripThumbWorker {
   explicit ScriptedWorker(WorkerLog* log) : log_(log) { log_->worker = this; }
   ~ScriptedWorker() override { log_->worker = nullptr; }
 
+  // The source step runs at once, on the test's thread, unless the log
+  // holds it for RunHeldSource.
+  void StartSource(int imageID, StripSourceStep step) override {
+    log_->sourced.push_back(imageID);
+    log_->abortSource = false;
+    SetBusy();
+    held_ = std::move(step);
+    if (!log_->holdSource) RunHeldSource();
+  }
+  void RunHeldSource() {
+    StripSourceStep step = std::move(held_);
+    held_ = nullptr;
+    DeliverSource(step(log_->abortSource));
+  }
   bool Start(int imageID, std::shared_ptr<Job> context) override {
-    if (IsBusy()) return false;
     log_->started.push_back(imageID);
     log_->contexts.push_back(context);
     context_ = std::move(context);
     SetBusy();
     return true;
   }
-  void Abort() override { ++log_->aborts; }
+  void Abort() override {
+    ++log_->aborts;
+    log_->abortSource = true;
+  }
   std::shared_ptr<Job> Context() const override { return context_; }
 
   // The job ends; on 0 its output is painted one colour first.
@@ -69,10 +90,13 @@ class ScriptedWorker : public StripThumbWorker {
 
  private:
   WorkerLog* log_;
+  StripSourceStep held_;
   std::shared_ptr<RenderContext<unsigned char>> context_;
 };
 
-// Counts the thumbnail loads per image and fails those of the listed ones.
+// Counts the thumbnail loads per image and fails those of the listed ones:
+// silently (as an adapter that told the user itself) or with a reason for
+// ThumbnailSourceFailed, which is recorded.
 class LoadCountingHost : public InMemoryHostAdapter {
  public:
   std::shared_ptr<KWImageBuffer> LoadThumbnailSource(int id, PixelFormat& format) override {
@@ -80,8 +104,23 @@ class LoadCountingHost : public InMemoryHostAdapter {
     if (failing.contains(id)) return nullptr;
     return InMemoryHostAdapter::LoadThumbnailSource(id, format);
   }
+  std::function<ThumbnailSourceRead()> PrepareThumbnailSourceRead(int id) override {
+    if (!failingWithReason.contains(id)) return InMemoryHostAdapter::PrepareThumbnailSourceRead(id);
+    ++loads[id];
+    return [] {
+      ThumbnailSourceRead read;
+      read.failure = QStringLiteral("not a picture");
+      return read;
+    };
+  }
+  void ThumbnailSourceFailed(int id, const QString& reason) override {
+    reported.append({id, reason});
+    InMemoryHostAdapter::ThumbnailSourceFailed(id, reason);
+  }
   QMap<int, int> loads;
   QSet<int> failing;
+  QSet<int> failingWithReason;
+  QList<QPair<int, QString>> reported;
 };
 
 void PumpPostedEvents() {
@@ -127,6 +166,12 @@ class StripThumbsTest : public ::testing::Test {
   }
 
   ScriptedWorker& Worker() { return *log_.worker; }
+  // Time passes; what the passes posted (the source step's report) is
+  // taken.
+  void Advance(int ms) {
+    clock_.Advance(ms);
+    PumpPostedEvents();
+  }
   // The job of the last pass ends with result and the strip takes it.
   void FinishJob(int result) {
     Worker().Finish(result);
@@ -161,7 +206,7 @@ TEST_F(StripThumbsTest, PassesRunOnlyForStandAloneAndEditorHostsWithTwoImages) {
     host_.SetHostKind(c.hostKind);
     AddImages(c.images);
     EXPECT_EQ(strip_->IsPassScheduled(), c.renders);
-    clock_.Advance(50);
+    Advance(50);
     EXPECT_EQ(log_.started.size(), c.renders ? 1u : 0u);
     for (int id : host_.GetImageIDs()) window_->RemoveEntry(id);
     host_.RemoveImages(host_.GetImageIDs());
@@ -171,15 +216,15 @@ TEST_F(StripThumbsTest, PassesRunOnlyForStandAloneAndEditorHostsWithTwoImages) {
 TEST_F(StripThumbsTest, WaitsForThePreviewWithoutStartingAJob) {
   window_->SetPreviewDone(false);
   AddImages(2);
-  clock_.Advance(49);
+  Advance(49);
   EXPECT_TRUE(log_.started.empty());
-  clock_.Advance(1);
+  Advance(1);
   EXPECT_TRUE(log_.started.empty());
   EXPECT_TRUE(strip_->IsPassScheduled()) << "a waiting pass schedules the next";
   EXPECT_EQ(strip_->ThumbnailQueue().size(), 2);
 
   window_->SetPreviewDone(true);
-  clock_.Advance(50);
+  Advance(50);
   ASSERT_EQ(log_.started.size(), 1u);
   EXPECT_TRUE(strip_->IsRenderingThumbnail());
   EXPECT_EQ(strip_->RenderingImageID(), log_.started[0]);
@@ -205,7 +250,7 @@ TEST_F(StripThumbsTest, NearestRowGoesFirstAndTheEarlierQueuedOnATie) {
     }
     strip_->SetCurrentImageRow(5, QItemSelectionModel::ClearAndSelect, false, false, true);
     window_->SetPreviewDone(true);
-    clock_.Advance(50);
+    Advance(50);
     ASSERT_EQ(log_.started.size(), 1u);
     EXPECT_EQ(log_.started[0], MultipleThumbnailsWidget::ImageIDOf(strip_->item(c.expectedRow)));
     strip_.reset();
@@ -252,7 +297,7 @@ TEST_F(StripThumbsTest, GeometryFitsNinetyPercentOfTheItem) {
 
 TEST_F(StripThumbsTest, AJobRendersTheCachedSourceIntoTheItemsOutput) {
   AddImages(2, 40, 30);
-  clock_.Advance(50);
+  Advance(50);
   ASSERT_EQ(log_.started.size(), 1u);
   const int id = log_.started[0];
   const BatchImageEntry entry = window_->GetImageEntry(id);
@@ -289,7 +334,7 @@ TEST_F(StripThumbsTest, AJobRendersTheCachedSourceIntoTheItemsOutput) {
 
 TEST_F(StripThumbsTest, RefreshDuringAJobAbortsItAndQueuesEachItemOnce) {
   AddImages(3);
-  clock_.Advance(50);
+  Advance(50);
   ASSERT_EQ(log_.started.size(), 1u);
   strip_->RefreshAllThumbnails();
   EXPECT_EQ(log_.aborts, 1);
@@ -299,7 +344,7 @@ TEST_F(StripThumbsTest, RefreshDuringAJobAbortsItAndQueuesEachItemOnce) {
   EXPECT_FALSE(strip_->IsRenderingThumbnail());
 
   // An aborted job that the refresh did not cover goes back to the end.
-  clock_.Advance(50);
+  Advance(50);
   ASSERT_EQ(log_.started.size(), 2u);
   EXPECT_EQ(strip_->ThumbnailQueue().size(), 2);
   FinishJob(-108);
@@ -323,7 +368,7 @@ TEST_F(StripThumbsTest, RefreshingTheSelectionQueuesItWithoutAborting) {
 
 TEST_F(StripThumbsTest, AJobEndingAfterItsImageWentSetsNothing) {
   AddImages(3);
-  clock_.Advance(50);
+  Advance(50);
   ASSERT_EQ(log_.started.size(), 1u);
   const int rendering = log_.started[0];
   host_.RemoveImages({rendering});
@@ -338,27 +383,98 @@ TEST_F(StripThumbsTest, AJobEndingAfterItsImageWentSetsNothing) {
 }
 
 TEST_F(StripThumbsTest, AnImageThatFailsToLoadLeavesAndSchedulesNothing) {
-  const std::vector<int> ids = AddImages(3);
-  host_.failing.insert(ids[0]);  // row 0, nearest the current row
-  clock_.Advance(50);
-  EXPECT_TRUE(log_.started.empty());
-  EXPECT_EQ(strip_->ItemOfImage(ids[0]), nullptr);
-  EXPECT_FALSE(host_.GetImageIDs().contains(ids[0]));
-  EXPECT_FALSE(strip_->IsPassScheduled());
-  EXPECT_EQ(strip_->ThumbnailQueue().size(), 2);
-  EXPECT_EQ(window_->EntryStores(), 0);
+  const struct {
+    const char* name;
+    bool withReason;
+  } cases[] = {{"the adapter told the user", false}, {"the strip hands the reason back", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    strip_.reset();
+    log_.started.clear();
+    host_.reported.clear();
+    const std::vector<int> ids = AddImages(3);
+    // Row 0, nearest the current row.
+    (c.withReason ? host_.failingWithReason : host_.failing).insert(ids[0]);
+    Advance(50);
+    EXPECT_TRUE(log_.started.empty());
+    EXPECT_FALSE(strip_->IsRenderingThumbnail());
+    EXPECT_EQ(strip_->ItemOfImage(ids[0]), nullptr);
+    EXPECT_FALSE(host_.GetImageIDs().contains(ids[0]));
+    EXPECT_FALSE(strip_->IsPassScheduled());
+    EXPECT_EQ(strip_->ThumbnailQueue().size(), 2);
+    EXPECT_EQ(window_->EntryStores(), 0);
+    const QList<QPair<int, QString>> expected =
+        c.withReason ? QList<QPair<int, QString>>{{ids[0], QStringLiteral("not a picture")}}
+                     : QList<QPair<int, QString>>{};
+    EXPECT_EQ(host_.reported, expected);
+    strip_.reset();
+    host_.RemoveImages(host_.GetImageIDs());
+  }
+}
+
+TEST_F(StripThumbsTest, TheSourceStepsReportIsCheckedAgainstWhatHappenedMeanwhile) {
+  const struct {
+    const char* name;
+    bool refresh;  // RefreshAllThumbnails while the step runs
+    bool remove;   // the image leaves while the step runs
+    bool cancel;   // CancelThumbnailRendering while the step runs
+    int queuedAfter;
+    int entryStores;
+  } cases[] = {
+      {"undisturbed", false, false, false, 2, 1},
+      // Aborted before the read: nothing to keep; queued once by the refresh.
+      {"refreshed", true, false, false, 3, 0},
+      // The store for a removed image reaches the window, which ignores it.
+      {"removed", false, true, false, 2, 1},
+      {"cancelled", false, false, true, 3, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    strip_.reset();
+    log_.started.clear();
+    log_.sourced.clear();
+    log_.holdSource = true;
+    const int storesBefore = window_->EntryStores();
+    AddImages(3);
+    Advance(50);
+    ASSERT_EQ(log_.sourced.size(), 1u);
+    const int id = log_.sourced[0];
+    EXPECT_TRUE(strip_->IsRenderingThumbnail()) << "the source step is part of the job";
+    Advance(50);
+    EXPECT_EQ(log_.sourced.size(), 1u) << "one job at a time";
+    if (c.refresh) strip_->RefreshAllThumbnails();
+    if (c.remove) {
+      window_->RemoveEntry(id);
+      host_.RemoveImages({id});
+    }
+    if (c.cancel) strip_->CancelThumbnailRendering();
+    Worker().RunHeldSource();
+    PumpPostedEvents();
+
+    const bool renders = !c.refresh && !c.remove && !c.cancel;
+    EXPECT_EQ(log_.started.size(), renders ? 1u : 0u);
+    EXPECT_EQ(strip_->IsRenderingThumbnail(), renders);
+    EXPECT_EQ(strip_->ThumbnailQueue().size(), c.queuedAfter);
+    EXPECT_EQ(window_->EntryStores() - storesBefore, c.entryStores);
+    if (renders) {
+      EXPECT_TRUE(window_->GetImageEntry(id).scaledSource);
+    }
+    strip_.reset();
+    for (int other : host_.GetImageIDs()) window_->RemoveEntry(other);
+    host_.RemoveImages(host_.GetImageIDs());
+  }
 }
 
 TEST_F(StripThumbsTest, CancellingStopsThePassesAndKeepsTheQueue) {
   AddImages(3);
-  clock_.Advance(50);
+  Advance(50);
   ASSERT_EQ(log_.started.size(), 1u);
   EXPECT_TRUE(strip_->CancelThumbnailRendering());
   EXPECT_EQ(log_.aborts, 1);
   FinishJob(1);
   EXPECT_EQ(strip_->ThumbnailQueue().size(), 3) << "the aborted item is queued again";
   EXPECT_TRUE(strip_->IsPassScheduled());
-  clock_.Advance(500);
+  Advance(500);
   EXPECT_EQ(log_.started.size(), 1u);
   EXPECT_FALSE(strip_->IsPassScheduled()) << "a cancelled pass schedules nothing";
   EXPECT_EQ(strip_->ThumbnailQueue().size(), 3);
@@ -366,7 +482,7 @@ TEST_F(StripThumbsTest, CancellingStopsThePassesAndKeepsTheQueue) {
   // Cleared by the window, the passes go on once something schedules one.
   strip_->SetRenderingCancelled(false);
   strip_->RefreshSelectedThumbnails(nullptr);
-  clock_.Advance(50);
+  Advance(50);
   EXPECT_EQ(log_.started.size(), 2u);
 }
 
@@ -375,11 +491,11 @@ TEST_F(StripThumbsTest, EachImageIsLoadedOncePerItemSize) {
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round == 0 ? "first fill" : "after a refresh");
     for (size_t job = 0; job < ids.size(); ++job) {
-      clock_.Advance(50);
+      Advance(50);
       ASSERT_TRUE(strip_->IsRenderingThumbnail());
       FinishJob(0);
     }
-    clock_.Advance(50);
+    Advance(50);
     EXPECT_FALSE(strip_->IsRenderingThumbnail());
     if (round == 0) strip_->RefreshAllThumbnails();
   }
@@ -467,13 +583,29 @@ TEST_F(StripRealWorkerTest, BothImagesArePaintedInOilOverThePlaceholder) {
   EXPECT_TRUE(strip_->ThumbnailQueue().isEmpty());
 }
 
-TEST_F(StripRealWorkerTest, DestroyingTheStripDuringAJobWaitsForIt) {
-  clock_.Advance(50);
-  ASSERT_TRUE(strip_->IsRenderingThumbnail());
-  strip_.reset();
-  // A result already on its way is dropped with the strip.
-  PumpPostedEvents();
-  SUCCEED();
+TEST_F(StripRealWorkerTest, DestroyingTheStripDuringAJobIsSafe) {
+  const struct {
+    const char* name;
+    bool waitForRender;  // destroy once the render has been handed over
+  } cases[] = {{"during the source step", false}, {"during the render", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!strip_) {
+      strip_ = std::make_unique<MultipleThumbnailsWidget>(nullptr, 75, 0.0f, 1, false, 0, false);
+      for (int id : ids_)
+        strip_->AddImage(id, *SolidBatchImage(40, 30, PixelFormat::RGB(), 90, 90, 90), QStringLiteral("p.jpg"),
+                         QString());
+    }
+    const int storesBefore = window_->EntryStores();
+    clock_.Advance(50);
+    ASSERT_TRUE(strip_->IsRenderingThumbnail());
+    if (c.waitForRender) {
+      ASSERT_TRUE(WaitUntil([&] { return window_->EntryStores() > storesBefore; }, 30000));
+    }
+    strip_.reset();
+    // A report already on its way is dropped with the strip.
+    PumpPostedEvents();
+  }
 }
 
 }  // namespace

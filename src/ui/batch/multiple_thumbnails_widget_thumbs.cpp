@@ -123,7 +123,16 @@ StripThumbSource ReduceThumbnailSource(const std::function<ThumbnailSourceRead()
   const ThumbnailSourceRead pixels = read();
   std::shared_ptr<Image8> loaded;
   try {
-    if (pixels.pixels) loaded = EightBitCopy(*pixels.pixels, pixels.format);
+    const std::shared_ptr<KWImageBuffer>& buffer = pixels.pixels;
+    if (buffer && buffer->bytesPerSample == 1 && buffer->channels == pixels.format.totalChannels) {
+      // Only reduced from: a view of the read pixels spares a full copy.
+      loaded = std::shared_ptr<Image8>(
+          new Image8(pixels.format,
+                     KWImageBuffer::Wrap(buffer->pixels, buffer->rect, 1, buffer->channels, buffer->rowBytes)),
+          [buffer](Image8* view) { delete view; });
+    } else if (buffer) {
+      loaded = EightBitCopy(*buffer, pixels.format);
+    }
   } catch (...) {
     loaded.reset();
   }

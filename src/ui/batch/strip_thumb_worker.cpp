@@ -50,6 +50,9 @@ class PoolStripThumbWorker : public StripThumbWorker {
         source = StripThumbSource();
         source.aborted = true;  // tried again later, as a render out of memory is
       }
+      // An abort after the step's last poll still counts: the picture may
+      // be kept, but the render it was read for is no longer wanted.
+      if (mailbox->aborted.load()) source.aborted = true;
       std::lock_guard<std::mutex> guard(mailbox->lock);
       if (PoolStripThumbWorker* owner = mailbox->owner)
         QMetaObject::invokeMethod(

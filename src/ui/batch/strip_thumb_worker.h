@@ -25,7 +25,8 @@
 
 // What the source step hands back.
 struct StripThumbSource {
-  // The abort flag was up: the job is tried again later.
+  // The abort flag was up during the step (a picture read before it was
+  // raised may still come): the job is tried again later.
   bool aborted = false;
   // Without a picture: why the read failed, for the adapter to tell the
   // user; empty when it has done so already.

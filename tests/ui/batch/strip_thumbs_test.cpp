@@ -58,7 +58,9 @@ class ScriptedWorker : public StripThumbWorker {
   void RunHeldSource() {
     StripSourceStep step = std::move(held_);
     held_ = nullptr;
-    DeliverSource(step(log_->abortSource));
+    StripThumbSource source = step(log_->abortSource);
+    if (log_->abortSource) source.aborted = true;
+    DeliverSource(std::move(source));
   }
   bool Start(int imageID, std::shared_ptr<Job> context) override {
     log_->started.push_back(imageID);

@@ -22,6 +22,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "image/image.h"
@@ -48,6 +49,14 @@ class ProgressAbortDelegate {
 // 0..255); its colour model travels beside it (the KWColor space codes).
 struct HostColor {
   int16_t components[4] = {0, 0, 0, 0};
+};
+
+// One read of a thumbnail source: the pixels and their format, or none and
+// why (empty when the adapter has told the user already).
+struct ThumbnailSourceRead {
+  std::shared_ptr<KWImageBuffer> pixels;
+  PixelFormat format;
+  QString failure;
 };
 
 class IHostAdapter : public QObject {
@@ -127,6 +136,14 @@ class IHostAdapter : public QObject {
   virtual bool HasSelection() = 0;
   // Pixels of image id for its batch-strip thumbnail, with their format.
   virtual std::shared_ptr<KWImageBuffer> LoadThumbnailSource(int id, PixelFormat& format) = 0;
+  // LoadThumbnailSource in two halves, so that decoding a large file does
+  // not hold up the GUI thread. This call, on the GUI thread, answers a
+  // read that may run once on any thread and touches nothing of the
+  // adapter; a read that failed with a reason goes back to
+  // ThumbnailSourceFailed on the GUI thread, which removes the image and
+  // tells the user. The default reads here, at once.
+  virtual std::function<ThumbnailSourceRead()> PrepareThumbnailSourceRead(int id);
+  virtual void ThumbnailSourceFailed(int id, const QString& reason);
   // Ascending.
   virtual QList<int> GetImageIDs() = 0;
   virtual void RemoveImages(QList<int> ids) = 0;

@@ -81,6 +81,10 @@ class StandaloneHostAdapter : public IHostAdapter {
   void PrepareOutputBuffer(Point size) override;
   bool HasSelection() override { return false; }
   std::shared_ptr<KWImageBuffer> LoadThumbnailSource(int id, PixelFormat& format) override;
+  // The read decodes the file by its path alone; the failure is reported
+  // as LoadThumbnailSource reports it.
+  std::function<ThumbnailSourceRead()> PrepareThumbnailSourceRead(int id) override;
+  void ThumbnailSourceFailed(int id, const QString& reason) override;
   QList<int> GetImageIDs() override { return images.keys(); }
   void RemoveImages(QList<int> ids) override;
   void AddFiles(QStringList paths) override;

@@ -92,25 +92,47 @@ void StandaloneHostAdapter::BuildImagePyramid() {
 
 void StandaloneHostAdapter::DestroyImagePyramid() { pyramid.Clear(); }
 
-std::shared_ptr<KWImageBuffer> StandaloneHostAdapter::LoadThumbnailSource(int id, PixelFormat& format) {
-  const QString path = GetImageFilePath(id);
-  if (!images.contains(id)) return nullptr;
-  QString failure;
+namespace {
+
+// Decodes the file at path; thread-safe, touching no adapter.
+ThumbnailSourceRead ReadThumbnailFile(const QString& path) {
+  ThumbnailSourceRead read;
   try {
     ImageIO reader;
     reader.Load(path);
-    std::shared_ptr<KWImageBuffer> pixels = reader.image;
-    if (pixels) {
-      format = StandaloneFormat(pixels->channels);
-      return pixels;
+    if (reader.image) {
+      read.pixels = reader.image;
+      read.format = StandaloneHostAdapter::StandaloneFormat(reader.image->channels);
+      return read;
     }
-    failure = tr("Unable to load '%1'").arg(path);
+    read.failure = StandaloneHostAdapter::tr("Unable to load '%1'").arg(path);
   } catch (const ImageIOException& e) {
-    failure = tr("Unable to load '%1': %2").arg(path, e.message);
+    read.failure = StandaloneHostAdapter::tr("Unable to load '%1': %2").arg(path, e.message);
   } catch (...) {
-    failure = tr("Unable to load '%1'").arg(path);
+    read.failure = StandaloneHostAdapter::tr("Unable to load '%1'").arg(path);
   }
-  RemoveImages({id});
-  Notifier().Warn(ProductConstants::ProductName(), failure);
+  return read;
+}
+
+}  // namespace
+
+std::shared_ptr<KWImageBuffer> StandaloneHostAdapter::LoadThumbnailSource(int id, PixelFormat& format) {
+  if (!images.contains(id)) return nullptr;
+  const ThumbnailSourceRead read = ReadThumbnailFile(GetImageFilePath(id));
+  if (read.pixels) {
+    format = read.format;
+    return read.pixels;
+  }
+  ThumbnailSourceFailed(id, read.failure);
   return nullptr;
+}
+
+std::function<ThumbnailSourceRead()> StandaloneHostAdapter::PrepareThumbnailSourceRead(int id) {
+  if (!images.contains(id)) return [] { return ThumbnailSourceRead(); };
+  return [path = GetImageFilePath(id)] { return ReadThumbnailFile(path); };
+}
+
+void StandaloneHostAdapter::ThumbnailSourceFailed(int id, const QString& reason) {
+  RemoveImages({id});
+  Notifier().Warn(ProductConstants::ProductName(), reason);
 }

@@ -37,12 +37,13 @@
 #include "image/rect.h"
 #include "params/parameter_map.h"
 #include "ui/batch/strip_flick.h"
+#include "ui/batch/strip_thumb_worker.h"
 #include "ui/preview/shadow_sprite.h"
 
+struct BatchImageEntry;
 class Filter;
 class QPropertyAnimation;
 class QScrollBar;
-class SingleThreadThumbRenderer;
 
 class MultipleThumbnailsWidget : public QListWidget {
   Q_OBJECT
@@ -178,6 +179,15 @@ class MultipleThumbnailsWidget : public QListWidget {
 
   // Thumbnail rendering's part of construction and destruction.
   void SetUpThumbnailRendering();
+  // The reduced source of the rendering image came back from the worker:
+  // stored in the window's entry, then rendered.
+  void TakeThumbnailSource();
+  // Hands the render of imageID's cached source to the worker; false when
+  // it cannot be prepared or started.
+  bool StartThumbnailRender(int imageID, const BatchImageEntry& entry, const Rect& outputRect);
+  // Ends the job of the rendering image so that it is rendered again on a
+  // later pass.
+  void RetryRenderingImage();
   // Aborts a running job and waits for its run to return before the
   // renderer, its context and its filter go.
   void ShutDownThumbnailRendering();
@@ -210,7 +220,7 @@ class MultipleThumbnailsWidget : public QListWidget {
   int heightDragOriginHeight_ = 0;
   int sizeHintWidth_ = 200;
   int preferredHeight_ = 0;
-  std::shared_ptr<SingleThreadThumbRenderer> renderer_;
+  std::unique_ptr<StripThumbWorker> renderer_;
   bool passScheduled_ = false;
   std::shared_ptr<Filter> filter_;
   int renderingImageID_ = -1;

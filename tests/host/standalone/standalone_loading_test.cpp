@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
+#include <thread>
 
 #include "host/standalone/adapter_test_support.h"
 #include "host/standalone/standalone_host_adapter.h"
@@ -258,6 +260,40 @@ TEST_F(LoadingTest, BrokenThumbnailSourceIsRemovedAndReported) {
   }
   EXPECT_EQ(adapter.GetCurrentImageID(), 0);
   EXPECT_EQ(CurrentRed(), 7);
+}
+
+TEST_F(LoadingTest, ThumbnailSourceReadOffTheGuiThreadReportsOnlyWhenHandedBack) {
+  const QString corrupt = BadFile("broken.jpg");
+  adapter.AddFiles({GoodFile("a.tif", 7), corrupt});
+  struct Case {
+    int id;
+    bool reads;
+    QString failure;
+  } cases[] = {
+      {0, true, QString()},
+      {1, false, "Unable to load '" + corrupt + "': The image may be corrupt."},
+      {9, false, QString()},  // not open: nothing to tell
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const std::function<ThumbnailSourceRead()> read = adapter.PrepareThumbnailSourceRead(c.id);
+    ThumbnailSourceRead result;
+    std::thread worker([&] { result = read(); });
+    worker.join();
+    EXPECT_EQ(result.pixels != nullptr, c.reads);
+    EXPECT_EQ(result.failure, c.failure);
+    if (c.reads) {
+      EXPECT_EQ(result.pixels->rect, Rect(0, 0, 8, 6));
+      EXPECT_EQ(result.format.totalChannels, 3);
+    }
+    EXPECT_TRUE(notifier.warnings.isEmpty()) << "the read itself tells nobody";
+    EXPECT_TRUE(removed.isEmpty());
+  }
+  adapter.ThumbnailSourceFailed(1, cases[1].failure);
+  ASSERT_EQ(notifier.warnings.size(), 1);
+  EXPECT_EQ(notifier.warnings[0].first, kProduct);
+  EXPECT_EQ(notifier.warnings[0].second, cases[1].failure);
+  EXPECT_EQ(removed, QList<QList<int>>{{1}});
 }
 
 }  // namespace

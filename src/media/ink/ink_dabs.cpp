@@ -121,14 +121,22 @@ int BuildInkToneOperations(Image<T>& layer, RasterOperationList& ops, int count,
   for (const auto& brush : brushes)
     if (!brush || !brush->format.hasAlpha) throw RenderException("ink brush without alpha");
   ops.reserve(size_t(count));
+  // Operation i textures brush i mod n, so only the first n textures are
+  // made; the rest share them (the operations only read their texture).
+  const size_t distinct = std::min(size_t(count), brushes.size());
   Pixel<unsigned char> sample;
   for (int i = 0; i < count; ++i) {
-    const Image<unsigned char>& brush = *brushes[size_t(i) % brushes.size()];
+    auto op = std::make_shared<InkToneOperation<T>>(layer);
+    if (size_t(i) >= distinct) {
+      op->texture = static_cast<InkToneOperation<T>&>(*ops[size_t(i) % distinct]).texture;
+      ops.push_back(std::move(op));
+      continue;
+    }
+    const Image<unsigned char>& brush = *brushes[size_t(i)];
     const Rect& b = brush.GetRect();
     const int bw = b.Width(), bh = b.Height();
     const int side = std::max(1, InkTextureSide(bw, bh, size));
     RequireWorkingMemory(Rect(0, 0, side, side), int64_t(count) * 2);
-    auto op = std::make_shared<InkToneOperation<T>>(layer);
     op->texture = std::make_shared<Image<unsigned short>>(InkTextureFormat(), Rect(0, 0, side, side));
     sample = Pixel<unsigned char>(brush.format);
     const int alpha = brush.format.AlphaIndex();

@@ -5,7 +5,8 @@
 // The layer is premultiplied grey with alpha (or any premultiplied format:
 // the ink is black, so every component is darkened alike). 16-bit samples
 // run 0..32768; the textures are 16-bit in both depths. Operation sets are
-// built per layer and tile and belong to one thread.
+// built per layer and tile and belong to one thread; operations of a set
+// that draw one brush share its texture, which they only read.
 #pragma once
 
 #include <memory>
@@ -45,7 +46,7 @@ void SampleBilinear(const Image<unsigned char>& image, double x, double y, Pixel
 int InkTextureSide(int brushWidth, int brushHeight, float size);
 
 // Replaces ops with count InkToneOperations on layer, operation i textured
-// with brush i mod the slot's size. Returns the number made (0 for count <
+// with brush i mod the slot's size (one texture per brush). Returns the number made (0 for count <
 // 1). An empty slot throws RenderException; std::bad_alloc when a texture
 // does not fit.
 template <typename T>

@@ -59,12 +59,13 @@ template <typename T>
 void PlaceStrokeSet(const InkStrokeInputs<T>& in, const InkStrokeSet& set, std::vector<BrushDab>& tone,
                     std::vector<BrushDab>& hatch, std::vector<BrushDab>& edges, ProgressUpdateSink& toneRange,
                     ProgressUpdateSink& hatchRange, ProgressUpdateSink& edgeRange) {
+  InkSeedList seeds;
   GenerateInkToneStrokes<T>(tone, set.size, in.context, in.features, in.settings, 0.0,
                             kToneHigh * double(set.coverage), in.minimumWidth, set.length, set.direction, kFlatness,
-                            toneRange);
+                            toneRange, &seeds);
   GenerateInkToneStrokes<T>(hatch, set.size, in.context, in.features, in.settings, 0.0,
                             set.hatchHigh * double(set.coverage), in.minimumWidth, set.length, Turned(set.direction),
-                            kFlatness, hatchRange);
+                            kFlatness, hatchRange, &seeds);
   GenerateInkEdgeStrokes<T>(edges, set.size, in.context, in.features, in.settings, set.photorealism,
                             EdgeThreshold(set.photorealism), in.minimumWidth, set.length, edgeRange);
 }

@@ -36,6 +36,23 @@ class SeedWalk {
     return points_.size();
   }
 
+  // Generate's seeds for these arguments, taken from kept when it holds
+  // them, else made and stored there.
+  template <typename T>
+  size_t GenerateOrReuse(InkSeedList* kept, const Rect& greyRect, double grow, double spacing, int seed) {
+    if (kept && kept->valid && kept->greyRect == greyRect && kept->grow == grow && kept->spacing == spacing &&
+        kept->seed == seed) {
+      points_ = kept->points;
+      seedRange_.SetProgress(1.0);
+      const int n = int(points_.size());
+      step_ = std::max(1, n / 10);
+      return points_.size();
+    }
+    const size_t n = Generate<T>(greyRect, grow, spacing, seed);
+    if (kept) *kept = InkSeedList{true, greyRect, grow, spacing, seed, points_};
+    return n;
+  }
+
   const PointD& operator[](size_t j) const { return points_[j]; }
 
   // Before seed j.
@@ -82,12 +99,13 @@ template <typename T>
 void GenerateInkToneStrokes(std::vector<BrushDab>& dabs, float size, const RenderContext<T>& context,
                             const InkFeatureImages& f, const StrokeSettings& settings, double low, double high,
                             float minWidth, double lengthFactor, PointD direction, float k,
-                            ProgressUpdateSink& progress) {
+                            ProgressUpdateSink& progress, InkSeedList* seeds) {
   DummyAbortTester none;
   SeedWalk walk(f, AbortOf(context.abortTester, none), progress);
   if (walk.Empty()) return;
   const float h = std::max(minWidth, size);
-  const size_t n = walk.Generate<T>(f.grey->GetRect(), double(h), std::max(0.5, 0.5 * double(h)), settings.seed);
+  const size_t n =
+      walk.GenerateOrReuse<T>(seeds, f.grey->GetRect(), double(h), std::max(0.5, 0.5 * double(h)), settings.seed);
   dabs.clear();
   dabs.reserve(n);
 
@@ -168,7 +186,7 @@ void GenerateInkEdgeStrokes(std::vector<BrushDab>& dabs, float size, const Rende
 #define DAUBERY_INK_PLACEMENT(T)                                                                                 \
   template void GenerateInkToneStrokes<T>(std::vector<BrushDab>&, float, const RenderContext<T>&,                \
                                           const InkFeatureImages&, const StrokeSettings&, double, double, float, \
-                                          double, PointD, float, ProgressUpdateSink&);                           \
+                                          double, PointD, float, ProgressUpdateSink&, InkSeedList*);             \
   template void GenerateInkEdgeStrokes<T>(std::vector<BrushDab>&, float, const RenderContext<T>&,                \
                                           const InkFeatureImages&, const StrokeSettings&, float, double, float,  \
                                           double, ProgressUpdateSink&);

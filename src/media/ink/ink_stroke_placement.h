@@ -31,16 +31,29 @@ struct InkFeatureImages {
 // in single precision.
 float InkFlatnessThreshold(float k);
 
+// The shuffled seeds of one tone placement and what they were made from:
+// the tone and the cross-hatch passes of a stroke set scatter the very same
+// seeds, so the second takes them from the first.
+struct InkSeedList {
+  bool valid = false;
+  Rect greyRect;
+  double grow = 0.0;
+  double spacing = 0.0;
+  int seed = 0;
+  std::vector<PointD> points;
+};
+
 // Tone dabs of width max(minWidth, size) where the luminance lies in
 // [low, high] (fractions of white) and the grey image is not transparent.
 // Flat seeds run along direction turned by 90 degrees, jittered; the others
 // across the luminance gradient. A grey image of 2 pixels or less across
-// leaves dabs as they were.
+// leaves dabs as they were. seeds, when given, supplies the seeds if it
+// holds those of the same arguments and keeps them otherwise.
 template <typename T>
 void GenerateInkToneStrokes(std::vector<BrushDab>& dabs, float size, const RenderContext<T>& context,
                             const InkFeatureImages& features, const StrokeSettings& settings, double low, double high,
                             float minWidth, double lengthFactor, PointD direction, float k,
-                            ProgressUpdateSink& progress);
+                            ProgressUpdateSink& progress, InkSeedList* seeds = nullptr);
 
 // Edge dabs where the edge strength reaches threshold, along the contour of
 // the smoothed strength; spacing (0.35 - 0.05 photorealism) widths.

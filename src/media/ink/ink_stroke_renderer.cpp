@@ -94,14 +94,34 @@ std::unique_ptr<Image<T>> EmptyLayerLike(const Image<T>& layer) {
   return image;
 }
 
+// The operations of one slot of a brush group on target.
+template <typename T>
+RasterOperationList InkOperations(Image<T>& target, const BrushTexture& group, int slot, float size,
+                                  const Rect& image) {
+  RasterOperationList ops;
+  BuildInkToneOperations<T>(target, ops, kOperationsPerLayer, TextureSizeWithinImage(size, image), group.GetSlot(slot));
+  return ops;
+}
+
 // One list of dabs from one slot of a brush group.
 template <typename T>
 void DrawDabs(const std::vector<BrushDab>& dabs, Image<T>& target, const Rect& clip, const BrushTexture& group,
               int slot, float size, const WorkToImageTransformF& transform, float minimumWidth, const Rect& image,
               AbortTester* abort, ProgressUpdateSink* progress) {
-  RasterOperationList ops;
-  BuildInkToneOperations<T>(target, ops, kOperationsPerLayer, TextureSizeWithinImage(size, image), group.GetSlot(slot));
-  RenderInkDabs<T>(dabs, target, clip, ops, transform, minimumWidth, abort, progress);
+  RenderInkDabs<T>(dabs, target, clip, InkOperations(target, group, slot, size, image), transform, minimumWidth,
+                   abort, progress);
+}
+
+// The tone and the cross-hatch dabs of one layer: the same textures on the
+// same target, made once.
+template <typename T>
+void DrawToneAndHatch(const std::vector<BrushDab>& tone, const std::vector<BrushDab>& hatch, Image<T>& target,
+                      const Rect& clip, const BrushTexture& group, float size, const WorkToImageTransformF& transform,
+                      float minimumWidth, const Rect& image, AbortTester* abort, ProgressUpdateSink* toneProgress,
+                      ProgressUpdateSink* hatchProgress) {
+  const RasterOperationList ops = InkOperations(target, group, kToneSlot, size, image);
+  RenderInkDabs<T>(tone, target, clip, ops, transform, minimumWidth, abort, toneProgress);
+  RenderInkDabs<T>(hatch, target, clip, ops, transform, minimumWidth, abort, hatchProgress);
 }
 
 template <typename T>
@@ -204,8 +224,8 @@ void InkStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const Stro
     ProgressRange bandRange(&baseRange, 0.4, 0.8);
     ProgressRange edgeRange(&baseRange, 0.8, 0.84);
     ProgressRange maskRange(&baseRange, 0.84, 1.0);
-    DrawDabs(toneStrokes, layer, layerRect, group, kToneSlot, size, transform, dabWidth, image, &abort, &toneRange);
-    DrawDabs(crossHatchStrokes, layer, layerRect, group, kToneSlot, size, transform, dabWidth, image, &abort, &hatchRange);
+    DrawToneAndHatch(toneStrokes, crossHatchStrokes, layer, layerRect, group, size, transform, dabWidth, image, &abort,
+                     &toneRange, &hatchRange);
     KeepWithinCoverage(layer, tone.luminance, c, &abort, &bandRange);
 
     const std::unique_ptr<Image<T>> edges = EmptyLayerLike(layer);
@@ -235,10 +255,8 @@ void InkStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const Stro
     const BrushTexture& areaGroup = *textures->GetBrush(VariantToInt(values.GetValue(BEbs)));
     const float areaSize = std::max(settings.minBrushSize, (1.0f + values.GetRelativeAmount(BEsi)) * size);
     const std::unique_ptr<Image<T>> inked = EmptyLayerLike(layer);
-    DrawDabs(ListAt(areaToneStrokes, k), *inked, box, areaGroup, kToneSlot, areaSize, transform, dabWidth, image, &abort,
-             &toneRange);
-    DrawDabs(ListAt(areaCrossHatchStrokes, k), *inked, box, areaGroup, kToneSlot, areaSize, transform, dabWidth, image, &abort,
-             &hatchRange);
+    DrawToneAndHatch(ListAt(areaToneStrokes, k), ListAt(areaCrossHatchStrokes, k), *inked, box, areaGroup, areaSize,
+                     transform, dabWidth, image, &abort, &toneRange, &hatchRange);
     KeepWithinCoverage(*inked, tone.luminance, AdjustFractionByRelative(c, values.GetRelativeAmount(BEco)), &abort,
                        &bandRange);
 

@@ -1,8 +1,13 @@
 #include "paint/toolkit/brush_texture.h"
 
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <new>
 
 #include "image/render_exception.h"
@@ -34,10 +39,9 @@ constexpr PaperEntry kPapers[] = {
     {FourCC("CVpG"), "ColdPress.png"},
 };
 
-// Reads the file, refusing oversized pictures before their pixels are
+// Reads the picture, refusing oversized ones before their pixels are
 // decoded; a null image on any failure.
-QImage ReadLimited(const QString& path) {
-  QImageReader reader(path);
+QImage ReadLimited(QImageReader& reader) {
   const QSize size = reader.size();
   if (size.isValid() && (size.width() > kMaxTextureSide || size.height() > kMaxTextureSide))
     return QImage();
@@ -46,6 +50,71 @@ QImage ReadLimited(const QString& path) {
   return image;
 }
 
+int ImageFromPicture(QImage source, BrushImage& holder);
+
+// Decoded brush and paper files, shared by every pipeline and worker: each
+// data object (every thumbnail job, every change of medium) would otherwise
+// decode them again, and a paper is a megapixel PNG. An entry is used only
+// while the file holds the very bytes it was decoded from; failures are not
+// kept. The images are only read once loaded.
+class TextureFileCache {
+ public:
+  int Load(const QString& path, BrushImage& holder) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return -1;
+    // Larger files than any texture are left to the plain reader's limits.
+    if (file.size() > kMaxFileBytes) {
+      file.close();
+      return LoadImageFile(path, holder);
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      const auto found = entries_.find(path);
+      if (found != entries_.end() && found->second.bytes == bytes) {
+        holder = found->second.image;
+        return 0;
+      }
+    }
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly)) return -1;
+    QImageReader reader(&buffer, QFileInfo(path).suffix().toLatin1());
+    BrushImage image;
+    if (ImageFromPicture(ReadLimited(reader), image) != 0) return -1;
+    std::lock_guard<std::mutex> lock(mutex_);
+    // Many data folders (tests make one each) must not pile up pictures.
+    if (entries_.size() >= kMaxEntries) entries_.clear();
+    entries_[path] = Entry{bytes, image};
+    holder = std::move(image);
+    return 0;
+  }
+
+  void Clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    entries_.clear();
+  }
+
+ private:
+  static constexpr size_t kMaxEntries = 256;
+  static constexpr qint64 kMaxFileBytes = qint64(64) << 20;
+  struct Entry {
+    QByteArray bytes;
+    BrushImage image;
+  };
+  std::mutex mutex_;
+  std::map<QString, Entry> entries_;
+};
+
+// Never destroyed: a worker may still load while the process exits.
+TextureFileCache& TextureFiles() {
+  static TextureFileCache* const cache = new TextureFileCache;
+  return *cache;
+}
+
+int LoadTextureFile(const QString& path, BrushImage& holder) { return TextureFiles().Load(path, holder); }
+
 }  // namespace
 
 BrushTexture::BrushTexture(int slotCount) : slots_(size_t(std::max(0, slotCount))) {}
@@ -53,7 +122,7 @@ BrushTexture::BrushTexture(int slotCount) : slots_(size_t(std::max(0, slotCount)
 KWResult BrushTexture::AddImageFile(const QString& fileName, int slot) {
   if (slot < 0 || slot >= SlotCount()) throw RenderException("brush slot out of range");
   BrushImage image;
-  if (LoadImageFile(TextureDataFolder() + QStringLiteral("/BrushTextures/") + fileName, image) != 0)
+  if (LoadTextureFile(TextureDataFolder() + QStringLiteral("/BrushTextures/") + fileName, image) != 0)
     return KWResult::kFailed;
   if (image->format.colorModel != kColorModelGray || !image->format.hasAlpha) return KWResult::kFailed;
   slots_[size_t(slot)].push_back(std::move(image));
@@ -76,8 +145,16 @@ std::shared_ptr<BrushTexture> TextureList::GetBrush(int index) const {
 
 QString TextureDataFolder() { return FactoryDataFolder(); }
 
+void ForgetTextureFiles() { TextureFiles().Clear(); }
+
 int LoadImageFile(const QString& path, BrushImage& holder) {
-  QImage source = ReadLimited(path);
+  QImageReader reader(path);
+  return ImageFromPicture(ReadLimited(reader), holder);
+}
+
+namespace {
+
+int ImageFromPicture(QImage source, BrushImage& holder) {
   if (source.isNull() || source.width() <= 0 || source.height() <= 0) return -1;
 
   // A palette that is coloured or carries alpha cannot become one grey value
@@ -126,6 +203,8 @@ int LoadImageFile(const QString& path, BrushImage& holder) {
   return 0;
 }
 
+}  // namespace
+
 const char* PaperFileName(int32_t code) {
   for (const PaperEntry& e : kPapers)
     if (e.code == code) return e.file;
@@ -140,7 +219,7 @@ void LoadPaperTexture(int32_t code, BrushImage& holder, AbortTester*, ProgressUp
   if (*file == '\0') return;
   BrushImage paper;
   try {
-    if (LoadImageFile(folder + QLatin1String(file), paper) != 0) throw paper_texture_file_exception();
+    if (LoadTextureFile(folder + QLatin1String(file), paper) != 0) throw paper_texture_file_exception();
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const RenderAbortException&) {

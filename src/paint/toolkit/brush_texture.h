@@ -3,7 +3,8 @@
 //
 // Files are outside input: a file that is unreadable, of a layout we do not
 // convert, or larger than kMaxTextureSide on a side is refused, never
-// half-read. Loaded once by a set-up task; tile tasks only read them.
+// half-read. Loaded once by a set-up task; tile tasks only read them, and
+// every pipeline shares the pictures of one file.
 #pragma once
 
 #include <QString>
@@ -63,6 +64,11 @@ class paper_texture_file_exception : public std::exception {
 
 // The factory data folder the loaders read from; empty when there is none.
 QString TextureDataFolder();
+
+// Brush and paper files are decoded once for the whole process and shared
+// while their bytes stay the same; this drops what was kept, so the next
+// load decodes again.
+void ForgetTextureFiles();
 
 // Loads an image file as 8-bit grey or RGB, with straight alpha last when
 // the file has alpha. 0 and the holder replaced, or -1 and the holder

@@ -78,6 +78,8 @@ TEST_F(TextureLoadFailureTest, BrushLoadFailuresKeepTheirKind) {
     if (c.fault == Fault::kMissingFile) {
       ASSERT_TRUE(QFile::remove(dir_.path() + "/BrushTextures/B.png"));
     }
+    // Each case decodes the files itself.
+    ForgetTextureFiles();
     std::shared_ptr<TextureList> holder;
     NullProgressSink silent;
     AbortingProgress aborting;
@@ -94,6 +96,7 @@ TEST_F(TextureLoadFailureTest, BrushLoadFailuresKeepTheirKind) {
 }
 
 TEST_F(TextureLoadFailureTest, PaperOutOfMemoryIsNotAMissingPaper) {
+  ForgetTextureFiles();
   BrushImage holder;
   {
     ScopedAllocationFault fault(AllocationFault::kFailEverywhere, kFaultFrom);

@@ -130,6 +130,18 @@ TEST(InkTextureTest, TheTextureIsTheBrushAlphaStretchedToASquare) {
   EXPECT_EQ(*t.PixelAddress(7, 0), (127 * 32768 + 128) / 255);  // 127.5 truncated
   EXPECT_EQ(*t.PixelAddress(7, 7), (63 * 32768 + 128) / 255);   // a quarter of the corner
 
+  // Two brushes over five operations: 0, 2, 4 draw the first, 1, 3 the second.
+  auto narrow = std::make_shared<Image<unsigned char>>(brush->format, Rect(0, 0, 2, 4));
+  narrow->CopyFrom(*brush, narrow->GetRect());
+  ASSERT_EQ(BuildInkToneOperations<unsigned char>(*layer, ops, 5, 1.0f, {brush, narrow}), 5);
+  const auto textureOf = [&ops](int i) { return static_cast<InkToneOperation<unsigned char>&>(*ops[size_t(i)]).texture; };
+  EXPECT_EQ(textureOf(0), textureOf(2));
+  EXPECT_EQ(textureOf(0), textureOf(4));
+  EXPECT_EQ(textureOf(1), textureOf(3));
+  EXPECT_NE(textureOf(0), textureOf(1));
+  EXPECT_EQ(textureOf(0)->GetRect(), Rect(0, 0, 2, 2));
+  EXPECT_EQ(*textureOf(1)->PixelAddress(0, 0), 32768);
+
   const struct {
     int width, height;
     float size;

@@ -178,4 +178,29 @@ TEST(InkPlacementTest, BothDepthsPlaceTheSameDabs) {
   EXPECT_TRUE(ink_test::SameDabs(a, b));
 }
 
+TEST(InkPlacementTest, KeptSeedsServeOnlyTheSameArguments) {
+  Placement p;
+  const Rect r(0, 0, 60, 40);
+  const InkFeatureImages f = Features(r, [](int x, int y) { return (x * 613 + y * 97) % 24000; },
+                                      [](int x, int y) { return float((3 * x + y) % 10) * 0.1f; }, false,
+                                      [](int, int) { return 255; });
+  const auto place = [&](float size, PointD direction, InkSeedList* seeds) {
+    std::vector<BrushDab> dabs;
+    GenerateInkToneStrokes<unsigned char>(dabs, size, p.context, f, p.settings, 0.0, 0.6, 1.0f, 1.0, direction, 0.95f,
+                                          p.progress, seeds);
+    return dabs;
+  };
+  InkSeedList seeds;
+  const std::vector<BrushDab> tone = place(3.0f, PointD{0.6, 0.8}, &seeds);
+  ASSERT_TRUE(seeds.valid);
+  EXPECT_FALSE(seeds.points.empty());
+  EXPECT_TRUE(ink_test::SameDabs(tone, place(3.0f, PointD{0.6, 0.8}, nullptr)));
+  // The crossing pass of the set, from the kept seeds, as if made afresh.
+  EXPECT_TRUE(ink_test::SameDabs(place(3.0f, PointD{0.8, -0.6}, &seeds), place(3.0f, PointD{0.8, -0.6}, nullptr)));
+  // Another width spaces its seeds otherwise: made again and kept instead.
+  const std::vector<PointD> first = seeds.points;
+  EXPECT_TRUE(ink_test::SameDabs(place(6.0f, PointD{0.6, 0.8}, &seeds), place(6.0f, PointD{0.6, 0.8}, nullptr)));
+  EXPECT_NE(seeds.points.size(), first.size());
+}
+
 }  // namespace

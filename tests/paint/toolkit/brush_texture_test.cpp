@@ -177,6 +177,36 @@ TEST_F(TextureFolderTest, IndexedGreyPaperBecomesOneValuePerPixel) {
   EXPECT_EQ(colour->PixelAddress(0, 0)[2], 255);
 }
 
+TEST_F(TextureFolderTest, AFileIsDecodedOnceWhileItsBytesStay) {
+  ASSERT_TRUE(GreyWithAlpha().save(Brush("Kept.png")));
+  ASSERT_TRUE(Grey(4, 4, 10).save(Paper("Canvas.png")));
+  BrushTexture first(1), second(1);
+  ASSERT_EQ(first.AddImageFile("Kept.png", 0), 0);
+  ASSERT_EQ(second.AddImageFile("Kept.png", 0), 0);
+  EXPECT_EQ(first.GetSlot(0)[0], second.GetSlot(0)[0]);
+  BrushImage a, b;
+  LoadPaperTexture(FourCC("CVp1"), a);
+  LoadPaperTexture(FourCC("CVp1"), b);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a, b);
+
+  // Rewritten with other pixels of the same size: read again at once.
+  ASSERT_TRUE(Grey(4, 4, 30).save(Paper("Canvas.png")));
+  BrushImage c;
+  LoadPaperTexture(FourCC("CVp1"), c);
+  ASSERT_TRUE(c);
+  EXPECT_NE(c, a);
+  EXPECT_EQ(*c->PixelAddress(1, 0), 31);
+  EXPECT_EQ(*a->PixelAddress(1, 0), 11);
+
+  // A file that went away is not answered from what was kept.
+  ASSERT_TRUE(QFile::remove(Paper("Canvas.png")));
+  EXPECT_THROW(LoadPaperTexture(FourCC("CVp1"), c), paper_texture_file_exception);
+  ASSERT_TRUE(QFile::remove(Brush("Kept.png")));
+  BrushTexture third(1);
+  EXPECT_EQ(third.AddImageFile("Kept.png", 0), -1);
+}
+
 TEST_F(TextureFolderTest, MissingDataFolderFailsNormally) {
   ASSERT_TRUE(Grey(4, 4, 0).save(Paper("Canvas.png")));
   SetFactoryDataFolder(dir_.path() + "/missing");

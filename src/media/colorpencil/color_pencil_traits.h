@@ -37,6 +37,9 @@ class ColorPencilPipelineData : public DauberyPipelineData<T> {
 
 struct ColorPencilTraits {
   static constexpr int kCode = Code::FiCP;
+  // Finer than this, thumbnails are rendered larger and reduced: strokes
+  // much thinner than a pixel darken it more than their area would.
+  static constexpr double kFinestFaithfulScale = 4.0;
   template <typename T>
   using Data = ColorPencilPipelineData<T>;
 

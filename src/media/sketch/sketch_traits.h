@@ -33,6 +33,9 @@ class PencilSketchPipelineData : public DauberyPipelineData<T> {
 
 struct SketchTraits {
   static constexpr int kCode = Code::FiPS;
+  // Finer than this, thumbnails are rendered larger and reduced: marks
+  // widened to the narrowest drawn one come out darker than at full size.
+  static constexpr double kFinestFaithfulScale = 8.0;
   template <typename T>
   using Data = PencilSketchPipelineData<T>;
 

@@ -521,8 +521,13 @@ TEST_F(ThumbRendererTest, AThumbnailOfABigPictureKeepsTheToneOfThePictureAtItsSi
 TEST_F(ThumbRendererTest, ASmallThumbnailKeepsTheToneOfTheFullSizeRender) {
   const struct {
     const char* key;
-    double bound;  // levels; before the larger render: 100 and 75 off
-  } cases[] = {{">/Watercolor/Watercolor__Fine Wash.f1s", 6.0}, {">/Ink/Ink__Fine Pen.f1s", 25.0}};
+    double bound;  // levels off, before the larger render in brackets
+  } cases[] = {{">/Watercolor/Watercolor__Fine Wash.f1s", 6.0},                // (100)
+               {">/Ink/Ink__Fine Pen.f1s", 25.0},                             // (75)
+               {">/PencilSketch/Pencil Sketch__Fine Lines.f1s", 2.5},         // (4.4)
+               {">/PencilSketch/Pencil Sketch__Loose Hatching.f1s", 4.0},     // (10.8)
+               {">/ColorPencil/Color Pencil__Fine Detail.f1s", 3.5},          // (6.3)
+               {">/ColorPencil/Color Pencil__Loose Scribble.f1s", 9.0}};      // (13.6)
   const FolderPresetSource presets(FactoryDataFolder() + QStringLiteral("/Daubery"));
   auto meanLevel = [](const Image8& image) {
     double sum = 0;

@@ -27,6 +27,7 @@
 #include "services/settings_sandbox.h"
 #include "services/test_clock.h"
 #include "ui/preview/nested_host_read.h"
+#include "ui/preview/single_thread_thumb_renderer.h"
 #include "wait/bounded_wait.h"
 #include "widgets/widget_test_app.h"
 
@@ -215,6 +216,51 @@ TEST_F(ThumbnailWidgetTest, PictureFitsTheWorkAreaAtTheDevicePixelRatio) {
         EXPECT_EQ(source.PixelAddress(c.source.left, c.source.top)[channel],
                   picture->PixelAddress(filter.left, filter.top)[channel]);
     }
+  }
+}
+
+TEST_F(ThumbnailWidgetTest, TheJobsMaskRectangleIsTheSelectionAtTheNavigatorsScale) {
+  // The job's pixels start at the filter rectangle's corner, and so must the
+  // selection: each edge relative to that corner, times s = w / dw, rounded.
+  struct Case {
+    const char* what;
+    Rect filterRect, selection;
+    Rect thumbnail, mask;
+  };
+  const Case cases[] = {
+      {"800 x 600 whole image, s 196 / 800", Rect(), Rect(10, 24, 790, 496), Rect(0, 0, 196, 147),
+       Rect(2, 6, 194, 122)},
+      {"400 x 300 filter rectangle at (100, 50), s 196 / 400", Rect(100, 50, 500, 350), Rect(150, 80, 450, 290),
+       Rect(0, 0, 196, 147), Rect(25, 15, 172, 118)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NavigatorHost host;
+    InMemoryImageOptions options;
+    options.filterRect = c.filterRect;
+    options.mask = std::make_shared<Image8>(PixelFormat::OneChannel(), c.selection);
+    host.AddImage(FlatPicture(800, 600), options);
+    std::mutex lock;
+    Rect renderRect, mask;
+    double scale = 0.0;
+    test_media::GetHooks().onTask = [&](int stage, int, AbortTester* abort) {
+      const auto* worker = dynamic_cast<SingleThreadThumbRenderer*>(abort);
+      if (stage != test_media::kRender || !worker || !worker->Context()) return;
+      std::lock_guard<std::mutex> guard(lock);
+      renderRect = worker->Context()->renderRect;
+      mask = worker->Context()->scaledMaskRect;
+      scale = worker->Context()->scale;
+    };
+    ThumbnailWidget navigator(&host, kNavigatorWidth);
+    navigator.NewImage();
+    ASSERT_EQ(navigator.ThumbnailRect(), c.thumbnail);
+    navigator.PreviewRenderingDone();
+    ASSERT_TRUE(WaitUntil([&navigator] { return !navigator.IsRendering(); }, 20000));
+    QCoreApplication::sendPostedEvents();
+    std::lock_guard<std::mutex> guard(lock);
+    EXPECT_EQ(renderRect, c.thumbnail);
+    EXPECT_EQ(mask, c.mask);
+    EXPECT_DOUBLE_EQ(scale, double(host.GetFilterRect().Width()) / c.thumbnail.Width());
   }
 }
 

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPen>
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "app/base/usage_maps.h"
@@ -91,12 +92,13 @@ void ThumbnailWidget::TakeImage() {
   argb_.clear();
 
   ratio_ = InterfaceDevicePixelRatio();
-  const int whole = std::max(1, int(ratio_));
   const QRect contents = contentsRect();
   const int cw = contents.right() - contents.left();
   const int ch = contents.bottom() - contents.top();
-  workArea_ = Rect(0, 0, cw, ch);
-  workArea_.Scale(whole);
+  // Device pixels at the ratio itself: with a whole-number work area a
+  // fractional ratio squashed or cropped the picture and put the frame
+  // beside it.
+  workArea_ = Rect(0, 0, int(std::lround(cw * ratio_)), int(std::lround(ch * ratio_)));
   documentRect_ = host_->GetFilterRect();
   const int dw = documentRect_.Width(), dh = documentRect_.Height();
 
@@ -110,8 +112,8 @@ void ThumbnailWidget::TakeImage() {
   Rect picture(0, 0, std::max(1, dw), std::max(1, dh));
   if (cw > 0 && ch > 0 && (dw / ratio_ > cw || dh / ratio_ > ch)) {
     const double f = std::max((dw / ratio_) / cw, (dh / ratio_) / ch);
-    picture = Rect(0, 0, std::max(1, std::min(int(dw / f), cw * whole)),
-                   std::max(1, std::min(int(dh / f), ch * whole)));
+    picture = Rect(0, 0, std::max(1, std::min(int(dw / f), workArea_.Width())),
+                   std::max(1, std::min(int(dh / f), workArea_.Height())));
   }
   source_ = std::make_shared<Image8>(format, picture);
   // A read that fails writes nothing; the picture then shows the grey.

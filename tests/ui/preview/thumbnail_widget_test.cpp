@@ -38,7 +38,7 @@ using test_media::TaskGate;
 using Image8 = Image<unsigned char>;
 
 // 200 wide: a 198 x 148 contents rectangle inside the 1-pixel box, so the
-// work area is 197 x 147 at ratio 1 and 1.5 and 394 x 294 at ratio 2.
+// work area is 197 x 147 at ratio 1, 296 x 221 at 1.5 and 394 x 294 at 2.
 constexpr int kNavigatorWidth = 200;
 const QColor kPictureColor(200, 100, 50);
 
@@ -158,10 +158,11 @@ class ThumbnailWidgetTest : public ::testing::Test {
 // ---- Geometry ---------------------------------------------------------------
 
 TEST_F(ThumbnailWidgetTest, PictureFitsTheWorkAreaAtTheDevicePixelRatio) {
-  // Work area 197 x 147 times int(r). A document that does not fit at one
+  // Work area 197 x 147 times r, rounded. A document that does not fit at one
   // document pixel per device pixel (size / r) is reduced by
-  // f = max((dw / r) / 197, (dh / r) / 147), each side capped at 197 x int(r);
-  // the picture is centred by truncated halves; the box divides by r.
+  // f = max((dw / r) / 197, (dh / r) / 147), each side capped at the work
+  // area; the picture is centred by truncated halves; the box divides by r,
+  // so at r 1.5 too the picture keeps its shape and the frame lies on it.
   struct Case {
     const char* what;
     int imageWidth, imageHeight;
@@ -173,16 +174,16 @@ TEST_F(ThumbnailWidgetTest, PictureFitsTheWorkAreaAtTheDevicePixelRatio) {
   const Case cases[] = {
       {"394 x 147, r 1: f 2, 197 x 73", 394, 147, Rect(), 1.0, Rect(0, 0, 197, 147), Rect(0, 37, 197, 110),
        QRect(QPoint(0, 37), QPoint(197, 110))},
-      {"394 x 147, r 1.5: f 4/3, 197 (capped) x 110", 394, 147, Rect(), 1.5, Rect(0, 0, 197, 147),
-       Rect(0, 18, 197, 128), QRect(QPoint(0, 12), QPoint(131, 85))},
+      {"394 x 147, r 1.5: f 4/3, 295 x 110, the shape kept", 394, 147, Rect(), 1.5, Rect(0, 0, 296, 221),
+       Rect(0, 55, 295, 165), QRect(QPoint(0, 37), QPoint(197, 110))},
       {"100 x 50, r 1: fits, centred", 100, 50, Rect(), 1.0, Rect(0, 0, 197, 147), Rect(48, 48, 148, 98),
        QRect(QPoint(48, 48), QPoint(148, 98))},
-      {"100 x 50, r 1.5: fits, box / 1.5", 100, 50, Rect(), 1.5, Rect(0, 0, 197, 147), Rect(48, 48, 148, 98),
-       QRect(QPoint(32, 32), QPoint(99, 65))},
-      {"300 x 120, r 1.5: 200 > 197, f 200/197", 300, 120, Rect(), 1.5, Rect(0, 0, 197, 147),
-       Rect(0, 14, 197, 132), QRect(QPoint(0, 9), QPoint(131, 88))},
-      {"250 x 120, r 1.5: fits at 166.7 yet wider than the work area", 250, 120, Rect(), 1.5,
-       Rect(0, 0, 197, 147), Rect(-26, 13, 224, 133), QRect(QPoint(-17, 9), QPoint(149, 89))},
+      {"100 x 50, r 1.5: fits, centred, box / 1.5", 100, 50, Rect(), 1.5, Rect(0, 0, 296, 221),
+       Rect(98, 85, 198, 135), QRect(QPoint(65, 57), QPoint(132, 90))},
+      {"300 x 120, r 1.5: 200 > 197, f 200/197", 300, 120, Rect(), 1.5, Rect(0, 0, 296, 221),
+       Rect(0, 51, 295, 169), QRect(QPoint(0, 34), QPoint(197, 113))},
+      {"250 x 120, r 1.5: fits at 166.7, inside the work area", 250, 120, Rect(), 1.5,
+       Rect(0, 0, 296, 221), Rect(23, 50, 273, 170), QRect(QPoint(15, 33), QPoint(182, 113))},
       {"394 x 294, r 2: fits the doubled work area", 394, 294, Rect(), 2.0, Rect(0, 0, 394, 294),
        Rect(0, 0, 394, 294), QRect(QPoint(0, 0), QPoint(197, 147))},
       {"a 100 x 50 filter rectangle off the origin is centred too", 300, 200, Rect(40, 20, 140, 70), 1.0,

@@ -482,6 +482,16 @@ TEST_F(ThumbRendererTest, FactoryPresetsPaintDeterministicThumbnails) {
   EXPECT_GT(MeanDifference(*pictures[0], *pictures[2]), 4.0);
 }
 
+// The mean of the three colour channels over the whole picture.
+double MeanLevel(const Image8& image) {
+  double sum = 0;
+  const Rect& r = image.GetRect();
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x)
+      for (int c = 0; c < 3; ++c) sum += image.PixelAddress(x, y)[c];
+  return sum / (3.0 * double(r.Area()));
+}
+
 // A thumbnail paints a big picture reduced many times: its pen marks must
 // shrink with it, so it keeps the tone of that picture painted at the
 // thumbnail's own size instead of clogging to black.
@@ -489,14 +499,6 @@ TEST_F(ThumbRendererTest, AThumbnailOfABigPictureKeepsTheToneOfThePictureAtItsSi
   const FolderPresetSource presets(FactoryDataFolder() + QStringLiteral("/Daubery"));
   const QString key = QStringLiteral(">/Ink/Ink__Fine Pen.f1s");
   ASSERT_FALSE(presets.PresetFilePath(key).isEmpty());
-  auto meanLevel = [](const Image8& image) {
-    double sum = 0;
-    const Rect& r = image.GetRect();
-    for (int y = r.top; y < r.bottom; ++y)
-      for (int x = r.left; x < r.right; ++x)
-        for (int c = 0; c < 3; ++c) sum += image.PixelAddress(x, y)[c];
-    return sum / (3.0 * double(r.Area()));
-  };
   SingleThreadThumbRenderer worker(&owner);
 
   hostImage = host.AddImage(*MakeSamplePicture8(4000, 3000));
@@ -512,7 +514,7 @@ TEST_F(ThumbRendererTest, AThumbnailOfABigPictureKeepsTheToneOfThePictureAtItsSi
   ASSERT_EQ(Run(worker, own, NewParameterMap(), key, &presets).result, 0);
 
   // Clogged marks gave a mean near 40 here against about 140.
-  EXPECT_NEAR(meanLevel(*reduced->outputImage), meanLevel(*own->outputImage), 40.0);
+  EXPECT_NEAR(MeanLevel(*reduced->outputImage), MeanLevel(*own->outputImage), 40.0);
 }
 
 // Media whose marks shrink below a pixel in a small thumbnail (washes that
@@ -529,14 +531,6 @@ TEST_F(ThumbRendererTest, ASmallThumbnailKeepsTheToneOfTheFullSizeRender) {
                {">/ColorPencil/Color Pencil__Fine Detail.f1s", 3.5},          // (6.3)
                {">/ColorPencil/Color Pencil__Loose Scribble.f1s", 9.0}};      // (13.6)
   const FolderPresetSource presets(FactoryDataFolder() + QStringLiteral("/Daubery"));
-  auto meanLevel = [](const Image8& image) {
-    double sum = 0;
-    const Rect& r = image.GetRect();
-    for (int y = r.top; y < r.bottom; ++y)
-      for (int x = r.left; x < r.right; ++x)
-        for (int c = 0; c < 3; ++c) sum += image.PixelAddress(x, y)[c];
-    return sum / (3.0 * double(r.Area()));
-  };
   const std::shared_ptr<Image8> picture = MakeSamplePicture8(1600, 1200);
   hostImage = host.AddImage(*picture);
   ASSERT_TRUE(host.SelectImage(hostImage, false));
@@ -555,7 +549,7 @@ TEST_F(ThumbRendererTest, ASmallThumbnailKeepsTheToneOfTheFullSizeRender) {
     const auto thumbnail = MakeContext(80, 60);
     ASSERT_EQ(thumbnail->scale, 20.0);
     ASSERT_EQ(Run(worker, thumbnail, NewParameterMap(), QString::fromLatin1(c.key), &presets).result, 0);
-    EXPECT_NEAR(meanLevel(*thumbnail->outputImage), meanLevel(*full.output), c.bound);
+    EXPECT_NEAR(MeanLevel(*thumbnail->outputImage), MeanLevel(*full.output), c.bound);
   }
 }
 

@@ -50,4 +50,34 @@ TEST_F(FilterWindowCoreTest, StartsWithTheStatedMembers) {
   EXPECT_EQ(*window.placeholderImage->PixelAddress(49, 49), 0);
 }
 
+TEST_F(FilterWindowCoreTest, TheStartUpOpenDialogCountsAsAModalStep) {
+  struct Case {
+    bool modalBusy;
+    bool startupOpen;
+    bool busy;
+  };
+  const Case cases[] = {
+      {false, false, false},
+      {true, false, true},
+      {false, true, true},
+      {true, true, true},
+  };
+  TestFilterWindow window;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "modalBusy " << c.modalBusy << " startup " << c.startupOpen);
+    window.SetModalBusy(c.modalBusy);
+    window.SetStartupOpen(c.startupOpen);
+    EXPECT_EQ(window.IsModalBusy(), c.busy);
+  }
+}
+
+TEST_F(FilterWindowCoreTest, TheBrowserMayTakeWhatThePreviewAndTheRightPaneLeave) {
+  TestFilterWindow window;
+  QWidget view;
+  view.setMinimumWidth(300);
+  window.previewFake.view = &view;
+  window.resize(1400, 700);
+  EXPECT_EQ(window.MaxSettingsPaneWidth(), 1400 - window.RightPaneWidth() - 300 - 150);
+}
+
 }  // namespace

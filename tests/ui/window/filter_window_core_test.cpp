@@ -1,6 +1,7 @@
 // The filter window's construction and its small operations.
 #include <gtest/gtest.h>
 
+#include <QSettings>
 #include <QTimer>
 
 #include "filter/general_filter.h"
@@ -48,6 +49,28 @@ TEST_F(FilterWindowCoreTest, StartsWithTheStatedMembers) {
   EXPECT_EQ(window.placeholderImage->Height(), 50);
   EXPECT_EQ(window.placeholderImage->format.totalChannels, 3);
   EXPECT_EQ(*window.placeholderImage->PixelAddress(49, 49), 0);
+}
+
+// The preparation's steps as the virtual operations see them.
+class PreparationWindow : public TestFilterWindow {
+ public:
+  QStringList steps;
+  void BuildUI() override { steps << QStringLiteral("BuildUI"); }
+  void RestoreWindowState() override { steps << QStringLiteral("RestoreWindowState"); }
+  void UpdateWindowTitle() override { steps << QStringLiteral("UpdateWindowTitle"); }
+};
+
+TEST_F(FilterWindowCoreTest, PreparationBuildsRestoresAndTitlesInThatOrder) {
+  PreparationWindow window;
+  window.PrepareFilterWindow();
+  EXPECT_EQ(window.steps, (QStringList{QStringLiteral("BuildUI"), QStringLiteral("RestoreWindowState"),
+                                       QStringLiteral("UpdateWindowTitle")}));
+}
+
+TEST_F(FilterWindowCoreTest, TooltipsFollowTheStoredSetting) {
+  QSettings().setValue(QStringLiteral("FilterDialog/TooltipsEnabled"), false);
+  TestFilterWindow window;
+  EXPECT_FALSE(window.tooltipsEnabled);
 }
 
 TEST_F(FilterWindowCoreTest, TheStartUpOpenDialogCountsAsAModalStep) {

@@ -444,6 +444,25 @@ TEST_F(FilterWindowKeysTest, TooltipEventsReachWidgetsOnlyWhileTooltipsAreOn) {
   }
 }
 
+TEST_F(FilterWindowKeysTest, ControlAndAltReachThePreviewViewFromAnyWidget) {
+  QWidget view;
+  view.setFocusPolicy(Qt::StrongFocus);
+  form_->layout()->addWidget(&view);
+  window_->previewFake.view = &view;
+  EventProbe presses(&view, QEvent::KeyPress);
+  EventProbe releases(&view, QEvent::KeyRelease);
+  for (const int key : {int(Qt::Key_Control), int(Qt::Key_Alt)}) {
+    Press(plain_, key);
+    Release(plain_, key);
+  }
+  EXPECT_EQ(presses.seen, 2);
+  EXPECT_EQ(releases.seen, 2);
+  // Pressed over the view itself, the key comes once.
+  Press(&view, Qt::Key_Control);
+  EXPECT_EQ(presses.seen, 3);
+  window_->previewFake.view = nullptr;
+}
+
 TEST_F(FilterWindowKeysTest, AKeyPressReleasesTheBeforeButton) {
   QPushButton before(QStringLiteral("Before"));
   before.setDown(true);

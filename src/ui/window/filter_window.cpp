@@ -124,7 +124,8 @@ FilterWindow::FilterWindow(QWidget* parent)
 }
 
 FilterWindow::~FilterWindow() {
-  qApp->removeEventFilter(this);
+  if (QCoreApplication* application = QCoreApplication::instance())
+    application->removeEventFilter(this);
   redrawTimer->stop();
 }
 

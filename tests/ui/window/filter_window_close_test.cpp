@@ -453,6 +453,36 @@ TEST_F(FilterWindowCloseTest, EnterRunsOkExceptInThePresetSearchField) {
   }
 }
 
+TEST_F(FilterWindowCloseTest, SavingTheSettingClearsItsModifiedMark) {
+  Begin(IHostAdapter::Standalone);
+  AddImages(1);
+  GeneralFilter::Instance()->CurrentParameters().insert(Code::SEmo, true);
+  TestFilterWindow window;
+  QSignalSpy save(&window, &FilterWindow::SaveCurrentSettings);
+
+  window.Save();
+
+  EXPECT_EQ(save.count(), 1);
+  EXPECT_FALSE(GeneralFilter::Instance()->CurrentParameters().value(Code::SEmo).toBool());
+}
+
+TEST_F(FilterWindowCloseTest, AnyBusyRendererHoldsTheClose) {
+  struct Case {
+    bool factory;
+    bool tile;
+    bool busy;
+  };
+  const Case cases[] = {{false, false, false}, {true, false, true}, {false, true, true}};
+  Begin(IHostAdapter::External);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.factory << c.tile);
+    TestFilterWindow window;
+    window.thumbnailsFake.busy = c.factory;
+    window.previewFake.tileBusy = c.tile;
+    EXPECT_EQ(window.AnyRendererBusy(), c.busy);
+  }
+}
+
 }  // namespace
 
 #include "filter_window_close_test.moc"

@@ -177,9 +177,16 @@ TEST_F(FilterWindowUndoTest, ApplyingAStepIgnoresTheControlsAnswers) {
     inProgress << window_->undoRedoInProgress;
     control_->FinishEdit();
   };
+  // Undo is over before its signal; redo only after its signal.
+  QStringList signalled;
+  QObject::connect(window_.get(), &FilterWindow::UndoOccured,
+                   [&] { signalled << QStringLiteral("undo %1").arg(window_->undoRedoInProgress); });
+  QObject::connect(window_.get(), &FilterWindow::RedoOccured,
+                   [&] { signalled << QStringLiteral("redo %1").arg(window_->undoRedoInProgress); });
   window_->Undo();
   window_->Redo();
   EXPECT_EQ(inProgress, QVector<bool>({true, true}));
+  EXPECT_EQ(signalled, QStringList({"undo 0", "redo 1"}));
   EXPECT_FALSE(window_->undoRedoInProgress);
   EXPECT_EQ(window_->undoSteps.size(), 2);
   EXPECT_EQ(window_->undoPosition, 0);

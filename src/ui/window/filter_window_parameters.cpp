@@ -138,6 +138,8 @@ QWidget* FilterWindow::AddControlPanel(QString title, QString name, bool initial
                                        QWidget* parent) {
   QWidget* pane = parent != nullptr ? parent : parameterPane;
   auto* paneBox = pane != nullptr ? qobject_cast<QBoxLayout*>(pane->layout()) : nullptr;
+  // The pane is built in the window's layout style; a bare container
+  // (before the pane widget exists) is taken to be built in it too.
   const int paneStyle = LayoutStyle();
   QWidget* page = nullptr;
   if (paneStyle == 2) {
@@ -166,10 +168,10 @@ QWidget* FilterWindow::AddControlPanel(QString title, QString name, bool initial
     scrollArea->viewport()->setPalette(palette);
     scrollArea->setFrameShape(QFrame::NoFrame);
     scrollArea->setObjectName("rightScrollWidget");
-    auto* tabs = pane == nullptr ? nullptr
-                 : qobject_cast<QTabWidget*>(pane) != nullptr
-                     ? qobject_cast<QTabWidget*>(pane)
-                     : pane->findChild<QTabWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    auto* tabs = qobject_cast<QTabWidget*>(pane);
+    if (tabs == nullptr && pane != nullptr) {
+      tabs = pane->findChild<QTabWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    }
     if (paneStyle == 0 && tabs != nullptr) {
       tabs->addTab(scrollArea, title);
     } else if (paneBox != nullptr) {

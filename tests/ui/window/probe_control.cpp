@@ -1,5 +1,7 @@
 #include "probe_control.h"
 
+#include <utility>
+
 ProbeControl::ProbeControl(const QString& name, QVector<int> keys, QStringList* log)
     : ParameterControl(keys.value(0)), name_(name), keys_(std::move(keys)), log_(log) {}
 

@@ -160,6 +160,7 @@ TEST_F(FilterWindowParametersTest, ContentChangeWaitsForTheFirstRestart) {
   clock_.Advance(2000);
   Tick();
   passes_.clear();
+  window_->PreviewProcessingDone();
   window_->UpdateView();
   EXPECT_FALSE(window_->IsPreviewDone());
   Tick();

@@ -64,6 +64,7 @@ void RenderAndSaveToDiskDelegate::SetImageProgress(int index, int count) {
 bool RenderAndSaveToDiskDelegate::BeginBatch(const QStringList& files) {
   imageCount = files.size();
   doneCount = 0;
+  writtenImageIds.clear();
   return true;
 }
 
@@ -118,6 +119,7 @@ void RenderAndSaveToDiskDelegate::FinishImage(const std::shared_ptr<KWImageBuffe
     const float quality =
         QSettings().value(SettingsKeys::kJpegCompressionLevel, kDefaultJpegLevel).toFloat() * 0.01f;
     imageIO->Save(sourcePath, outputPath, parameters, result, quality);
+    if (imageIndex >= 0 && imageIndex < imageIds.size()) writtenImageIds << imageIds[imageIndex];
   } catch (const ImageIOException& e) {
     errors += QObject::tr("Unable to save '%1': %2\n").arg(sourcePath, e.message);
   } catch (const std::bad_alloc&) {

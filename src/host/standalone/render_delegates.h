@@ -14,6 +14,7 @@
 // object per batch. No widgets: the error list goes through the notifier.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -91,6 +92,11 @@ class RenderAndSaveToDiskDelegate : public RenderDelegate {
   std::shared_ptr<ImageIO> imageIO;
   QString outputPath;
   ParameterMap parameters;
+  // The batch's image IDs in list order, set by the caller before the
+  // batch; each image whose result was written adds its ID to
+  // writtenImageIds, so only those count as saved.
+  QList<int> imageIds;
+  QList<int> writtenImageIds;
 };
 
 class RemoteRenderDelegate : public RenderAndSaveToDiskDelegate {

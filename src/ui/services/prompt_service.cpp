@@ -1,5 +1,6 @@
 #include "ui/services/prompt_service.h"
 
+#include <QPushButton>
 #include <atomic>
 
 namespace {
@@ -10,6 +11,20 @@ class DialogPrompts : public IPromptService {
     QMessageBox box(request.icon, request.title, request.text, request.buttons, request.parent);
     if (request.defaultButton != QMessageBox::NoButton) box.setDefaultButton(request.defaultButton);
     return QMessageBox::StandardButton(box.exec());
+  }
+
+  int ShowChoice(const ChoiceRequest& request) override {
+    QMessageBox box(request.icon, request.title, request.text, QMessageBox::NoButton,
+                    request.parent);
+    QVector<QAbstractButton*> added;
+    for (const ChoiceButton& button : request.buttons) {
+      QPushButton* pushButton = box.addButton(button.text, button.role);
+      pushButton->setStyleSheet(request.buttonStyleSheet);
+      added << pushButton;
+    }
+    // exec's number is not the button's for boxes with buttons of their own.
+    box.exec();
+    return int(added.indexOf(box.clickedButton()));
   }
 
   QStringList ChooseFiles(const FileRequest& request) override {
@@ -61,6 +76,8 @@ QStringList Choose(FileChooserKind kind, QWidget* parent, const QString& caption
 
 }  // namespace
 
+int IPromptService::ShowChoice(const ChoiceRequest&) { return -1; }
+
 IPromptService& CurrentPrompts() {
   IPromptService* service = installedService.load(std::memory_order_acquire);
   return service ? *service : TheDialogPrompts();
@@ -77,6 +94,8 @@ QMessageBox::StandardButton PromptMessage(QMessageBox::Icon icon, const QString&
                                           QWidget* parent) {
   return CurrentPrompts().ShowMessage({icon, title, text, buttons, defaultButton, parent});
 }
+
+int PromptChoice(const ChoiceRequest& request) { return CurrentPrompts().ShowChoice(request); }
 
 QString PromptOpenFile(QWidget* parent, const QString& caption, const QString& folder,
                        const QString& filter) {

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 class QWidget;
 
@@ -17,6 +18,21 @@ struct MessageRequest {
   QString text;
   QMessageBox::StandardButtons buttons = QMessageBox::Ok;
   QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+  QWidget* parent = nullptr;
+};
+
+// A box whose buttons have texts of their own.
+struct ChoiceButton {
+  QString text;
+  QMessageBox::ButtonRole role = QMessageBox::AcceptRole;
+};
+
+struct ChoiceRequest {
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QString title;
+  QString text;
+  QVector<ChoiceButton> buttons;  // in the order added
+  QString buttonStyleSheet;       // given to every button
   QWidget* parent = nullptr;
 };
 
@@ -39,6 +55,9 @@ class IPromptService {
   virtual QMessageBox::StandardButton ShowMessage(const MessageRequest& request) = 0;
   // The chosen paths: one for a single file or a folder, empty when cancelled.
   virtual QStringList ChooseFiles(const FileRequest& request) = 0;
+  // The index of the clicked button. Escape or the close button answer the
+  // reject-role button, -1 when there is none; this default answers -1.
+  virtual int ShowChoice(const ChoiceRequest& request);
 };
 
 // The process-wide service; the real dialogs unless a test installed another.
@@ -52,6 +71,8 @@ QMessageBox::StandardButton PromptMessage(
     QMessageBox::Icon icon, const QString& title, const QString& text,
     QMessageBox::StandardButtons buttons = QMessageBox::Ok,
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton, QWidget* parent = nullptr);
+// The clicked button's index in request.buttons.
+int PromptChoice(const ChoiceRequest& request);
 // Empty when cancelled.
 QString PromptOpenFile(QWidget* parent, const QString& caption, const QString& folder,
                        const QString& filter);

@@ -37,6 +37,7 @@
 #include "ui/batch/notification_panel.h"
 #include "ui/window/redraw_reason.h"
 
+class IHostAdapter;
 class IPresetBrowser;
 class IPreviewArea;
 class IWindowDialogs;
@@ -310,8 +311,16 @@ class FilterWindow : public IFilterWindow {
   QShortcut* removeShortcut = nullptr;
   IWindowThumbnails* thumbnails = nullptr;
   IWindowDialogs* dialogs = nullptr;
+  // A close retry waits on the clock; the accepted close ran its steps once.
+  bool closeRetryPending = false;
+  bool closeAccepted = false;
 
  private:
+  // The save dialog and the final render of the stand-alone program: the
+  // images written, in list order; none when the dialog was cancelled.
+  QList<int> SaveImagesToDisk(IHostAdapter& host);
+  // After a refused close: the preview follows the view again.
+  void KeepPreviewRunning();
   // Space or backslash released, or the application left while held.
   void RestoreFromOriginal();
   // Delivers event to the preview view now, marked as not spontaneous.
@@ -323,3 +332,8 @@ class FilterWindow : public IFilterWindow {
 
   friend class TestFilterWindow;
 };
+
+// The usage report's "UserFolder" state: "Default" when userFolder is
+// defaultFolder exactly, else "Dropbox" or "Google Drive" when its path
+// names one (any case), else "Changed".
+QString UserFolderUsageState(const QString& userFolder, const QString& defaultFolder);

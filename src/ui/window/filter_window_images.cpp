@@ -50,7 +50,6 @@ void FilterWindow::createMenu() {}
 
 void FilterWindow::showMenu(bool) {}
 
-void FilterWindow::showFileSave() {}
 
 void FilterWindow::dragEnterEvent(QDragEnterEvent* event) { IFilterWindow::dragEnterEvent(event); }
 

@@ -175,6 +175,7 @@ TEST_F(FileListRenderTest, AFileThatDoesNotLoadIsSkippedWithOneLine) {
   const QString broken = Path(QStringLiteral("<b>b<br>&amp;.png"));
   const QList<int> ids = Open({Tiff(QStringLiteral("a.tif")), broken, Tiff(QStringLiteral("c.tif"))});
   TracingDelegate delegate(&progress, QString(), QStringLiteral("_art"));
+  delegate.imageIds = ids;
   Renderer renderer;
 
   EXPECT_EQ(renderer.RenderFileList(&delegate, ids), KWResult::kDone);
@@ -191,12 +192,15 @@ TEST_F(FileListRenderTest, AFileThatDoesNotLoadIsSkippedWithOneLine) {
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 4);
   EXPECT_EQ(usage.size(), 2u);
   EXPECT_EQ(notifier.lists, QStringList{QStringLiteral("Unable to load '%1': Unsupported image format.\n").arg(broken)});
+  // Only what was written counts as saved.
+  EXPECT_EQ(delegate.writtenImageIds, (QList<int>{ids[0], ids[2]}));
 }
 
 TEST_F(FileListRenderTest, ACancelInTheSecondImageEndsTheBatch) {
   const QList<int> ids =
       Open({Tiff(QStringLiteral("a.tif")), Tiff(QStringLiteral("b.tif")), Tiff(QStringLiteral("c.tif"))});
   TracingDelegate delegate(&progress, QString(), QStringLiteral("_art"));
+  delegate.imageIds = ids;
   // The user cancels while image 2 renders; its task runs until the render
   // has seen the cancel.
   RecordingProgress* user = &progress;
@@ -218,6 +222,7 @@ TEST_F(FileListRenderTest, ACancelInTheSecondImageEndsTheBatch) {
   EXPECT_FALSE(QFile::exists(Path(QStringLiteral("b_art.tif"))));
   EXPECT_FALSE(QFile::exists(Path(QStringLiteral("c_art.tif"))));
   EXPECT_TRUE(notifier.lists.isEmpty());
+  EXPECT_EQ(delegate.writtenImageIds, QList<int>{ids[0]});
 }
 
 TEST_F(FileListRenderTest, FailedRendersAreReportedAndTheBatchGoesOn) {

@@ -211,6 +211,7 @@ TEST_F(RenderDelegateTest, FinishImageSavesOnlyASuccessfulRender) {
     QFile::remove(output);
     progress.positions.clear();
     RenderAndSaveToDiskDelegate delegate(&progress, QString(), QStringLiteral("_art"));
+    delegate.imageIds = {41};
     delegate.BeginBatch({source});
     delegate.BeginImage(0, source, NewParameterMap());
     QString errors;
@@ -222,6 +223,7 @@ TEST_F(RenderDelegateTest, FinishImageSavesOnlyASuccessfulRender) {
     EXPECT_EQ(errors, c.line[0] ? QString::fromUtf8(c.line).arg(source) : QString());
     EXPECT_EQ(QFile::exists(output), c.written);
     EXPECT_EQ(delegate.outputPath, c.written ? output : QString());
+    EXPECT_EQ(delegate.writtenImageIds, c.written ? QList<int>{41} : QList<int>());
     EXPECT_EQ(delegate.doneCount, 1);
     const QList<QPair<int, int>> positions{{0, 1}, {1, 1}};
     EXPECT_EQ(progress.positions, positions);
@@ -232,6 +234,7 @@ TEST_F(RenderDelegateTest, AFailedSaveNamesTheSourceNotTheOutput) {
   const QString source = Tiff(QStringLiteral("src.tif"));
   const QString missingFolder = Path(QStringLiteral("missing"));
   RenderAndSaveToDiskDelegate delegate(&progress, missingFolder, QString());
+  delegate.imageIds = {41};
   delegate.BeginImage(0, source, NewParameterMap());
   QString errors;
   PixelFormat format;
@@ -245,6 +248,7 @@ TEST_F(RenderDelegateTest, AFailedSaveNamesTheSourceNotTheOutput) {
   EXPECT_EQ(errors.count(QLatin1Char('\n')), 1);
   EXPECT_EQ(delegate.outputPath, missingFolder + QStringLiteral("/src.tif"));
   EXPECT_FALSE(QDir(missingFolder).exists());
+  EXPECT_TRUE(delegate.writtenImageIds.isEmpty());
 }
 
 TEST_F(RenderDelegateTest, JpegQualityComesFromTheSettings) {

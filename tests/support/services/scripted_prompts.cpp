@@ -36,3 +36,22 @@ QStringList ScriptedPrompts::ChooseFiles(const FileRequest& request) {
   calls_.push_back(call);
   return call.paths;
 }
+
+int ScriptedPrompts::ShowChoice(const ChoiceRequest& request) {
+  PromptRecord call;
+  call.kind = PromptRecord::Kind::kChoice;
+  call.choice = request;
+  if (!choices_.empty()) {
+    call.answered = true;
+    call.choiceIndex = choices_.front();
+    choices_.pop_front();
+  } else {
+    for (int i = 0; i < request.buttons.size(); ++i)
+      if (request.buttons[i].role == QMessageBox::RejectRole) {
+        call.choiceIndex = i;
+        break;
+      }
+  }
+  calls_.push_back(call);
+  return call.choiceIndex;
+}

@@ -1,8 +1,9 @@
 // A prompt service that answers from a script and records every call with
 // all its fields; it never shows a window or enters a modal loop.
 // Message boxes and choosers have a queue of answers each, taken in order.
-// A call with no answer left returns QMessageBox::NoButton or no paths (as
-// if the box were closed) and is recorded as unanswered.
+// A call with no answer left returns QMessageBox::NoButton, no paths or the
+// reject-role button (as if the box were closed) and is recorded as
+// unanswered.
 //
 // Installs itself as the current prompt service and restores the previous
 // one when destroyed.
@@ -16,10 +17,12 @@
 #include "ui/services/prompt_service.h"
 
 struct PromptRecord {
-  enum class Kind { kMessage, kFiles };
+  enum class Kind { kMessage, kFiles, kChoice };
   Kind kind = Kind::kMessage;
   MessageRequest message;  // for kMessage
   FileRequest files;       // for kFiles
+  ChoiceRequest choice;    // for kChoice
+  int choiceIndex = -1;
   bool answered = false;
   QMessageBox::StandardButton button = QMessageBox::NoButton;
   QStringList paths;
@@ -35,18 +38,25 @@ class ScriptedPrompts : public IPromptService {
   void AnswerMessage(QMessageBox::StandardButton button) { buttons_.push_back(button); }
   // For any chooser; one path for a single file or a folder, none to cancel.
   void AnswerFiles(const QStringList& paths) { paths_.push_back(paths); }
+  // The index of the button clicked in a box of own buttons.
+  void AnswerChoice(int index) { choices_.push_back(index); }
 
   const QVector<PromptRecord>& Calls() const { return calls_; }
   int UnansweredCount() const;
   // Answers the script holds that no call has taken.
-  int PendingAnswerCount() const { return int(buttons_.size() + paths_.size()); }
+  int PendingAnswerCount() const {
+    return int(buttons_.size() + paths_.size() + choices_.size());
+  }
 
   QMessageBox::StandardButton ShowMessage(const MessageRequest& request) override;
   QStringList ChooseFiles(const FileRequest& request) override;
+  // Unanswered, as a closed box: the reject-role button, or -1.
+  int ShowChoice(const ChoiceRequest& request) override;
 
  private:
   std::deque<QMessageBox::StandardButton> buttons_;
   std::deque<QStringList> paths_;
+  std::deque<int> choices_;
   QVector<PromptRecord> calls_;
   IPromptService* previous_ = nullptr;
 };

@@ -82,6 +82,31 @@ TEST(ScriptedPrompts, CallsWithoutAnAnswerGetTheClosedBoxAndAreMarked) {
   EXPECT_EQ(prompts.UnansweredCount(), 3);
 }
 
+TEST(ScriptedPrompts, ABoxOfOwnButtonsAnswersTheScriptedIndexOrItsRejectButton) {
+  ChoiceRequest request;
+  request.icon = QMessageBox::Warning;
+  request.title = "Daubery";
+  request.text = "Unsaved";
+  request.buttons = {{"Keep", QMessageBox::AcceptRole}, {"Back", QMessageBox::RejectRole}};
+  request.buttonStyleSheet = "QPushButton { font-size: 14px; }";
+  ScriptedPrompts prompts;
+  prompts.AnswerChoice(0);
+  EXPECT_EQ(PromptChoice(request), 0);
+  EXPECT_EQ(PromptChoice(request), 1) << "closed: the reject-role button";
+  request.buttons = {{"Only", QMessageBox::AcceptRole}};
+  EXPECT_EQ(PromptChoice(request), -1);
+
+  const QVector<PromptRecord>& calls = prompts.Calls();
+  ASSERT_EQ(calls.size(), 3);
+  EXPECT_EQ(calls[0].kind, PromptRecord::Kind::kChoice);
+  EXPECT_TRUE(calls[0].answered);
+  EXPECT_EQ(calls[0].choice.title, "Daubery");
+  EXPECT_EQ(calls[0].choice.buttons[1].text, "Back");
+  EXPECT_EQ(calls[0].choice.buttonStyleSheet, "QPushButton { font-size: 14px; }");
+  EXPECT_FALSE(calls[1].answered);
+  EXPECT_EQ(prompts.UnansweredCount(), 2);
+}
+
 TEST(ScriptedPrompts, InstallsItselfAndRestoresWhatWasThere) {
   IPromptService* real = &CurrentPrompts();
   {

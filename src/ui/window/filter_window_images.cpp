@@ -112,19 +112,40 @@ void FilterWindow::cancelAllProcessingNoWait() {
   if (batchStrip) batchStrip->CancelThumbnailRendering();
 }
 
+void FilterWindow::ResumeRenderersAfterSwitch() {
+  switchStoppedRenderers = false;
+  Thumbnails().Resume();
+  if (batchStrip) batchStrip->SetRenderingCancelled(false);
+}
+
 void FilterWindow::triggerNewImage() {
   GeneralFilter* general = GeneralFilter::Instance();
   IHostAdapter* host = WindowHost();
-  if (!host || host->GetCurrentImageID() == requestedImageId) return;
+  if (!host) return;
+  if (host->GetCurrentImageID() == requestedImageId) {
+    // Back to the current image while a switch waited: nothing else would
+    // let the thumbnails run again or finish the aborted preview pass.
+    if (switchStoppedRenderers) {
+      ResumeRenderersAfterSwitch();
+      TriggerRedraw(RedrawContentChanged);
+    }
+    return;
+  }
 
   // Never wait for a worker here: ask everything to stop and come back.
   if (AnyRendererBusy()) {
     cancelAllProcessingNoWait();
-    CurrentClock().SingleShot(kSwitchRetryMs, this, [this] { triggerNewImage(); });
+    switchStoppedRenderers = true;
+    if (!switchRetryArmed) {
+      switchRetryArmed = true;
+      CurrentClock().SingleShot(kSwitchRetryMs, this, [this] {
+        switchRetryArmed = false;
+        triggerNewImage();
+      });
+    }
     return;
   }
-  Thumbnails().Resume();
-  if (batchStrip) batchStrip->SetRenderingCancelled(false);
+  ResumeRenderersAfterSwitch();
   if (requestedImageId == -1) return;
 
   UpdateNavigationButtons(batchStrip, nextButton, previousButton);

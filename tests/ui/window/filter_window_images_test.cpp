@@ -245,6 +245,35 @@ TEST_F(FilterWindowImagesTest, ASwitchWaitsForEveryRendererThenRunsItsStepsInOrd
   }
 }
 
+TEST_F(FilterWindowImagesTest, RequestsWhileRenderersRunShareOneRetry) {
+  SwitchingWindow& window = WindowWithPictures(3);
+  window.thumbnailsFake.busy = true;
+  const int armed = clock_.ArmedTimerCount();
+  window.UpdateForNewImageSelected(0, 1);
+  window.UpdateForNewImageSelected(0, 2);
+  EXPECT_EQ(clock_.ArmedTimerCount(), armed + 1);
+  clock_.Advance(1);
+  EXPECT_EQ(window.thumbnailsFake.Count(QStringLiteral("StopAll")), 3);
+  window.thumbnailsFake.busy = false;
+  clock_.Advance(1);
+  EXPECT_EQ(host_.SelectionRequests(), QList<int>({2})) << "only the last request is made current";
+}
+
+TEST_F(FilterWindowImagesTest, ARequestBackToTheCurrentImageLetsTheStoppedRenderersRunAgain) {
+  SwitchingWindow& window = WindowWithPictures(3);
+  window.thumbnailsFake.busy = true;
+  window.UpdateForNewImageSelected(0, 2);
+  ASSERT_TRUE(window.thumbnailsFake.stopped);
+  ASSERT_TRUE(window.batchStrip->IsRenderingCancelled());
+
+  window.UpdateForNewImageSelected(2, 0);
+  EXPECT_FALSE(window.thumbnailsFake.stopped);
+  EXPECT_FALSE(window.batchStrip->IsRenderingCancelled());
+  clock_.Advance(5);
+  EXPECT_EQ(window.thumbnailsFake.Count(QStringLiteral("StopAll")), 1) << "the retry found nothing to do";
+  EXPECT_TRUE(host_.SelectionRequests().isEmpty());
+}
+
 TEST_F(FilterWindowImagesTest, AModifiedSettingClearsTheBrowserSelectionAfterMarkingIt) {
   SwitchingWindow& window = WindowWithPictures(2);
   ParameterMap modified = Settings(Code::FiPA, 70, QStringLiteral("Chalk"));
@@ -350,6 +379,36 @@ TEST_F(FilterWindowImagesTest, TheBatchPaneShowsWithTwoOrMoreImages) {
     window.batchPane = new PaneAutoHide(&window, PaneAutoHide::kBottom, new QWidget, QStringLiteral("BatchPane"));
     window.filesAdded(AddPictures(count));
     EXPECT_EQ(!window.batchPane->isHidden(), count >= 2);
+    window_.reset();
+    host_.RemoveImages(host_.GetImageIDs());
+  }
+}
+
+TEST_F(FilterWindowImagesTest, TheFirstFillingRefreshesTheBrowserOnlyWhenNoSwitchDoes) {
+  struct Case {
+    const char* name;
+    int hostKind;
+    int images;
+    int refreshes;  // the switch's own refresh included
+  };
+  const Case cases[] = {
+      {"stand-alone without images", IHostAdapter::Standalone, 0, 1},
+      {"plug-in with images", IHostAdapter::Plugin, 2, 1},
+      {"stand-alone with images: left to the switch", IHostAdapter::Standalone, 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host_.SetHostKind(c.hostKind);
+    AddPictures(c.images);
+    SwitchingWindow& window = MakeWindow();
+    window.updateImagesFromHost();
+    EXPECT_EQ(window.browserFake.Count(QStringLiteral("RefreshThumbnails")), c.refreshes);
+    EXPECT_EQ(window.batchStrip->count(), c.images);
+
+    // From now on the host's announcements reach the window.
+    const int id = host_.AddImage(Picture(9));
+    emit host_.FilesAdded({id});
+    EXPECT_EQ(window.batchStrip->count(), c.images + 1);
     window_.reset();
     host_.RemoveImages(host_.GetImageIDs());
   }
@@ -572,6 +631,20 @@ TEST_F(FilterWindowImagesTest, RemovalReachesTheStripTwiceAndLeavesTheFirstImage
   EXPECT_EQ(strip.currentRow(), 0);
   EXPECT_EQ(host_.GetCurrentImageID(), 0);
   EXPECT_EQ(SwitchingWindow::CurrentIntensity(), 10);
+}
+
+TEST_F(FilterWindowImagesTest, TheOkButtonFollowsAdditionsAndRemovals) {
+  SwitchingWindow& window = MakeWindow();
+  window.okButton = new QPushButton(&window);
+  window.updateImagesFromHost();
+  EXPECT_FALSE(window.okButton->isEnabled()) << "no image yet";
+
+  window.filesAdded(AddPictures(2));
+  EXPECT_TRUE(window.okButton->isEnabled());
+  window.batchStrip->SelectAll(true);
+  window.removeSelected();
+  EXPECT_EQ(window.batchStrip->count(), 0);
+  EXPECT_FALSE(window.okButton->isEnabled());
 }
 
 TEST_F(FilterWindowImagesTest, RemovingNothingTouchesNeitherHostNorStrip) {

@@ -212,6 +212,10 @@ TEST_F(FilterWindowImagesTest, ASwitchWaitsForEveryRendererThenRunsItsStepsInOrd
     const int onScreen = SwitchingWindow::CurrentIntensity();
     window.thumbnailsFake.busy = c.factoryBusy;
     checkingPreview_.tileBusy = c.tileBusy;
+    // The preview has been running on the old image for a while.
+    window.TriggerRedraw(RedrawGeometryChanged);
+    clock_.Advance(50);
+    window.log.clear();
 
     window.UpdateForNewImageSelected(ids[0], ids[2]);
     for (int retry = 1; retry <= 3; ++retry) {
@@ -232,8 +236,19 @@ TEST_F(FilterWindowImagesTest, ASwitchWaitsForEveryRendererThenRunsItsStepsInOrd
     EXPECT_EQ(window.log.join(QStringLiteral(", ")),
               QStringLiteral("Resume, SelectImage(%1), Controls(30), Title(old), Pipelines(rebuilt), "
                              "ResetToImage, NewImage, RefreshThumbnails, "
-                             "SelectSettingByName(Portrait|Soft|false)")
+                             "SelectSettingByName(Portrait|Soft|false), rerunFilterComingSoon")
                   .arg(ids[2]));
+    // The redraw clock starts over for the new image: the quick pass 10 ms on.
+    EXPECT_EQ(window.redrawClock.ElapsedMs(), 0);
+    EXPECT_FALSE(window.quickPassEmitted);
+    EXPECT_FALSE(window.fullPassEmitted);
+    QSignalSpy quick(&window, &FilterWindow::FilterStep1);
+    clock_.Advance(9);
+    window.RedrawTimerTimeout();
+    EXPECT_EQ(quick.count(), 0);
+    clock_.Advance(1);
+    window.RedrawTimerTimeout();
+    EXPECT_EQ(quick.count(), 1);
     EXPECT_EQ(host_.GetCurrentImageID(), ids[2]);
     EXPECT_FALSE(window.batchStrip->IsRenderingCancelled());
     EXPECT_FALSE(window.thumbnailsFake.stopped);
@@ -269,6 +284,9 @@ TEST_F(FilterWindowImagesTest, ARequestBackToTheCurrentImageLetsTheStoppedRender
   window.UpdateForNewImageSelected(2, 0);
   EXPECT_FALSE(window.thumbnailsFake.stopped);
   EXPECT_FALSE(window.batchStrip->IsRenderingCancelled());
+  // The aborted preview pass runs again.
+  EXPECT_FALSE(window.quickPassEmitted);
+  EXPECT_FALSE(window.fullPassEmitted);
   clock_.Advance(5);
   EXPECT_EQ(window.thumbnailsFake.Count(QStringLiteral("StopAll")), 1) << "the retry found nothing to do";
   EXPECT_TRUE(host_.SelectionRequests().isEmpty());

@@ -43,6 +43,7 @@ constexpr QLatin1String kUseProgressivePreview = Latin1Literal("Use Progressive 
 constexpr QLatin1String kPreviewCheckerboardSize = Latin1Literal("Preview Checkerboard Size");
 constexpr QLatin1String kOutputOnNewLayer = Latin1Literal("Output On New Layer");
 constexpr QLatin1String kExportFolder = Latin1Literal("Export Folder");
+constexpr QLatin1String kDefaultFileOpen = Latin1Literal("Default File Open");
 constexpr QLatin1String kJpegCompressionLevel = Latin1Literal("JPEG Compression Level");
 constexpr QLatin1String kUserFolder = Latin1Literal("User Folder");
 constexpr QLatin1String kEnableHighDpi = Latin1Literal("Enable High DPI");
@@ -139,6 +140,10 @@ constexpr S kUseProgressivePreview = S::Bool(kDialog, kOwn, K::kUseProgressivePr
 constexpr S kPreviewCheckerboardSize = S::Int(kDialog, kTop, K::kPreviewCheckerboardSize, 8);
 constexpr S kOutputOnNewLayer = S::Int(kDialog, kTop, K::kOutputOnNewLayer, 1);
 constexpr S kExportFolder = S::Text(kDialog, kOwn, K::kExportFolder);
+// Where the open dialog starts; defaults to the home folder, known only at
+// run time.
+constexpr S kDefaultFileOpen =
+    S::WithoutDefault(kDialog, kOwn, K::kDefaultFileOpen, QMetaType::QString);
 constexpr S kJpegCompressionLevel = S::Int(kTop, kTop, K::kJpegCompressionLevel, 80);
 // Defaults to the roaming application-data folder, known only at run time.
 constexpr S kUserFolder = S::WithoutDefault(kTop, kTop, K::kUserFolder, QMetaType::QString);

@@ -33,6 +33,7 @@ TEST_F(SettingsKeysTest, PathsAndDefaults) {
       {S::kPreviewCheckerboardSize, "FilterDialog/Preview Checkerboard Size", 8},
       {S::kOutputOnNewLayer, "FilterDialog/Output On New Layer", 1},
       {S::kExportFolder, "FilterDialog/Daubery/Export Folder", QString()},
+      {S::kDefaultFileOpen, "FilterDialog/Daubery/Default File Open", QVariant()},
       {S::kJpegCompressionLevel, "JPEG Compression Level", 80},
       {S::kUserFolder, "User Folder", QVariant()},
       {S::kEnableHighDpi, "FilterDialog/Enable High DPI", QVariant()},

@@ -307,6 +307,10 @@ class FilterWindow : public IFilterWindow {
   bool tooltipsEnabled = true;
   int previousImageId = -1;
   int requestedImageId = -1;
+  // A switch waits for the renderers: one retry is armed, and what the
+  // switch stopped must run again even when the request is withdrawn.
+  bool switchRetryArmed = false;
+  bool switchStoppedRenderers = false;
   PaneAutoHide* batchPane = nullptr;
   NotificationPanel* notificationPanel = nullptr;
   QShortcut* openShortcut = nullptr;
@@ -321,6 +325,8 @@ class FilterWindow : public IFilterWindow {
   // The save dialog and the final render of the stand-alone program: the
   // images written, in list order; none when the dialog was cancelled.
   QList<int> SaveImagesToDisk(IHostAdapter& host);
+  // The factory and the strip may start work again after a switch.
+  void ResumeRenderersAfterSwitch();
   // After a refused close: the preview follows the view again.
   void KeepPreviewRunning();
   // A control or group appended to a page that AddControlPanel made.

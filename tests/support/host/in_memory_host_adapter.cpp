@@ -351,8 +351,9 @@ void InMemoryHostAdapter::ColorCorrectForDisplay(Image<unsigned char>& image, Po
 }
 
 bool InMemoryHostAdapter::SelectImage(int id, bool) {
+  selectionRequests.append(id);
   const auto it = images.constFind(id);
-  if (it == images.constEnd()) return false;
+  if (it == images.constEnd() || failingSelections.contains(id)) return false;
   ++selections;
   if (id != currentId.load()) MakeCurrent(id);
   return true;

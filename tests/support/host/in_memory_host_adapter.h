@@ -19,6 +19,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QStringList>
 #include <array>
 #include <atomic>
@@ -91,6 +92,11 @@ class InMemoryHostAdapter : public IHostAdapter {
   int PyramidLevelReads() const { return pyramidLevelReads.load(); }
 
   void SetHostKind(int kind) { hostKind = kind; }
+  // SelectImage of id fails from now on, as for a file that cannot be read;
+  // the current image stays.
+  void FailSelectionOf(int id) { failingSelections.insert(id); }
+  // Every ID SelectImage was asked for, failed ones included, in order.
+  const QList<int>& SelectionRequests() const { return selectionRequests; }
   void SetHasSelection(bool value) { selection = value; }
   void SetHostNameAndVersion(const QString& text) { hostNameAndVersion = text; }
 
@@ -207,6 +213,8 @@ class InMemoryHostAdapter : public IHostAdapter {
   std::atomic<int> colorConversions{0};
   std::atomic<int> imageColorSpaceConversions{0};
   int selections = 0;
+  QSet<int> failingSelections;
+  QList<int> selectionRequests;
 
   int hostKind = IHostAdapter::Standalone;
   bool selection = false;

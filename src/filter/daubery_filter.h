@@ -39,6 +39,7 @@ class Daubery : public Filter {
   QStringList GetFilterNames() const override;
   QStringList GetLayerNames() const override;
   bool PrefersInPreviewTool() const override { return true; }
+  bool HasLayerPanels() const override { return true; }
   int GetModeCount() const override { return media_.size(); }
 
   // The ten medium codes, ascending.

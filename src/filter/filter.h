@@ -115,6 +115,8 @@ class Filter : public RenderedFilter {
   virtual QStringList GetLayerNames() const { return {}; }
 
   virtual bool PrefersInPreviewTool() const { return false; }
+  // The window offers the in-preview tool for the mask-layer panels.
+  virtual bool HasLayerPanels() const { return false; }
   virtual int GetModeCount() const = 0;
   virtual QString GetExtraText() const { return {}; }
   // Reduces map to the keys its medium's presets keep, plus the setting's

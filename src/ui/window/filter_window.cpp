@@ -1,0 +1,367 @@
+#include "ui/window/filter_window.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+
+#include "app/base/base_graphics_application.h"
+#include "app/base/usage_maps.h"
+#include "filter/filter.h"
+#include "filter/general_filter.h"
+#include "host/host_adapter.h"
+#include "params/settings_keys.h"
+#include "ui/batch/multiple_thumbnails_widget.h"
+#include "ui/services/clock.h"
+#include "ui/window/preset_browser.h"
+#include "ui/window/preview_area.h"
+#include "ui/window/window_dialogs.h"
+#include "ui/window/window_thumbnails.h"
+
+namespace {
+
+constexpr int kRedrawTickMs = 10;
+constexpr int kPlaceholderSize = 50;
+constexpr int64_t kOneHourMs = 3600 * 1000;
+constexpr int kAnalyticsRequestDelayMs = 200;
+
+bool IsTextEntry(const QObject* object) {
+  return qobject_cast<const QLineEdit*>(object) || qobject_cast<const QTextEdit*>(object);
+}
+
+bool IsNonEditableComboBox(const QObject* object) {
+  const QComboBox* combo = qobject_cast<const QComboBox*>(object);
+  return combo && !combo->isEditable();
+}
+
+bool IsComboOrSpinBox(const QObject* object) {
+  return qobject_cast<const QComboBox*>(object) || qobject_cast<const QAbstractSpinBox*>(object);
+}
+
+bool IsWheelGuarded(const QObject* object) {
+  return qobject_cast<const QComboBox*>(object) || qobject_cast<const QCheckBox*>(object) ||
+         qobject_cast<const QToolButton*>(object) || qobject_cast<const QPushButton*>(object);
+}
+
+bool IsOriginalKey(int key) { return key == Qt::Key_Space || key == Qt::Key_Backslash; }
+
+void SetShowingOriginal(bool on) {
+  if (BaseGraphicsApplication* application = BaseGraphicsApplication::Instance())
+    application->ShowingOriginal = on;
+}
+
+bool IsShowingOriginal() {
+  BaseGraphicsApplication* application = BaseGraphicsApplication::Instance();
+  return application && application->ShowingOriginal;
+}
+
+}  // namespace
+
+FilterWindow::FilterWindow(QWidget* parent)
+    : IFilterWindow(parent,
+                    BaseGraphicsApplication::Instance()
+                        ? BaseGraphicsApplication::Instance()->MainWindowFlags()
+                        : Qt::WindowFlags()),
+      redrawTimer(std::make_unique<QTimer>()),
+      redrawClock(ClockStopwatch()),
+      noBrowser_(std::make_unique<IPresetBrowser>()),
+      factoryThumbnails_(std::make_unique<FactoryWindowThumbnails>()),
+      noDialogs_(std::make_unique<IWindowDialogs>()) {
+  presetBrowser = noBrowser_.get();
+  thumbnails = factoryThumbnails_.get();
+  dialogs = noDialogs_.get();
+  copiedSettings = NewParameterMap();
+
+  tooltipsEnabled = ReadBoolSetting(QSettings(), SharedSettings::kTooltipsEnabled);
+
+  setObjectName(QStringLiteral("FilterWindow"));
+  setWindowIcon(BaseGraphicsApplication::ApplicationIcon());
+  setAcceptDrops(true);
+
+  if (GeneralFilter* filter = GeneralFilter::Instance()) {
+    connect(filter, &GeneralFilter::newSettingLoaded, this, &FilterWindow::OnNewSettingLoaded);
+    if (IHostAdapter* host = filter->GetHostAdapter())
+      connect(host, &IHostAdapter::ImagePyramidDone, this, &FilterWindow::ForceReloadOfImages);
+  }
+  connect(redrawTimer.get(), &QTimer::timeout, this, &FilterWindow::RedrawTimerTimeout);
+
+  quickPassEmitted = true;
+  fullPassEmitted = true;
+  SetPreviewDone(false);
+  redrawTimer->start(kRedrawTickMs);
+
+  qApp->installEventFilter(this);
+
+  placeholderImage = std::make_shared<Image<unsigned char>>(
+      PixelFormat::RGB(), Rect(0, 0, kPlaceholderSize, kPlaceholderSize));
+  placeholderImage->FillRect(Pixel<unsigned char>(PixelFormat::RGB()), placeholderImage->GetRect());
+
+  quickPassDelay = 10;
+  fullPassDelay = 500;
+  lastAutoSwitch = CurrentClock().ElapsedMs() - kOneHourMs;
+
+  CurrentClock().SingleShot(kAnalyticsRequestDelayMs, this,
+                            [this] { RequestPermisionForAnalytics(); });
+}
+
+FilterWindow::~FilterWindow() {
+  qApp->removeEventFilter(this);
+  redrawTimer->stop();
+}
+
+void FilterWindow::PrepareFilterWindow() {
+  BuildUI();
+  RestoreWindowState();
+  UpdateWindowTitle();
+  QTimer::singleShot(0, this, &FilterWindow::updateImagesFromHost);
+}
+
+void FilterWindow::SetPresetBrowser(IPresetBrowser* browser) {
+  presetBrowser = browser ? browser : noBrowser_.get();
+}
+
+void FilterWindow::SetThumbnails(IWindowThumbnails* source) {
+  thumbnails = source ? source : factoryThumbnails_.get();
+}
+
+void FilterWindow::SetDialogs(IWindowDialogs* factory) {
+  dialogs = factory ? factory : noDialogs_.get();
+}
+
+// ---- The application-wide key and event filter ---------------------------
+
+bool FilterWindow::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type == QEvent::KeyPress) {
+    QKeyEvent* key = static_cast<QKeyEvent*>(event);
+    const int code = key->key();
+    if (key->isAutoRepeat()) {
+      if ((IsOriginalKey(code) || code == Qt::Key_Comma || code == Qt::Key_Period) &&
+          !IsTextEntry(watched))
+        return true;
+    } else {
+      if (showOriginalButton) showOriginalButton->setDown(false);
+      if (previewArea) previewArea->SetShowOriginal(false);
+      ManageinPreviewControlVisibility();
+
+      const bool typing = IsTextEntry(watched) || IsTextEntry(QApplication::focusWidget());
+      if (!typing || IsNonEditableComboBox(watched)) {
+        const Qt::KeyboardModifiers modifiers = key->modifiers();
+        const bool plain = modifiers == Qt::NoModifier;
+        const bool ctrl = modifiers == Qt::ControlModifier;
+        QWidget* view = previewArea ? previewArea->ViewWidget() : nullptr;
+        if (IsOriginalKey(code)) {
+          if (previewArea) {
+            previewArea->SetShowOriginal(true);
+            ++UsageCounters()[QStringLiteral("OriginalPressed")];
+          }
+          ManageinPreviewControlVisibility();
+          SetShowingOriginal(true);
+          if (previewArea) previewArea->SpacePressed();
+          return true;
+        }
+        if (code == Qt::Key_H && plain) return true;
+        if (code == Qt::Key_Z && ctrl) {
+          // The key still reaches its target after the undo.
+          Undo();
+        } else if (code == Qt::Key_Z && plain) {
+          if (zoomIsFit) {
+            if (zoomMode == 0) {
+              if (previewArea) previewArea->ZoomOneToOne();
+              if (oneToOneAction) oneToOneAction->setChecked(true);
+            } else if (zoomButton && zoomButton->defaultAction()) {
+              zoomButton->defaultAction()->setChecked(true);
+              newZoomChosen(zoomButton->defaultAction());
+            }
+            zoomIsFit = false;
+          } else {
+            if (previewArea) previewArea->ZoomFit();
+            if (fitAction) fitAction->setChecked(true);
+            zoomIsFit = true;
+          }
+          return true;
+        }
+        if (code == Qt::Key_A && plain) return true;
+        if ((code == Qt::Key_Control || code == Qt::Key_Alt) && view && watched != view)
+          ForwardToView(event);
+        if (code == Qt::Key_Period && !IsComboOrSpinBox(watched)) {
+          presetBrowser->SelectNextSetting();
+          return true;
+        }
+        if (code == Qt::Key_Comma && !IsComboOrSpinBox(watched)) {
+          presetBrowser->SelectPreviousSetting();
+          return true;
+        }
+        if (code == Qt::Key_A && ctrl && batchStrip) {
+          batchStrip->SelectAll(true);
+          return true;
+        }
+        if (code == Qt::Key_D && ctrl && batchStrip) {
+          batchStrip->SelectCurrentOnly();
+          return true;
+        }
+        if (code == Qt::Key_C && ctrl) {
+          if (GeneralFilter* filter = GeneralFilter::Instance())
+            CopyParameterMap(filter->CurrentParameters(), copiedSettings);
+        }
+        if (code == Qt::Key_V && ctrl && batchStrip && batchStrip->hasFocus())
+          PasteSettingsToSelection(copiedSettings);
+        if (code == Qt::Key_Enter) {
+          event->ignore();
+          return true;
+        }
+      }
+    }
+  } else if (type == QEvent::KeyRelease && !IsTextEntry(watched)) {
+    QKeyEvent* key = static_cast<QKeyEvent*>(event);
+    const int code = key->key();
+    if (IsOriginalKey(code)) {
+      if (!key->isAutoRepeat()) RestoreFromOriginal();
+      return true;
+    }
+    QWidget* view = previewArea ? previewArea->ViewWidget() : nullptr;
+    if ((code == Qt::Key_Control || code == Qt::Key_Alt) && view && watched != view)
+      ForwardToView(event);
+  }
+
+  if (type == QEvent::Wheel && IsWheelGuarded(watched)) {
+    event->ignore();
+    return true;
+  }
+  if (type == QEvent::ToolTip && !tooltipsEnabled) return true;
+  if (type == QEvent::ApplicationDeactivate && IsShowingOriginal()) RestoreFromOriginal();
+  return false;
+}
+
+void FilterWindow::RestoreFromOriginal() {
+  SetShowingOriginal(false);
+  if (previewArea) previewArea->SetShowOriginal(false);
+  ManageinPreviewControlVisibility();
+  if (previewArea) previewArea->SpaceReleased();
+}
+
+void FilterWindow::ForwardToView(QEvent* event) {
+  // sendEvent delivers at once and marks the event as not spontaneous.
+  QCoreApplication::sendEvent(previewArea->ViewWidget(), event);
+}
+
+// ---- Small operations and the defaults of the virtual table -------------
+
+int FilterWindow::MaxSettingsPaneWidth() {
+  QWidget* view = previewArea ? previewArea->ViewWidget() : nullptr;
+  const int viewMinimum = view ? view->minimumWidth() : 0;
+  return width() - RightPaneWidth() - viewMinimum - 150;
+}
+
+bool FilterWindow::DefersInitialTool() { return false; }
+
+void FilterWindow::OnNeutralSettingLoaded() { emit NeutralSettingLoaded(); }
+
+QDialog* FilterWindow::CreatePreferencesDialog() { return dialogs->CreatePreferencesDialog(this); }
+
+void FilterWindow::CopyParameterMap(const ParameterMap& from, ParameterMap& to) {
+  if (!from.isSharedWith(to)) to = from;
+}
+
+void FilterWindow::BeforeFinalRender() {}
+
+QSize FilterWindow::DefaultWindowSize() { return QSize(1000, 650); }
+
+void FilterWindow::ConnectPresetSignals() {}
+
+int FilterWindow::LayoutStyle() { return 2; }
+
+void FilterWindow::BuildUI() {}
+
+QString FilterWindow::InPreviewToolTip() {
+  return tr("Switches to the Adjustment Tool; used to adjust the controls in the preview that "
+            "are specific to this filter");
+}
+
+void FilterWindow::AddToolbarItems(QToolBar*) {}
+
+void FilterWindow::BuildControls() {}
+
+void FilterWindow::SaveWindowState(bool) {}
+
+void FilterWindow::RestoreWindowState() {}
+
+bool FilterWindow::ShouldLoadLastUsed() {
+  GeneralFilter* filter = GeneralFilter::Instance();
+  IHostAdapter* host = filter ? filter->GetHostAdapter() : nullptr;
+  return !(host && host->HasScriptParameters());
+}
+
+// The layout sizes its panes by the screen; these are its base widths.
+int FilterWindow::LeftPaneWidth() { return 200; }
+int FilterWindow::PaneSpacing() { return 0; }
+int FilterWindow::RightPaneWidth() { return 280; }
+int FilterWindow::RightPaneMinimumWidth() {
+  return static_cast<int>(RightPaneWidth() * (LayoutStyle() == 2 ? 0.7 : 0.8));
+}
+int FilterWindow::RightPaneInnerWidth() { return RightPaneWidth() - PaneSpacing(); }
+
+void FilterWindow::GetCurrentParameters(ParameterMap& out) {
+  if (GeneralFilter* filter = GeneralFilter::Instance())
+    CopyParameterMap(filter->CurrentParameters(), out);
+}
+
+bool FilterWindow::ShowsUploadButton() { return true; }
+
+bool FilterWindow::ShowsInPreviewButton() {
+  GeneralFilter* filter = GeneralFilter::Instance();
+  return filter && filter->GetFilter() && filter->GetFilter()->HasLayerPanels();
+}
+
+void FilterWindow::UserFolderPathChanged() {}
+void FilterWindow::ManageinPreviewControlVisibility() {}
+void FilterWindow::currentTabChanged() { ManageinPreviewControlVisibility(); }
+void FilterWindow::ManageinPreviewModeButtonStates() {}
+void FilterWindow::scanForImportedPartialPresets() {}
+
+// ---- Zoom, tools and view colours: the window layout fills these --------
+
+void FilterWindow::newZoomChosen(int) {}
+void FilterWindow::newZoomChosen(QAction*) {}
+void FilterWindow::ZoomMenuButtonClicked(bool) {}
+void FilterWindow::newZoomValueSetInScene(double) {}
+void FilterWindow::ZoomOneToOneInView() {}
+void FilterWindow::ZoomFitInView(double) {}
+void FilterWindow::ZoomStepped(double) {}
+void FilterWindow::originalPressed() {}
+void FilterWindow::originalReleased() {}
+void FilterWindow::changePreviewBackgroundColorFromAction(QAction*) {}
+void FilterWindow::changePreviewBackgroundColor(QColor) {}
+void FilterWindow::setHandDrag() {}
+void FilterWindow::setZoomTool() {}
+void FilterWindow::setInPreviewTool() {}
+void FilterWindow::setInPreviewEnabled(bool) {}
+void FilterWindow::HandleSplitModeChange() {}
+void FilterWindow::RollUpToggled(bool, KWRollUpControl*) {}
+
+// ---- Help, preferences, styles and reports: later parts -----------------
+
+void FilterWindow::OnHelpMenuAbout() {}
+void FilterWindow::Help() {}
+
+void FilterWindow::ShowPreferences() {
+  if (QDialog* dialog = CreatePreferencesDialog()) dialog->open();
+}
+
+void FilterWindow::runUserSettingsImport() {}
+void FilterWindow::BackgroundStyleUpdated() {}
+void FilterWindow::onReloadStyle() {}
+void FilterWindow::onClearStyle() {}
+void FilterWindow::onToggleHiDPI() {}
+void FilterWindow::RequestPermisionForAnalytics() { dialogs->RequestAnalyticsPermission(this); }
+void FilterWindow::SendMachineSpecs() { dialogs->SendMachineSpecs(); }

@@ -1,0 +1,31 @@
+// The preview scene and view as the filter window drives them. The window
+// code never includes the scene or the view: the window layout plugs in an
+// implementation over both; until then the window has none and skips these
+// steps. The preview passes themselves go out as the window's signals.
+#pragma once
+
+class QWidget;
+
+class IPreviewArea {
+ public:
+  virtual ~IPreviewArea() = default;
+
+  // The original picture in place of the effect (the Before view).
+  virtual void SetShowOriginal(bool on) { (void)on; }
+  // Stops the scene's running pass.
+  virtual void AbortRendering() {}
+  // The view's Space handling: the hand tool while the key is held.
+  virtual void SpacePressed() {}
+  virtual void SpaceReleased() {}
+  // After an image switch: the view shows the new picture as a whole.
+  virtual void ResetToImage() {}
+  virtual void ZoomFit() {}
+  virtual void ZoomOneToOne() {}
+  // Either tile renderer of the scene still works.
+  virtual bool AnyTileBusy() const { return false; }
+  // Repaints the view and the whole scene.
+  virtual void Repaint() {}
+  // The view widget: key forwarding and the browser's width limit read it;
+  // null without a view.
+  virtual QWidget* ViewWidget() const { return nullptr; }
+};

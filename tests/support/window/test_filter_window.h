@@ -1,0 +1,89 @@
+// The filter window as its tests drive it: every member and every slot made
+// public, so a test sets the parts it needs (strip, buttons, delays) and
+// calls the timer slots instead of waiting. The fakes of the seams are its
+// own and installed at construction: the preview area, the preset browser
+// and the thumbnail factory (window_fakes.h). Make the process-wide filter
+// (CreateGeneralFilter) before the window, as the program does.
+#pragma once
+
+#include "ui/window/filter_window.h"
+#include "window/window_fakes.h"
+
+class TestFilterWindow : public FilterWindow {
+  Q_OBJECT
+
+ public:
+  // withPreviewArea false leaves the window without a preview area, as
+  // before the layout exists.
+  explicit TestFilterWindow(bool withPreviewArea = true, QWidget* parent = nullptr);
+  // Hidden first, so focus changes report to a whole window.
+  ~TestFilterWindow() override;
+
+  FakePreviewArea previewFake;
+  FakePresetBrowser browserFake;
+  FakeThumbnails thumbnailsFake;
+
+  // Members.
+  using FilterWindow::batchPane;
+  using FilterWindow::batchStrip;
+  using FilterWindow::cancelButton;
+  using FilterWindow::copiedSettings;
+  using FilterWindow::fitAction;
+  using FilterWindow::fullPassDelay;
+  using FilterWindow::fullPassEmitted;
+  using FilterWindow::imageEntries;
+  using FilterWindow::lastAutoSwitch;
+  using FilterWindow::loadingControls;
+  using FilterWindow::modalBusy;
+  using FilterWindow::navigator;
+  using FilterWindow::nextButton;
+  using FilterWindow::notificationPanel;
+  using FilterWindow::okButton;
+  using FilterWindow::oneToOneAction;
+  using FilterWindow::openShortcut;
+  using FilterWindow::parameterControls;
+  using FilterWindow::parameterPane;
+  using FilterWindow::placeholderImage;
+  using FilterWindow::previousButton;
+  using FilterWindow::previousImageId;
+  using FilterWindow::quickPassDelay;
+  using FilterWindow::quickPassEmitted;
+  using FilterWindow::redrawClock;
+  using FilterWindow::redrawTimer;
+  using FilterWindow::removeShortcut;
+  using FilterWindow::requestedImageId;
+  using FilterWindow::showOriginalButton;
+  using FilterWindow::toolMode;
+  using FilterWindow::tooltipsEnabled;
+  using FilterWindow::undoPosition;
+  using FilterWindow::undoRedoInProgress;
+  using FilterWindow::undoSteps;
+  using FilterWindow::zoomButton;
+  using FilterWindow::zoomIsFit;
+  using FilterWindow::zoomMode;
+
+  // Protected and private operations.
+  using FilterWindow::AddImagesInFolder;
+  using FilterWindow::CopyCurrentParametersToControls;
+  using FilterWindow::LoadLastSettings;
+  using FilterWindow::LoadNeutralSettings;
+  using FilterWindow::MaximumItemSizeChanged;
+  using FilterWindow::MoveNext;
+  using FilterWindow::MovePrevious;
+  using FilterWindow::OnToFlickrClicked;
+  using FilterWindow::RedrawTimerTimeout;
+  using FilterWindow::Save;
+  using FilterWindow::SelectAllNone;
+  using FilterWindow::UpdateForNewImageLoaded;
+  using FilterWindow::UpdateForNewImageSelected;
+  using FilterWindow::UpdateSelectedSettingInTree;
+  using FilterWindow::cancelAllProcessingNoWait;
+  using FilterWindow::closeEvent;
+  using FilterWindow::createMenu;
+  using FilterWindow::getBetaEmailUrl;
+  using FilterWindow::mailFeedback;
+  using FilterWindow::showFileSave;
+  using FilterWindow::showMenu;
+  using FilterWindow::triggerNewImage;
+  using FilterWindow::updateImagesFromHost;
+};

@@ -1,0 +1,45 @@
+#include "window/window_fakes.h"
+
+namespace {
+
+QString BoolText(bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); }
+
+}  // namespace
+
+void FakeCallRecorder::Record(const QString& call) {
+  calls << call;
+  if (sharedLog) *sharedLog << call;
+}
+
+void FakePreviewArea::SetShowOriginal(bool on) {
+  showingOriginal = on;
+  Record(QStringLiteral("SetShowOriginal(%1)").arg(BoolText(on)));
+}
+void FakePreviewArea::AbortRendering() { Record(QStringLiteral("AbortRendering")); }
+void FakePreviewArea::SpacePressed() { Record(QStringLiteral("SpacePressed")); }
+void FakePreviewArea::SpaceReleased() { Record(QStringLiteral("SpaceReleased")); }
+void FakePreviewArea::ResetToImage() { Record(QStringLiteral("ResetToImage")); }
+void FakePreviewArea::ZoomFit() { Record(QStringLiteral("ZoomFit")); }
+void FakePreviewArea::ZoomOneToOne() { Record(QStringLiteral("ZoomOneToOne")); }
+void FakePreviewArea::Repaint() { Record(QStringLiteral("Repaint")); }
+
+void FakePresetBrowser::SelectSettingByName(const QString& category, const QString& name,
+                                            bool isUser) {
+  Record(QStringLiteral("SelectSettingByName(%1|%2|%3)").arg(category, name, BoolText(isUser)));
+}
+void FakePresetBrowser::ClearSelection() { Record(QStringLiteral("ClearSelection")); }
+void FakePresetBrowser::SelectNextSetting() { Record(QStringLiteral("SelectNextSetting")); }
+void FakePresetBrowser::SelectPreviousSetting() { Record(QStringLiteral("SelectPreviousSetting")); }
+void FakePresetBrowser::ShowAllSettings() { Record(QStringLiteral("ShowAllSettings")); }
+void FakePresetBrowser::RefreshThumbnails() { Record(QStringLiteral("RefreshThumbnails")); }
+void FakePresetBrowser::UpdateVisibleSettings() { Record(QStringLiteral("UpdateVisibleSettings")); }
+
+void FakeThumbnails::StopAll() {
+  stopped = true;
+  Record(QStringLiteral("StopAll"));
+}
+void FakeThumbnails::Resume() {
+  stopped = false;
+  Record(QStringLiteral("Resume"));
+}
+void FakeThumbnails::NewImage() { Record(QStringLiteral("NewImage")); }

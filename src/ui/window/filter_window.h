@@ -237,6 +237,8 @@ class FilterWindow : public IFilterWindow {
   virtual void scanForImportedPartialPresets();
 
  protected:
+  // Undo or redo at an end of the list; tests count instead of sounding.
+  virtual void Beep();
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
@@ -312,6 +314,13 @@ class FilterWindow : public IFilterWindow {
   IWindowDialogs* dialogs = nullptr;
 
  private:
+  // A control or group appended to a page that AddControlPanel made.
+  void PlaceInPanel(QWidget* widget, QWidget* area);
+  // Loads the step at undoPosition and gives it back its modified flag.
+  void ApplyUndoStep();
+  // The browser shows the current setting, unselected when it is modified.
+  void SelectStepInBrowser();
+
   // Space or backslash released, or the application left while held.
   void RestoreFromOriginal();
   // Delivers event to the preview view now, marked as not spontaneous.

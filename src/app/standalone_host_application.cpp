@@ -207,9 +207,15 @@ void StandaloneHostApplication::KWAssertFailed(QString fileName, uint lineNumber
 }
 
 void StandaloneHostApplication::ShowFileOpenIfNeeded() {
-  if (hostAdapter_ && hostAdapter_->GetHostKind() == IHostAdapter::Standalone &&
-      hostAdapter_->GetImageIDs().isEmpty() && mainWindow_)
-    mainWindow_->showFileOpen();
+  if (!hostAdapter_ || hostAdapter_->GetHostKind() != IHostAdapter::Standalone ||
+      !hostAdapter_->GetImageIDs().isEmpty() || !mainWindow_)
+    return;
+  // The flag keeps OK, Cancel and close away while the dialog runs; held by
+  // a copy, since the window may be dropped meanwhile.
+  const std::shared_ptr<IFilterWindow> window = mainWindow_;
+  window->SetStartupOpen(true);
+  window->showFileOpen();
+  window->SetStartupOpen(false);
 }
 
 void StandaloneHostApplication::startAsServer() {
@@ -293,12 +299,7 @@ void StandaloneHostApplication::RunUI() {
             &StandaloneHostApplication::onMainWindowClose);
     mainWindow_->PrepareFilterWindow();
     mainWindow_->show();
-    if (hostAdapter_->GetHostKind() == IHostAdapter::Standalone &&
-        hostAdapter_->GetImageIDs().isEmpty() && mainWindow_) {
-      mainWindow_->SetStartupOpen(true);
-      mainWindow_->showFileOpen();
-      if (mainWindow_) mainWindow_->SetStartupOpen(false);
-    }
+    ShowFileOpenIfNeeded();
   } catch (...) {
     ShowCriticalMessage(tr("The operation failed."));
     emit filterDialogFailed();

@@ -54,6 +54,8 @@ class StandaloneHostApplication : public BaseGraphicsApplication {
 
  public slots:
   void KWAssertFailed(QString fileName, uint lineNumber, QString function, void* result);
+  // The open dialog when the stand-alone program starts without images,
+  // with the window's start-up flag raised around it.
   void ShowFileOpenIfNeeded();
 
  protected:

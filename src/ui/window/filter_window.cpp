@@ -53,6 +53,15 @@ bool IsWheelGuarded(const QObject* object) {
          qobject_cast<const QToolButton*>(object) || qobject_cast<const QPushButton*>(object);
 }
 
+// A key the focused widget leaves unhandled travels up through its parents
+// (and a spin box hands it to its own line edit); the filter sees it at each
+// step, so only the delivery to the focused widget counts. Without a focused
+// widget the key goes to the window alone.
+bool IsFirstKeyDelivery(const QObject* watched) {
+  const QWidget* focus = QApplication::focusWidget();
+  return !focus || watched == focus;
+}
+
 bool IsOriginalKey(int key) { return key == Qt::Key_Space || key == Qt::Key_Backslash; }
 
 void SetShowingOriginal(bool on) {
@@ -115,7 +124,8 @@ FilterWindow::FilterWindow(QWidget* parent)
 }
 
 FilterWindow::~FilterWindow() {
-  qApp->removeEventFilter(this);
+  if (QCoreApplication* application = QCoreApplication::instance())
+    application->removeEventFilter(this);
   redrawTimer->stop();
 }
 
@@ -142,7 +152,9 @@ void FilterWindow::SetDialogs(IWindowDialogs* factory) {
 
 bool FilterWindow::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
-  if (type == QEvent::KeyPress) {
+  if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && !IsFirstKeyDelivery(watched)) {
+    // Seen already: at the focused widget, or as the copy sent to the view.
+  } else if (type == QEvent::KeyPress) {
     QKeyEvent* key = static_cast<QKeyEvent*>(event);
     const int code = key->key();
     if (key->isAutoRepeat()) {

@@ -1,6 +1,7 @@
 // The filter window's construction and its small operations.
 #include <gtest/gtest.h>
 
+#include <QSettings>
 #include <QTimer>
 
 #include "filter/general_filter.h"
@@ -48,6 +49,58 @@ TEST_F(FilterWindowCoreTest, StartsWithTheStatedMembers) {
   EXPECT_EQ(window.placeholderImage->Height(), 50);
   EXPECT_EQ(window.placeholderImage->format.totalChannels, 3);
   EXPECT_EQ(*window.placeholderImage->PixelAddress(49, 49), 0);
+}
+
+// The preparation's steps as the virtual operations see them.
+class PreparationWindow : public TestFilterWindow {
+ public:
+  QStringList steps;
+  void BuildUI() override { steps << QStringLiteral("BuildUI"); }
+  void RestoreWindowState() override { steps << QStringLiteral("RestoreWindowState"); }
+  void UpdateWindowTitle() override { steps << QStringLiteral("UpdateWindowTitle"); }
+};
+
+TEST_F(FilterWindowCoreTest, PreparationBuildsRestoresAndTitlesInThatOrder) {
+  PreparationWindow window;
+  window.PrepareFilterWindow();
+  EXPECT_EQ(window.steps, (QStringList{QStringLiteral("BuildUI"), QStringLiteral("RestoreWindowState"),
+                                       QStringLiteral("UpdateWindowTitle")}));
+}
+
+TEST_F(FilterWindowCoreTest, TooltipsFollowTheStoredSetting) {
+  QSettings().setValue(QStringLiteral("FilterDialog/TooltipsEnabled"), false);
+  TestFilterWindow window;
+  EXPECT_FALSE(window.tooltipsEnabled);
+}
+
+TEST_F(FilterWindowCoreTest, TheStartUpOpenDialogCountsAsAModalStep) {
+  struct Case {
+    bool modalBusy;
+    bool startupOpen;
+    bool busy;
+  };
+  const Case cases[] = {
+      {false, false, false},
+      {true, false, true},
+      {false, true, true},
+      {true, true, true},
+  };
+  TestFilterWindow window;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "modalBusy " << c.modalBusy << " startup " << c.startupOpen);
+    window.SetModalBusy(c.modalBusy);
+    window.SetStartupOpen(c.startupOpen);
+    EXPECT_EQ(window.IsModalBusy(), c.busy);
+  }
+}
+
+TEST_F(FilterWindowCoreTest, TheBrowserMayTakeWhatThePreviewAndTheRightPaneLeave) {
+  TestFilterWindow window;
+  QWidget view;
+  view.setMinimumWidth(300);
+  window.previewFake.view = &view;
+  window.resize(1400, 700);
+  EXPECT_EQ(window.MaxSettingsPaneWidth(), 1400 - window.RightPaneWidth() - 300 - 150);
 }
 
 }  // namespace

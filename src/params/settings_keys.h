@@ -78,6 +78,12 @@ constexpr QLatin1String kSaveFileSuffix = Latin1Literal("Save File Suffix");
 // The batch strip's preferred height, pixels.
 constexpr QLatin1String kBatchWidgetHeight = Latin1Literal("BatchWidgetHeight");
 
+// The filter's parameters when its window last closed, as preset text; in
+// the group "FilterDialog/<Filter::GetName>".
+constexpr QLatin1String kLastUsed = Latin1Literal("last used");
+// Where the beta-feedback mail link points.
+constexpr QLatin1String kFeedbackMailAddress = Latin1Literal("Feedback Mail Address");
+
 // Not a settings key: the display name of the output-intensity parameter.
 constexpr QLatin1String kOutputIntensityName = Latin1Literal("Output Intensity");
 
@@ -177,6 +183,11 @@ constexpr S kSaveFileSuffix = S::WithoutDefault(kTop, kTop, K::kSaveFileSuffix, 
 // Defaults to a tenth of the first screen's height, known only at run time.
 constexpr S kBatchWidgetHeight =
     S::WithoutDefault(kDialog, kTop, K::kBatchWidgetHeight, QMetaType::Int);
+// Read inside "FilterDialog/<Filter::GetName>", hence no group here; absent
+// or empty means nothing was saved.
+constexpr S kLastUsed = S::Text(kTop, kTop, K::kLastUsed);
+constexpr S kFeedbackMailAddress =
+    S::Text(kTop, kTop, K::kFeedbackMailAddress, Latin1Literal("feedback@velquor.example"));
 // The colour history's entries 0 (most recent) to 5, each KWColor text; an
 // absent or empty one is the default grey.
 constexpr S kColorHistory[] = {

@@ -50,6 +50,10 @@ TEST_F(SettingsKeysTest, PathsAndDefaults) {
       {S::kFlickrApiSecret, "FlickrApiSecret", QString()},
       {S::kFlickrGroupId, "FlickrGroupId", QString()},
       {S::kBatchWidgetHeight, "FilterDialog/BatchWidgetHeight", QVariant()},
+      // Read below "FilterDialog/<filter name>".
+      {S::kLastUsed, "last used", QString()},
+      {S::kFeedbackMailAddress, "Feedback Mail Address",
+       QStringLiteral("feedback@velquor.example")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

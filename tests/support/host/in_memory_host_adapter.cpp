@@ -62,7 +62,7 @@ int InMemoryHostAdapter::AddPicture(std::shared_ptr<Picture> picture, const Imag
   picture->path = options.path;
   const int id = nextId++;
   images[id].picture = std::move(picture);
-  if (currentId.load() < 0) MakeCurrent(id);
+  if (firstImageBecomesCurrent && currentId.load() < 0) MakeCurrent(id);
   return id;
 }
 

@@ -64,7 +64,8 @@ class InMemoryHostAdapter : public IHostAdapter {
 
   // Copies the pixels (3 or 4 channels, rectangle at the origin) and returns
   // the new image's ID, counting from 0. The first image added becomes
-  // current (not counted as a selection).
+  // current (not counted as a selection) unless SetFirstImageBecomesCurrent
+  // turned that off.
   int AddImage(const Image<unsigned char>& pixels, const ImageOptions& options = ImageOptions());
   int AddImage(const Image<unsigned short>& pixels, const ImageOptions& options = ImageOptions());
 
@@ -98,6 +99,9 @@ class InMemoryHostAdapter : public IHostAdapter {
   // Every ID SelectImage was asked for, failed ones included, in order.
   const QList<int>& SelectionRequests() const { return selectionRequests; }
   void SetHasSelection(bool value) { selection = value; }
+  // false: images added while none is current leave it so, as a host that
+  // hands over its list before choosing an image.
+  void SetFirstImageBecomesCurrent(bool value) { firstImageBecomesCurrent = value; }
   void SetHostNameAndVersion(const QString& text) { hostNameAndVersion = text; }
 
   // Starts the pyramid of the current image; ImagePyramidDone follows once
@@ -200,6 +204,7 @@ class InMemoryHostAdapter : public IHostAdapter {
   std::shared_ptr<const Picture> current;  // atomic access only
   std::atomic<int> currentId{-1};
   int nextId = 0;
+  bool firstImageBecomesCurrent = true;
   ImagePyramid pyramid;
 
   mutable std::mutex scriptLock;

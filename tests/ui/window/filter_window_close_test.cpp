@@ -25,6 +25,7 @@
 #include "services/scripted_prompts.h"
 #include "services/settings_sandbox.h"
 #include "services/test_clock.h"
+#include "ui/batch/multiple_thumbnails_widget.h"
 #include "ui/batch/save_dialog_runner.h"
 #include "window/test_filter_window.h"
 #include "window/window_test_application.h"
@@ -230,42 +231,54 @@ TEST_F(FilterWindowCloseTest, StandAloneOkMarksSavedOnlyWhatWasWritten) {
   struct Case {
     const char* name;
     bool accept;
+    bool allImages;  // false: the strip's selection, the second image only
     QString folder;
-    bool written;
+    bool firstWritten;  // the current image
+    bool secondWritten;
+    bool listed;
   };
   const Case cases[] = {
-      {"written", true, out, true},
-      {"folder below a file", true, regularFile + QStringLiteral("/out"), false},
-      {"cancelled", false, out, false},
+      {"written", true, true, out, true, true, false},
+      {"the selection only", true, false, out, false, true, false},
+      {"folder below a file", true, true, regularFile + QStringLiteral("/out"), false, false, true},
+      {"cancelled", false, true, out, false, false, false},
   };
+  const QString firstOut = out + QStringLiteral("/a_art.jpg");
+  const QString secondOut = out + QStringLiteral("/b_art.jpg");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    QFile::remove(out + QStringLiteral("/a_art.jpg"));
-    QFile::remove(out + QStringLiteral("/b_art.jpg"));
+    QFile::remove(firstOut);
+    QFile::remove(secondOut);
     Begin(IHostAdapter::Standalone);
     const QList<int> ids = AddImages(2, {a, b});
     ScriptedSaveDialogRunner runner;
     runner.accept = c.accept;
-    runner.answer.allImages = true;
+    runner.answer.allImages = c.allImages;
     runner.answer.saveFolder = c.folder;
     runner.answer.fileSuffix = QStringLiteral("_art");
     RecordingNotifier notifier;
     ScriptedPrompts prompts;
     TestFilterWindow window;
+    auto* strip = new MultipleThumbnailsWidget(&window, 75, 0.0f, 1, false, 0, false);
+    const Image<unsigned char> placeholder(PixelFormat::RGB(), Rect(0, 0, 8, 8));
+    for (int id : ids) strip->AddImage(id, placeholder, QString(), QString());
+    strip->item(1)->setSelected(true);
+    window.batchStrip = strip;
     window.show();
     QSignalSpy closed(&window, &FilterWindow::mainWindowClosed);
 
     window.OnOk();
 
-    EXPECT_EQ(runner.runs, 1);
+    ASSERT_EQ(runner.runs, 1);
+    EXPECT_EQ(runner.selections[0], QList<int>{ids[1]});
     EXPECT_TRUE(window.isVisible()) << "stand-alone OK keeps the window open";
-    EXPECT_EQ(QFile::exists(out + QStringLiteral("/a_art.jpg")), c.written);
-    EXPECT_EQ(QFile::exists(out + QStringLiteral("/b_art.jpg")), c.written);
-    for (int id : ids) EXPECT_EQ(IsUnsaved(id), !c.written) << id;
-    EXPECT_EQ(FilterMapUnsaved(), !c.written);
-    const bool failed = c.accept && !c.written;
-    ASSERT_EQ(notifier.lists.size(), failed ? 1 : 0);
-    if (failed) {
+    EXPECT_EQ(QFile::exists(firstOut), c.firstWritten);
+    EXPECT_EQ(QFile::exists(secondOut), c.secondWritten);
+    EXPECT_EQ(IsUnsaved(ids[0]), !c.firstWritten);
+    EXPECT_EQ(IsUnsaved(ids[1]), !c.secondWritten);
+    EXPECT_EQ(FilterMapUnsaved(), !c.firstWritten) << "the filter's map is the current image's";
+    ASSERT_EQ(notifier.lists.size(), c.listed ? 1 : 0);
+    if (c.listed) {
       EXPECT_TRUE(notifier.lists[0].contains(a)) << notifier.lists[0].toStdString();
       EXPECT_TRUE(notifier.lists[0].contains(b));
     }
@@ -273,7 +286,7 @@ TEST_F(FilterWindowCloseTest, StandAloneOkMarksSavedOnlyWhatWasWritten) {
     // Whatever is still unsaved makes the close ask; Discard goes on.
     prompts.AnswerChoice(1);
     window.close();
-    EXPECT_EQ(prompts.Calls().size(), c.written ? 0 : 1);
+    EXPECT_EQ(prompts.Calls().size(), c.firstWritten && c.secondWritten ? 0 : 1);
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(closed.count(), 1);
     EXPECT_EQ(window.WindowResult(), 1) << "a stand-alone window always ends with Cancel";
@@ -380,8 +393,15 @@ TEST_F(FilterWindowCloseTest, ARefusedCloseAfterABusyOneRestartsTheRedrawTimer) 
   EXPECT_TRUE(window.isVisible());
   EXPECT_EQ(window.thumbnailsFake.Count(QStringLiteral("Resume")), 1);
   EXPECT_FALSE(window.thumbnailsFake.stopped);
-  EXPECT_TRUE(window.redrawTimer->isActive()) << "the preview keeps following the view";
+  ASSERT_TRUE(window.redrawTimer->isActive()) << "the preview keeps following the view";
   EXPECT_EQ(window.redrawTimer->interval(), 10);
+
+  // A later zoom or scroll is drawn again on the timer's next tick.
+  QSignalSpy quickPass(&window, &FilterWindow::FilterStep1);
+  window.TriggerRedraw(RedrawGeometryChanged);
+  clock_.Advance(10);
+  ASSERT_TRUE(QMetaObject::invokeMethod(window.redrawTimer.get(), "timeout"));
+  EXPECT_EQ(quickPass.count(), 1);
 }
 
 TEST_F(FilterWindowCloseTest, NothingEndsWhileAModalStepRuns) {

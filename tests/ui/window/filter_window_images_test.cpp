@@ -329,28 +329,44 @@ TEST_F(FilterWindowImagesTest, AFailedLoadSelectsThePreviousImageAgain) {
 // ---- New images -------------------------------------------------------------------
 
 TEST_F(FilterWindowImagesTest, TheFirstGroupSelectsAllAndBecomesCurrent) {
-  const QList<int> ids = AddPictures(3);
-  // Picture 2 comes without settings and takes those on screen.
-  host_.SetImageParameters(ids[2], NewParameterMap());
-  host_.SelectImage(ids[1], false);
-  SwitchingWindow& window = MakeWindow();
-  window.filesAdded(ids);
+  struct Case {
+    const char* name;
+    bool hostHasCurrent;  // the second image, or none at all
+  };
+  const Case cases[] = {{"another image current", true}, {"no image current yet", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GeneralFilter::Instance()->CurrentParameters() =
+        Settings(Code::FiOP, 50, QStringLiteral("On screen"));
+    host_.SetFirstImageBecomesCurrent(c.hostHasCurrent);
+    const QList<int> ids = AddPictures(3);
+    // Picture 2 comes without settings and takes those on screen.
+    host_.SetImageParameters(ids[2], NewParameterMap());
+    if (c.hostHasCurrent) host_.SelectImage(ids[1], false);
+    ASSERT_EQ(host_.GetCurrentImageID(), c.hostHasCurrent ? ids[1] : -1);
+    SwitchingWindow& window = MakeWindow();
+    window.filesAdded(ids);
 
-  MultipleThumbnailsWidget& strip = *window.batchStrip;
-  ASSERT_EQ(strip.count(), 3);
-  EXPECT_EQ(strip.SelectedImageIDs().size(), 3);
-  EXPECT_EQ(strip.currentRow(), 0);
-  EXPECT_EQ(host_.GetCurrentImageID(), ids[0]);
-  EXPECT_EQ(window.requestedImageId, ids[0]);
-  EXPECT_EQ(strip.item(1)->toolTip(), QStringLiteral("picture1.jpg"));
-  EXPECT_FALSE(strip.item(1)->icon().isNull()) << "the placeholder fits the item";
-  EXPECT_EQ(window.imageEntries.keys(), ids);
-  EXPECT_EQ(window.lastAutoSwitch, clock_.ElapsedMs());
-  // Stored settings are kept; the image without takes the on-screen ones
-  // as they were before the switch applied the first image's.
-  EXPECT_EQ(GetIntParameter(host_.GetImageParameters(ids[1]), kIntensity), 20);
-  EXPECT_EQ(GetIntParameter(host_.GetImageParameters(ids[2]), kIntensity), 50);
-  EXPECT_EQ(GetStringParameter(host_.GetImageParameters(ids[2]), Code::SEna), QStringLiteral("On screen"));
+    MultipleThumbnailsWidget& strip = *window.batchStrip;
+    ASSERT_EQ(strip.count(), 3);
+    EXPECT_EQ(strip.SelectedImageIDs().size(), 3);
+    EXPECT_EQ(strip.currentRow(), 0);
+    EXPECT_EQ(host_.GetCurrentImageID(), ids[0]);
+    EXPECT_EQ(window.requestedImageId, ids[0]);
+    EXPECT_EQ(SwitchingWindow::CurrentIntensity(),
+              GetIntParameter(host_.GetImageParameters(ids[0]), kIntensity));
+    EXPECT_EQ(strip.item(1)->toolTip(), QStringLiteral("picture1.jpg"));
+    EXPECT_FALSE(strip.item(1)->icon().isNull()) << "the placeholder fits the item";
+    EXPECT_EQ(window.imageEntries.keys(), ids);
+    EXPECT_EQ(window.lastAutoSwitch, clock_.ElapsedMs());
+    // Stored settings are kept; the image without takes the on-screen ones
+    // as they were before the switch applied the first image's.
+    EXPECT_EQ(GetIntParameter(host_.GetImageParameters(ids[1]), kIntensity), 20);
+    EXPECT_EQ(GetIntParameter(host_.GetImageParameters(ids[2]), kIntensity), 50);
+    EXPECT_EQ(GetStringParameter(host_.GetImageParameters(ids[2]), Code::SEna), QStringLiteral("On screen"));
+    window_.reset();
+    host_.RemoveImages(host_.GetImageIDs());
+  }
 }
 
 TEST_F(FilterWindowImagesTest, AGroupWithinThreeSecondsOfTheLastJumpIsAppended) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QBoxLayout>
+#include <QDateTime>
 #include <QGroupBox>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -129,15 +130,27 @@ TEST_F(FilterWindowParametersTest, GeometryChangeAbortsOnlyOnceTheClockIsOlderTh
 }
 
 TEST_F(FilterWindowParametersTest, PassesComeOnTheFirstTickPastTheirDelays) {
-  // The full delay of the plain window and of the effect window.
-  for (int fullDelay : {500, 300}) {
-    SCOPED_TRACE(fullDelay);
+  struct Case {
+    int fullDelay;  // of the plain window and of the effect window
+    QDateTime localStart;
+  };
+  const QDate day(2024, 3, 1);
+  const Case cases[] = {
+      {500, QDateTime(day, QTime(12, 0))},
+      {300, QDateTime(day, QTime(12, 0))},
+      // Local time wraps to 00:00 mid-way; the delays do not.
+      {500, QDateTime(day, QTime(23, 59, 59, 900))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.localStart.toString(Qt::ISODateWithMs).toStdString());
+    const int fullDelay = c.fullDelay;
+    TestClock clock(c.localStart);
     window_->fullPassDelay = fullDelay;
     window_->TriggerRedraw(RedrawGeometryChanged);
     passes_.clear();
     QStringList timed;
     for (int ms = 1; ms <= 700; ms += 3) {
-      clock_.Advance(3);
+      clock.Advance(3);
       Tick();
       for (const QString& pass : passes_) timed << QStringLiteral("%1@%2").arg(pass).arg(ms + 2);
       passes_.clear();

@@ -19,6 +19,7 @@
 
 #include "imageio/image_io_error.h"
 #include "imageio/imageio_log.h"
+#include "imageio/tiff_stub.h"
 
 namespace {
 
@@ -254,15 +255,23 @@ EncodedFile ReadWholeFile(const QString& path) {
 
 // Over the bytes already there rather than after truncating them: on a full
 // disk only a larger result needs new space.
-void WriteWholeFile(int fd, const unsigned char* data, size_t size) {
+void WriteAt(int fd, uint64_t at, const unsigned char* data, size_t size) {
   for (size_t done = 0; done < size;) {
-    const ssize_t wrote = ::pwrite(fd, data + done, size - done, off_t(done));
+    const ssize_t wrote = ::pwrite(fd, data + done, size - done, off_t(at + done));
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote < 0) FailMetadataWrite(errno);
     if (wrote == 0) FailMetadataWrite(ENOSPC);
     done += size_t(wrote);
   }
+}
+
+void EndAt(int fd, uint64_t size) {
   if (::ftruncate(fd, off_t(size)) != 0) FailMetadataWrite(errno);
+}
+
+void WriteWholeFile(int fd, const unsigned char* data, size_t size) {
+  WriteAt(fd, 0, data, size);
+  EndAt(fd, size);
 }
 
 // The source's other images (EXIF thumbnail, sub-images, further pages)
@@ -277,6 +286,36 @@ void DropOtherImages(Exiv2::ExifData& exif) {
         it->key() == "Exif.Image.SubIFDs";
     it = otherImage ? exif.erase(it) : std::next(it);
   }
+}
+
+// exiv2's rewrite in memory of the TIFF `file` with the metadata; null when
+// exiv2 cannot read the file. A failed rewrite throws exiv2's error.
+std::unique_ptr<Exiv2::Image> RewrittenInMemory(const unsigned char* file, size_t size,
+                                                const Exiv2::ExifData& exif,
+                                                const Exiv2::IptcData& iptc, bool keepXmp) {
+  std::unique_ptr<Exiv2::Image> to;
+  try {
+    to.reset(Exiv2::ImageFactory::open(file, long(size)).release());
+    to->readMetadata();
+  } catch (const std::exception& e) {
+    qCDebug(lcImageIO, "exiv2 cannot read the new file: %s", e.what());
+    return nullptr;
+  }
+  to->setIptcData(iptc);
+  to->setExifData(exif);
+  if (!keepXmp) to->writeXmpFromPacket(true);
+  to->writeMetadata();
+  return to;
+}
+
+std::vector<unsigned char> IoBytes(Exiv2::BasicIo& io) {
+  if (io.open() != 0) return {};
+  const long size = io.size();
+  const Exiv2::byte* data = io.mmap();
+  std::vector<unsigned char> bytes(data, data + (size > 0 ? size : 0));
+  io.munmap();
+  io.close();
+  return bytes;
 }
 
 }  // namespace
@@ -295,48 +334,78 @@ void CopyTiffMetadata(const QString& source, const QString& target, bool pixelsT
   if (::close(fd) != 0) FailMetadataWrite(errno);
 }
 
-void WriteTiffWithMetadata(const QString& source, EncodedFile encoded, int fd, bool pixelsTurned,
-                           bool keepXmp) {
+TiffMetadataWrite WriteTiffWithMetadata(const QString& source, EncodedFile encoded, int fd,
+                                        bool pixelsTurned, bool keepXmp, bool wholeFile) {
   RouteExiv2Log();
   // A source without readable metadata, or a result exiv2 cannot read,
   // leaves the file as encoded.
-  auto asEncoded = [&] { WriteWholeFile(fd, encoded.data(), encoded.size()); };
-  // Held as unique_ptr: naming exiv2's auto_ptr type warns under C++17.
-  std::unique_ptr<Exiv2::Image> from;
+  auto asEncoded = [&] {
+    WriteWholeFile(fd, encoded.data(), encoded.size());
+    return TiffMetadataWrite::AsEncoded;
+  };
+  Exiv2::ExifData exif;
+  Exiv2::IptcData iptc;
   try {
-    from.reset(Exiv2::ImageFactory::open(QFile::encodeName(source).toStdString()).release());
+    // Held as unique_ptr: naming exiv2's auto_ptr type warns under C++17.
+    std::unique_ptr<Exiv2::Image> from(
+        Exiv2::ImageFactory::open(QFile::encodeName(source).toStdString()).release());
     from->readMetadata();
+    exif = from->exifData();
+    iptc = from->iptcData();
   } catch (const std::exception& e) {
     qCDebug(lcImageIO, "exiv2: %s", e.what());
     return asEncoded();
   }
-  // exiv2 rewrites the file in memory; the bytes then go to disk here, where
-  // every write is checked (its own file writing can lose a failed write).
+  DropOtherImages(exif);
+  if (pixelsTurned) SetOrientationUpright(exif);
+  // The new file's own packet stays, byte for byte.
+  auto xmpTag = exif.findKey(Exiv2::ExifKey("Exif.Image.XMLPacket"));
+  if (xmpTag != exif.end() && !keepXmp) exif.erase(xmpTag);
+
+  // exiv2 rewrites in memory; the bytes then go to disk here, where every
+  // write is checked (its own file writing can lose a failed write).
+  std::vector<unsigned char> stub;
+  TiffStrips strips;
+  if (!wholeFile && MakeTiffStub(encoded.data(), encoded.size(), stub, strips)) {
+    std::vector<unsigned char> rewritten;
+    try {
+      std::unique_ptr<Exiv2::Image> to = RewrittenInMemory(stub.data(), stub.size(), exif, iptc, keepXmp);
+      if (to) rewritten = IoBytes(to->io());
+    } catch (const std::exception& e) {
+      qCDebug(lcImageIO, "exiv2 cannot rewrite the stand-in: %s", e.what());
+    }
+    // The strips follow the directory, word-aligned, in their own order.
+    const uint64_t stripsAt = (uint64_t(rewritten.size()) + 3) & ~uint64_t(3);
+    if (!rewritten.empty() && PointAtStrips(rewritten, strips, stripsAt)) {
+      rewritten.resize(size_t(stripsAt), 0);
+      WriteAt(fd, 0, rewritten.data(), rewritten.size());
+      uint64_t at = stripsAt;
+      for (size_t i = 0; i < strips.offsets.size();) {
+        // Strips that follow each other in the encoded file go in one write.
+        size_t last = i;
+        uint64_t bytes = strips.byteCounts[i];
+        while (last + 1 < strips.offsets.size() &&
+               strips.offsets[last + 1] == uint64_t(strips.offsets[last]) + strips.byteCounts[last])
+          bytes += strips.byteCounts[++last];
+        WriteAt(fd, at, encoded.data() + strips.offsets[i], size_t(bytes));
+        at += bytes;
+        i = last + 1;
+      }
+      EndAt(fd, at);
+      return TiffMetadataWrite::StandIn;
+    }
+    qCDebug(lcImageIO, "the stand-in's rewrite does not fit the strips; rewriting the whole file");
+  }
+
   std::unique_ptr<Exiv2::Image> to;
   try {
-    to.reset(Exiv2::ImageFactory::open(encoded.data(), long(encoded.size())).release());
-    to->readMetadata();
-  } catch (const std::exception& e) {
-    qCDebug(lcImageIO, "exiv2 cannot read the new file: %s", e.what());
-    return asEncoded();
-  }
-  try {
-    Exiv2::ExifData exif = from->exifData();
-    to->setIptcData(from->iptcData());
-    from.reset();
-    DropOtherImages(exif);
-    if (pixelsTurned) SetOrientationUpright(exif);
-    // The new file's own packet stays, byte for byte.
-    auto xmpTag = exif.findKey(Exiv2::ExifKey("Exif.Image.XMLPacket"));
-    if (xmpTag != exif.end() && !keepXmp) exif.erase(xmpTag);
-    to->setExifData(exif);
-    if (!keepXmp) to->writeXmpFromPacket(true);
-    to->writeMetadata();
+    to = RewrittenInMemory(encoded.data(), encoded.size(), exif, iptc, keepXmp);
   } catch (const Exiv2::AnyError& e) {
     throw ImageIOException(WriteFailed, QCoreApplication::translate(
                                             "ImageIO", "Cannot write metadata. Error code: %1.")
                                             .arg(QString::fromLocal8Bit(e.what())));
   }
+  if (!to) return asEncoded();
   Exiv2::BasicIo& io = to->io();
   if (io.open() != 0) FailMetadataWrite(EIO);
   const long written = io.size();
@@ -349,4 +418,5 @@ void WriteTiffWithMetadata(const QString& source, EncodedFile encoded, int fd, b
   WriteWholeFile(fd, data, size_t(written));
   io.munmap();
   io.close();
+  return TiffMetadataWrite::WholeFile;
 }

@@ -42,10 +42,17 @@ bool JpegExtendedXmp(const std::vector<JpegMarker>& markers, const std::string& 
 void CopyTiffMetadata(const QString& source, const QString& target, bool pixelsTurned,
                       bool keepXmp);
 
+enum class TiffMetadataWrite {
+  AsEncoded,  // no metadata to copy, or none exiv2 could add
+  StandIn,    // exiv2 rewrote a stand-in for the directory; the strips went as encoded
+  WholeFile,  // exiv2 rewrote the whole file
+};
+
 // The same copy into `encoded`, a whole TIFF file in memory, written then to
 // the empty file open as `fd` (not closed here): one write of the finished
-// file. `encoded` is let go as soon as the copy no longer needs it. Every
-// write is checked; a failure throws ImageIOException(WriteFailed) with the
-// system's reason.
-void WriteTiffWithMetadata(const QString& source, EncodedFile encoded, int fd, bool pixelsTurned,
-                           bool keepXmp);
+// file. exiv2 rewrites only a stand-in for the file's directory where the
+// file allows it, else (or when `wholeFile`) the whole file. `encoded` is let
+// go as soon as the copy no longer needs it. Every write is checked; a
+// failure throws ImageIOException(WriteFailed) with the system's reason.
+TiffMetadataWrite WriteTiffWithMetadata(const QString& source, EncodedFile encoded, int fd,
+                                        bool pixelsTurned, bool keepXmp, bool wholeFile = false);

@@ -232,6 +232,12 @@ namespace {
                        .arg(ErrnoDetail(error)));
 }
 
+[[noreturn]] void FailExiv2Write(const Exiv2::AnyError& e) {
+  throw ImageIOException(
+      WriteFailed, QCoreApplication::translate("ImageIO", "Cannot write metadata. Error code: %1.")
+                       .arg(QString::fromLocal8Bit(e.what())));
+}
+
 EncodedFile ReadWholeFile(const QString& path) {
   const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) FailMetadataWrite(errno);
@@ -356,11 +362,15 @@ TiffMetadataWrite WriteTiffWithMetadata(const QString& source, EncodedFile encod
     qCDebug(lcImageIO, "exiv2: %s", e.what());
     return asEncoded();
   }
-  DropOtherImages(exif);
-  if (pixelsTurned) SetOrientationUpright(exif);
-  // The new file's own packet stays, byte for byte.
-  auto xmpTag = exif.findKey(Exiv2::ExifKey("Exif.Image.XMLPacket"));
-  if (xmpTag != exif.end() && !keepXmp) exif.erase(xmpTag);
+  try {
+    DropOtherImages(exif);
+    if (pixelsTurned) SetOrientationUpright(exif);
+    // The new file's own packet stays, byte for byte.
+    auto xmpTag = exif.findKey(Exiv2::ExifKey("Exif.Image.XMLPacket"));
+    if (xmpTag != exif.end() && !keepXmp) exif.erase(xmpTag);
+  } catch (const Exiv2::AnyError& e) {
+    FailExiv2Write(e);
+  }
 
   // exiv2 rewrites in memory; the bytes then go to disk here, where every
   // write is checked (its own file writing can lose a failed write).
@@ -369,7 +379,8 @@ TiffMetadataWrite WriteTiffWithMetadata(const QString& source, EncodedFile encod
   if (!wholeFile && MakeTiffStub(encoded.data(), encoded.size(), stub, strips)) {
     std::vector<unsigned char> rewritten;
     try {
-      std::unique_ptr<Exiv2::Image> to = RewrittenInMemory(stub.data(), stub.size(), exif, iptc, keepXmp);
+      std::unique_ptr<Exiv2::Image> to =
+          RewrittenInMemory(stub.data(), stub.size(), exif, iptc, keepXmp);
       if (to) rewritten = IoBytes(to->io());
     } catch (const std::exception& e) {
       qCDebug(lcImageIO, "exiv2 cannot rewrite the stand-in: %s", e.what());
@@ -401,9 +412,7 @@ TiffMetadataWrite WriteTiffWithMetadata(const QString& source, EncodedFile encod
   try {
     to = RewrittenInMemory(encoded.data(), encoded.size(), exif, iptc, keepXmp);
   } catch (const Exiv2::AnyError& e) {
-    throw ImageIOException(WriteFailed, QCoreApplication::translate(
-                                            "ImageIO", "Cannot write metadata. Error code: %1.")
-                                            .arg(QString::fromLocal8Bit(e.what())));
+    FailExiv2Write(e);
   }
   if (!to) return asEncoded();
   Exiv2::BasicIo& io = to->io();

@@ -17,15 +17,11 @@ constexpr size_t kEntrySize = 12;
 constexpr uint16_t kPlaceFreeTags[] = {256, 257, 258, 259, 262, 277, 278, 282,
                                        283, 284, 296, 317, 338, 339, 700, 34675};
 
-size_t TypeSize(uint16_t type) {
-  switch (type) {
-    case 1: case 2: case 6: case 7: return 1;  // BYTE ASCII SBYTE UNDEFINED
-    case 3: case 8: return 2;                  // SHORT SSHORT
-    case 4: case 9: case 11: return 4;         // LONG SLONG FLOAT
-    case 5: case 10: case 12: return 8;        // RATIONAL SRATIONAL DOUBLE
-    default: return 0;                         // IFD and unknown types
-  }
-}
+// Bytes of one value of each field type, BYTE (1) to DOUBLE (12); 0 for
+// IFD and the types past it, which are refused.
+constexpr size_t kTypeSizes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
+
+size_t TypeSize(uint16_t type) { return type < std::size(kTypeSizes) ? kTypeSizes[type] : 0; }
 
 struct Endian {
   bool big;

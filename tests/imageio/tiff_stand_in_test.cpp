@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstring>
 #include <exiv2/exiv2.hpp>
 #include <map>
 #include <memory>
@@ -76,6 +77,23 @@ EncodedFile InMemory(const QByteArray& bytes) {
   EncodedFile file;
   EXPECT_TRUE(file.Write(0, bytes.constData(), size_t(bytes.size())));
   return file;
+}
+
+uint32_t Get32(const char* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);  // little-endian files on a little-endian host
+  return v;
+}
+
+// The first directory's entry for `tag` in a little-endian TIFF, or null.
+char* EntryOf(QByteArray& file, uint16_t tag) {
+  const uint32_t at = Get32(file.constData() + 4);
+  const int entries = uint8_t(file[at]) | uint8_t(file[at + 1]) << 8;
+  for (int i = 0; i < entries; ++i) {
+    char* entry = file.data() + at + 2 + 12 * i;
+    if ((uint8_t(entry[0]) | uint8_t(entry[1]) << 8) == tag) return entry;
+  }
+  return nullptr;
 }
 
 class TiffStandInTest : public ::testing::Test {
@@ -186,7 +204,7 @@ TEST_F(TiffStandInTest, GivesThePixelsAndMetadataOfTheWholeRewrite) {
 
 TEST_F(TiffStandInTest, FilesOfAnotherLayoutAreRewrittenWhole) {
   const QString source = Source("source.tif", {true, true, true, true});
-  auto image = PatternBuffer(40, 30, 1, 3);
+  auto image = PatternBuffer(200, 100, 1, 3);  // strips of 13 rows
   const EncodedFile encoded = EncodeTiff(*image, TiffWriteOptions());
   const QByteArray ours(reinterpret_cast<const char*>(encoded.data()), int(encoded.size()));
 
@@ -213,23 +231,31 @@ TEST_F(TiffStandInTest, FilesOfAnotherLayoutAreRewrittenWhole) {
   RunExiftool({"-q", "-overwrite_original", "-IFD0:Software=Other", Path("software.tif")}, &ok);
   ASSERT_TRUE(ok);
 
-  // The encoder's own file with StripByteCounts one entry short.
-  QByteArray shortCounts = ours;
-  {
-    const auto* p = reinterpret_cast<const unsigned char*>(shortCounts.constData());
-    const uint32_t at = uint32_t(p[4] | p[5] << 8 | p[6] << 16 | p[7] << 24);
-    const int entries = p[at] | p[at + 1] << 8;
-    for (int i = 0; i < entries; ++i) {
-      char* entry = shortCounts.data() + at + 2 + 12 * i;
-      if ((uint8_t(entry[0]) | uint8_t(entry[1]) << 8) == 279) entry[4] = char(entry[4] - 1);
-    }
-  }
+  // The encoder's own file with StripByteCounts one entry short, and with
+  // its first two strips (of one size) swapped.
+  ASSERT_TRUE(ours.startsWith("II"));
+  QByteArray shortCounts = ours, swapped = ours;
+  char* counts = EntryOf(shortCounts, 279);
+  ASSERT_NE(counts, nullptr);
+  counts[4] = char(counts[4] - 1);
+  const char* offsetsEntry = EntryOf(swapped, 273);
+  ASSERT_NE(offsetsEntry, nullptr);
+  char* offsets = swapped.data() + Get32(offsetsEntry + 8);
+  const uint32_t first = Get32(offsets), second = Get32(offsets + 4), size = second - first;
+  const QByteArray firstStrip = swapped.mid(int(first), int(size));
+  swapped.replace(int(first), int(size), swapped.mid(int(second), int(size)));
+  swapped.replace(int(second), int(size), firstStrip);
+  std::memcpy(offsets, &second, 4);
+  std::memcpy(offsets + 4, &first, 4);
+
   struct Case {
     const char* name;
     QByteArray file;
     TiffMetadataWrite how;
   } cases[] = {
       {"ours", ours, TiffMetadataWrite::StandIn},
+      {"ours, strips out of order", swapped, TiffMetadataWrite::StandIn},
+      {"libtiff's, the encoder's tags", FileBytes(Path("fixture.tif")), TiffMetadataWrite::StandIn},
       {"tiled", FileBytes(Path("tiled.tif")), TiffMetadataWrite::WholeFile},
       {"two pages", FileBytes(Path("pages.tif")), TiffMetadataWrite::WholeFile},
       {"BigTIFF", FileBytes(Path("big.tif")), TiffMetadataWrite::AsEncoded},  // not for exiv2
@@ -240,10 +266,22 @@ TEST_F(TiffStandInTest, FilesOfAnotherLayoutAreRewrittenWhole) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_FALSE(c.file.isEmpty());
+    const bool standIn = c.how == TiffMetadataWrite::StandIn;
     EXPECT_EQ(Save(source, InMemory(c.file), Path("chosen.tif"), true, false), c.how);
-    if (c.how == TiffMetadataWrite::StandIn) continue;
-    EXPECT_EQ(Save(source, InMemory(c.file), Path("forced.tif"), true, true), c.how);
-    EXPECT_EQ(FileBytes(Path("chosen.tif")), FileBytes(Path("forced.tif")));
+    EXPECT_EQ(Save(source, InMemory(c.file), Path("forced.tif"), true, true),
+              standIn ? TiffMetadataWrite::WholeFile : c.how);
+    if (!standIn) {
+      EXPECT_EQ(FileBytes(Path("chosen.tif")), FileBytes(Path("forced.tif")));
+      continue;
+    }
+    const std::vector<unsigned char> pixels = DecodedStrips(Path("forced.tif"));
+    ASSERT_FALSE(pixels.empty());
+    EXPECT_TRUE(DecodedStrips(Path("chosen.tif")) == pixels);
+    const Metadata got = ReadMetadata(Path("chosen.tif")),
+                   expected = ReadMetadata(Path("forced.tif"));
+    EXPECT_EQ(got.exif, expected.exif);
+    EXPECT_EQ(got.iptc, expected.iptc);
+    EXPECT_EQ(got.xmp, expected.xmp);
   }
 }
 

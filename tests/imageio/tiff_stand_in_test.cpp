@@ -202,7 +202,7 @@ TEST_F(TiffStandInTest, GivesThePixelsAndMetadataOfTheWholeRewrite) {
   }
 }
 
-TEST_F(TiffStandInTest, FilesOfAnotherLayoutAreRewrittenWhole) {
+TEST_F(TiffStandInTest, TakesTheStandInOnlyForTheEncodersLayout) {
   const QString source = Source("source.tif", {true, true, true, true});
   auto image = PatternBuffer(200, 100, 1, 3);  // strips of 13 rows
   const EncodedFile encoded = EncodeTiff(*image, TiffWriteOptions());
@@ -212,7 +212,7 @@ TEST_F(TiffStandInTest, FilesOfAnotherLayoutAreRewrittenWhole) {
   ASSERT_TRUE(WriteTiffFixture(Path("tiled.tif"), tiled, PatternSamples(tiled)));
   TiffFixture page;
   ASSERT_TRUE(WriteTiffPagesFixture(Path("pages.tif"), {page, page}));
-  TiffFixture fixture;  // its SampleFormat is written, its Software is not
+  TiffFixture fixture;  // libtiff writes it with no tag the encoder leaves out
   ASSERT_TRUE(WriteTiffFixture(Path("fixture.tif"), fixture, PatternSamples(fixture)));
   TIFF* big = TIFFOpen(QFile::encodeName(Path("big.tif")).constData(), "w8");
   ASSERT_NE(big, nullptr);

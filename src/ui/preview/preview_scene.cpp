@@ -147,18 +147,20 @@ void Preview::drawBackground(QPainter* painter, const QRectF& exposed) {
 
   painting = true;
   lastPaintedParameters = current;
+  // Lowered first: a scroll that the paint's own scene-rectangle change
+  // causes is kept for the next paint.
+  const bool newGeometry = geometryChanged;
+  geometryChanged = false;
   try {
-    PaintPreview(painter, exposed);
+    PaintPreview(painter, exposed, newGeometry);
   } catch (...) {
     ReportFailure(std::current_exception());
   }
-  geometryChanged = false;
   painting = false;
   PostPendingSteps();
 }
 
-void Preview::PaintPreview(QPainter* painter, const QRectF& exposed) {
-  const bool newGeometry = geometryChanged;
+void Preview::PaintPreview(QPainter* painter, const QRectF& exposed, bool newGeometry) {
   const QSize out = OutputSize();
   QSize viewport = ViewportSize();
   // A scene rendered without a view paints onto the painter's device.
@@ -403,10 +405,11 @@ void Preview::forwardRerunRequest() { emit forcePipelineRerun(); }
 
 // ---- Failures ------------------------------------------------------------------
 
+// The geometry flag is left alone: a view change not yet painted must still
+// reach the renderer's set-up, and it retries the failed preview.
 void Preview::Fail(const PreviewErrorException& error) {
   lastRenderFailed = true;
   showError(error);
-  geometryChanged = false;
 }
 
 void Preview::ReportFailure(std::exception_ptr failure) {
@@ -452,6 +455,7 @@ void Preview::setShowOriginal(bool Original) {
 }
 
 void Preview::setBackgroundColor(QColor color) {
+  if (!color.isValid()) return;
   backgroundColor = color;
   QSettings settings;
   WriteSetting(settings, SharedSettings::kPreviewBackground, color.name());

@@ -110,7 +110,7 @@ class Preview : public QGraphicsScene {
   QSize OutputSize() const;
   QSize ViewportSize() const;
   // Steps 5 to 13 of a paint; throws what the renderer throws.
-  void PaintPreview(QPainter* painter, const QRectF& exposed);
+  void PaintPreview(QPainter* painter, const QRectF& exposed, bool newGeometry);
   void DrawSplit(QPainter* painter, const QPixmap& original, int x, int y, const QBrush* transparency);
   void DrawCaption(QPainter* painter, const QSize& viewport, int bottom);
   void DrawShadowFrame(QPainter* painter, int x, int y, int w, int h);

@@ -16,6 +16,7 @@
 #include "filter/general_filter.h"
 #include "host/in_memory_host_adapter.h"
 #include "image/render_exception.h"
+#include "image/sample_picture.h"
 #include "params/four_char_code.h"
 #include "params/settings_keys.h"
 #include "render/test_media.h"
@@ -376,14 +377,19 @@ TEST_F(PreviewSceneTest, SplitModesShowTheOriginalOnTheNamedSide) {
   };
   OpenImage(40, 30);
   Preview& scene = NewScene();
-  fake_->effect = Solid(40, 30, red);
-  fake_->original = Solid(40, 30, blue);
   scene.SetZoom(1.0);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(SplitModeName(c.mode).toStdString());
-    scene.setSplitMode(c.mode);
-    const QImage image = Grab();
-    for (const Probe& p : c.probes) EXPECT_EQ(At(image, p.x, p.y), p.color) << p.x << ", " << p.y;
+  // Pixmaps rendered at twice the pixels draw at the same place and size.
+  for (int ratio : {1, 2}) {
+    fake_->effect = Solid(40 * ratio, 30 * ratio, red);
+    fake_->effect.setDevicePixelRatio(ratio);
+    fake_->original = Solid(40 * ratio, 30 * ratio, blue);
+    fake_->original.setDevicePixelRatio(ratio);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << SplitModeName(c.mode).toStdString() << " ratio " << ratio);
+      scene.setSplitMode(c.mode);
+      const QImage image = Grab();
+      for (const Probe& p : c.probes) EXPECT_EQ(At(image, p.x, p.y), p.color) << p.x << ", " << p.y;
+    }
   }
   EXPECT_EQ(fake_->splitWhere, view_->viewport()->mapToGlobal(QPoint(10, 10)));
 }
@@ -641,13 +647,19 @@ TEST_F(PreviewSceneTest, FailuresWhileTheBoxIsDueOrOpenAreNotShownAgain) {
   EXPECT_EQ(paintsWhileOpen, 1);
   EXPECT_FALSE(scene.IsErrorShowing());
 
-  // The next failure gets its own box.
+  // The next failure gets its own box; a view change it came after still
+  // reaches the renderer.
   prompts.whileOpen = nullptr;
+  Grab();
+  const int setUps = fake_->geometryCalls;
+  scene.GeometryHasChanged();
   fake_->onStep1 = [] { throw std::bad_alloc(); };
   scene.RunFilterStep1();
   EXPECT_TRUE(scene.LastRenderFailed());
   RunPosted();
   EXPECT_EQ(prompts.Calls().size(), 2);
+  Grab();
+  EXPECT_EQ(fake_->geometryCalls, setUps + 1);
 }
 
 // ---- The steps -------------------------------------------------------------------
@@ -703,6 +715,55 @@ TEST_F(PreviewSceneTest, TheRendererDrivesTheRepaintsAndTheEndOfThePass) {
   EXPECT_EQ(done.count(), 1);
   scene.abortRendering();
   EXPECT_EQ(fake_->aborts, 1);
+}
+
+// ---- With the program's tile renderer -------------------------------------------
+
+TEST_F(PreviewSceneTest, TheTileRendererPaintsTheEffectOnceTheStepsRan) {
+  constexpr int kW = 120, kH = 80;
+  const std::shared_ptr<Image<unsigned char>> picture = MakeSamplePicture8(kW, kH);
+  host_->AddImage(*picture);
+  CreateFilter();
+  GeneralFilter::Instance()->CurrentParameters()[Code::FiMO] = test_media::kInvert;
+  Preview scene(nullptr, host_.get());
+  QGraphicsView view(&scene);
+  view.setFrameShape(QFrame::NoFrame);
+  view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  view.resize(200, 150);
+  QSignalSpy done(&scene, &Preview::PreviewProcessingDone);
+  scene.SetZoom(1.0);
+
+  // The window's steps come first; the first paint sets up and runs them.
+  scene.RunFilterStep1();
+  scene.RunFilterStep2();
+  view.grab();
+  EXPECT_EQ(scene.ImageOffset(), QPoint((200 - kW) / 2, (150 - kH) / 2));
+  ASSERT_TRUE(WaitUntil([&done] { return done.count() > 0; }, 30000));
+  ASSERT_TRUE(WaitUntil([&scene] { return !scene.AnyTileBusy(); }, 30000));
+
+  // The inverted picture, centred.
+  const QImage image = view.grab().toImage();
+  const QPoint at = scene.ImageOffset();
+  double difference = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const unsigned char* source = picture->PixelAddress(x, y);
+      const QColor shown = At(image, at.x() + x, at.y() + y);
+      difference += std::abs(shown.red() - (255 - source[0])) + std::abs(shown.green() - (255 - source[1])) +
+                    std::abs(shown.blue() - (255 - source[2]));
+    }
+  EXPECT_LT(difference / (kW * kH * 3), 2.0);
+  EXPECT_EQ(At(image, at.x() - 20, at.y() + kH / 2), kGrey140);
+
+  // Before: the source itself.
+  scene.setShowOriginal(true);
+  const QImage original = view.grab().toImage();
+  const unsigned char* source = picture->PixelAddress(kW / 2, kH / 2);
+  const QColor shown = At(original, at.x() + kW / 2, at.y() + kH / 2);
+  EXPECT_NEAR(shown.red(), source[0], 2);
+  EXPECT_NEAR(shown.green(), source[1], 2);
+  EXPECT_NEAR(shown.blue(), source[2], 2);
 }
 
 }  // namespace

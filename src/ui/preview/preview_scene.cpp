@@ -105,7 +105,7 @@ void Preview::RefreshImageInfo() {
   lastRenderFailed = false;
 
   captionFont = QFont(font().family(), kCaptionPointSize);
-  caption = host && HasImage() ? host->GetImageTitle() : QString();
+  caption = HasImage() ? host->GetImageTitle() : QString();
   captionSize = caption.isEmpty() ? QSize(0, 0)
                                   : QFontMetrics(captionFont).size(Qt::TextSingleLine, caption);
   update();

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QComboBox>
+#include <QGraphicsRectItem>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QSettings>
@@ -24,6 +25,8 @@
 #include "services/test_clock.h"
 #include "ui/batch/zoom_entry_field.h"
 #include "ui/controls/roll_up_control.h"
+#include "ui/preview/preview_scene.h"
+#include "ui/preview/preview_view.h"
 #include "ui/preview/thumbnail_widget.h"
 #include "ui/window/custom_button.h"
 #include "window/test_filter_window.h"
@@ -405,6 +408,52 @@ TEST_F(FilterWindowZoomTest, ABackgroundActionWithoutAColourNameChangesNothing) 
   window_->previewFake.Clear();
   window_->changePreviewBackgroundColorFromAction(nullptr);
   EXPECT_TRUE(window_->previewFake.calls.isEmpty());
+}
+
+// With the real scene and view behind the seam: the view's zoom reports
+// reach the zoom buttons, and the tools, the split box and the background
+// actions reach the scene.
+TEST_F(FilterWindowZoomTest, TheSceneAndViewFollowTheControls) {
+  window_ = std::make_unique<TestFilterWindow>(false);
+  window_->BuildPreviewArea();
+  ASSERT_NE(window_->previewView, nullptr);
+  BuildNavigator();
+  PreviewView* view = window_->previewView;
+  Preview* scene = window_->previewScene;
+
+  MenuEntry(QStringLiteral("4:1"))->trigger();
+  emit view->StepZoom(1.0);
+  EXPECT_EQ(window_->zoomActionGroup->checkedAction(), window_->oneToOneAction);
+  emit view->BoxZoom(4.0);
+  EXPECT_EQ(window_->zoomActionGroup->checkedAction(), ButtonAction());
+  emit view->StepZoom(0.73);
+  EXPECT_EQ(window_->zoomActionGroup->checkedAction(), nullptr);
+
+  auto* control = new QGraphicsRectItem(0, 0, 10, 10);
+  scene->addItem(control);
+  window_->setInPreviewTool();
+  EXPECT_TRUE(control->isVisible());
+  EXPECT_EQ(view->ChosenTool(), PreviewView::InPreviewTool);
+  window_->setZoomTool();
+  EXPECT_FALSE(control->isVisible());
+  EXPECT_EQ(view->ChosenTool(), PreviewView::ZoomInTool);
+  window_->setInPreviewTool();
+  window_->setHandDrag();
+  EXPECT_FALSE(control->isVisible());
+  EXPECT_EQ(view->ChosenTool(), PreviewView::HandTool);
+
+  QComboBox box;
+  box.addItems({"none", "horizontal", "vertical", "horizontal BA", "vertical BA"});
+  window_->splitModeBox = &box;
+  box.setCurrentIndex(3);
+  window_->HandleSplitModeChange();
+  EXPECT_EQ(scene->SplitMode(), HORIZONTAL_BA);
+
+  QAction white(QStringLiteral("White Background"), nullptr);
+  white.setData(QStringLiteral("#ffffff"));
+  window_->changePreviewBackgroundColorFromAction(&white);
+  EXPECT_EQ(scene->BackgroundColor(), QColor(255, 255, 255));
+  window_->splitModeBox = nullptr;
 }
 
 }  // namespace

@@ -157,6 +157,8 @@ class SettingsPaneTest : public ::testing::Test {
     ASSERT_TRUE(sandbox_.IsValid());
     general_ = CreateGeneralFilter(&host_, 0);
     ASSERT_NE(general_, nullptr);
+    // w = 7: right pane 427, spacing 14.
+    SetAverageCharWidthForTesting(7);
     window_ = std::make_unique<TestFilterWindow>();
     window_->BuildSettingsPane();
     holder_ = std::make_unique<QWidget>();
@@ -165,6 +167,7 @@ class SettingsPaneTest : public ::testing::Test {
   void TearDown() override {
     holder_.reset();
     window_.reset();
+    SetAverageCharWidthForTesting(0);
     DestroyGeneralFilter(general_);
   }
 
@@ -199,7 +202,7 @@ TEST_F(SettingsPaneTest, TheSettingsPaneIsTheStackedContainer) {
   EXPECT_NE(pane->ScrollArea(), nullptr);
   EXPECT_EQ(pane->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
   EXPECT_EQ(pane->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
-  EXPECT_EQ(pane->minimumWidth(), window_->RightPaneWidth() + window_->PaneSpacing());
+  EXPECT_EQ(pane->minimumWidth(), 427 + 14);
 
   // The panels go into the scrolling part.
   KWRollUpControl* panel = AddPanel(QStringLiteral("Brush"), 40, true);
@@ -239,9 +242,7 @@ TEST_F(SettingsPaneTest, AnOpenedPanelScrollsIntoViewWithRoomOrUpToItsTitle) {
 }
 
 TEST_F(SettingsPaneTest, TheNavigatorPaneComesFirstAboveThePanels) {
-  SetAverageCharWidthForTesting(7);
   window_->PlaceNavigatorPane();
-  SetAverageCharWidthForTesting(0);
   KWRollUpControl* navigatorPane = window_->navigatorPane;
   ASSERT_NE(navigatorPane, nullptr);
   auto* extra = new QLabel(QStringLiteral("extra"));
@@ -252,7 +253,8 @@ TEST_F(SettingsPaneTest, TheNavigatorPaneComesFirstAboveThePanels) {
   EXPECT_EQ(outer->indexOf(navigatorPane), 0);
   EXPECT_EQ(outer->indexOf(extra), 1);
   EXPECT_EQ(outer->indexOf(window_->settingsPane->ScrollArea()), 2);
-  EXPECT_EQ(navigatorPane->width(), int(window_->RightPaneWidth() + window_->PaneSpacing() * 0.75));
+  // 427 + 0.75 * 14, truncated.
+  EXPECT_EQ(navigatorPane->width(), 437);
   EXPECT_EQ(navigatorPane->minimumWidth(), navigatorPane->maximumWidth());
 }
 

@@ -100,6 +100,9 @@ TEST_F(PaneContainerTest, TheStackedFormKeepsTopWidgetsAboveTheScrollingPanels) 
   (new QVBoxLayout(&holder))->addWidget(pane);
   EXPECT_EQ(pane->objectName(), QStringLiteral("rightSidePane"));
   EXPECT_EQ(pane->Tabs(), nullptr);
+  // The scroll area's own inner widget and its column went with the frame
+  // that took their place.
+  EXPECT_EQ(pane->ScrollArea()->PanelLayout(), nullptr);
   pane->PanelLayout()->addWidget(Block(50));
 
   auto* first = new QLabel(QStringLiteral("first"));

@@ -294,9 +294,44 @@ TEST_F(PreviewViewTest, ABoxPartlyOutsideThePictureIsClampedToIt) {
   EXPECT_LE((ViewportCentreInScene() - QPointF(150, 100)).manhattanLength(), 1.0);
 }
 
+TEST_F(PreviewViewTest, TheZoomBoxIsDrawnInDashesThatCrawlOnePixelATick) {
+  Build(QSize(800, 600));
+  view_->setZoomLevel(1.0);
+  view_->centerOn(400, 300);
+  view_->useZoomTool();
+  const QPoint start(100, 100);
+  const QPoint corner(260, 200);
+  FakePointer pointer(Viewport()->mapToGlobal(corner));
+  Press(start);
+  Move(corner);
+  // The top edge as 'b'lack, 'w'hite or anything else.
+  const auto topEdge = [this, start, corner] {
+    const QImage image = Viewport()->grab().toImage();
+    std::string edge;
+    for (int x = start.x() + 8; x < corner.x() - 8; ++x) {
+      const QRgb rgb = image.pixel(x, start.y());
+      edge += rgb == qRgb(0, 0, 0) ? 'b' : rgb == qRgb(255, 255, 255) ? 'w' : '?';
+    }
+    return edge;
+  };
+  const std::string first = topEdge();
+  EXPECT_EQ(first.find('?'), std::string::npos) << first;
+  EXPECT_NE(first.find("bbbbwwww"), std::string::npos) << first;
+  // Repainted within the same tick: the dashes stay.
+  EXPECT_EQ(topEdge(), first);
+  // One tick of the band's clock later they moved on by one pixel.
+  clock_.Advance(100);
+  const std::string second = topEdge();
+  EXPECT_EQ(second.substr(1), first.substr(0, first.size() - 1));
+  Release(corner);
+  EXPECT_EQ(topEdge().find('b'), std::string::npos);
+}
+
 // ---- Wheel --------------------------------------------------------------
 
 TEST_F(PreviewViewTest, TheWheelAnchorHoldsForABurstAndIsTakenAgainAfterAPause) {
+  // The burst runs across midnight: only the monotonic clock counts.
+  TestClock clock(QDateTime(QDate(2024, 3, 1), QTime(23, 59, 59, 900)));
   Build(QSize(1600, 1200), QSize(400, 300));
   view_->ZoomOneToOne();
   view_->centerOn(800, 600);
@@ -313,13 +348,13 @@ TEST_F(PreviewViewTest, TheWheelAnchorHoldsForABurstAndIsTakenAgainAfterAPause) 
   EXPECT_LE((InViewport(anchor) - QPointF(first)).manhattanLength(), 2.0);
 
   // 150 ms later, with the pointer elsewhere: the burst's anchor comes under it.
-  clock_.Advance(150);
+  clock.Advance(150);
   const QPoint second(230, 160);
   Wheel(second, 120);
   EXPECT_LE((InViewport(anchor) - QPointF(second)).manhattanLength(), 2.0);
 
   // After a pause of more than 200 ms the point under the pointer is the anchor.
-  clock_.Advance(250);
+  clock.Advance(250);
   const QPoint third(150, 140);
   const QPointF newAnchor = view_->mapToScene(third);
   const int countedOut = Counter("ZoomOutWheel");

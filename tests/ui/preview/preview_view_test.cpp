@@ -224,6 +224,25 @@ TEST_F(PreviewViewTest, FitNeverEnlargesAndFollowsTheViewSizeOnlyInFitMode) {
   EXPECT_NE(DeviceZoom(), fitted);
 }
 
+TEST_F(PreviewViewTest, WithoutAPictureEveryZoomStaysFinite) {
+  // No image at all: the scene is empty.
+  general_ = CreateGeneralFilter(&host_, 0);
+  scene_ = std::make_unique<Preview>(nullptr, &host_, std::make_unique<BlankRenderer>());
+  view_ = std::make_unique<PreviewView>(&host_, scene_.get());
+  view_->resize(300, 200);
+  view_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get(), 2000));
+  EXPECT_EQ(scene_->sceneRect(), QRectF());
+  view_->ZoomFit();
+  EXPECT_TRUE(std::isfinite(DeviceZoom()));
+  EXPECT_GT(DeviceZoom(), 0);
+  view_->ZoomInArea(QPoint(10, 10), QPoint(10, 10));
+  EXPECT_TRUE(std::isfinite(DeviceZoom()));
+  Wheel(QPoint(50, 50), 120);
+  EXPECT_TRUE(std::isfinite(DeviceZoom()));
+  EXPECT_TRUE(std::isfinite(view_->transform().m11()));
+}
+
 // ---- Zoom box -----------------------------------------------------------
 
 TEST_F(PreviewViewTest, ZoomToolClickStepsInAndCentresAndABoxZoomsToTheBox) {

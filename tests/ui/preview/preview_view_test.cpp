@@ -25,6 +25,8 @@
 #include "host/in_memory_host_adapter.h"
 #include "image/image.h"
 #include "services/fake_pointer.h"
+#include "services/fake_screen_info.h"
+#include "services/scoped_interface_high_dpi.h"
 #include "services/settings_sandbox.h"
 #include "services/test_clock.h"
 #include "ui/preview/preview_renderer.h"
@@ -171,6 +173,45 @@ TEST(PreviewViewZoomStepsTest, StepRulesComparePastTheTolerance) {
   EXPECT_EQ(PreviewView::NextZoomStepIn(0), 0.01);
   EXPECT_EQ(PreviewView::NextZoomStepOut(100), 32);
 }
+
+// ---- Device pixels and new pictures ---------------------------------------
+
+TEST_F(PreviewViewTest, OnAHighDpiScreenTheRulesWorkInDevicePixels) {
+  FakeScreenInfo screens({FakeScreenInfo::Screen(QRect(0, 0, 1920, 1080), 192, 2.0)});
+  ScopedInterfaceHighDpi highDpi(true);
+  Build(QSize(400, 300), QSize(600, 400));
+  // The scene stores image pixels per view unit: half the device zoom.
+  view_->setZoomLevel(2.0);
+  EXPECT_EQ(scene_->Zoom(), 1.0);
+  view_->ZoomIn();
+  EXPECT_EQ(scene_->Zoom(), 1.5);
+  view_->setZoomLevel(2.0);
+  view_->ZoomOut();
+  EXPECT_EQ(scene_->Zoom(), 0.5);
+  // Fit stops at one device pixel per image pixel.
+  view_->ZoomFit();
+  EXPECT_EQ(scene_->Zoom(), 0.5);
+  view_->useZoomTool();
+  EXPECT_EQ(Viewport()->cursor().pixmap().size(), QSize(32, 32));
+  EXPECT_EQ(Viewport()->cursor().hotSpot(), QPoint(6, 5));
+}
+
+TEST_F(PreviewViewTest, ANewPictureGetsItsSceneAndIsFittedAgain) {
+  Build(QSize(400, 300), QSize(600, 400));
+  view_->setZoomLevel(4.0);
+  Image<unsigned char> wide(PixelFormat::RGB(), Rect(0, 0, 2000, 500));
+  wide.FillRect(Pixel<unsigned char>(PixelFormat::RGB()), wide.GetRect());
+  const int id = host_.AddImage(wide);
+  ASSERT_TRUE(host_.SelectImage(id, false));
+  QSignalSpy fits(view_.get(), &PreviewView::ZoomWasFit);
+  view_->ResetToImage();
+  EXPECT_EQ(scene_->sceneRect(), QRectF(0, 0, 2000, 500));
+  EXPECT_GE(fits.count(), 1);
+  EXPECT_TRUE(view_->IsZoomFit());
+  EXPECT_NEAR(DeviceZoom(), (view_->width() - 20) / 2000.0, 1e-9);
+}
+
+
 
 // ---- Fit ------------------------------------------------------------------
 

@@ -628,6 +628,7 @@ TEST_F(PreviewViewTest, DropsAreTakenOnlyByTheStandAloneProgram) {
     scene_ = std::make_unique<Preview>(nullptr, &host_, std::make_unique<BlankRenderer>());
     view_ = std::make_unique<PreviewView>(&host_, scene_.get());
     QSignalSpy dropped(view_.get(), &PreviewView::droppedData);
+    EXPECT_TRUE(Viewport()->acceptDrops());
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/photo.jpg"))});
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);

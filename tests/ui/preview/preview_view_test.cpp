@@ -617,6 +617,33 @@ TEST_F(PreviewViewTest, APressTakenByAnInPreviewControlDoesNotShowTheOriginal) {
   Release(onControl);
 }
 
+// ---- Lifetime -------------------------------------------------------------
+
+TEST_F(PreviewViewTest, ASceneDestroyedBeforeItsScrolledViewReportsNothing) {
+  // As in the window: the scene is the older child, so it goes first.
+  host_.SetHostKind(1);
+  Image<unsigned char> pixels(PixelFormat::RGB(), Rect(0, 0, 1600, 1200));
+  pixels.FillRect(Pixel<unsigned char>(PixelFormat::RGB()), pixels.GetRect());
+  host_.AddImage(pixels);
+  general_ = CreateGeneralFilter(&host_, 0);
+  auto owner = std::make_unique<QWidget>();
+  auto* scene = new Preview(owner.get(), &host_, std::make_unique<BlankRenderer>());
+  auto* view = new PreviewView(&host_, scene, owner.get());
+  view->resize(400, 300);
+  owner->resize(400, 300);
+  owner->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(owner.get(), 2000));
+  view->ZoomOneToOne();
+  view->centerOn(800, 600);
+  QCoreApplication::processEvents();
+  ASSERT_GT(view->horizontalScrollBar()->value(), 0);
+  int reports = 0;
+  QObject receiver;
+  QObject::connect(view, &PreviewView::geometryChanged, &receiver, [&reports] { ++reports; });
+  owner.reset();
+  EXPECT_EQ(reports, 0);
+}
+
 // ---- Drops and the menu ---------------------------------------------------
 
 TEST_F(PreviewViewTest, DropsAreTakenOnlyByTheStandAloneProgram) {

@@ -3,9 +3,7 @@
 // colour.
 #include <QAction>
 #include <QActionGroup>
-#include <QApplication>
 #include <QComboBox>
-#include <QFontMetrics>
 #include <QMenu>
 #include <QSettings>
 #include <QToolButton>
@@ -52,13 +50,13 @@ void SetCheckedIfAny(QAbstractButton* button, bool checked) {
   if (button != nullptr) button->setChecked(checked);
 }
 
-}  // namespace
-
 double StoredZoomChoice() {
   QSettings settings;
   settings.beginGroup(SettingsKeys::kFilterDialogGroup);
   return settings.value(kZoomChoiceKey, kDefaultZoomChoice).toDouble();
 }
+
+}  // namespace
 
 KWRollUpControl* FilterWindow::BuildNavigatorPane() {
   InitArtworkResources();
@@ -187,7 +185,7 @@ void FilterWindow::ZoomFitInView(double) {
 }
 
 void FilterWindow::ZoomStepped(double new_zoom) {
-  // An exclusive group never unchecks its checked action by itself.
+  // A step lands anywhere: only a zoom action of that value stays checked.
   if (fitAction != nullptr) fitAction->setChecked(false);
   if (oneToOneAction != nullptr) oneToOneAction->setChecked(false);
   if (zoomButton == nullptr || zoomButton->defaultAction() == nullptr) return;

@@ -105,7 +105,7 @@ void Preview::RefreshImageInfo() {
   lastRenderFailed = false;
 
   captionFont = QFont(font().family(), kCaptionPointSize);
-  caption = host && HasImage() ? host->GetImageTitle() : QString();
+  caption = HasImage() ? host->GetImageTitle() : QString();
   captionSize = caption.isEmpty() ? QSize(0, 0)
                                   : QFontMetrics(captionFont).size(Qt::TextSingleLine, caption);
   update();
@@ -344,6 +344,7 @@ void Preview::RunFilterStep1() {
   stepPending = false;
   try {
     progress = 0.0;
+    passRunning = true;
     stepRepaint->Start(kStepRepaintMs);
     renderer->Step1();
   } catch (...) {
@@ -364,7 +365,8 @@ void Preview::RunFilterStep2() {
   }
   step2Pending = false;
   try {
-    progressTimer->Start(kProgressIntervalMs);
+    // A pass that ended before this step needs no progress ticks.
+    if (passRunning) progressTimer->Start(kProgressIntervalMs);
     renderer->Step2();
   } catch (...) {
     ReportFailure(std::current_exception());
@@ -387,6 +389,7 @@ void Preview::PostPendingSteps() {
 
 void Preview::allDone() {
   progress = 1.0;
+  passRunning = false;
   progressTimer->Stop();
   if (progressBarShown) update();
   emit PreviewProcessingDone();
@@ -397,6 +400,7 @@ void Preview::updateProgress() {
 }
 
 void Preview::abortRendering() {
+  passRunning = false;
   progressTimer->Stop();
   renderer->AbortRendering();
 }

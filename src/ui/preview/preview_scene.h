@@ -139,7 +139,10 @@ class Preview : public QGraphicsScene {
   // after it. The next paint that sets the renderer up posts them.
   bool stepPending = false;
   bool step2Pending = false;
-  // Repaints while a slow pass runs; started by the full step.
+  // A quick step started a pass that has not completed yet.
+  bool passRunning = false;
+  // Repaints while a slow pass runs; started by the full step, stopped when
+  // the pass completes or is aborted.
   std::unique_ptr<ClockTimer> progressTimer;
   // The repaint that removes the bar after a slow pass.
   std::unique_ptr<ClockTimer> barRemoval;

@@ -271,6 +271,12 @@ void PreviewView::wheelEvent(QWheelEvent* event) {
 }
 
 void PreviewView::scrollContentsBy(int dx, int dy) {
+  // A scene being destroyed takes itself off the view first, which may
+  // scroll it; nothing is left to redraw then, and the window may be going.
+  if (!scene()) {
+    QGraphicsView::scrollContentsBy(dx, dy);
+    return;
+  }
   preview->GeometryHasChanged();
   QGraphicsView::scrollContentsBy(dx, dy);
   zoomIsFit = false;
@@ -278,6 +284,10 @@ void PreviewView::scrollContentsBy(int dx, int dy) {
 }
 
 void PreviewView::resizeEvent(QResizeEvent* event) {
+  if (!scene()) {
+    QGraphicsView::resizeEvent(event);
+    return;
+  }
   if (zoomIsFit) ZoomFit();
   emit geometryChanged(RedrawGeometryChanged);
   preview->GeometryHasChanged();

@@ -279,6 +279,8 @@ void FilterWindow::BuildPanes() {
   QWidget* browserWidget = presetBrowser->Widget();
   if (!browserWidget) {
     auto* standIn = new PresetBrowserStandIn(this);
+    // The browser's own width, so the pane shows as the browser's place.
+    standIn->setMinimumWidth(LeftPaneWidth());
     connect(standIn, &PresetBrowserStandIn::AddUndoStep, this, &FilterWindow::AddStepToUndoStack);
     connect(standIn, &PresetBrowserStandIn::LoadNeutralSetting, this,
             &FilterWindow::LoadNeutralSettings);

@@ -204,8 +204,11 @@ QToolBar* FilterWindow::BuildToolbar() {
 
   if (ShowsUploadButton()) {
     auto* upload = new QToolButton();
-    upload->setIcon(ToolIcon(QStringLiteral(":/icons/flickr_24_inactive.png"),
-                             QStringLiteral(":/icons/flickr_24_active.png")));
+    QIcon uploadIcon = ToolIcon(QStringLiteral(":/icons/flickr_24_inactive.png"),
+                                QStringLiteral(":/icons/flickr_24_active.png"));
+    uploadIcon.addFile(QStringLiteral(":/icons/upload_24_disabled.png"), QSize(), QIcon::Disabled,
+                       QIcon::Off);
+    upload->setIcon(uploadIcon);
     upload->setToolTip(tr("Upload the image to Flickr with the current setting applied"));
     connect(upload, &QToolButton::clicked, this, &FilterWindow::OnToFlickrClicked);
     // No upload dialog exists yet.

@@ -559,6 +559,34 @@ TEST_F(PreviewSceneTest, TheBarShowsAfterOneSecondOfASlowPassAndGoesOneHundredMi
   EXPECT_EQ(clock.ArmedTimerCount(), 0);
 }
 
+TEST_F(PreviewSceneTest, NoProgressTicksOutliveThePass) {
+  TestClock clock;
+  OpenImage(40, 30);
+  Preview& scene = NewScene();
+  scene.SetZoom(1.0);
+  Grab();
+  struct Case {
+    const char* name;
+    std::function<void()> between;  // after the quick step, before the full one
+    std::function<void()> after;
+  } cases[] = {
+      {"ended before the full step", [this] { fake_->EndPass(); }, [] {}},
+      {"ended after it", [] {}, [this] { fake_->EndPass(); }},
+      {"aborted", [] {}, [&scene] { scene.abortRendering(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scene.RunFilterStep1();
+    fake_->StartPass();
+    c.between();
+    scene.RunFilterStep2();
+    c.after();
+    clock.Advance(100);
+    RunPosted();
+    EXPECT_EQ(clock.ArmedTimerCount(), 0);
+  }
+}
+
 // ---- Failures --------------------------------------------------------------------
 
 TEST_F(PreviewSceneTest, AFailedPaintShowsOneBoxAfterThePaintAndIsNotRetriedUntilSomethingChanges) {

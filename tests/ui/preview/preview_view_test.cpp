@@ -25,6 +25,8 @@
 #include "host/in_memory_host_adapter.h"
 #include "image/image.h"
 #include "services/fake_pointer.h"
+#include "services/fake_screen_info.h"
+#include "services/scoped_interface_high_dpi.h"
 #include "services/settings_sandbox.h"
 #include "services/test_clock.h"
 #include "ui/preview/preview_renderer.h"
@@ -172,6 +174,45 @@ TEST(PreviewViewZoomStepsTest, StepRulesComparePastTheTolerance) {
   EXPECT_EQ(PreviewView::NextZoomStepOut(100), 32);
 }
 
+// ---- Device pixels and new pictures ---------------------------------------
+
+TEST_F(PreviewViewTest, OnAHighDpiScreenTheRulesWorkInDevicePixels) {
+  FakeScreenInfo screens({FakeScreenInfo::Screen(QRect(0, 0, 1920, 1080), 192, 2.0)});
+  ScopedInterfaceHighDpi highDpi(true);
+  Build(QSize(400, 300), QSize(600, 400));
+  // The scene stores image pixels per view unit: half the device zoom.
+  view_->setZoomLevel(2.0);
+  EXPECT_EQ(scene_->Zoom(), 1.0);
+  view_->ZoomIn();
+  EXPECT_EQ(scene_->Zoom(), 1.5);
+  view_->setZoomLevel(2.0);
+  view_->ZoomOut();
+  EXPECT_EQ(scene_->Zoom(), 0.5);
+  // Fit stops at one device pixel per image pixel.
+  view_->ZoomFit();
+  EXPECT_EQ(scene_->Zoom(), 0.5);
+  view_->useZoomTool();
+  EXPECT_EQ(Viewport()->cursor().pixmap().size(), QSize(32, 32));
+  EXPECT_EQ(Viewport()->cursor().hotSpot(), QPoint(6, 5));
+}
+
+TEST_F(PreviewViewTest, ANewPictureGetsItsSceneAndIsFittedAgain) {
+  Build(QSize(400, 300), QSize(600, 400));
+  view_->setZoomLevel(4.0);
+  Image<unsigned char> wide(PixelFormat::RGB(), Rect(0, 0, 2000, 500));
+  wide.FillRect(Pixel<unsigned char>(PixelFormat::RGB()), wide.GetRect());
+  const int id = host_.AddImage(wide);
+  ASSERT_TRUE(host_.SelectImage(id, false));
+  QSignalSpy fits(view_.get(), &PreviewView::ZoomWasFit);
+  view_->ResetToImage();
+  EXPECT_EQ(scene_->sceneRect(), QRectF(0, 0, 2000, 500));
+  EXPECT_GE(fits.count(), 1);
+  EXPECT_TRUE(view_->IsZoomFit());
+  EXPECT_NEAR(DeviceZoom(), (view_->width() - 20) / 2000.0, 1e-9);
+}
+
+
+
 // ---- Fit ------------------------------------------------------------------
 
 TEST_F(PreviewViewTest, FitNeverEnlargesAndFollowsTheViewSizeOnlyInFitMode) {
@@ -222,6 +263,25 @@ TEST_F(PreviewViewTest, FitNeverEnlargesAndFollowsTheViewSizeOnlyInFitMode) {
   QCoreApplication::processEvents();
   EXPECT_EQ(DeviceZoom(), 1.0);
   EXPECT_NE(DeviceZoom(), fitted);
+}
+
+TEST_F(PreviewViewTest, WithoutAPictureEveryZoomStaysFinite) {
+  // No image at all: the scene is empty.
+  general_ = CreateGeneralFilter(&host_, 0);
+  scene_ = std::make_unique<Preview>(nullptr, &host_, std::make_unique<BlankRenderer>());
+  view_ = std::make_unique<PreviewView>(&host_, scene_.get());
+  view_->resize(300, 200);
+  view_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get(), 2000));
+  EXPECT_EQ(scene_->sceneRect(), QRectF());
+  view_->ZoomFit();
+  EXPECT_TRUE(std::isfinite(DeviceZoom()));
+  EXPECT_GT(DeviceZoom(), 0);
+  view_->ZoomInArea(QPoint(10, 10), QPoint(10, 10));
+  EXPECT_TRUE(std::isfinite(DeviceZoom()));
+  Wheel(QPoint(50, 50), 120);
+  EXPECT_TRUE(std::isfinite(DeviceZoom()));
+  EXPECT_TRUE(std::isfinite(view_->transform().m11()));
 }
 
 // ---- Zoom box -----------------------------------------------------------
@@ -294,9 +354,44 @@ TEST_F(PreviewViewTest, ABoxPartlyOutsideThePictureIsClampedToIt) {
   EXPECT_LE((ViewportCentreInScene() - QPointF(150, 100)).manhattanLength(), 1.0);
 }
 
+TEST_F(PreviewViewTest, TheZoomBoxIsDrawnInDashesThatCrawlOnePixelATick) {
+  Build(QSize(800, 600));
+  view_->setZoomLevel(1.0);
+  view_->centerOn(400, 300);
+  view_->useZoomTool();
+  const QPoint start(100, 100);
+  const QPoint corner(260, 200);
+  FakePointer pointer(Viewport()->mapToGlobal(corner));
+  Press(start);
+  Move(corner);
+  // The top edge as 'b'lack, 'w'hite or anything else.
+  const auto topEdge = [this, start, corner] {
+    const QImage image = Viewport()->grab().toImage();
+    std::string edge;
+    for (int x = start.x() + 8; x < corner.x() - 8; ++x) {
+      const QRgb rgb = image.pixel(x, start.y());
+      edge += rgb == qRgb(0, 0, 0) ? 'b' : rgb == qRgb(255, 255, 255) ? 'w' : '?';
+    }
+    return edge;
+  };
+  const std::string first = topEdge();
+  EXPECT_EQ(first.find('?'), std::string::npos) << first;
+  EXPECT_NE(first.find("bbbbwwww"), std::string::npos) << first;
+  // Repainted within the same tick: the dashes stay.
+  EXPECT_EQ(topEdge(), first);
+  // One tick of the band's clock later they moved on by one pixel.
+  clock_.Advance(100);
+  const std::string second = topEdge();
+  EXPECT_EQ(second.substr(1), first.substr(0, first.size() - 1));
+  Release(corner);
+  EXPECT_EQ(topEdge().find('b'), std::string::npos);
+}
+
 // ---- Wheel --------------------------------------------------------------
 
 TEST_F(PreviewViewTest, TheWheelAnchorHoldsForABurstAndIsTakenAgainAfterAPause) {
+  // The burst runs across midnight: only the monotonic clock counts.
+  TestClock clock(QDateTime(QDate(2024, 3, 1), QTime(23, 59, 59, 900)));
   Build(QSize(1600, 1200), QSize(400, 300));
   view_->ZoomOneToOne();
   view_->centerOn(800, 600);
@@ -313,13 +408,13 @@ TEST_F(PreviewViewTest, TheWheelAnchorHoldsForABurstAndIsTakenAgainAfterAPause) 
   EXPECT_LE((InViewport(anchor) - QPointF(first)).manhattanLength(), 2.0);
 
   // 150 ms later, with the pointer elsewhere: the burst's anchor comes under it.
-  clock_.Advance(150);
+  clock.Advance(150);
   const QPoint second(230, 160);
   Wheel(second, 120);
   EXPECT_LE((InViewport(anchor) - QPointF(second)).manhattanLength(), 2.0);
 
   // After a pause of more than 200 ms the point under the pointer is the anchor.
-  clock_.Advance(250);
+  clock.Advance(250);
   const QPoint third(150, 140);
   const QPointF newAnchor = view_->mapToScene(third);
   const int countedOut = Counter("ZoomOutWheel");
@@ -522,6 +617,33 @@ TEST_F(PreviewViewTest, APressTakenByAnInPreviewControlDoesNotShowTheOriginal) {
   Release(onControl);
 }
 
+// ---- Lifetime -------------------------------------------------------------
+
+TEST_F(PreviewViewTest, ASceneDestroyedBeforeItsScrolledViewReportsNothing) {
+  // As in the window: the scene is the older child, so it goes first.
+  host_.SetHostKind(1);
+  Image<unsigned char> pixels(PixelFormat::RGB(), Rect(0, 0, 1600, 1200));
+  pixels.FillRect(Pixel<unsigned char>(PixelFormat::RGB()), pixels.GetRect());
+  host_.AddImage(pixels);
+  general_ = CreateGeneralFilter(&host_, 0);
+  auto owner = std::make_unique<QWidget>();
+  auto* scene = new Preview(owner.get(), &host_, std::make_unique<BlankRenderer>());
+  auto* view = new PreviewView(&host_, scene, owner.get());
+  view->resize(400, 300);
+  owner->resize(400, 300);
+  owner->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(owner.get(), 2000));
+  view->ZoomOneToOne();
+  view->centerOn(800, 600);
+  QCoreApplication::processEvents();
+  ASSERT_GT(view->horizontalScrollBar()->value(), 0);
+  int reports = 0;
+  QObject receiver;
+  QObject::connect(view, &PreviewView::geometryChanged, &receiver, [&reports] { ++reports; });
+  owner.reset();
+  EXPECT_EQ(reports, 0);
+}
+
 // ---- Drops and the menu ---------------------------------------------------
 
 TEST_F(PreviewViewTest, DropsAreTakenOnlyByTheStandAloneProgram) {
@@ -533,6 +655,7 @@ TEST_F(PreviewViewTest, DropsAreTakenOnlyByTheStandAloneProgram) {
     scene_ = std::make_unique<Preview>(nullptr, &host_, std::make_unique<BlankRenderer>());
     view_ = std::make_unique<PreviewView>(&host_, scene_.get());
     QSignalSpy dropped(view_.get(), &PreviewView::droppedData);
+    EXPECT_TRUE(Viewport()->acceptDrops());
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/photo.jpg"))});
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);

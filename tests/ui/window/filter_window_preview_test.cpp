@@ -175,6 +175,17 @@ TEST_F(FilterWindowPreviewTest, EachConnectionReachesItsReceiver) {
       {"1:1 shows the view one to one", [this] { return window_->oneToOneAction; }, SIGNAL(triggered(bool)),
        [this] { View()->ZoomFit(); }, [this] { window_->oneToOneAction->trigger(); },
        [this] { return !View()->IsZoomFit() && Scene()->Zoom() == 1.0; }},
+      {"the view's ZoomWasSetToOneToOne checks 1:1 and remembers it", [this] { return View(); },
+       SIGNAL(ZoomWasSetToOneToOne()),
+       [this] {
+         window_->zoomMode = 1;
+         window_->oneToOneAction->setChecked(false);
+       },
+       [this] { View()->ZoomOneToOne(); },
+       [this] { return window_->zoomMode == 0 && window_->oneToOneAction->isChecked(); }},
+      {"the view's ZoomWasFit checks Fit", [this] { return View(); }, SIGNAL(ZoomWasFit(double)),
+       [this] { window_->fitAction->setChecked(false); }, [this] { View()->ZoomFit(); },
+       [this] { return window_->fitAction->isChecked(); }},
       {"the view's geometryChanged restarts the redraw clock", [this] { return View(); },
        SIGNAL(geometryChanged(RedrawReason)),
        [this] {
@@ -184,6 +195,10 @@ TEST_F(FilterWindowPreviewTest, EachConnectionReachesItsReceiver) {
        },
        [this] { emit View()->geometryChanged(RedrawGeometryChanged); },
        [this] { return window_->redrawClock.ElapsedMs() == 0 && !window_->quickPassEmitted; }},
+      {"the background menu's choice colours the preview", [this] { return window_->previewBackgroundMenu; },
+       SIGNAL(triggered(QAction*)), [] {},
+       [this] { BackgroundAction(QStringLiteral("Black Background"))->trigger(); },
+       [this] { return Scene()->BackgroundColor() == QColor(Qt::black); }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.row);
@@ -235,6 +250,20 @@ TEST_F(FilterWindowPreviewTest, TheMenuTicksTheStoredBackgroundAndStoresTheChose
   // The window owns the menu.
   EXPECT_EQ(window_->previewBackgroundMenu->parent(), window_.get());
 
+  const struct {
+    const char* entry;
+    const char* stored;
+  } choices[] = {{"White Background", "#ffffff"},
+                 {"Light Gray Background", "#b4b4b4"},
+                 {"Dark Gray Background", "#646464"}};
+  for (const auto& choice : choices) {
+    SCOPED_TRACE(choice.entry);
+    BackgroundAction(QLatin1String(choice.entry))->trigger();
+    EXPECT_EQ(CheckedBackgrounds(), QStringList{QLatin1String(choice.entry)});
+    EXPECT_EQ(QSettings().value(QStringLiteral("FilterDialog/PreviewBackground")).toString(),
+              QLatin1String(choice.stored));
+    EXPECT_EQ(Scene()->BackgroundColor().name(), QLatin1String(choice.stored));
+  }
 }
 
 // ---- Keys -----------------------------------------------------------------

@@ -197,6 +197,47 @@ TEST_F(FilterWindowToolbarTest, EachSplitPictureShowsItsOwnMode) {
   EXPECT_EQ(window.splitModeBox->focusPolicy(), Qt::NoFocus);
 }
 
+TEST_F(FilterWindowToolbarTest, TheUploadPictureIsAnArrowOverATrayInEveryState) {
+  TestFilterWindow window;
+  window.BuildUI();
+  const QIcon icon = window.uploadButton->icon();
+  // In 24-pixel units: the tray's floor and walls and the arrow's shaft and
+  // head are drawn; inside the tray beside the shaft, and above the head,
+  // nothing is.
+  const QPoint drawn[] = {{6, 19}, {18, 19}, {4, 16}, {20, 16}, {12, 12}, {12, 5}, {9, 7}, {14, 7}};
+  const QPoint empty[] = {{7, 16}, {17, 16}, {12, 1}, {4, 4}, {20, 4}};
+  struct Case {
+    QIcon::Mode mode;
+    int scale;
+    int minimumGrey;  // the picture's grey: light at rest and under the pointer, dim disabled
+    int maximumGrey;
+  };
+  const Case cases[] = {
+      {QIcon::Normal, 1, 150, 255}, {QIcon::Active, 1, 230, 255}, {QIcon::Disabled, 1, 60, 130},
+      {QIcon::Normal, 2, 150, 255}, {QIcon::Active, 2, 230, 255}, {QIcon::Disabled, 2, 60, 130},
+  };
+  const QString files[] = {QStringLiteral(":/icons/flickr_24_inactive"),
+                           QStringLiteral(":/icons/flickr_24_active"),
+                           QStringLiteral(":/icons/upload_24_disabled")};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " at " << c.scale << "x");
+    const QString base = files[c.mode == QIcon::Normal ? 0 : c.mode == QIcon::Active ? 1 : 2];
+    const QImage image = c.scale == 1 ? icon.pixmap(QSize(24, 24), c.mode).toImage()
+                                      : QImage(base + QStringLiteral("@2x.png"));
+    ASSERT_EQ(image.size(), QSize(24, 24) * c.scale);
+    const int middle = c.scale / 2;
+    for (const QPoint& p : drawn) {
+      const QColor colour = image.pixelColor(p * c.scale + QPoint(middle, middle));
+      EXPECT_GT(colour.alpha(), 128) << p.x() << ", " << p.y();
+      EXPECT_GE(colour.red(), c.minimumGrey) << p.x() << ", " << p.y();
+      EXPECT_LE(colour.red(), c.maximumGrey) << p.x() << ", " << p.y();
+    }
+    for (const QPoint& p : empty)
+      EXPECT_LT(image.pixelColor(p * c.scale + QPoint(middle, middle)).alpha(), 40)
+          << p.x() << ", " << p.y();
+  }
+}
+
 TEST_F(FilterWindowToolbarTest, TheBackgroundBoxShowsTheStoredMatte) {
   {
     QSettings settings;

@@ -46,6 +46,8 @@ class KWRollUpControl : public QWidget {
   void AddWidget(QWidget* widget);
   void AddCenteredWidget(QWidget* widget);
   void AddTitleWidget(QWidget* widget);
+  // The frame that rolls up; the pane scrolls it into view when it opens.
+  QFrame* Body() const { return body_; }
 
   // Grey restores the title's look exactly when greying ends.
   void SetTitleGrayed(bool grey);

@@ -12,10 +12,12 @@
 // service. GUI thread only.
 #pragma once
 
+#include <QCursor>
 #include <QGraphicsView>
 #include <QList>
 #include <QPoint>
 #include <QPointF>
+#include <QRect>
 #include <QUrl>
 #include <array>
 #include <cstdint>
@@ -42,6 +44,14 @@ class PreviewView : public QGraphicsView {
   // is), and the largest below it (0.01 when none is).
   static double NextZoomStepIn(double d);
   static double NextZoomStepOut(double d);
+
+  // The zoom tools' cursors and their hot spot, the centre of the glass.
+  static constexpr int kCursorHotSpotX = 6;
+  static constexpr int kCursorHotSpotY = 5;
+  // The viewport cursor of a tool: the open hand, the zoom-in and zoom-out
+  // magnifiers (16 x 16, or 32 x 32 at ratio 2 when ratio is above 1), the
+  // arrow; Qt's arrow for NoTool.
+  static QCursor ToolCursor(int tool, qreal ratio);
 
   PreviewView(IHostAdapter* host, Preview* scene, QWidget* parent = nullptr);
   ~PreviewView() override;
@@ -103,6 +113,25 @@ class PreviewView : public QGraphicsView {
   void scrollContentsBy(int dx, int dy) override;
 
  private:
+  // The scene's zoom times the interface scale.
+  double DeviceZoom() const;
+  // The view's transform follows the scene's zoom.
+  void ApplyZoom();
+  void SetScrollBarPolicies(Qt::ScrollBarPolicy policy);
+  // The scene point at the middle of the viewport, where centerOn puts its
+  // point.
+  QPointF ViewportCentreInScene() const;
+  // Scene rectangle and initial zoom, as construction and a new image set them.
+  void SetSceneRectFromImage();
+  void ApplyInitialZoom();
+  // One step by ZoomIn's or ZoomOut's rule, without its usage count; false
+  // at a bound.
+  bool StepZoomBy(double (*nextStep)(double));
+  // The box of the band's two corners, clamped into the image in viewport
+  // pixels.
+  QRect BandBox() const;
+  void ShowOriginal(bool on);
+
   IHostAdapter* host;
   Preview* preview;
   // Monotonic milliseconds of the last wheel event; -1 before the first.

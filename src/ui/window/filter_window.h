@@ -58,6 +58,7 @@ class MultipleThumbnailsWidget;
 class PaneAutoHide;
 class ParameterControl;
 class Preview;
+class PreviewRenderer;
 class PreviewView;
 class QAbstractButton;
 class QAction;
@@ -428,6 +429,9 @@ class FilterWindow : public IFilterWindow {
   QActionGroup* backgroundColorGroup = nullptr;
   // previewArea points here once BuildPreviewArea made the scene and view.
   std::unique_ptr<IPreviewArea> sceneViewArea_;
+  // The scene's renderer, asked for once by BuildPreviewArea; null gives
+  // the program's tile renderer (tests stand in one without pixels).
+  virtual std::unique_ptr<PreviewRenderer> CreatePreviewRenderer();
 
  private:
   // The save dialog and the final render of the stand-alone program: the

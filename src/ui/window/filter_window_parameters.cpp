@@ -20,6 +20,7 @@
 #include "ui/controls/parameter_control.h"
 #include "ui/controls/roll_up_control.h"
 #include "ui/preview/thumbnail_widget.h"
+#include "ui/window/control_layout_widget.h"
 #include "ui/window/filter_window.h"
 #include "ui/window/preset_browser.h"
 #include "ui/window/preview_area.h"
@@ -138,6 +139,10 @@ QWidget* FilterWindow::AddControlPanel(QString title, QString name, bool initial
                                        QWidget* parent) {
   QWidget* pane = parent != nullptr ? parent : parameterPane;
   auto* paneBox = pane != nullptr ? qobject_cast<QBoxLayout*>(pane->layout()) : nullptr;
+  // The settings pane's own layout holds the widgets above its panels.
+  if (auto* container = qobject_cast<ControlLayoutWidget*>(pane)) {
+    if (container->PanelLayout() != nullptr) paneBox = container->PanelLayout();
+  }
   // The pane is built in the window's layout style; a bare container
   // (before the pane widget exists) is taken to be built in it too.
   const int paneStyle = LayoutStyle();

@@ -4,6 +4,10 @@
 // steps. The preview passes themselves go out as the window's signals.
 #pragma once
 
+#include <QColor>
+
+#include "ui/preview/split_mode.h"
+
 class QWidget;
 
 class IPreviewArea {
@@ -28,4 +32,23 @@ class IPreviewArea {
   // The view widget: key forwarding and the browser's width limit read it;
   // null without a view.
   virtual QWidget* ViewWidget() const { return nullptr; }
+
+  // ---- The zoom controls, tools and split view ------------------------
+  // The scene's zoom, as its CurrentZoomChanged reports it; 0 before the
+  // view set one.
+  virtual double SceneZoom() const { return 0.0; }
+  // A zoom from the navigator's menu or the typed zoom, in device pixels
+  // per image pixel.
+  virtual void SetZoomLevel(double zoom) { (void)zoom; }
+  // The view's tools: the hand, the zoom box, the in-preview controls.
+  virtual void UseHandDrag() {}
+  virtual void UseZoomTool() {}
+  virtual void UseInPreviewTool() {}
+  // Drops a cursor an in-preview control left on the view's viewport.
+  virtual void UnsetViewportCursor() {}
+  // Shows or hides the scene's in-preview controls.
+  virtual void SetInPreviewControlsVisible(bool visible) { (void)visible; }
+  virtual void SetSplitMode(SPLITMODE mode) { (void)mode; }
+  // Stored by the scene as the preview background.
+  virtual void SetBackgroundColor(const QColor& color) { (void)color; }
 };

@@ -2,10 +2,10 @@
 // tabbed form of the parameter pane.
 #pragma once
 
+#include <QPointer>
 #include <QScrollArea>
 #include <QTabWidget>
-
-class QVBoxLayout;
+#include <QVBoxLayout>
 
 class TabWidget : public QScrollArea {
   Q_OBJECT
@@ -13,7 +13,8 @@ class TabWidget : public QScrollArea {
  public:
   TabWidget();
 
-  // The layout that receives the panels.
+  // The layout that receives the panels; null once another widget took the
+  // place of the inner one.
   QVBoxLayout* PanelLayout() const { return panelLayout; }
   void SetPassWheel(bool pass) { passWheel = pass; }
 
@@ -22,7 +23,7 @@ class TabWidget : public QScrollArea {
 
  private:
   bool passWheel = true;
-  QVBoxLayout* panelLayout = nullptr;
+  QPointer<QVBoxLayout> panelLayout;
 };
 
 class ButtonTabWidget : public QTabWidget {

@@ -22,6 +22,22 @@ void FakePreviewArea::ResetToImage() { Record(QStringLiteral("ResetToImage")); }
 void FakePreviewArea::ZoomFit() { Record(QStringLiteral("ZoomFit")); }
 void FakePreviewArea::ZoomOneToOne() { Record(QStringLiteral("ZoomOneToOne")); }
 void FakePreviewArea::Repaint() { Record(QStringLiteral("Repaint")); }
+void FakePreviewArea::SetZoomLevel(double zoom) {
+  Record(QStringLiteral("SetZoomLevel(%1)").arg(zoom));
+}
+void FakePreviewArea::UseHandDrag() { Record(QStringLiteral("UseHandDrag")); }
+void FakePreviewArea::UseZoomTool() { Record(QStringLiteral("UseZoomTool")); }
+void FakePreviewArea::UseInPreviewTool() { Record(QStringLiteral("UseInPreviewTool")); }
+void FakePreviewArea::UnsetViewportCursor() { Record(QStringLiteral("UnsetViewportCursor")); }
+void FakePreviewArea::SetInPreviewControlsVisible(bool visible) {
+  Record(QStringLiteral("SetInPreviewControlsVisible(%1)").arg(BoolText(visible)));
+}
+void FakePreviewArea::SetSplitMode(SPLITMODE mode) {
+  Record(QStringLiteral("SetSplitMode(%1)").arg(int(mode)));
+}
+void FakePreviewArea::SetBackgroundColor(const QColor& color) {
+  Record(QStringLiteral("SetBackgroundColor(%1)").arg(color.name()));
+}
 
 void FakePresetBrowser::SelectSettingByName(const QString& category, const QString& name,
                                             bool isUser) {

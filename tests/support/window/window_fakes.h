@@ -46,6 +46,17 @@ class FakePreviewArea : public IPreviewArea, public FakeCallRecorder {
   bool AnyTileBusy() const override { return tileBusy; }
   void Repaint() override;
   QWidget* ViewWidget() const override { return view; }
+  // The zoom controls, tools and split view: "SetZoomLevel(2)",
+  // "UseHandDrag", "SetInPreviewControlsVisible(true)", "SetSplitMode(3)",
+  // "SetBackgroundColor(#ffffff)".
+  void SetZoomLevel(double zoom) override;
+  void UseHandDrag() override;
+  void UseZoomTool() override;
+  void UseInPreviewTool() override;
+  void UnsetViewportCursor() override;
+  void SetInPreviewControlsVisible(bool visible) override;
+  void SetSplitMode(SPLITMODE mode) override;
+  void SetBackgroundColor(const QColor& color) override;
 };
 
 class FakePresetBrowser : public IPresetBrowser, public FakeCallRecorder {

@@ -283,16 +283,20 @@ TEST_F(FilterWindowKeysTest, ZAlternatesOneToOneAndFitStartingWithOneToOne) {
 }
 
 TEST_F(FilterWindowKeysTest, ZGoesBackToTheZoomChosenLastFromTheMenu) {
+  // The zoom goes to the settings again.
+  SettingsSandbox sandbox;
   QToolButton zoomButton;
-  QAction chosen(QStringLiteral("200%"), nullptr);
+  QAction chosen(QStringLiteral("2:1"), nullptr);
   chosen.setCheckable(true);
+  chosen.setData(2.0);
   zoomButton.setDefaultAction(&chosen);
   window_->zoomButton = &zoomButton;
   window_->zoomMode = 1;
 
   Press(plain_, Qt::Key_Z);
   EXPECT_TRUE(chosen.isChecked());
-  EXPECT_TRUE(ZoomCalls().isEmpty());
+  EXPECT_EQ(ZoomCalls(), QStringList{QStringLiteral("SetZoomLevel(2)")});
+  window_->previewFake.Clear();
   Press(plain_, Qt::Key_Z);
   EXPECT_EQ(ZoomCalls(), QStringList{QStringLiteral("ZoomFit")});
 }
@@ -469,7 +473,10 @@ TEST_F(FilterWindowKeysTest, AKeyPressReleasesTheBeforeButton) {
   window_->showOriginalButton = &before;
   Press(lineEdit_, Qt::Key_X);
   EXPECT_FALSE(before.isDown());
-  EXPECT_EQ(window_->previewFake.calls, QStringList{QStringLiteral("SetShowOriginal(false)")});
+  // The in-preview controls follow the tool again.
+  EXPECT_EQ(window_->previewFake.calls,
+            (QStringList{QStringLiteral("SetShowOriginal(false)"),
+                         QStringLiteral("SetInPreviewControlsVisible(false)")}));
 }
 
 }  // namespace

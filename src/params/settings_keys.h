@@ -83,6 +83,8 @@ constexpr QLatin1String kBatchWidgetHeight = Latin1Literal("BatchWidgetHeight");
 constexpr QLatin1String kLastUsed = Latin1Literal("last used");
 // Where the beta-feedback mail link points.
 constexpr QLatin1String kFeedbackMailAddress = Latin1Literal("Feedback Mail Address");
+// The online help's scheme and host; the page path is the program's.
+constexpr QLatin1String kHelpServer = Latin1Literal("Help Server");
 
 // Not a settings key: the display name of the output-intensity parameter.
 constexpr QLatin1String kOutputIntensityName = Latin1Literal("Output Intensity");
@@ -188,6 +190,8 @@ constexpr S kBatchWidgetHeight =
 constexpr S kLastUsed = S::Text(kTop, kTop, K::kLastUsed);
 constexpr S kFeedbackMailAddress =
     S::Text(kTop, kTop, K::kFeedbackMailAddress, Latin1Literal("feedback@velquor.example"));
+constexpr S kHelpServer =
+    S::Text(kTop, kTop, K::kHelpServer, Latin1Literal("https://help.velquor.example"));
 // The colour history's entries 0 (most recent) to 5, each KWColor text; an
 // absent or empty one is the default grey.
 constexpr S kColorHistory[] = {
@@ -221,6 +225,9 @@ QString ProductIdentifier();  // "Daubery"
 QString CompanyName();        // "Velquor"
 QString CompanyDomain();
 QString FullProductName();    // "Daubery 4"
+// The online help page: the "Help Server" setting and "/docs/daubery4",
+// through the translation layer so a language can name its own page.
+QString HelpUrl(const QSettings& settings);
 QString HelpUrl();
 QString FactoryDefaultText();  // tr("Factory Default")
 QString DefaultText();         // tr("Default")

@@ -86,6 +86,17 @@ constexpr QLatin1String kFeedbackMailAddress = Latin1Literal("Feedback Mail Addr
 // The online help's scheme and host; the page path is the program's.
 constexpr QLatin1String kHelpServer = Latin1Literal("Help Server");
 
+// The filter window's state. In "FilterDialog": the medium of the last
+// accepted run (written, never read back), the desktop's screens when the
+// window last closed and Qt's geometry block of the window. In
+// "FilterDialog/<Filter::GetName>": the parameter pane's tab and the split
+// view.
+constexpr QLatin1String kLastMode = Latin1Literal("Last Mode");
+constexpr QLatin1String kScreens = Latin1Literal("screens");
+constexpr QLatin1String kGeometry = Latin1Literal("geometry");
+constexpr QLatin1String kLastTab = Latin1Literal("last tab");
+constexpr QLatin1String kSplitMode = Latin1Literal("split mode");
+
 // Not a settings key: the display name of the output-intensity parameter.
 constexpr QLatin1String kOutputIntensityName = Latin1Literal("Output Intensity");
 

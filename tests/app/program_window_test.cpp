@@ -1,6 +1,8 @@
 // The application object makes its main window through the factory the
 // program installs: a plain filter window, not yet built or shown, and none
 // without a factory.
+#include "app/program_window.h"
+
 #include <gtest/gtest.h>
 
 #include <QPointer>
@@ -9,7 +11,6 @@
 
 #include "app/base/base_graphics_application.h"
 #include "app/base/filter_window_interface.h"
-#include "app/program_window.h"
 #include "services/settings_sandbox.h"
 #include "ui/window/filter_window.h"
 

@@ -48,7 +48,12 @@ QImage CheckerboardTile(int squareSize, const QColor& first, const QColor& secon
 }
 
 QBrush TransparencyBrush(const QSettings& settings, const QBrush& unknownStyle) {
-  switch (ReadIntSetting(settings, SharedSettings::kPreviewMatte)) {
+  return TransparencyBrushOfStyle(settings, ReadIntSetting(settings, SharedSettings::kPreviewMatte),
+                                  unknownStyle);
+}
+
+QBrush TransparencyBrushOfStyle(const QSettings& settings, int style, const QBrush& unknownStyle) {
+  switch (style) {
     case kCheckerboard: {
       const int size =
           SquareSize(ReadIntSetting(settings, SharedSettings::kPreviewCheckerboardSize));
@@ -91,7 +96,9 @@ QImage BackgroundStyleIcon(const QSettings& settings, int style) {
     case kBlack: break;
     case kGray: painter.fillRect(inside, Qt::gray); break;
     case kWhite: painter.fillRect(inside, Qt::white); break;
-    case kCustom: painter.fillRect(inside, SettingColor(settings, SharedSettings::kCustomMatteColor)); break;
+    case kCustom:
+      painter.fillRect(inside, SettingColor(settings, SharedSettings::kCustomMatteColor));
+      break;
     default: break;
   }
   return icon;

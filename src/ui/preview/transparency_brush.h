@@ -16,6 +16,9 @@ class QSettings;
 QBrush TransparencyBrush(const QSettings& settings, const QBrush& unknownStyle = QBrush());
 // The same from the application's own settings store.
 QBrush TransparencyBrush(const QBrush& unknownStyle = QBrush());
+// The brush of the given style, its colours and grid from the store.
+QBrush TransparencyBrushOfStyle(const QSettings& settings, int style,
+                                const QBrush& unknownStyle = QBrush());
 
 // The preferences' form of the brush: brush takes the stored style; a style
 // the program does not know leaves it as the caller passed it.

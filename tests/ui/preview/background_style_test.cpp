@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
-#include <algorithm>
 #include <QIcon>
 #include <QSettings>
+#include <algorithm>
 
 #include "services/settings_sandbox.h"
 #include "ui/preview/background_style_box.h"
@@ -57,7 +57,8 @@ void ExpectStylePicture(const QImage& picture, int style) {
 
 TEST_F(BackgroundStyleTest, EachStylePictureHasTheFrameAndTheStylesInside) {
   const QSettings settings;
-  for (int style = 0; style <= 4; ++style) ExpectStylePicture(BackgroundStyleIcon(settings, style), style);
+  for (int style = 0; style <= 4; ++style)
+    ExpectStylePicture(BackgroundStyleIcon(settings, style), style);
 }
 
 TEST_F(BackgroundStyleTest, ABoxGetsAPicturePerEntryItHas) {
@@ -69,9 +70,9 @@ TEST_F(BackgroundStyleTest, ABoxGetsAPicturePerEntryItHas) {
     ASSERT_EQ(box.count(), entries);
     for (int style = 0; style < entries; ++style) {
       SCOPED_TRACE(style);
-      ExpectStylePicture(box.itemIcon(style).pixmap(QSize(24, 24)).toImage().convertToFormat(
-                             QImage::Format_RGB32),
-                         style);
+      ExpectStylePicture(
+          box.itemIcon(style).pixmap(QSize(24, 24)).toImage().convertToFormat(QImage::Format_RGB32),
+          style);
     }
   }
   FillBackgroundStyleImages(nullptr);

@@ -94,8 +94,7 @@ void FilterWindow::ShowPreferences() {
 void FilterWindow::runUserSettingsImport() {
   std::unique_ptr<QDialog> dialog(CreatePreferencesDialog());
   if (!dialog) return;
-  // The dialog is never shown: it only imports and reports.
-  dialog->setParent(nullptr);
+  // Never shown: it only imports and shows its own report.
   ConnectImportSignals(dialog.get(), this);
   QMetaObject::invokeMethod(dialog.get(), "doUpdate");
 }

@@ -37,6 +37,7 @@ void FilterWindow::Help() {
   // The buttons come back as they were: OK may be off for want of images.
   const bool okWasEnabled = okButton && okButton->isEnabled();
   const bool cancelWasEnabled = cancelButton && cancelButton->isEnabled();
+  const bool wasBusy = modalBusy;
   modalBusy = true;
   if (okButton) okButton->setEnabled(false);
   if (cancelButton) cancelButton->setEnabled(false);
@@ -48,7 +49,7 @@ void FilterWindow::Help() {
 
   if (okButton) okButton->setEnabled(okWasEnabled);
   if (cancelButton) cancelButton->setEnabled(cancelWasEnabled);
-  modalBusy = false;
+  modalBusy = wasBusy;
 }
 
 namespace {

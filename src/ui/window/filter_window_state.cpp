@@ -5,6 +5,7 @@
 #include <QDataStream>
 #include <QIODevice>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QVariantMap>
 
 #include "app/base/base_graphics_application.h"
@@ -136,7 +137,11 @@ void FilterWindow::RestoreWindowState() {
       int mode = settings.value(SettingsKeys::kSplitMode, 0).toInt();
       // A mode this program does not know shows no split.
       if (mode < 0 || mode >= splitModeBox->count()) mode = 0;
-      splitModeBox->setCurrentIndex(mode);
+      {
+        // The box's own signal would run the change a second time.
+        const QSignalBlocker quiet(splitModeBox);
+        splitModeBox->setCurrentIndex(mode);
+      }
       HandleSplitModeChange();
     }
     settings.endGroup();

@@ -97,6 +97,9 @@ constexpr QLatin1String kGeometry = Latin1Literal("geometry");
 constexpr QLatin1String kLastTab = Latin1Literal("last tab");
 constexpr QLatin1String kSplitMode = Latin1Literal("split mode");
 
+// The colour behind and around the preview's picture, "#rrggbb".
+constexpr QLatin1String kPreviewBackground = Latin1Literal("PreviewBackground");
+
 // Not a settings key: the display name of the output-intensity parameter.
 constexpr QLatin1String kOutputIntensityName = Latin1Literal("Output Intensity");
 
@@ -203,6 +206,10 @@ constexpr S kFeedbackMailAddress =
     S::Text(kTop, kTop, K::kFeedbackMailAddress, Latin1Literal("feedback@velquor.example"));
 constexpr S kHelpServer =
     S::Text(kTop, kTop, K::kHelpServer, Latin1Literal("https://help.velquor.example"));
+
+// Absent: the preview's own grey.
+constexpr S kPreviewBackground =
+    S::WithoutDefault(kDialog, kTop, K::kPreviewBackground, QMetaType::QString);
 // The colour history's entries 0 (most recent) to 5, each KWColor text; an
 // absent or empty one is the default grey.
 constexpr S kColorHistory[] = {

@@ -57,6 +57,8 @@ class KWRollUpControl;
 class MultipleThumbnailsWidget;
 class PaneAutoHide;
 class ParameterControl;
+class Preview;
+class PreviewView;
 class QAbstractButton;
 class QAction;
 class QActionGroup;
@@ -68,8 +70,6 @@ class QDragMoveEvent;
 class QDropEvent;
 class QGroupBox;
 class QMenu;
-class PreviewScene;
-class PreviewView;
 class QPushButton;
 class QResizeEvent;
 class QShortcut;
@@ -421,7 +421,7 @@ class FilterWindow : public IFilterWindow {
 
   // ---- Preview wiring -------------------------------------------------------
   // The scene is the window's child; the view belongs to the layout.
-  PreviewScene* previewScene = nullptr;
+  Preview* previewScene = nullptr;
   PreviewView* previewView = nullptr;
   // A child of the window; the view shows it as its context menu.
   QMenu* previewBackgroundMenu = nullptr;

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QShortcut>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -152,6 +153,12 @@ void FilterWindow::SetDialogs(IWindowDialogs* factory) {
 
 bool FilterWindow::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
+  if (type == QEvent::ShortcutOverride && IsUndoOrRedoKeyInWindow(watched, event)) {
+    // A text field would take Ctrl+Z as its own undo; the window's wins, so
+    // one press is one step wherever the focus is.
+    event->ignore();
+    return true;
+  }
   if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && !IsFirstKeyDelivery(watched)) {
     // Seen already: at the focused widget, or as the copy sent to the view.
   } else if (type == QEvent::KeyPress) {
@@ -184,8 +191,10 @@ bool FilterWindow::eventFilter(QObject* watched, QEvent* event) {
         }
         if (code == Qt::Key_H && plain) return true;
         if (code == Qt::Key_Z && ctrl) {
-          // The key still reaches its target after the undo.
-          Undo();
+          // The key still reaches its target after the undo. With the undo
+          // shortcut the press never gets here inside the window, and
+          // elsewhere it is not the window's.
+          if (!undoShortcut) Undo();
         } else if (code == Qt::Key_Z && plain) {
           if (zoomIsFit) {
             if (zoomMode == 0) {
@@ -253,6 +262,14 @@ bool FilterWindow::eventFilter(QObject* watched, QEvent* event) {
   if (type == QEvent::ToolTip && !tooltipsEnabled) return true;
   if (type == QEvent::ApplicationDeactivate && IsShowingOriginal()) RestoreFromOriginal();
   return false;
+}
+
+bool FilterWindow::IsUndoOrRedoKeyInWindow(QObject* watched, QEvent* event) const {
+  if (!watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != this) return false;
+  const auto* key = static_cast<QKeyEvent*>(event);
+  const QKeySequence pressed(key->key() | int(key->modifiers() & ~Qt::KeypadModifier));
+  return (undoShortcut && undoShortcut->key() == pressed) ||
+         (redoShortcut && redoShortcut->key() == pressed);
 }
 
 void FilterWindow::RestoreFromOriginal() {

@@ -448,6 +448,8 @@ class FilterWindow : public IFilterWindow {
   void RestoreFromOriginal();
   // Delivers event to the preview view now, marked as not spontaneous.
   void ForwardToView(QEvent* event);
+  // A shortcut-override event for the undo or redo keys inside this window.
+  bool IsUndoOrRedoKeyInWindow(QObject* watched, QEvent* event) const;
 
   // ---- Layout ---------------------------------------------------------------
   void BuildBottomRightRow();
@@ -479,3 +481,7 @@ bool IsStandaloneHost(IHostAdapter* host);
 // every call, unless a test set a width (0 measures again).
 int AverageCharWidth();
 void SetAverageCharWidthForTesting(int width);
+
+// The split box's pictures, by split mode: none, then the original on top,
+// on the left, at the bottom and on the right.
+const QStringList& SplitModeIconPaths();

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
@@ -217,6 +218,30 @@ TEST_F(FilterWindowCommandsTest, APageThatCannotBeOpenedIsReportedWhileTheWindow
   EXPECT_TRUE(window_->okButton->isEnabled());
   EXPECT_TRUE(window_->cancelButton->isEnabled());
   EXPECT_EQ(Counter("HelpInvoked"), 1);
+}
+
+TEST_F(FilterWindowCommandsTest, TheBuiltHelpMenuRunsTheCommandsAndLeavesPreferencesOff) {
+  UrlCapture capture;
+  TestFilterWindow window;
+  window.BuildUI();
+  QAction* about = nullptr;
+  for (QAction* action : window.helpMenu->actions())
+    if (action->text() == "About Daubery...") about = action;
+  ASSERT_NE(about, nullptr);
+  about->trigger();
+  EXPECT_EQ(runner_.classes, QStringList({"AboutBox"}));
+  EXPECT_EQ(Counter("AboutBoxShown"), 1);
+  window.helpAction->trigger();
+  EXPECT_EQ(capture.Urls(), QList<QUrl>({QUrl("https://help.velquor.example/docs/daubery4")}));
+  EXPECT_EQ(Counter("HelpInvoked"), 1);
+
+  // Neither the entry (nor Ctrl+K) nor the first-start import does
+  // anything until the preferences dialog exists.
+  window.preferencesAction->trigger();
+  clock_.Advance(1000);
+  EXPECT_EQ(runner_.classes.size(), 1);
+  EXPECT_EQ(Counter("PreferencesInvoked"), 0);
+  EXPECT_FALSE(QSettings().contains("FilterDialog/User Settings Imported"));
 }
 
 TEST_F(FilterWindowCommandsTest, WithoutAPreferencesDialogNothingRunsOrCounts) {

@@ -218,6 +218,20 @@ TEST_F(FilterWindowStateTest, TheSplitModeComesBackAndAnUnknownOneShowsNoSplit) 
   }
 }
 
+TEST_F(FilterWindowStateTest, TheBuiltWindowComesBackWhereAndAsItWasLeft) {
+  screens_.SetScreens({ScreenAt(QRect(0, 0, 2560, 1440))});
+  window_->BuildUI();
+  window_->setGeometry(120, 90, 1400, 900);
+  window_->splitModeBox->setCurrentIndex(3);
+  window_->SaveWindowState(false);
+
+  window_ = std::make_unique<TestFilterWindow>();
+  window_->BuildUI();
+  window_->RestoreWindowState();
+  EXPECT_FALSE(window_->windowState().testFlag(Qt::WindowMaximized));
+  EXPECT_EQ(window_->splitModeBox->currentIndex(), 3);
+}
+
 TEST_F(FilterWindowStateTest, ACancelAfterAnAcceptedRunKeepsItsLastUsedSettingsAndMedium) {
   const ParameterMap bold = FactoryPreset(kBoldStrokesFile, false);
   ASSERT_EQ(General().LoadSetting(bold), 0);

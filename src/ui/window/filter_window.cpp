@@ -267,9 +267,12 @@ bool FilterWindow::eventFilter(QObject* watched, QEvent* event) {
 bool FilterWindow::IsUndoOrRedoKeyInWindow(QObject* watched, QEvent* event) const {
   if (!watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != this) return false;
   const auto* key = static_cast<QKeyEvent*>(event);
-  const QKeySequence pressed(key->key() | int(key->modifiers() & ~Qt::KeypadModifier));
-  return (undoShortcut && undoShortcut->key() == pressed) ||
-         (redoShortcut && redoShortcut->key() == pressed);
+  // Compared as numbers: the filter sees every event and allocates nothing.
+  const int pressed = key->key() | int(key->modifiers() & ~Qt::KeypadModifier);
+  const auto matches = [pressed](const QShortcut* shortcut) {
+    return shortcut && shortcut->key().count() == 1 && shortcut->key()[0] == pressed;
+  };
+  return matches(undoShortcut) || matches(redoShortcut);
 }
 
 void FilterWindow::RestoreFromOriginal() {

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPushButton>
+#include <QShortcut>
 #include <QWheelEvent>
 #include <atomic>
 #include <cstddef>
@@ -117,15 +118,26 @@ TEST_F(FilterWindowAllocationTest, TheEventFilterAllocatesNothingPerEvent) {
   events.push_back(std::make_unique<QHelpEvent>(QEvent::ToolTip, QPoint(1, 1), QPoint(1, 1)));
   events.push_back(std::make_unique<QPaintEvent>(QRect(0, 0, 4, 4)));
   events.push_back(std::make_unique<QEvent>(QEvent::ApplicationDeactivate));
+  // Inside the window with its undo keys: their override checks.
+  window.undoShortcut = new QShortcut(QKeySequence(Qt::CTRL + Qt::Key_Z), &window);
+  window.redoShortcut = new QShortcut(QKeySequence(Qt::CTRL + Qt::Key_Y), &window);
+  QPushButton inside(&window);
+  std::vector<std::unique_ptr<QEvent>> insideEvents;
+  for (int code : {Qt::Key_Z, Qt::Key_Y, Qt::Key_Q})
+    insideEvents.push_back(
+        std::make_unique<QKeyEvent>(QEvent::ShortcutOverride, code, Qt::ControlModifier));
+  const auto round = [&] {
+    for (const auto& event : events) window.eventFilter(&target, event.get());
+    for (const auto& event : insideEvents) window.eventFilter(&inside, event.get());
+  };
 
   // A first round fills what lives on (the usage counter's entry).
-  for (const auto& event : events) window.eventFilter(&target, event.get());
+  round();
 
   countedThread = pthread_self();
   allocations = 0;
   counting = true;
-  for (int round = 0; round < 3; ++round)
-    for (const auto& event : events) window.eventFilter(&target, event.get());
+  for (int i = 0; i < 3; ++i) round();
   counting = false;
   EXPECT_EQ(allocations.load(), 0);
 #endif

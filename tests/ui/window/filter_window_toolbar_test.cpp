@@ -111,8 +111,10 @@ TEST_F(FilterWindowToolbarTest, ToolButtonsAreNamedByWhetherTheFilterHasInPrevie
   EXPECT_TRUE(GeneralFilter::Instance()->GetFilter()->PrefersInPreviewTool());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.zoomName);
+    // The toolbar alone: the layout's initial tool choice comes after it.
     std::unique_ptr<TestFilterWindow> window = c.make();
-    window->BuildUI();
+    window->CreateActions();
+    window->toolbar = window->BuildToolbar();
     EXPECT_EQ(window->inPreviewButton != nullptr, c.inPreview);
     EXPECT_EQ(window->handButton->objectName(), QStringLiteral("LeftTabTool"));
     EXPECT_EQ(window->zoomToolButton->objectName(), QString::fromLatin1(c.zoomName));
@@ -132,6 +134,7 @@ TEST_F(FilterWindowToolbarTest, ToolButtonsAreNamedByWhetherTheFilterHasInPrevie
       EXPECT_EQ(button->focusPolicy(), Qt::NoFocus) << button->objectName().toStdString();
     }
     EXPECT_FALSE(window->uploadButton->isEnabled());
+    delete window->toolbar;
   }
 }
 

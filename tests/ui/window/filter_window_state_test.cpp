@@ -4,6 +4,7 @@
 // recorded parameters a host hands over in their place.
 #include <gtest/gtest.h>
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -250,6 +251,42 @@ TEST_F(FilterWindowStateTest, ACancelAfterAnAcceptedRunKeepsItsLastUsedSettingsA
   EXPECT_EQ(QSettings().value("FilterDialog/Last Mode").toString(),
             General().GetFilter()->GetModeName(GetIntParameter(bold, FiMO)));
   EXPECT_EQ(RecentlyUsedPresets(), recentBefore + 1);
+}
+
+TEST_F(FilterWindowStateTest, ClosingAfterAnAcceptedRunSavesItsSettingsOnce) {
+  struct Case {
+    const char* what;
+    int hostKind;
+    // After OK, the user goes on with other settings and closes the window.
+    bool lastUsedIsTheLaterSetting;
+    int newRecentPresets;
+  } const cases[] = {
+      // OK saved the full state when it wrote the images.
+      {"stand-alone", IHostAdapter::Standalone, false, 1},
+      // OK closes the window, and the close saves it.
+      {"external editor", IHostAdapter::External, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host_.SetHostKind(c.hostKind);
+    window_ = std::make_unique<TestFilterWindow>();
+    const int recentBefore = RecentlyUsedPresets();
+    ASSERT_EQ(General().LoadSetting(FactoryPreset(kBoldStrokesFile, false)), 0);
+    const QString accepted = Text(Current());
+    if (c.hostKind == IHostAdapter::Standalone) window_->SaveWindowState(true);
+    window_->SetWindowResult(0);
+    clock_.Advance(2000);
+    ASSERT_EQ(General().LoadSetting(FactoryPreset(kFineWashFile, false)), 0);
+    const QString later = Text(Current());
+
+    QCloseEvent close;
+    window_->closeEvent(&close);
+    ASSERT_TRUE(close.isAccepted());
+    EXPECT_EQ(QSettings().value(SubGroup() + "last used").toString(),
+              c.lastUsedIsTheLaterSetting ? later : accepted);
+    EXPECT_EQ(RecentlyUsedPresets(), recentBefore + c.newRecentPresets);
+    clock_.Advance(2000);
+  }
 }
 
 TEST_F(FilterWindowStateTest, RecordedHostParametersAreShownAsOneUndoStepInPlaceOfTheLastUsed) {

@@ -23,7 +23,7 @@
 <context>
     <name>BaseGraphicsApplication</name>
     <message>
-        <source>https://help.velquor.example/docs/daubery4</source>
+        <source>%1/docs/daubery4</source>
         <translation type="unfinished"></translation>
     </message>
     <message>

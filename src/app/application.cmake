@@ -15,8 +15,14 @@ target_link_libraries(daubery_application PUBLIC
   daubery_reports daubery_standalone_host daubery_render_delegates daubery_ui_notify
   daubery_preset_store daubery_filter daubery_params daubery_media Qt5::Widgets)
 
+# The program's window: the one place above the application library that
+# links the window library.
+add_library(daubery_program_window STATIC ${CMAKE_CURRENT_LIST_DIR}/program_window.cpp)
+target_include_directories(daubery_program_window PUBLIC ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(daubery_program_window PUBLIC daubery_app_base PRIVATE daubery_ui_window)
+
 add_executable(daubery ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
-target_link_libraries(daubery PRIVATE daubery_application)
+target_link_libraries(daubery PRIVATE daubery_application daubery_program_window)
 if(DAUBERY_SANITIZE)
   target_sources(daubery PRIVATE ${CMAKE_CURRENT_LIST_DIR}/sanitizer_suppressions.cpp)
 endif()

@@ -1,5 +1,6 @@
 // The program's entry; everything else lives in the application library.
 #include "app/main_routine.h"
+#include "app/program_window.h"
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -13,5 +14,6 @@ int main(int argc, char** argv) {
   // peak for the next one.
   mallopt(M_MMAP_THRESHOLD, 1 << 20);
 #endif
+  InstallProgramMainWindow();
   return DauberyMain(argc, argv);
 }

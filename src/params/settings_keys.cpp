@@ -59,10 +59,12 @@ QString CompanyName() { return QStringLiteral("Velquor"); }
 QString CompanyDomain() { return QStringLiteral("velquor.example"); }
 QString FullProductName() { return QStringLiteral("Daubery 4"); }
 
-QString HelpUrl() {
-  return QCoreApplication::translate("BaseGraphicsApplication",
-                                     "https://help.velquor.example/docs/daubery4");
+QString HelpUrl(const QSettings& settings) {
+  return QCoreApplication::translate("BaseGraphicsApplication", "%1/docs/daubery4")
+      .arg(ReadTextSetting(settings, SharedSettings::kHelpServer));
 }
+
+QString HelpUrl() { return HelpUrl(QSettings()); }
 
 QString FactoryDefaultText() {
   return QCoreApplication::translate("BaseGraphicsApplication", "Factory Default");

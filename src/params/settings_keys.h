@@ -83,6 +83,20 @@ constexpr QLatin1String kBatchWidgetHeight = Latin1Literal("BatchWidgetHeight");
 constexpr QLatin1String kLastUsed = Latin1Literal("last used");
 // Where the beta-feedback mail link points.
 constexpr QLatin1String kFeedbackMailAddress = Latin1Literal("Feedback Mail Address");
+// The online help's scheme and host; the page path is the program's.
+constexpr QLatin1String kHelpServer = Latin1Literal("Help Server");
+
+// The filter window's state. In "FilterDialog": the medium of the last
+// accepted run (written, never read back), the desktop's screens when the
+// window last closed and Qt's geometry block of the window. In
+// "FilterDialog/<Filter::GetName>": the parameter pane's tab and the split
+// view.
+constexpr QLatin1String kLastMode = Latin1Literal("Last Mode");
+constexpr QLatin1String kScreens = Latin1Literal("screens");
+constexpr QLatin1String kGeometry = Latin1Literal("geometry");
+constexpr QLatin1String kLastTab = Latin1Literal("last tab");
+constexpr QLatin1String kSplitMode = Latin1Literal("split mode");
+
 // The colour behind and around the preview's picture, "#rrggbb".
 constexpr QLatin1String kPreviewBackground = Latin1Literal("PreviewBackground");
 
@@ -190,6 +204,9 @@ constexpr S kBatchWidgetHeight =
 constexpr S kLastUsed = S::Text(kTop, kTop, K::kLastUsed);
 constexpr S kFeedbackMailAddress =
     S::Text(kTop, kTop, K::kFeedbackMailAddress, Latin1Literal("feedback@velquor.example"));
+constexpr S kHelpServer =
+    S::Text(kTop, kTop, K::kHelpServer, Latin1Literal("https://help.velquor.example"));
+
 // Absent: the preview's own grey.
 constexpr S kPreviewBackground =
     S::WithoutDefault(kDialog, kTop, K::kPreviewBackground, QMetaType::QString);
@@ -226,6 +243,9 @@ QString ProductIdentifier();  // "Daubery"
 QString CompanyName();        // "Velquor"
 QString CompanyDomain();
 QString FullProductName();    // "Daubery 4"
+// The online help page: the "Help Server" setting and "/docs/daubery4",
+// through the translation layer so a language can name its own page.
+QString HelpUrl(const QSettings& settings);
 QString HelpUrl();
 QString FactoryDefaultText();  // tr("Factory Default")
 QString DefaultText();         // tr("Default")

@@ -177,8 +177,6 @@ const CannotRunCase kCannotRun[] = {
     {"ClientPidNotANumber", {"-clientpid:12ab", "@1"}, "12ab", true},
     // Under "-no-ui" such a path only fails its own image.
     {"WindowForAPathThatNamesNothing", {"@1", "nowhere.jpg"}, "nowhere.jpg", true},
-    // A script asking for the window must not take its absence for success.
-    {"WindowNotInThisBuild", {"@1"}, "not available in this build", true},
 };
 
 void PrintTo(const CannotRunCase& c, std::ostream* out) {

@@ -147,7 +147,16 @@ TEST(ProductConstantsTest, Names) {
       {ProductConstants::DefaultText(), "Default"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.value, QString::fromLatin1(c.expected));
-  EXPECT_TRUE(ProductConstants::HelpUrl().endsWith(QStringLiteral("/docs/daubery4")));
+}
+
+TEST(ProductConstantsTest, HelpPageIsTheHelpServerAndTheProductsPath) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  QSettings settings(folder.filePath("settings.ini"), QSettings::IniFormat);
+  EXPECT_EQ(ProductConstants::HelpUrl(settings),
+            QStringLiteral("https://help.velquor.example/docs/daubery4"));
+  settings.setValue("Help Server", "http://127.0.0.1:8080");
+  EXPECT_EQ(ProductConstants::HelpUrl(settings), QStringLiteral("http://127.0.0.1:8080/docs/daubery4"));
 }
 
 }  // namespace

@@ -157,8 +157,24 @@ Qt::WindowFlags BaseGraphicsApplication::MainWindowFlags() {
   return Qt::WindowFlags(standalone ? kStandaloneWindowFlags : kHostedWindowFlags);
 }
 
-std::shared_ptr<IFilterWindow> BaseGraphicsApplication::CreateMainWindow(QWidget*) {
-  return nullptr;
+namespace {
+
+MainWindowFactory& InstalledMainWindowFactory() {
+  static MainWindowFactory factory = nullptr;
+  return factory;
+}
+
+}  // namespace
+
+MainWindowFactory SetMainWindowFactory(MainWindowFactory factory) {
+  const MainWindowFactory previous = InstalledMainWindowFactory();
+  InstalledMainWindowFactory() = factory;
+  return previous;
+}
+
+std::shared_ptr<IFilterWindow> BaseGraphicsApplication::CreateMainWindow(QWidget* parent) {
+  const MainWindowFactory factory = InstalledMainWindowFactory();
+  return factory ? factory(parent) : nullptr;
 }
 
 IFilterWindow* BaseGraphicsApplication::MainWindow() { return nullptr; }

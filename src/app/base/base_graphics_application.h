@@ -43,8 +43,8 @@ class BaseGraphicsApplication : public QApplication {
   // Stand-alone (host kind 1) windows get a minimise button; the external
   // editor and the plug-in engine do not. Needs the process-wide filter.
   virtual Qt::WindowFlags MainWindowFlags();
-  // The effect's main window. The filter window is built elsewhere and fills
-  // this in by overriding it; this class makes none.
+  // The effect's main window, from the installed window factory (below);
+  // none without one. A subclass may make its own instead.
   virtual std::shared_ptr<IFilterWindow> CreateMainWindow(QWidget* parent);
   virtual IFilterWindow* MainWindow();
   virtual std::shared_ptr<IFilterWindow> MainWindowShared();
@@ -84,6 +84,14 @@ class BaseGraphicsApplication : public QApplication {
   QTranslator applicationTranslator_;
   QTranslator toolkitTranslator_;
 };
+
+// Makes the effect's main window. The program installs the factory of the
+// window library it links, so this library and the application object above
+// it do not depend on the window.
+using MainWindowFactory = std::shared_ptr<IFilterWindow> (*)(QWidget* parent);
+// Installs factory for the process; null leaves the program without a
+// window. Answers the one installed before.
+MainWindowFactory SetMainWindowFactory(MainWindowFactory factory);
 
 // The main window's preview-done flag, read through MainWindowShared; false
 // without an application object or a main window. GUI thread.

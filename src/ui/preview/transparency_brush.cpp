@@ -1,5 +1,6 @@
 #include "ui/preview/transparency_brush.h"
 
+#include <QPainter>
 #include <QSettings>
 #include <algorithm>
 
@@ -47,7 +48,12 @@ QImage CheckerboardTile(int squareSize, const QColor& first, const QColor& secon
 }
 
 QBrush TransparencyBrush(const QSettings& settings, const QBrush& unknownStyle) {
-  switch (ReadIntSetting(settings, SharedSettings::kPreviewMatte)) {
+  return TransparencyBrushOfStyle(settings, ReadIntSetting(settings, SharedSettings::kPreviewMatte),
+                                  unknownStyle);
+}
+
+QBrush TransparencyBrushOfStyle(const QSettings& settings, int style, const QBrush& unknownStyle) {
+  switch (style) {
     case kCheckerboard: {
       const int size =
           SquareSize(ReadIntSetting(settings, SharedSettings::kPreviewCheckerboardSize));
@@ -66,4 +72,34 @@ QBrush TransparencyBrush(const QSettings& settings, const QBrush& unknownStyle) 
 QBrush TransparencyBrush(const QBrush& unknownStyle) {
   const QSettings settings;
   return TransparencyBrush(settings, unknownStyle);
+}
+
+void GetBackgroundBrush(QBrush& brush) { brush = TransparencyBrush(brush); }
+
+QImage BackgroundStyleIcon(const QSettings& settings, int style) {
+  constexpr int n = kBackgroundStyleIconSize;
+  QImage icon(n, n, QImage::Format_RGB32);
+  icon.fill(Qt::black);
+  QPainter painter(&icon);
+  painter.fillRect(QRect(1, 1, n - 2, n - 2), Qt::white);
+  const QRect inside(2, 2, n - 4, n - 4);
+  painter.fillRect(inside, Qt::black);
+  switch (style) {
+    case kCheckerboard: {
+      painter.fillRect(inside, SettingColor(settings, SharedSettings::kPreviewCheckerboardColor1));
+      const QColor second = SettingColor(settings, SharedSettings::kPreviewCheckerboardColor2);
+      const int half = inside.width() / 2;
+      painter.fillRect(QRect(inside.topLeft(), QSize(half, half)), second);
+      painter.fillRect(QRect(inside.topLeft() + QPoint(half, half), QSize(half, half)), second);
+      break;
+    }
+    case kBlack: break;
+    case kGray: painter.fillRect(inside, Qt::gray); break;
+    case kWhite: painter.fillRect(inside, Qt::white); break;
+    case kCustom:
+      painter.fillRect(inside, SettingColor(settings, SharedSettings::kCustomMatteColor));
+      break;
+    default: break;
+  }
+  return icon;
 }

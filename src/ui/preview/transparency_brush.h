@@ -16,6 +16,20 @@ class QSettings;
 QBrush TransparencyBrush(const QSettings& settings, const QBrush& unknownStyle = QBrush());
 // The same from the application's own settings store.
 QBrush TransparencyBrush(const QBrush& unknownStyle = QBrush());
+// The brush of the given style, its colours and grid from the store.
+QBrush TransparencyBrushOfStyle(const QSettings& settings, int style,
+                                const QBrush& unknownStyle = QBrush());
+
+// The preferences' form of the brush: brush takes the stored style; a style
+// the program does not know leaves it as the caller passed it.
+void GetBackgroundBrush(QBrush& brush);
+
+// The 24 x 24 picture of transparency style `style` (0..4) for a choice
+// box: a black, white and black frame two pixels wide round a 20 x 20
+// inside filled as the style paints, the grid's colour 2 in its top-left
+// and bottom-right 10 x 10 quarters. Colours from the given store.
+QImage BackgroundStyleIcon(const QSettings& settings, int style);
+constexpr int kBackgroundStyleIconSize = 24;
 
 // A 2s x 2s opaque tile: `first` at the top-left and bottom-right s x s
 // squares, `second` at the other two.

@@ -237,15 +237,18 @@ void FilterWindow::closeEvent(QCloseEvent* event) {
 
   closeAccepted = true;
   redrawTimer->stop();
-  SaveWindowState(WindowResult() == 0);
+  IHostAdapter* host = WindowHost();
+  const bool standAlone = host && host->GetHostKind() == IHostAdapter::Standalone;
+  // A stand-alone OK saved the full state when it wrote the images; the
+  // settings changed since then were never accepted.
+  SaveWindowState(WindowResult() == 0 && !standAlone);
   emit mainWindowClosed();
   UsageCounters()[QStringLiteral("UndoStackSize")] = undoSteps.size();
   UsageUIState()[QStringLiteral("UserFolder")] =
       UserFolderUsageState(BaseGraphicsApplication::UserFolder(), UserAppDataFolder());
   event->accept();
-  IHostAdapter* host = WindowHost();
   // Stand-alone results were written by OK; the outcome is always Cancel.
-  if (host && host->GetHostKind() == IHostAdapter::Standalone) reject();
+  if (standAlone) reject();
 }
 
 void FilterWindow::showFileSave() {

@@ -29,6 +29,8 @@ class IPreviewArea {
   virtual bool AnyTileBusy() const { return false; }
   // Repaints the view and the whole scene.
   virtual void Repaint() {}
+  // The scene reads the image's size and title again (after preferences).
+  virtual void RefreshImageInfo() {}
   // The view widget: key forwarding and the browser's width limit read it;
   // null without a view.
   virtual QWidget* ViewWidget() const { return nullptr; }

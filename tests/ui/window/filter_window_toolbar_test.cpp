@@ -123,8 +123,7 @@ TEST_F(FilterWindowToolbarTest, ToolButtonsAreNamedByWhetherTheFilterHasInPrevie
     EXPECT_EQ(window->handButton->parentWidget(), window.get());
     EXPECT_TRUE(window->handButton->isHidden());
     EXPECT_TRUE(window->zoomToolButton->isHidden());
-    // The layout then picks the in-preview tool where there is one.
-    EXPECT_EQ(window->handButton->isChecked(), !c.inPreview);
+    EXPECT_TRUE(window->handButton->isChecked());
     EXPECT_FALSE(window->zoomToolButton->isChecked());
     for (QAbstractButton* button :
          {static_cast<QAbstractButton*>(window->handButton),

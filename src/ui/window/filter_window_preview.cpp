@@ -27,6 +27,7 @@ class ScenePreviewArea : public IPreviewArea {
   void SpacePressed() override { view_->spacePressed(); }
   void SpaceReleased() override { view_->spaceReleased(); }
   void ResetToImage() override { view_->ResetToImage(); }
+  void RefreshImageInfo() override { scene_->RefreshImageInfo(); }
   void ZoomFit() override { view_->ZoomFit(); }
   void ZoomOneToOne() override { view_->ZoomOneToOne(); }
   bool AnyTileBusy() const override { return scene_->AnyTileBusy(); }

@@ -151,13 +151,7 @@ void PreviewView::ApplyInitialZoom() {
   if (mode == kInitialZoomFit) {
     ZoomFit();
   } else if (mode >= 0 && mode < kInitialZoomFit) {
-    preview->SetZoom(1.0);
-    ApplyZoom();
-    preview->update();
-    zoomIsFit = false;
-    SetScrollBarPolicies(Qt::ScrollBarAsNeeded);
-    emit geometryChanged(RedrawGeometryChanged);
-    emit ZoomWasSetToOneToOne();
+    ZoomOneToOne();
   }
 }
 

@@ -29,30 +29,12 @@
 #include "services/scoped_interface_high_dpi.h"
 #include "services/settings_sandbox.h"
 #include "services/test_clock.h"
-#include "ui/preview/preview_renderer.h"
 #include "ui/preview/preview_scene.h"
 #include "ui/preview/preview_view.h"
+#include "window/counting_preview_renderer.h"
 #include "window/window_test_application.h"
 
 namespace {
-
-// A renderer with nothing to show: the view's rules do not look at pixels.
-class BlankRenderer : public PreviewRenderer {
- public:
-  void SetDevicePixelRatio(double) override {}
-  void SetGeometry(QPoint& offset, const QRectF&, const QRectF&, const QRectF&, double) override {
-    offset = QPoint();
-  }
-  QPixmap* CurrentPixmap(QPoint) override { return nullptr; }
-  QPixmap* SplitSourcePixmap(QPoint) override { return nullptr; }
-  QPixmap* FullSourcePixmap(QPoint) override { return nullptr; }
-  bool IsSlow() const override { return false; }
-  double Progress() const override { return 0; }
-  bool AnyTileBusy() const override { return false; }
-  void AbortRendering() override {}
-  void Step1() override {}
-  void Step2() override {}
-};
 
 int Counter(const char* name) { return UsageCounters().value(QLatin1String(name)); }
 
@@ -71,7 +53,7 @@ class PreviewViewTest : public ::testing::Test {
     pixels.FillRect(Pixel<unsigned char>(PixelFormat::RGB()), pixels.GetRect());
     host_.AddImage(pixels);
     general_ = CreateGeneralFilter(&host_, 0);
-    scene_ = std::make_unique<Preview>(nullptr, &host_, std::make_unique<BlankRenderer>());
+    scene_ = std::make_unique<Preview>(nullptr, &host_, std::make_unique<CountingPreviewRenderer>());
     view_ = std::make_unique<PreviewView>(&host_, scene_.get());
     view_->resize(viewSize);
     view_->show();
@@ -268,7 +250,7 @@ TEST_F(PreviewViewTest, FitNeverEnlargesAndFollowsTheViewSizeOnlyInFitMode) {
 TEST_F(PreviewViewTest, WithoutAPictureEveryZoomStaysFinite) {
   // No image at all: the scene is empty.
   general_ = CreateGeneralFilter(&host_, 0);
-  scene_ = std::make_unique<Preview>(nullptr, &host_, std::make_unique<BlankRenderer>());
+  scene_ = std::make_unique<Preview>(nullptr, &host_, std::make_unique<CountingPreviewRenderer>());
   view_ = std::make_unique<PreviewView>(&host_, scene_.get());
   view_->resize(300, 200);
   view_->show();
@@ -627,7 +609,7 @@ TEST_F(PreviewViewTest, ASceneDestroyedBeforeItsScrolledViewReportsNothing) {
   host_.AddImage(pixels);
   general_ = CreateGeneralFilter(&host_, 0);
   auto owner = std::make_unique<QWidget>();
-  auto* scene = new Preview(owner.get(), &host_, std::make_unique<BlankRenderer>());
+  auto* scene = new Preview(owner.get(), &host_, std::make_unique<CountingPreviewRenderer>());
   auto* view = new PreviewView(&host_, scene, owner.get());
   view->resize(400, 300);
   owner->resize(400, 300);
@@ -652,7 +634,7 @@ TEST_F(PreviewViewTest, DropsAreTakenOnlyByTheStandAloneProgram) {
     TearDown();
     host_.SetHostKind(kind);
     general_ = CreateGeneralFilter(&host_, 0);
-    scene_ = std::make_unique<Preview>(nullptr, &host_, std::make_unique<BlankRenderer>());
+    scene_ = std::make_unique<Preview>(nullptr, &host_, std::make_unique<CountingPreviewRenderer>());
     view_ = std::make_unique<PreviewView>(&host_, scene_.get());
     QSignalSpy dropped(view_.get(), &PreviewView::droppedData);
     EXPECT_TRUE(Viewport()->acceptDrops());
@@ -672,7 +654,7 @@ TEST_F(PreviewViewTest, DropsAreTakenOnlyByTheStandAloneProgram) {
   TearDown();
   host_.SetHostKind(1);
   general_ = CreateGeneralFilter(&host_, 0);
-  scene_ = std::make_unique<Preview>(nullptr, &host_, std::make_unique<BlankRenderer>());
+  scene_ = std::make_unique<Preview>(nullptr, &host_, std::make_unique<CountingPreviewRenderer>());
   view_ = std::make_unique<PreviewView>(&host_, scene_.get());
   QMimeData text;
   text.setText(QStringLiteral("photo.jpg"));

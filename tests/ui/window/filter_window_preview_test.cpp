@@ -21,44 +21,22 @@
 #include "image/image.h"
 #include "services/settings_sandbox.h"
 #include "services/test_clock.h"
-#include "ui/preview/preview_renderer.h"
 #include "ui/preview/preview_scene.h"
 #include "ui/preview/preview_view.h"
 #include "wait/bounded_wait.h"
+#include "window/counting_preview_renderer.h"
 #include "window/test_filter_window.h"
 #include "window/window_test_application.h"
 
 namespace {
 
-// Counts the scene's calls; has nothing to show.
-class CountingRenderer : public PreviewRenderer {
- public:
-  int step1 = 0;
-  int step2 = 0;
-  int aborts = 0;
-
-  void SetDevicePixelRatio(double) override {}
-  void SetGeometry(QPoint& offset, const QRectF&, const QRectF&, const QRectF&, double) override {
-    offset = QPoint();
-  }
-  QPixmap* CurrentPixmap(QPoint) override { return nullptr; }
-  QPixmap* SplitSourcePixmap(QPoint) override { return nullptr; }
-  QPixmap* FullSourcePixmap(QPoint) override { return nullptr; }
-  bool IsSlow() const override { return false; }
-  double Progress() const override { return 0; }
-  bool AnyTileBusy() const override { return false; }
-  void AbortRendering() override { ++aborts; }
-  void Step1() override { ++step1; }
-  void Step2() override { ++step2; }
-};
-
 class CountingRendererWindow : public TestFilterWindow {
  public:
-  CountingRenderer* renderer = nullptr;
+  CountingPreviewRenderer* renderer = nullptr;
 
  protected:
   std::unique_ptr<PreviewRenderer> CreatePreviewRenderer() override {
-    auto made = std::make_unique<CountingRenderer>();
+    auto made = std::make_unique<CountingPreviewRenderer>();
     renderer = made.get();
     return made;
   }
@@ -103,7 +81,7 @@ class FilterWindowPreviewTest : public ::testing::Test {
 
   Preview* Scene() const { return window_->previewScene; }
   PreviewView* View() const { return window_->previewView; }
-  CountingRenderer& Renderer() const { return *window_->renderer; }
+  CountingPreviewRenderer& Renderer() const { return *window_->renderer; }
 
   QAction* BackgroundAction(const QString& text) const {
     for (QAction* action : window_->previewBackgroundMenu->actions())

@@ -443,6 +443,8 @@ class FilterWindow : public IFilterWindow {
   void KeepPreviewRunning();
   // A control or group appended to a page that AddControlPanel made.
   void PlaceInPanel(QWidget* widget, QWidget* area);
+  // The open and remove shortcuts of the stand-alone window.
+  void MakeFileShortcuts(Qt::ShortcutContext context);
   // Loads the step at undoPosition and gives it back its modified flag.
   void ApplyUndoStep();
   // The browser shows the current setting, unselected when it is modified.

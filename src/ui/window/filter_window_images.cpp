@@ -344,12 +344,15 @@ void FilterWindow::removeSelected() {
 }
 
 void FilterWindow::createMenu() {
-  if (!IsStandalone(WindowHost())) return;
+  if (IsStandalone(WindowHost())) MakeFileShortcuts(Qt::ApplicationShortcut);
+}
+
+void FilterWindow::MakeFileShortcuts(Qt::ShortcutContext context) {
   openShortcut = new QShortcut(QKeySequence(tr("Ctrl+O", "Open")), this);
-  openShortcut->setContext(Qt::ApplicationShortcut);
+  openShortcut->setContext(context);
   connect(openShortcut, &QShortcut::activated, this, &FilterWindow::showFileOpen);
   removeShortcut = new QShortcut(QKeySequence(tr("Ctrl+F4", "Remove")), this);
-  removeShortcut->setContext(Qt::ApplicationShortcut);
+  removeShortcut->setContext(context);
   connect(removeShortcut, &QShortcut::activated, this, &FilterWindow::removeSelected);
 }
 

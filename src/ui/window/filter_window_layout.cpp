@@ -16,7 +16,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSettings>
-#include <QShortcut>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -184,14 +183,7 @@ void FilterWindow::BuildUI() {
   grid->setRowStretch(1, 0);
 
   const int kind = HostKind();
-  if (kind == IHostAdapter::Standalone) {
-    openShortcut = new QShortcut(QKeySequence(tr("Ctrl+O", "Open")), this);
-    openShortcut->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(openShortcut, &QShortcut::activated, this, &FilterWindow::showFileOpen);
-    removeShortcut = new QShortcut(QKeySequence(tr("Ctrl+F4", "Remove")), this);
-    removeShortcut->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(removeShortcut, &QShortcut::activated, this, &FilterWindow::removeSelected);
-  }
+  if (kind == IHostAdapter::Standalone) MakeFileShortcuts(Qt::WidgetWithChildrenShortcut);
   menuBar()->setVisible(kind == IHostAdapter::Standalone);
 }
 

@@ -83,6 +83,8 @@ constexpr QLatin1String kBatchWidgetHeight = Latin1Literal("BatchWidgetHeight");
 constexpr QLatin1String kLastUsed = Latin1Literal("last used");
 // Where the beta-feedback mail link points.
 constexpr QLatin1String kFeedbackMailAddress = Latin1Literal("Feedback Mail Address");
+// The colour behind and around the preview's picture, "#rrggbb".
+constexpr QLatin1String kPreviewBackground = Latin1Literal("PreviewBackground");
 
 // Not a settings key: the display name of the output-intensity parameter.
 constexpr QLatin1String kOutputIntensityName = Latin1Literal("Output Intensity");
@@ -188,6 +190,9 @@ constexpr S kBatchWidgetHeight =
 constexpr S kLastUsed = S::Text(kTop, kTop, K::kLastUsed);
 constexpr S kFeedbackMailAddress =
     S::Text(kTop, kTop, K::kFeedbackMailAddress, Latin1Literal("feedback@velquor.example"));
+// Absent: the preview's own grey.
+constexpr S kPreviewBackground =
+    S::WithoutDefault(kDialog, kTop, K::kPreviewBackground, QMetaType::QString);
 // The colour history's entries 0 (most recent) to 5, each KWColor text; an
 // absent or empty one is the default grey.
 constexpr S kColorHistory[] = {

@@ -72,7 +72,7 @@ class Preview : public QGraphicsScene {
   bool IsErrorShowing() const { return errorShowing; }
   bool LastRenderFailed() const { return lastRenderFailed; }
   bool IsProgressBarShown() const { return progressBarShown; }
-  bool IsStepPending() const { return stepPending; }
+  bool IsStepPending() const { return stepPending || step2Pending; }
   QPoint ImageOffset() const { return imageOffset; }
   double ProgressShown() const { return progress; }
 
@@ -106,10 +106,17 @@ class Preview : public QGraphicsScene {
   void drawForeground(QPainter* painter, const QRectF& rect) override;
 
  private:
-  bool HasImage();
-  void PaintPreview(QPainter* painter, const QRectF& exposed);
+  bool HasImage() const;
+  QSize OutputSize() const;
+  QSize ViewportSize() const;
+  // Steps 5 to 13 of a paint; throws what the renderer throws.
+  void PaintPreview(QPainter* painter, const QRectF& exposed, bool newGeometry);
+  void DrawSplit(QPainter* painter, const QPixmap& original, int x, int y, const QBrush* transparency);
+  void DrawCaption(QPainter* painter, const QSize& viewport, int bottom);
   void DrawShadowFrame(QPainter* painter, int x, int y, int w, int h);
-  void PostRunStep1();
+  // The steps that waited for a set-up, posted once the set-up is done.
+  void PostPendingSteps();
+  void Fail(const PreviewErrorException& error);
   void ReportFailure(std::exception_ptr failure);
 
   IHostAdapter* host;
@@ -128,13 +135,18 @@ class Preview : public QGraphicsScene {
   QSize captionSize{-1, -1};
   QString caption;
   bool painting = false;
-  // A quick step that came before the set-up; the next set-up runs it.
+  // Steps that came before the set-up: the quick one, and the full one
+  // after it. The next paint that sets the renderer up posts them.
   bool stepPending = false;
+  bool step2Pending = false;
+  // Repaints while a slow pass runs; started by the full step.
   std::unique_ptr<ClockTimer> progressTimer;
+  // The repaint that removes the bar after a slow pass.
   std::unique_ptr<ClockTimer> barRemoval;
+  // The repaint 100 ms after a quick step.
   std::unique_ptr<ClockTimer> stepRepaint;
   bool progressBarShown = false;
   ShadowPieces shadow;
   QColor backgroundColor{kDefaultBackgroundGrey, kDefaultBackgroundGrey, kDefaultBackgroundGrey};
-  QString backgroundKey;
+  PreviewErrorReporter reporter;
 };

@@ -291,22 +291,12 @@ QSize FilterWindow::DefaultWindowSize() { return QSize(1000, 650); }
 
 void FilterWindow::ConnectPresetSignals() {}
 
-int FilterWindow::LayoutStyle() { return 2; }
-
-void FilterWindow::BuildUI() {}
-
 QString FilterWindow::InPreviewToolTip() {
   return tr("Switches to the Adjustment Tool; used to adjust the controls in the preview that "
             "are specific to this filter");
 }
 
-void FilterWindow::AddToolbarItems(QToolBar*) {}
-
 void FilterWindow::BuildControls() {}
-
-void FilterWindow::SaveWindowState(bool) {}
-
-void FilterWindow::RestoreWindowState() {}
 
 bool FilterWindow::ShouldLoadLastUsed() {
   GeneralFilter* filter = GeneralFilter::Instance();
@@ -314,66 +304,16 @@ bool FilterWindow::ShouldLoadLastUsed() {
   return !(host && host->HasScriptParameters());
 }
 
-// The layout sizes its panes by the screen; these are its base widths.
-int FilterWindow::LeftPaneWidth() { return 200; }
-int FilterWindow::PaneSpacing() { return 0; }
-int FilterWindow::RightPaneWidth() { return 280; }
-int FilterWindow::RightPaneMinimumWidth() {
-  return static_cast<int>(RightPaneWidth() * (LayoutStyle() == 2 ? 0.7 : 0.8));
-}
-int FilterWindow::RightPaneInnerWidth() { return RightPaneWidth() - PaneSpacing(); }
-
 void FilterWindow::GetCurrentParameters(ParameterMap& out) {
   if (GeneralFilter* filter = GeneralFilter::Instance())
     CopyParameterMap(filter->CurrentParameters(), out);
 }
 
-bool FilterWindow::ShowsUploadButton() { return true; }
-
-bool FilterWindow::ShowsInPreviewButton() {
-  GeneralFilter* filter = GeneralFilter::Instance();
-  return filter && filter->GetFilter() && filter->GetFilter()->HasLayerPanels();
-}
-
-void FilterWindow::UserFolderPathChanged() {}
-void FilterWindow::ManageinPreviewControlVisibility() {}
 void FilterWindow::currentTabChanged() { ManageinPreviewControlVisibility(); }
 void FilterWindow::ManageinPreviewModeButtonStates() {}
 void FilterWindow::scanForImportedPartialPresets() {}
 
-// ---- Zoom, tools and view colours: the window layout fills these --------
+// ---- Reports ------------------------------------------------------------
 
-void FilterWindow::newZoomChosen(int) {}
-void FilterWindow::newZoomChosen(QAction*) {}
-void FilterWindow::ZoomMenuButtonClicked(bool) {}
-void FilterWindow::newZoomValueSetInScene(double) {}
-void FilterWindow::ZoomOneToOneInView() {}
-void FilterWindow::ZoomFitInView(double) {}
-void FilterWindow::ZoomStepped(double) {}
-void FilterWindow::originalPressed() {}
-void FilterWindow::originalReleased() {}
-void FilterWindow::changePreviewBackgroundColorFromAction(QAction*) {}
-void FilterWindow::changePreviewBackgroundColor(QColor) {}
-void FilterWindow::setHandDrag() {}
-void FilterWindow::setZoomTool() {}
-void FilterWindow::setInPreviewTool() {}
-void FilterWindow::setInPreviewEnabled(bool) {}
-void FilterWindow::HandleSplitModeChange() {}
-void FilterWindow::RollUpToggled(bool, KWRollUpControl*) {}
-
-// ---- Help, preferences, styles and reports: later parts -----------------
-
-void FilterWindow::OnHelpMenuAbout() {}
-void FilterWindow::Help() {}
-
-void FilterWindow::ShowPreferences() {
-  if (QDialog* dialog = CreatePreferencesDialog()) dialog->open();
-}
-
-void FilterWindow::runUserSettingsImport() {}
-void FilterWindow::BackgroundStyleUpdated() {}
-void FilterWindow::onReloadStyle() {}
-void FilterWindow::onClearStyle() {}
-void FilterWindow::onToggleHiDPI() {}
 void FilterWindow::RequestPermisionForAnalytics() { dialogs->RequestAnalyticsPermission(this); }
 void FilterWindow::SendMachineSpecs() { dialogs->SendMachineSpecs(); }

@@ -7,8 +7,13 @@
 // application-wide key filter, small operations), _parameters.cpp (the
 // road of a parameter change, the redraw clock), _undo.cpp, _settings.cpp
 // (last used, neutral, title), _images.cpp (switching, open, drop,
-// remove), _close.cpp (OK, Cancel, save, close) and _notify.cpp
-// (notifications, feedback, resizing).
+// remove), _close.cpp (OK, Cancel, save, close), _notify.cpp
+// (notifications, feedback, resizing), _layout.cpp (the widget tree, pane
+// widths), _toolbar.cpp (actions, shortcuts, toolbar), _commands.cpp (help,
+// about, preferences, style), _panes.cpp (the parameter pane, navigator
+// placement), _zoom.cpp (zoom controls, tools, split view, Before,
+// background colour), _state.cpp (window state, recorded host parameters)
+// and _preview.cpp (the scene and view wired to the window).
 //
 // Parts built with the layout are reached through narrow seams whose
 // default does nothing: the preview area (preview_area.h), the preset
@@ -18,10 +23,13 @@
 // skipped and the rest run. GUI thread only.
 #pragma once
 
+#include <QBrush>
 #include <QColor>
+#include <QByteArray>
 #include <QList>
 #include <QMap>
 #include <QMultiMap>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -35,8 +43,11 @@
 #include "image/stopwatch.h"
 #include "params/parameter_map.h"
 #include "ui/batch/notification_panel.h"
+#include "ui/window/preview_area.h"
 #include "ui/window/redraw_reason.h"
 
+class ControlLayoutWidget;
+class CustomButton;
 class IHostAdapter;
 class IPresetBrowser;
 class IPreviewArea;
@@ -46,14 +57,19 @@ class KWRollUpControl;
 class MultipleThumbnailsWidget;
 class PaneAutoHide;
 class ParameterControl;
+class Preview;
+class PreviewView;
 class QAbstractButton;
 class QAction;
+class QActionGroup;
 class QCloseEvent;
+class QComboBox;
 class QDialog;
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
 class QGroupBox;
+class QMenu;
 class QPushButton;
 class QResizeEvent;
 class QShortcut;
@@ -61,6 +77,7 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class ThumbnailWidget;
+class ZoomEntryField;
 
 class FilterWindow : public IFilterWindow {
   Q_OBJECT
@@ -138,6 +155,28 @@ class FilterWindow : public IFilterWindow {
   bool IsModalBusy() const { return modalBusy || IsStartupOpen(); }
   void SetModalBusy(bool busy) { modalBusy = busy; }
 
+  // ---- Layout -------------------------------------------------------------
+  // Called once by BuildUI, in this order.
+  void CreateActions();
+  QToolBar* BuildToolbar();
+  void BuildPreviewArea();
+  void BuildSettingsPane();
+  void PlaceNavigatorPane();
+  // The navigator thumbnail with its zoom buttons and menu, for
+  // PlaceNavigatorPane to put on top of the settings pane.
+  KWRollUpControl* BuildNavigatorPane();
+
+  // ---- Toolbar ------------------------------------------------------------
+  // "Preview Matte" of "FilterDialog", 0 when missing.
+  int StoredPreviewMatte();
+
+  // ---- Commands -----------------------------------------------------------
+  // The preview's fill behind transparent pixels for a "Preview Matte"
+  // value; the scene and the background box draw with it.
+  static QBrush GetBackgroundBrush(int matte);
+  // Gives each entry of a background box the picture of its fill.
+  static void FillBackgroundStyleImages(QComboBox* box);
+
   // ---- Seams of the parts built later ---------------------------------
   // Not owned; null means no preview area.
   void SetPreviewArea(IPreviewArea* area) { previewArea = area; }
@@ -152,6 +191,14 @@ class FilterWindow : public IFilterWindow {
   // Not owned; null returns to the factory that makes nothing.
   void SetDialogs(IWindowDialogs* factory);
   IWindowDialogs& Dialogs() const { return *dialogs; }
+
+  // ---- Window state -------------------------------------------------------
+  // The desktop's screens as "screens" stores them: a big-endian count,
+  // then left, top, right and bottom of each.
+  static QByteArray ScreensBlock(const QList<QRect>& screens);
+  // The saved block fits the current screens: each saved rectangle lies
+  // in its screen. False for a block that does not read cleanly.
+  static bool SavedScreensFit(const QByteArray& block, const QList<QRect>& screens);
 
   // The process-wide flag of the parameter road: count the next change
   // under its parameter's name (set after every pushed undo step).
@@ -321,6 +368,67 @@ class FilterWindow : public IFilterWindow {
   bool closeRetryPending = false;
   bool closeAccepted = false;
 
+  // ---- Layout ---------------------------------------------------------------
+  QWidget* centralPanel = nullptr;
+  QWidget* notificationsHolder = nullptr;
+  QWidget* rightPaneWidget = nullptr;
+  QWidget* bottomRightWidget = nullptr;
+  QWidget* toolbarRow = nullptr;
+  QToolBar* toolbar = nullptr;
+  PaneAutoHide* leftPane = nullptr;
+  PaneAutoHide* rightPane = nullptr;
+  QAbstractButton* selectAllButton = nullptr;
+  QAbstractButton* addButton = nullptr;
+  // The left pane's widget until the browser lands; owned by the pane.
+  QWidget* presetBrowserWidget = nullptr;
+
+  // ---- Toolbar --------------------------------------------------------------
+  QActionGroup* zoomActionGroup = nullptr;
+  QAction* zoomInAction = nullptr;
+  QAction* zoomOutAction = nullptr;
+  QAction* helpAction = nullptr;
+  QAction* preferencesAction = nullptr;
+  QAction* reloadStyleAction = nullptr;
+  QAction* clearStyleAction = nullptr;
+  QAction* scaleToggleAction = nullptr;
+  QShortcut* undoShortcut = nullptr;
+  QShortcut* redoShortcut = nullptr;
+  QShortcut* neutralShortcut = nullptr;
+  QShortcut* lastSettingsShortcut = nullptr;
+  QShortcut* saveShortcut = nullptr;
+  // Off screen: the tool slots keep their checked states in step.
+  CustomButton* handButton = nullptr;
+  CustomButton* zoomToolButton = nullptr;
+  // Null when the filter has no in-preview controls.
+  CustomButton* inPreviewButton = nullptr;
+  QComboBox* splitModeBox = nullptr;
+  // Follows "Preview Matte"; on no toolbar.
+  QComboBox* backgroundStyleBox = nullptr;
+  QAbstractButton* uploadButton = nullptr;
+  QToolButton* helpButton = nullptr;
+  QMenu* helpMenu = nullptr;
+
+  // ---- Panes ----------------------------------------------------------------
+  // parameterPane as the container it is.
+  ControlLayoutWidget* settingsPane = nullptr;
+
+  // ---- Zoom, tools and split view ------------------------------------------
+  KWRollUpControl* navigatorPane = nullptr;
+  QAbstractButton* fitButton = nullptr;
+  QAbstractButton* oneToOneButton = nullptr;
+  QMenu* zoomMenu = nullptr;
+  ZoomEntryField* zoomEntry = nullptr;
+
+  // ---- Preview wiring -------------------------------------------------------
+  // The scene is the window's child; the view belongs to the layout.
+  Preview* previewScene = nullptr;
+  PreviewView* previewView = nullptr;
+  // A child of the window; the view shows it as its context menu.
+  QMenu* previewBackgroundMenu = nullptr;
+  QActionGroup* backgroundColorGroup = nullptr;
+  // previewArea points here once BuildPreviewArea made the scene and view.
+  std::unique_ptr<IPreviewArea> sceneViewArea_;
+
  private:
   // The save dialog and the final render of the stand-alone program: the
   // images written, in list order; none when the dialog was cancelled.
@@ -341,6 +449,17 @@ class FilterWindow : public IFilterWindow {
   // Delivers event to the preview view now, marked as not spontaneous.
   void ForwardToView(QEvent* event);
 
+  // ---- Layout ---------------------------------------------------------------
+  void BuildBottomRightRow();
+  void BuildBatchStrip();
+  void BuildPanes();
+  void ConnectViewParts();
+  void ChooseInitialTool();
+
+  // ---- Window state ---------------------------------------------------------
+  // The host's recorded parameters shown and pushed as one undo step.
+  void ApplyRecordedHostParameters();
+
   std::unique_ptr<IPresetBrowser> noBrowser_;
   std::unique_ptr<IWindowThumbnails> factoryThumbnails_;
   std::unique_ptr<IWindowDialogs> noDialogs_;
@@ -352,3 +471,11 @@ class FilterWindow : public IFilterWindow {
 // defaultFolder exactly, else "Dropbox" or "Google Drive" when its path
 // names one (any case), else "Changed".
 QString UserFolderUsageState(const QString& userFolder, const QString& defaultFolder);
+
+// Host kinds 1 (stand-alone) and 2 (external editor); false without a host.
+bool IsStandaloneHost(IHostAdapter* host);
+
+// The average character width of a default application font, measured on
+// every call, unless a test set a width (0 measures again).
+int AverageCharWidth();
+void SetAverageCharWidthForTesting(int width);

@@ -62,6 +62,50 @@ class TestFilterWindow : public FilterWindow {
   using FilterWindow::zoomIsFit;
   using FilterWindow::zoomMode;
 
+  // Members of the layout, toolbar, panes, zoom and preview wiring.
+  using FilterWindow::addButton;
+  using FilterWindow::backgroundColorGroup;
+  using FilterWindow::backgroundStyleBox;
+  using FilterWindow::bottomRightWidget;
+  using FilterWindow::centralPanel;
+  using FilterWindow::clearStyleAction;
+  using FilterWindow::fitButton;
+  using FilterWindow::handButton;
+  using FilterWindow::helpAction;
+  using FilterWindow::helpButton;
+  using FilterWindow::helpMenu;
+  using FilterWindow::inPreviewButton;
+  using FilterWindow::lastSettingsShortcut;
+  using FilterWindow::leftPane;
+  using FilterWindow::navigatorPane;
+  using FilterWindow::neutralShortcut;
+  using FilterWindow::notificationsHolder;
+  using FilterWindow::oneToOneButton;
+  using FilterWindow::preferencesAction;
+  using FilterWindow::presetBrowserWidget;
+  using FilterWindow::previewBackgroundMenu;
+  using FilterWindow::previewScene;
+  using FilterWindow::previewView;
+  using FilterWindow::redoShortcut;
+  using FilterWindow::reloadStyleAction;
+  using FilterWindow::rightPane;
+  using FilterWindow::rightPaneWidget;
+  using FilterWindow::saveShortcut;
+  using FilterWindow::scaleToggleAction;
+  using FilterWindow::selectAllButton;
+  using FilterWindow::settingsPane;
+  using FilterWindow::splitModeBox;
+  using FilterWindow::toolbar;
+  using FilterWindow::toolbarRow;
+  using FilterWindow::undoShortcut;
+  using FilterWindow::uploadButton;
+  using FilterWindow::zoomActionGroup;
+  using FilterWindow::zoomEntry;
+  using FilterWindow::zoomInAction;
+  using FilterWindow::zoomMenu;
+  using FilterWindow::zoomOutAction;
+  using FilterWindow::zoomToolButton;
+
   // Protected and private operations.
   using FilterWindow::AddImagesInFolder;
   using FilterWindow::CopyCurrentParametersToControls;
@@ -86,4 +130,20 @@ class TestFilterWindow : public FilterWindow {
   using FilterWindow::showMenu;
   using FilterWindow::triggerNewImage;
   using FilterWindow::updateImagesFromHost;
+  // Of the layout, toolbar, commands, panes, zoom, state and wiring.
+  using FilterWindow::ApplyRecordedHostParameters;
+  using FilterWindow::BackgroundStyleUpdated;
+  using FilterWindow::HandleSplitModeChange;
+  using FilterWindow::Help;
+  using FilterWindow::OnHelpMenuAbout;
+  using FilterWindow::RollUpToggled;
+  using FilterWindow::ShowPreferences;
+  using FilterWindow::onClearStyle;
+  using FilterWindow::onReloadStyle;
+  using FilterWindow::onToggleHiDPI;
+  using FilterWindow::runUserSettingsImport;
+  using FilterWindow::setHandDrag;
+  using FilterWindow::setInPreviewEnabled;
+  using FilterWindow::setInPreviewTool;
+  using FilterWindow::setZoomTool;
 };

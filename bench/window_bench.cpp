@@ -157,6 +157,7 @@ BenchApplication* App() { return static_cast<BenchApplication*>(QCoreApplication
 // Switching images is the strip's business; the bench calls the same slot.
 class BenchWindow : public FilterWindow {
  public:
+  using FilterWindow::previewView;
   using FilterWindow::UpdateForNewImageSelected;
 };
 
@@ -213,7 +214,7 @@ struct Session {
     window->setWindowState(Qt::WindowNoState);
     window->setGeometry(0, 0, kWindowWidth, kWindowHeight);
     window->show();
-    view = window->findChild<PreviewView*>();
+    view = window->previewView;
     if (!view) {
       Close();
       return false;

@@ -196,14 +196,15 @@ struct Session {
     host.reset();
   }
 
-  bool Open() {
-    if (window && view) return true;
+  // Null when the window shows the small picture, else what failed.
+  const char* Open() {
+    if (window && view) return nullptr;
     Close();
-    if (!GeneratedPictures().ok) return false;
+    if (!GeneratedPictures().ok) return "pictures not written";
     host = std::make_unique<StandaloneHostAdapter>(nullptr);
     host->AddFiles({GeneratedPictures().small, GeneratedPictures().large});
     const QList<int> ids = host->GetImageIDs();
-    if (ids.size() != 2) return false;
+    if (ids.size() != 2) return "pictures not opened";
     smallId = ids[0];
     largeId = ids[1];
     general = CreateGeneralFilter(host.get(), 0);
@@ -217,11 +218,13 @@ struct Session {
     view = window->previewView;
     if (!view) {
       Close();
-      return false;
+      return "the window has no preview view";
     }
     App()->viewport = view->viewport();
     // The first picture shown, the window settles.
-    return PumpUntil([this] { return host->GetCurrentImageID() == smallId; }, kBoundMs) && Settle();
+    if (!PumpUntil([this] { return host->GetCurrentImageID() == smallId; }, kBoundMs) || !Settle())
+      return "the small picture was not shown";
+    return nullptr;
   }
 
   // Idle: no renderer of the window busy for half a second.
@@ -284,8 +287,12 @@ void BM_FinalRender(benchmark::State& state) {
   const int medium = int(state.range(0));
   state.SetLabel(kMedia[medium].name);
   Session& session = CurrentSession();
-  if (!session.Open() || !session.UseMedium(kMedia[medium])) {
-    state.SkipWithError("window or medium not ready");
+  if (const char* failure = session.Open()) {
+    state.SkipWithError(failure);
+    return;
+  }
+  if (!session.UseMedium(kMedia[medium])) {
+    state.SkipWithError("the medium was not set");
     return;
   }
   IHostAdapter& host = *session.host;
@@ -324,8 +331,12 @@ void BM_WindowSwitch(benchmark::State& state) {
   const int medium = int(state.range(0));
   state.SetLabel(kMedia[medium].name);
   Session& session = CurrentSession();
-  if (!session.Open() || !session.UseMedium(kMedia[medium])) {
-    state.SkipWithError("window or medium not ready");
+  if (const char* failure = session.Open()) {
+    state.SkipWithError(failure);
+    return;
+  }
+  if (!session.UseMedium(kMedia[medium])) {
+    state.SkipWithError("the medium was not set");
     return;
   }
   Figures& figures = FiguresOf(medium);

@@ -118,12 +118,17 @@ class BenchApplication : public BaseGraphicsApplication {
   IFilterWindow* MainWindow() override { return window.get(); }
 
   bool notify(QObject* receiver, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    // The viewport paints inside its window's update request.
+    const bool viewportPaint = viewport && receiver == viewport && type == QEvent::Paint;
     if (depth_++ > 0) {
       const bool handled = BaseGraphicsApplication::notify(receiver, event);
       --depth_;
+      if (viewportPaint && viewportPainted) viewportPainted();
       return handled;
     }
-    const QEvent::Type type = event->type();
+    // Read before the delivery: a receiver may delete itself in its handler.
+    const char* className = receiver->metaObject()->className();
     QElapsedTimer timer;
     timer.start();
     const bool handled = BaseGraphicsApplication::notify(receiver, event);
@@ -131,9 +136,9 @@ class BenchApplication : public BaseGraphicsApplication {
     --depth_;
     if (ms > longestMs) {
       longestMs = ms;
-      longestEvent = std::string("event ") + std::to_string(int(type)) + " to " + receiver->metaObject()->className();
+      longestEvent = std::string("event ") + std::to_string(int(type)) + " to " + className;
     }
-    if (viewport && receiver == viewport && type == QEvent::Paint && viewportPainted) viewportPainted();
+    if (viewportPaint && viewportPainted) viewportPainted();
     return handled;
   }
 
@@ -448,7 +453,8 @@ void PrintSummary() {
   for (int medium = 0; medium < 2; ++medium) {
     const Figures& f = FiguresOf(medium);
     if (f.finalMs <= 0.0 || f.firstMs < 0.0 || f.fullMs < 0.0) {
-      std::printf("%s: not measured\n", kMedia[medium].name);
+      std::printf("%s: not measured (render %.0f ms, quick step %.0f ms, first picture %.0f ms, full %.0f ms)\n",
+                  kMedia[medium].name, f.finalMs, f.stepMs, f.firstMs, f.fullMs);
       continue;
     }
     const double first = f.finalMs > 0 ? f.firstMs / f.finalMs : 0.0;

@@ -43,7 +43,9 @@
 #include "render/pipeline/full_resolution_render.h"
 #include "ui/preview/preview_renderer.h"
 #include "ui/preview/preview_scene.h"
+#include "ui/preview/preview_tile.h"
 #include "ui/preview/preview_view.h"
+#include "ui/preview/tile_renderer.h"
 #include "ui/services/clock.h"
 #include "ui/window/filter_window.h"
 
@@ -365,8 +367,18 @@ void BM_WindowSwitch(benchmark::State& state) {
                                                     [&] {
                                                       if (stepMs < 0.0) stepMs = now();
                                                     });
-    QMetaObject::Connection pixmap =
-        QObject::connect(&renderer, &PreviewRenderer::newPixmapAvailable, &loop, [&] { pixmapSinceSwitch = true; });
+    // A tile's finished result, not the stand-in the quick step shows at
+    // once.
+    auto* tiles = dynamic_cast<TilePreviewRenderer*>(&renderer);
+    if (!tiles) {
+      state.SkipWithError("the preview has no tile renderer");
+      return;
+    }
+    const auto painted = [&] { pixmapSinceSwitch = true; };
+    QMetaObject::Connection quickTile =
+        QObject::connect(&tiles->Tiles().LowResTile(), &PreviewTile::processDone, &loop, painted);
+    QMetaObject::Connection fullTile =
+        QObject::connect(&tiles->Tiles().FullResTile(), &PreviewTile::processDone, &loop, painted);
     QMetaObject::Connection full = QObject::connect(&renderer, &PreviewRenderer::FullResCompleted, &loop, [&] {
       if (stepMs < 0.0 || fullDone) return;
       fullDone = true;
@@ -407,7 +419,8 @@ void BM_WindowSwitch(benchmark::State& state) {
     probe->Stop();
     app.viewportPainted = nullptr;
     QObject::disconnect(step);
-    QObject::disconnect(pixmap);
+    QObject::disconnect(quickTile);
+    QObject::disconnect(fullTile);
     QObject::disconnect(full);
 
     state.SetIterationTime(std::max(0.0, fullMs < 0.0 ? fullSignalMs : fullMs) * 1e-3);

@@ -273,6 +273,7 @@ Session& CurrentSession() {
 
 struct Figures {
   double finalMs = 0.0;
+  double switchCallMs = 0.0;  // the switch call itself, on the GUI thread
   double stepMs = -1.0;  // the window's quick step: the switch's own share ends
   double firstMs = -1.0;
   double fullMs = -1.0;
@@ -414,6 +415,7 @@ void BM_WindowSwitch(benchmark::State& state) {
       app.ResetLongest();
       sinceSwitch.start();
       session.window->UpdateForNewImageSelected(session.smallId, session.largeId);
+      figures.switchCallMs = now();
     });
     loop.exec();
     probe->Stop();
@@ -474,7 +476,7 @@ void PrintSummary() {
     const double full = f.finalMs > 0 ? f.fullMs / f.finalMs : 0.0;
     std::printf("%s: final render %.0f ms; %s%s\n", kMedia[medium].name, f.finalMs, f.fitted ? "fit" : "NOT FIT",
                 f.pictureShown ? "" : ", NO PICTURE SHOWN");
-    std::printf("  switch to quick step %5.0f ms\n", f.stepMs);
+    std::printf("  switch to quick step %5.0f ms (the switch call itself %.0f ms)\n", f.stepMs, f.switchCallMs);
     std::printf("  first picture        %5.0f ms (%.3f %s)  stall %3.0f ms %s: %s\n", f.firstMs, first,
                 first <= 0.10 ? "ok" : "OVER", f.quickStallMs, f.quickStallMs <= 50.0 ? "ok" : "OVER",
                 f.quickStallEvent.c_str());

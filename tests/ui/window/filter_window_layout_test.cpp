@@ -149,6 +149,9 @@ TEST_F(FilterWindowLayoutTest, TheTreeHasItsNamesAndGridCells) {
   EXPECT_EQ(WidgetsOf(column).value(0), window.notificationsHolder);
   EXPECT_EQ(window.notificationsHolder->objectName(), QStringLiteral("notificationsWidget"));
   EXPECT_EQ(window.notificationPanel->parentWidget(), window.notificationsHolder);
+  auto* holderGrid = qobject_cast<QGridLayout*>(window.notificationsHolder->layout());
+  ASSERT_NE(holderGrid, nullptr);
+  EXPECT_EQ(CellOf(holderGrid, window.notificationPanel), (Cell{0, 0, 1, 1}));
   EXPECT_EQ(window.notificationPanel->maximumWidth(), 800);
   EXPECT_EQ(central->itemAt(1)->widget(), window.rightPane);
   if (window.previewView) {

@@ -268,8 +268,14 @@ TEST_F(FilterWindowLayoutTest, AUserFolderThatCannotBeMadeShowsTheCriticalNotice
                      "the user folder can be accessed and restart the program.")
           .arg(userFolder + QLatin1Char('/') + ProductFolderName());
   QStringList texts;
-  for (QLabel* label : window.notificationPanel->findChildren<QLabel*>()) texts << label->text();
-  EXPECT_TRUE(texts.contains(expected)) << texts.join(QLatin1Char('|')).toStdString();
+  QLabel* shown = nullptr;
+  for (QLabel* label : window.notificationPanel->findChildren<QLabel*>()) {
+    texts << label->text();
+    if (label->text() == expected) shown = label;
+  }
+  ASSERT_NE(shown, nullptr) << texts.join(QLatin1Char('|')).toStdString();
+  // The path's markup is shown as typed, never as rich text.
+  EXPECT_EQ(shown->textFormat(), Qt::PlainText);
   // The window is built all the same.
   EXPECT_NE(window.okButton, nullptr);
   EXPECT_NE(window.batchStrip, nullptr);

@@ -512,7 +512,11 @@ TEST_F(PreviewViewTest, ModifierKeysSwitchToolsForAsLongAsTheyAreHeld) {
     EXPECT_EQ(view_->ChosenTool(), chosen);
     if (c.whileHeld != chosen) {
       EXPECT_EQ(view_->dragMode(), QGraphicsView::NoDrag);
-      EXPECT_EQ(Viewport()->cursor().shape(), Qt::BitmapCursor);
+      // The held key's own magnifier, plus or minus, at the shared hot spot.
+      const QCursor cursor = Viewport()->cursor();
+      EXPECT_EQ(cursor.shape(), Qt::BitmapCursor);
+      EXPECT_EQ(cursor.hotSpot(), QPoint(6, 5));
+      EXPECT_EQ(cursor.pixmap().toImage(), PreviewView::ToolCursor(c.whileHeld, 1).pixmap().toImage());
     }
     Key(QEvent::KeyRelease, c.key);
     EXPECT_EQ(view_->CurrentTool(), chosen);

@@ -149,6 +149,9 @@ TEST_F(FilterWindowLayoutTest, TheTreeHasItsNamesAndGridCells) {
   EXPECT_EQ(WidgetsOf(column).value(0), window.notificationsHolder);
   EXPECT_EQ(window.notificationsHolder->objectName(), QStringLiteral("notificationsWidget"));
   EXPECT_EQ(window.notificationPanel->parentWidget(), window.notificationsHolder);
+  auto* holderGrid = qobject_cast<QGridLayout*>(window.notificationsHolder->layout());
+  ASSERT_NE(holderGrid, nullptr);
+  EXPECT_EQ(CellOf(holderGrid, window.notificationPanel), (Cell{0, 0, 1, 1}));
   EXPECT_EQ(window.notificationPanel->maximumWidth(), 800);
   EXPECT_EQ(central->itemAt(1)->widget(), window.rightPane);
   if (window.previewView) {
@@ -265,8 +268,14 @@ TEST_F(FilterWindowLayoutTest, AUserFolderThatCannotBeMadeShowsTheCriticalNotice
                      "the user folder can be accessed and restart the program.")
           .arg(userFolder + QLatin1Char('/') + ProductFolderName());
   QStringList texts;
-  for (QLabel* label : window.notificationPanel->findChildren<QLabel*>()) texts << label->text();
-  EXPECT_TRUE(texts.contains(expected)) << texts.join(QLatin1Char('|')).toStdString();
+  QLabel* shown = nullptr;
+  for (QLabel* label : window.notificationPanel->findChildren<QLabel*>()) {
+    texts << label->text();
+    if (label->text() == expected) shown = label;
+  }
+  ASSERT_NE(shown, nullptr) << texts.join(QLatin1Char('|')).toStdString();
+  // The path's markup is shown as typed, never as rich text.
+  EXPECT_EQ(shown->textFormat(), Qt::PlainText);
   // The window is built all the same.
   EXPECT_NE(window.okButton, nullptr);
   EXPECT_NE(window.batchStrip, nullptr);

@@ -26,12 +26,21 @@
 #include "services/scoped_ui_language.h"
 #include "services/settings_sandbox.h"
 #include "services/test_clock.h"
+#include "ui/preview/preview_scene.h"
+#include "ui/window/control_layout_widget.h"
+#include "ui/window/tab_widget.h"
 #include "window/test_filter_window.h"
 #include "window/window_test_application.h"
 
 namespace {
 
 using namespace Code;
+
+// The parameter pane in its tabbed form.
+class TabbedWindow : public TestFilterWindow {
+ public:
+  int LayoutStyle() override { return 0; }
+};
 
 ScreenDescription ScreenAt(const QRect& geometry) {
   return FakeScreenInfo::Screen(geometry, 96, 1);
@@ -217,6 +226,47 @@ TEST_F(FilterWindowStateTest, TheSplitModeComesBackAndAnUnknownOneShowsNoSplit) 
     window_->RestoreWindowState();
     EXPECT_EQ(restored->currentIndex(), c.shown);
   }
+}
+
+TEST_F(FilterWindowStateTest, TheLastTabIsKeptInTheTabbedFormAndZeroInTheStackedOne) {
+  // The tabbed pane: the tab shown comes back.
+  window_ = std::make_unique<TabbedWindow>();
+  window_->BuildSettingsPane();
+  auto addTabs = [this] {
+    ButtonTabWidget* tabs = window_->settingsPane->Tabs();
+    for (int i = 0; i < 3; ++i) tabs->addTab(new QWidget, QString::number(i));
+    return tabs;
+  };
+  addTabs()->setCurrentIndex(2);
+  window_->SaveWindowState(false);
+  EXPECT_EQ(QSettings().value(SubGroup() + "last tab").toInt(), 2);
+  window_ = std::make_unique<TabbedWindow>();
+  window_->BuildSettingsPane();
+  ButtonTabWidget* restored = addTabs();
+  ASSERT_EQ(restored->currentIndex(), 0);
+  window_->RestoreWindowState();
+  EXPECT_EQ(restored->currentIndex(), 2);
+
+  // The built window's stacked pane has no tabs: it saves 0 and ignores a
+  // stored tab.
+  window_ = std::make_unique<TestFilterWindow>();
+  window_->BuildUI();
+  ASSERT_EQ(window_->settingsPane->Tabs(), nullptr);
+  window_->RestoreWindowState();
+  window_->SaveWindowState(false);
+  EXPECT_EQ(QSettings().value(SubGroup() + "last tab").toInt(), 0);
+}
+
+TEST_F(FilterWindowStateTest, TheRestoredSplitModeIsCountedOnceOnTheBuiltWindow) {
+  QSettings().setValue(SubGroup() + "split mode", 3);
+  window_->BuildUI();
+  const int before = UsageCounters().value(QStringLiteral("SplitMode-HORIZONTAL_BA"));
+  const int noSplitBefore = UsageCounters().value(QStringLiteral("SplitMode-NO_SPLIT"));
+  window_->RestoreWindowState();
+  EXPECT_EQ(window_->splitModeBox->currentIndex(), 3);
+  EXPECT_EQ(window_->previewScene->SplitMode(), HORIZONTAL_BA);
+  EXPECT_EQ(UsageCounters().value(QStringLiteral("SplitMode-HORIZONTAL_BA")), before + 1);
+  EXPECT_EQ(UsageCounters().value(QStringLiteral("SplitMode-NO_SPLIT")), noSplitBefore);
 }
 
 TEST_F(FilterWindowStateTest, TheBuiltWindowComesBackWhereAndAsItWasLeft) {

@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <functional>
@@ -32,11 +33,24 @@
 #include "ui/artwork/artwork_resources.h"
 #include "ui/batch/multiple_thumbnails_widget.h"
 #include "ui/batch/pane_auto_hide.h"
+#include "ui/preview/preview_view.h"
+#include "ui/preview/thumbnail_widget.h"
 #include "ui/window/custom_button.h"
 #include "window/test_filter_window.h"
 #include "window/window_test_application.h"
 
 namespace {
+
+// Counts the paints a widget gets.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++count;
+    return false;
+  }
+  int count = 0;
+};
 
 // A filter without in-preview controls, as far as the toolbar asks.
 class NoInPreviewWindow : public TestFilterWindow {
@@ -252,6 +266,63 @@ TEST_F(FilterWindowToolbarTest, TheBackgroundBoxShowsTheStoredMatte) {
   EXPECT_EQ(window.backgroundStyleBox->count(), 4);
   // Built and kept by the window, never shown.
   EXPECT_TRUE(window.backgroundStyleBox->isHidden());
+
+  // Choosing another matte stores it, repaints the navigator, which shows
+  // the matte too, and renders the preview again.
+  ASSERT_NE(window.navigator, nullptr);
+  window.resize(1200, 800);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 2000));
+  ASSERT_TRUE(window.navigator->isVisible());
+  PaintCounter paints(window.navigator);
+  QCoreApplication::processEvents();
+  paints.count = 0;
+  QCoreApplication::processEvents();
+  ASSERT_EQ(paints.count, 0) << "the navigator repaints on its own";
+  window.redrawTimer->stop();
+  window.quickPassEmitted = window.fullPassEmitted = true;
+
+  const int white = window.backgroundStyleBox->findText(QStringLiteral("White"));
+  ASSERT_EQ(white, 3);
+  window.backgroundStyleBox->setCurrentIndex(white);
+  EXPECT_EQ(ReadIntSetting(QSettings(), SharedSettings::kPreviewMatte), 3);
+  EXPECT_FALSE(window.quickPassEmitted);
+  EXPECT_FALSE(window.fullPassEmitted);
+  EXPECT_TRUE(window.redrawTimer->isActive());
+  QCoreApplication::processEvents();
+  EXPECT_GE(paints.count, 1);
+  window.hide();
+}
+
+// The layout's first tool: the in-preview tool where the filter prefers it
+// and the window has its button, the hand otherwise.
+TEST_F(FilterWindowToolbarTest, TheBuiltWindowStartsOnTheToolTheFilterPrefers) {
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<TestFilterWindow>()> make;
+    int toolMode;
+    int viewTool;
+  };
+  const Case cases[] = {
+      {"in-preview button", [] { return std::make_unique<TestFilterWindow>(); }, 1,
+       PreviewView::InPreviewTool},
+      {"no in-preview button", [] { return std::make_unique<NoInPreviewWindow>(); }, 0,
+       PreviewView::HandTool},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<TestFilterWindow> window = c.make();
+    window->toolMode = -1;
+    window->BuildUI();
+    EXPECT_EQ(window->toolMode, c.toolMode);
+    EXPECT_EQ(window->handButton->isChecked(), c.toolMode == 0);
+    EXPECT_FALSE(window->zoomToolButton->isChecked());
+    if (window->inPreviewButton) {
+      EXPECT_EQ(window->inPreviewButton->isChecked(), c.toolMode == 1);
+    }
+    ASSERT_NE(window->previewView, nullptr);
+    EXPECT_EQ(window->previewView->ChosenTool(), c.viewTool);
+  }
 }
 
 TEST_F(FilterWindowToolbarTest, TheHelpButtonOpensItsMenuAtOnce) {

@@ -316,7 +316,12 @@ bool PreviewTile::Start() {
   context_.fullHostMask = hasMask ? fullMask_.get() : nullptr;
   context_.parameters = &parameterCopy_;
   context_.abortTester = &abortTester_;
-  context_.scale = std::max(sx, sy);
+  // The sides are rounded apart, so sx and sy differ, yet the painting is
+  // laid at one scale. The longer side's ratio has the smallest rounding
+  // error: with it the painting lines up with the picture and reaches its
+  // last column and row; the larger ratio falls short of a panorama's long
+  // side by several pixels.
+  context_.scale = tileRect_.Width() >= tileRect_.Height() ? sx : sy;
   context_.maskFromTransparency = host.IsMaskFromTransparency();
   context_.isPreview = true;
   context_.passCode = reduction_ < 2.0 ? kPassPreviewFull : kPassPreviewReduced;

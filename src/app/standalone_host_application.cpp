@@ -7,8 +7,11 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <utility>
 
 #include "app/assertion.h"
 #include "app/batch_progress_dialog.h"
@@ -29,11 +32,44 @@
 #include "presets/store/settings_manager.h"
 #include "render/pipeline/full_resolution_render.h"
 #include "reports/analytics.h"
+#include "ui/services/clock.h"
 #include "ui/notify/widget_notifier.h"
 
 namespace {
 
 constexpr int kCloseRetryMs = 5;
+// How long the start-up open dialog waits for the window to be placed.
+constexpr int kPlacementBoundMs = 2000;
+
+// Runs call once, on the event loop, after window's first expose: the
+// window manager's placement (a maximised size, say) arrives before it, and
+// a dialog opened earlier is centred over the window's unplaced size.
+// Without an expose within the bound it runs all the same.
+class ExposeWaiter : public QObject {
+ public:
+  ExposeWaiter(QWindow* window, std::function<void()> call)
+      : QObject(window), call_(std::move(call)) {
+    window->installEventFilter(this);
+    CurrentClock().SingleShot(kPlacementBoundMs, this, [this] { Run(); });
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed())
+      CurrentClock().SingleShot(0, this, [this] { Run(); });
+    return false;
+  }
+
+ private:
+  void Run() {
+    if (!call_) return;
+    const std::function<void()> call = std::move(call_);
+    call_ = nullptr;
+    deleteLater();
+    call();
+  }
+
+  std::function<void()> call_;
+};
 
 // The debugger output is stderr here, which a script reads: the render's
 // timing lines appear only when KW_DEBUG asks for them.
@@ -299,7 +335,11 @@ void StandaloneHostApplication::RunUI() {
             &StandaloneHostApplication::onMainWindowClose);
     mainWindow_->PrepareFilterWindow();
     mainWindow_->show();
-    ShowFileOpenIfNeeded();
+    QWindow* handle = mainWindow_->windowHandle();
+    if (handle != nullptr && !handle->isExposed())
+      new ExposeWaiter(handle, [this] { ShowFileOpenIfNeeded(); });
+    else
+      ShowFileOpenIfNeeded();
   } catch (...) {
     ShowCriticalMessage(tr("The operation failed."));
     emit filterDialogFailed();

@@ -20,6 +20,7 @@
 #include <QLibraryInfo>
 #include <QSettings>
 #include <QTimer>
+#include <QWindow>
 #include <QtConcurrent>
 #include <cstdio>
 #include <new>
@@ -75,7 +76,10 @@ class ProbeWindow : public IFilterWindow {
                      [] { Print(QStringLiteral("catalogue destroyed, ") + FilterState()); });
   }
   void showFileOpen() override {
-    Print(QStringLiteral("file-open dialog, startup flag %1").arg(IsStartupOpen() ? 1 : 0));
+    const bool exposed = windowHandle() != nullptr && windowHandle()->isExposed();
+    Print(QStringLiteral("file-open dialog, startup flag %1, window exposed %2")
+              .arg(IsStartupOpen() ? 1 : 0)
+              .arg(exposed ? 1 : 0));
   }
 };
 

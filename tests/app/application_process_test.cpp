@@ -105,7 +105,8 @@ TEST_F(ProcessTest, WindowStartOpensTheFileDialogAndQuitsWhenTheWindowCloses) {
       "window created, flags 0x0a00d000",
       "window prepared",
       "preset boxes over the window",
-      "file-open dialog, startup flag 1",
+      // Opened over the placed window, so it is centred on it.
+      "file-open dialog, startup flag 1, window exposed 1",
       "window closed",
       "window destroyed, filter alive",
       "event loop ended 0",

@@ -79,9 +79,10 @@ PaneAutoHide::PaneAutoHide(QWidget* window, int side, QWidget* payload, QString 
   arrow_->setAutoRaise(true);
   // Plain moves over the strip must arrive: they bring the payload up.
   arrow_->setMouseTracking(true);
-  arrow_->setStyleSheet(QStringLiteral("QToolButton{background-color:rgba(0, 0, 0, 255)}"));
+  // Black unless the application's style sheet gives the strip its pane's
+  // colour; a sheet of the button's own would outrank that one.
   arrow_->setAutoFillBackground(true);
-  arrow_->setPalette(WindowColourPalette(arrow_->palette(), Qt::blue));
+  arrow_->setPalette(WindowColourPalette(arrow_->palette(), Qt::black));
   if (side_ == kLeft || side_ == kRight) {
     arrow_->setMinimumWidth(kStripThickness);
     arrow_->setMaximumWidth(kStripThickness);

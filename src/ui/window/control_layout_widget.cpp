@@ -20,7 +20,7 @@ ControlLayoutWidget::ControlLayoutWidget(int style) : layoutStyle(style) {
     setObjectName(QStringLiteral("rightSidePane"));
     auto* content = new QFrame;
     scrollArea = new TabWidget;
-    scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scrollArea->SetPassWheel(false);
     scrollArea->setWidgetResizable(true);
     outer->addWidget(scrollArea);

@@ -165,7 +165,7 @@ QWidget* FilterWindow::AddControlPanel(QString title, QString name, bool initial
     outer->addSpacing(10);
     scrollArea->setWidget(inner);
     scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     QPalette palette = scrollArea->viewport()->palette();
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
       palette.setBrush(group, QPalette::Window, QBrush(Qt::NoBrush));

@@ -174,6 +174,7 @@ QToolBar* FilterWindow::BuildToolbar() {
   bar->addWidget(splitModeBox);
 
   auto* spacer = new QWidget();
+  spacer->setObjectName(QStringLiteral("toolbarSpacer"));
   spacer->setMinimumWidth(2);
   bar->addWidget(spacer);
   auto* original = new QToolButton(this);

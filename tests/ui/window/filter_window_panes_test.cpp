@@ -22,6 +22,7 @@
 #include "ui/controls/roll_up_control.h"
 #include "ui/window/control_layout_widget.h"
 #include "ui/window/tab_widget.h"
+#include "wait/bounded_wait.h"
 #include "window/test_filter_window.h"
 #include "window/window_test_application.h"
 
@@ -116,8 +117,9 @@ TEST_F(PaneContainerTest, TheStackedFormKeepsTopWidgetsAboveTheScrollingPanels) 
   TabWidget* area = pane->ScrollArea();
   EXPECT_LT(first->geometry().bottom(), second->geometry().top());
   EXPECT_LT(second->geometry().bottom(), area->geometry().top());
-  // The bar is there even when every panel fits.
-  EXPECT_TRUE(area->verticalScrollBar()->isVisible());
+  // No bar while every panel fits.
+  EXPECT_EQ(area->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+  EXPECT_FALSE(area->verticalScrollBar()->isVisible());
   EXPECT_EQ(area->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 
   // Scrolling the panels leaves the top widgets where they are.
@@ -125,6 +127,8 @@ TEST_F(PaneContainerTest, TheStackedFormKeepsTopWidgetsAboveTheScrollingPanels) 
   // Shown on the event loop otherwise, as the pane is already on screen.
   pane->PanelLayout()->itemAt(1)->widget()->show();
   pane->PanelLayout()->activate();
+  // The bar comes once the panels are taller than the pane.
+  EXPECT_TRUE(WaitUntil([area] { return area->verticalScrollBar()->isVisible(); }, 2000));
   const QRect firstPlace = first->geometry();
   area->verticalScrollBar()->setValue(300);
   EXPECT_EQ(area->verticalScrollBar()->value(), 300);

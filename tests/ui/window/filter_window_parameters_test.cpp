@@ -409,7 +409,7 @@ TEST_F(FilterWindowParametersTest, ScrollPagesHoldTheirControlsInTheInnerColumn)
     ASSERT_NE(scroll->widget(), nullptr);
     EXPECT_EQ(scroll->widget()->objectName(), QStringLiteral("TabInner"));
     EXPECT_EQ(scroll->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    EXPECT_EQ(scroll->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(scroll->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
     EXPECT_EQ(scroll->frameShape(), QFrame::NoFrame);
     if (c.tabbed) {
       ASSERT_EQ(tabs->count(), 1);

@@ -85,7 +85,7 @@ class FilterWindowToolbarTest : public ::testing::Test {
   void TearDown() override { DestroyGeneralFilter(general_); }
 
   // The toolbar's items, in order: a widget's object name, "split" for the
-  // split box, "spacer", "|" for a separator, "upload".
+  // split box, "|" for a separator, "upload".
   static QStringList ToolbarItems(TestFilterWindow& window) {
     QStringList items;
     for (QAction* action : window.toolbar->actions()) {
@@ -93,8 +93,7 @@ class FilterWindowToolbarTest : public ::testing::Test {
       if (action->isSeparator()) items << QStringLiteral("|");
       else if (widget == window.splitModeBox) items << QStringLiteral("split");
       else if (widget == window.uploadButton) items << QStringLiteral("upload");
-      else if (!widget->objectName().isEmpty()) items << widget->objectName();
-      else items << QStringLiteral("spacer");
+      else items << widget->objectName();
     }
     return items;
   }
@@ -113,7 +112,7 @@ TEST_F(FilterWindowToolbarTest, ToolButtonsAreNamedByWhetherTheFilterHasInPrevie
     const char* zoomName;
     QStringList items;
   };
-  const QStringList tail = {QStringLiteral("split"), QStringLiteral("spacer"),
+  const QStringList tail = {QStringLiteral("split"), QStringLiteral("toolbarSpacer"),
                             QStringLiteral("OriginalButton"), QStringLiteral("|"),
                             QStringLiteral("upload"), QStringLiteral("toolbarHelpButton")};
   const Case cases[] = {

@@ -19,6 +19,7 @@
 #include "params/mask_copy.h"
 #include "render/pipeline/final_rendering_progress.h"
 #include "render/pipeline/pipeline_data.h"
+#include "ui/preview/display_alpha.h"
 #include "ui/preview/nested_host_read.h"
 #include "ui/services/screen_info.h"
 
@@ -563,6 +564,7 @@ QPixmap PreviewTile::BuildPixmap(const Image<unsigned char>& image, const Rect& 
       // Zeroed: a correction that writes nothing shows black, not old memory.
       std::vector<unsigned char> argb(size_t(width) * size_t(height) * 4u, 0);
       ColorCorrect(*host, where, argb.data());
+      CopyAlphaToArgb(*displayImage_, argb.data());
       const QImage picture(argb.data(), width, height, 4 * width, QImage::Format_ARGB32);
       return AtRatio(QPixmap::fromImage(picture), pixmapRatio_);
     }

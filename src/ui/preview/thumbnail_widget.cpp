@@ -13,6 +13,7 @@
 #include "filter/general_filter.h"
 #include "host/host_adapter.h"
 #include "params/settings_keys.h"
+#include "ui/preview/display_alpha.h"
 #include "ui/preview/nested_host_read.h"
 #include "ui/preview/single_thread_thumb_renderer.h"
 #include "ui/preview/transparency_brush.h"
@@ -147,6 +148,7 @@ void ThumbnailWidget::RebuildDisplayImage() {
     // Zeroed: a correction that writes nothing shows black, not old memory.
     argb_.assign(size_t(width) * size_t(height) * 4u, 0);
     host_->ColorCorrectForDisplay(*display_, Point{where.x(), where.y()}, argb_.data());
+    CopyAlphaToArgb(*display_, argb_.data());
     displayImage_ = QImage(argb_.data(), width, height, 4 * width, QImage::Format_ARGB32);
   } else {
     argb_.clear();

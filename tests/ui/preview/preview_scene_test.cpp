@@ -794,4 +794,86 @@ TEST_F(PreviewSceneTest, TheTileRendererPaintsTheEffectOnceTheStepsRan) {
   EXPECT_NEAR(shown.blue(), source[2], 2);
 }
 
+// An opaque blue picture with a transparent green hole, through the real
+// tiles in both sample sizes: the hole shows the matte after the render and
+// before it, never the green under it.
+TEST_F(PreviewSceneTest, TheTileRendererShowsTheMatteThroughTransparentPixels) {
+  constexpr int kW = 64, kH = 48;
+  const Rect hole(16, 16, 48, 32);
+  struct Case {
+    int bytesPerSample;
+    int matte;  // -1: nothing stored
+    QColor first, second;
+  } const cases[] = {
+      {2, -1, QColor(204, 204, 204), QColor(255, 255, 255)},
+      {1, -1, QColor(204, 204, 204), QColor(255, 255, 255)},
+      {2, 1, Qt::black, Qt::black},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.bytesPerSample * 8 << "-bit, matte " << c.matte);
+    Reset();
+    {
+      QSettings settings;
+      settings.remove(SharedSettings::kPreviewMatte.Path());
+      if (c.matte >= 0) WriteSetting(settings, SharedSettings::kPreviewMatte, c.matte);
+    }
+    if (c.bytesPerSample == 2) {
+      Image<unsigned short> pixels(PixelFormat::RGBA(), Rect(0, 0, kW, kH));
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+          unsigned short* p = pixels.PixelAddress(x, y);
+          const bool inHole = hole.Contains(Point{x, y});
+          p[0] = 0;
+          p[1] = inHole ? 32768 : 0;
+          p[2] = inHole ? 0 : 32768;
+          p[3] = inHole ? 0 : 32768;
+        }
+      host_->AddImage(pixels);
+    } else {
+      Image<unsigned char> pixels(PixelFormat::RGBA(), Rect(0, 0, kW, kH));
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+          unsigned char* p = pixels.PixelAddress(x, y);
+          const bool inHole = hole.Contains(Point{x, y});
+          p[0] = 0;
+          p[1] = inHole ? 255 : 0;
+          p[2] = inHole ? 0 : 255;
+          p[3] = inHole ? 0 : 255;
+        }
+      host_->AddImage(pixels);
+    }
+    CreateFilter();
+    {
+      Preview scene(nullptr, host_.get());
+      QGraphicsView view(&scene);
+      view.setFrameShape(QFrame::NoFrame);
+      view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      view.resize(200, 150);
+      QSignalSpy done(&scene, &Preview::PreviewProcessingDone);
+      scene.SetZoom(1.0);
+      scene.RunFilterStep1();
+      scene.RunFilterStep2();
+      view.grab();
+      ASSERT_TRUE(WaitUntil([&done] { return done.count() > 0; }, 30000));
+      ASSERT_TRUE(WaitUntil([&scene] { return !scene.AnyTileBusy(); }, 30000));
+      const QPoint at = scene.ImageOffset();
+      for (bool before : {false, true}) {
+        SCOPED_TRACE(before ? "before" : "after");
+        scene.setShowOriginal(before);
+        const QImage image = view.grab().toImage();
+        // 8-pixel squares from the picture's corner: (16, 16) starts an even one.
+        EXPECT_EQ(At(image, at.x() + 20, at.y() + 20), c.first);
+        EXPECT_EQ(At(image, at.x() + 28, at.y() + 20), c.second);
+        EXPECT_EQ(At(image, at.x() + 36, at.y() + 28), c.second);
+        EXPECT_EQ(At(image, at.x() + 44, at.y() + 28), c.first);
+        EXPECT_EQ(At(image, at.x() + 4, at.y() + 4), QColor(0, 0, 255));
+        EXPECT_EQ(At(image, at.x() + 60, at.y() + 40), QColor(0, 0, 255));
+      }
+    }
+    DestroyGeneralFilter(general_);
+    general_ = nullptr;
+  }
+}
+
 }  // namespace

@@ -534,7 +534,7 @@ TEST_F(ThumbnailWidgetTest, FailedReadShowsGreyAndSilentCorrectionShowsBlack) {
   const Case cases[] = {
       {"RGB, failed read: grey 41", PixelFormat::RGB(), true, false, qRgb(41, 41, 41)},
       {"RGBA, failed read: grey 41", PixelFormat::RGBA(), true, false, qRgb(41, 41, 41)},
-      {"RGBA, correction wrote nothing: zeros", PixelFormat::RGBA(), false, true, qRgba(0, 0, 0, 0)},
+      {"RGBA, correction wrote nothing: black at the image's alpha", PixelFormat::RGBA(), false, true, qRgb(0, 0, 0)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -549,8 +549,30 @@ TEST_F(ThumbnailWidgetTest, FailedReadShowsGreyAndSilentCorrectionShowsBlack) {
       EXPECT_TRUE(AllPixelsAre(*navigator.SourcePicture(), ThumbnailWidget::kBackgroundGrey));
     }
     EXPECT_EQ(navigator.DisplayImage().pixel(98, 73), c.centre);
-    EXPECT_EQ(navigator.DisplayImage().pixel(5, 5), c.silentArgb ? qRgba(0, 0, 0, 0) : qRgb(41, 41, 41));
+    EXPECT_EQ(navigator.DisplayImage().pixel(5, 5), c.silentArgb ? qRgb(0, 0, 0) : qRgb(41, 41, 41));
   }
+}
+
+TEST_F(ThumbnailWidgetTest, TransparentPixelsShowTheCheckerboard) {
+  // The left half of the picture is transparent. At one document pixel per
+  // device pixel the 100 x 50 picture sits at (49, 49) of the widget.
+  Image8 picture = FlatPicture(100, 50, PixelFormat::RGBA());
+  for (int y = 0; y < 50; ++y)
+    for (int x = 0; x < 50; ++x) *(picture.PixelAddress(x, y) + 3) = 0;
+  AddPicture(picture);
+  ThumbnailWidget& navigator = MakeNavigator();
+  navigator.setCurrentRectangle(QRectF(0, 0, 100, 50));
+  const QImage shot = navigator.grab().toImage();
+  const int row = 74;
+  bool grey = false, white = false;
+  for (int x = 52; x < 97; ++x) {
+    const QRgb shown = shot.pixel(x, row);
+    grey = grey || shown == qRgb(204, 204, 204);
+    white = white || shown == qRgb(255, 255, 255);
+    EXPECT_TRUE(shown == qRgb(204, 204, 204) || shown == qRgb(255, 255, 255)) << "x " << x;
+  }
+  EXPECT_TRUE(grey && white);
+  for (int x = 101; x < 146; ++x) EXPECT_TRUE(Near(shot.pixel(x, row), kPictureColor)) << "x " << x;
 }
 
 TEST_F(ThumbnailWidgetTest, OutOfMemoryTakingTheImageShowsOneBox) {

@@ -333,13 +333,19 @@ void StandaloneHostApplication::RunUI() {
     }
     connect(mainWindow_.get(), &IFilterWindow::mainWindowClosed, this,
             &StandaloneHostApplication::onMainWindowClose);
+    // Only a start without files asks for them: files given that then
+    // cannot be read have their own message, and a second box would stack
+    // over it.
+    const bool startsWithoutFiles = hostAdapter_ && hostAdapter_->GetImageIDs().isEmpty();
     mainWindow_->PrepareFilterWindow();
     mainWindow_->show();
-    QWindow* handle = mainWindow_->windowHandle();
-    if (handle != nullptr && !handle->isExposed())
-      new ExposeWaiter(handle, [this] { ShowFileOpenIfNeeded(); });
-    else
-      ShowFileOpenIfNeeded();
+    if (startsWithoutFiles) {
+      QWindow* handle = mainWindow_->windowHandle();
+      if (handle != nullptr && !handle->isExposed())
+        new ExposeWaiter(handle, [this] { ShowFileOpenIfNeeded(); });
+      else
+        ShowFileOpenIfNeeded();
+    }
   } catch (...) {
     ShowCriticalMessage(tr("The operation failed."));
     emit filterDialogFailed();

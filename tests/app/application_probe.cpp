@@ -4,7 +4,8 @@
 // per line, in the order they happen.
 //
 //   window-close  a stand-in main window that closes itself (result from
-//                 DAUBERY_PROBE_WINDOW_RESULT, 1 when absent)
+//                 DAUBERY_PROBE_WINDOW_RESULT, 1 when absent; with
+//                 DAUBERY_PROBE_UNREADABLE its files turn out unreadable)
 //   window-quit   the window stays; the host adapter asks to quit
 //   window-wait   the window stays until files are handed over to it
 //   no-window     the build's own main-window factory (none)
@@ -74,6 +75,13 @@ class ProbeWindow : public IFilterWindow {
     // The window takes the catalogue, as the real one does.
     QObject::connect(&SettingsManager::Instance(), &QObject::destroyed,
                      [] { Print(QStringLiteral("catalogue destroyed, ") + FilterState()); });
+    // Stands in for the first image update finding the files unreadable.
+    if (qEnvironmentVariableIsSet("DAUBERY_PROBE_UNREADABLE"))
+      QTimer::singleShot(0, this, [] {
+        IHostAdapter* host = GeneralFilter::Instance()->GetHostAdapter();
+        host->RemoveImages(host->GetImageIDs());
+        Print(QStringLiteral("files unreadable"));
+      });
   }
   void showFileOpen() override {
     const bool exposed = windowHandle() != nullptr && windowHandle()->isExposed();

@@ -124,6 +124,17 @@ TEST_F(ProcessTest, WindowStartOpensTheFileDialogAndQuitsWhenTheWindowCloses) {
   EXPECT_TRUE(run.lines.contains("entry Session LaunchedAs \"Standalone\""));
 }
 
+TEST_F(ProcessTest, FilesThatCannotBeReadAreNotFollowedByTheOpenDialog) {
+  // Their own message tells the user; an open dialog would stack over it.
+  QProcessEnvironment environment = environment_;
+  environment.insert("DAUBERY_PROBE_UNREADABLE", "1");
+  const ProcessRun run = Probe("window-close", {WritePhoto("unreadable.jpg")}, environment);
+  EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+  EXPECT_GE(run.IndexOf("files unreadable"), 0) << run.lines.join('\n').toStdString();
+  for (const QString& line : run.lines)
+    EXPECT_FALSE(line.startsWith("file-open dialog")) << run.lines.join('\n').toStdString();
+}
+
 TEST_F(ProcessTest, StartUpStylesTheProgramAndKeepsTheToolkitPlugins) {
   const ProcessRun run = Probe("no-window");
   for (const char* line :

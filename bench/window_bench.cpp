@@ -289,20 +289,29 @@ Figures& FiguresOf(int medium) {
   return figures[medium];
 }
 
+// The session with the medium set; null, with the benchmark skipped, when
+// either fails.
+Session* OpenSession(benchmark::State& state, int medium) {
+  Session& session = CurrentSession();
+  if (const char* failure = session.Open()) {
+    state.SkipWithError(failure);
+    return nullptr;
+  }
+  if (!session.UseMedium(kMedia[medium])) {
+    state.SkipWithError("the medium was not set");
+    return nullptr;
+  }
+  return &session;
+}
+
 // Args: medium. The final render of the large picture with the parameters
 // the window used.
 void BM_FinalRender(benchmark::State& state) {
   const int medium = int(state.range(0));
   state.SetLabel(kMedia[medium].name);
-  Session& session = CurrentSession();
-  if (const char* failure = session.Open()) {
-    state.SkipWithError(failure);
-    return;
-  }
-  if (!session.UseMedium(kMedia[medium])) {
-    state.SkipWithError("the medium was not set");
-    return;
-  }
+  Session* opened = OpenSession(state, medium);
+  if (!opened) return;
+  Session& session = *opened;
   IHostAdapter& host = *session.host;
   if (host.GetCurrentImageID() != session.largeId || !session.Settle()) {
     state.SkipWithError("the large picture is not the window's current one");
@@ -338,15 +347,9 @@ void BM_FinalRender(benchmark::State& state) {
 void BM_WindowSwitch(benchmark::State& state) {
   const int medium = int(state.range(0));
   state.SetLabel(kMedia[medium].name);
-  Session& session = CurrentSession();
-  if (const char* failure = session.Open()) {
-    state.SkipWithError(failure);
-    return;
-  }
-  if (!session.UseMedium(kMedia[medium])) {
-    state.SkipWithError("the medium was not set");
-    return;
-  }
+  Session* opened = OpenSession(state, medium);
+  if (!opened) return;
+  Session& session = *opened;
   Figures& figures = FiguresOf(medium);
   BenchApplication& app = *App();
   PreviewRenderer& renderer = session.view->PreviewScene()->Renderer();

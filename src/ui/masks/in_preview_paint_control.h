@@ -1,0 +1,95 @@
+// InPreviewPaintControl: the mask painting control of the effect window's
+// "Detail Masking" panel. A parameter control for the mask key and the
+// three area mask keys, with a graphics item for the preview scene. It
+// lays out the medium's mask-effect group and relays the groups' values.
+//
+// This is the stand-in the effect window builds with: the groups' layout
+// and wiring, the medium switch, the brush values and the interface. The
+// painting itself comes with the mask painter, which keeps this interface.
+// GUI thread only.
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QVariant>
+#include <QVector>
+#include <memory>
+
+#include "ui/controls/parameter_control.h"
+
+class FilterWindow;
+class PresetGroupbox;
+class QEvent;
+class QGraphicsItem;
+
+class InPreviewPaintControl : public ParameterControl {
+  Q_OBJECT
+
+ public:
+  // key: PBco; maskLayerKeys: PBm1, PBm2, PBm3; effectGroups: the window's
+  // map from medium code to mask-effect group, not owned.
+  InPreviewPaintControl(int key, const QVector<int>& maskLayerKeys, FilterWindow* window,
+                        QMap<int, PresetGroupbox*>* effectGroups, QWidget* parent = nullptr);
+  ~InPreviewPaintControl() override;
+
+  QVector<int> Keys() override;
+
+  // Show or hide the item in the preview and repaint it.
+  virtual void ShowInPreview();
+  virtual void HideInPreview();
+
+  // The ten mask-effect groups, in the window's build order; not owned.
+  void SetEffectGroups(const QList<PresetGroupbox*>& groups);
+  const QList<PresetGroupbox*>& EffectGroups() const { return effectGroupList_; }
+
+  // The item the window puts into the preview scene; owned here.
+  QGraphicsItem* GraphicsItem() const;
+
+  int CurrentFilterMode() const { return currentFilterMode_; }
+  float BrushSize() const { return brushSize_; }
+  float BrushFeather() const { return brushFeather_; }
+  float BrushAmount() const { return brushAmount_; }
+  bool IsShownInPreview() const { return shownInPreview_; }
+
+ public slots:
+  void SetValueWithKey(int key, QVariant val) override;
+  // Shows the medium's mask-effect group, hides the others.
+  void SetFilterMode(int mediumCode);
+  // Brush Size 40, Feather 50, Amount 100.
+  void DefaultsLoaded();
+  // The brush values stored under "Brush Control (<key>)", with the same defaults.
+  void LastUsedLoaded();
+  void cursorLeftEvent(QEvent* event);
+  void cursorEnterEvent(QEvent* event);
+  void EffectSliderChanged(int key, QVariant value);
+  void EffectPresetChanged(int key, QVariant value);
+  void AddStepToUndoStack();
+  void UpdateDisclosureStates(bool open);
+
+ signals:
+  // True while at least one mask exists.
+  void MasksAddedOrRemoved(bool any_masks);
+  // A mouse press on the control in the preview.
+  void SwitchToLayerTab();
+  // A brush stroke starts.
+  void CancelRender();
+  // The brush size was changed.
+  void SwitchToInpreviewControl();
+  void SetEffectSlider(int key, QVariant value);
+  void AddUndoStep();
+
+ private:
+  class Item;
+
+  QVector<int> maskLayerKeys_;
+  FilterWindow* window_ = nullptr;
+  QMap<int, PresetGroupbox*>* effectGroups_ = nullptr;
+  QList<PresetGroupbox*> effectGroupList_;
+  std::unique_ptr<Item> item_;
+  int currentFilterMode_;
+  float brushSize_ = 40;
+  float brushFeather_ = 50;
+  float brushAmount_ = 100;
+  bool shownInPreview_ = false;
+  bool cursorOutside_ = false;
+};

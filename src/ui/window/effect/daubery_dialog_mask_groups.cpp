@@ -5,6 +5,7 @@
 #include "ui/window/effect/daubery_dialog.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "filter/general_filter.h"
@@ -24,7 +25,7 @@ constexpr auto kOffsetDial = EffectControlKind::QuarterDial;
 // A mask area's sliders move the background value either way.
 constexpr int kLow = -100;
 constexpr int kHigh = 100;
-constexpr bool kShown = true;   // stays visible while the group is closed
+constexpr bool kShown = true;  // stays visible while the group is closed
 constexpr bool kHidden = false;
 
 // Keys the groups' saved open state.
@@ -47,8 +48,8 @@ constexpr const char* kPaintThicknessTip =
                       "Density of the paint relative to the background. Lower values create a "
                       "softer look with less highlights.");
 constexpr const char* kStrokeLength = QT_TRANSLATE_NOOP("DauberyDialog", "Stroke Length");
-constexpr const char* kBrushStrokeLengthTip =
-    QT_TRANSLATE_NOOP("DauberyDialog", "The average length of the brush strokes in the masked area");
+constexpr const char* kBrushStrokeLengthTip = QT_TRANSLATE_NOOP(
+    "DauberyDialog", "The average length of the brush strokes in the masked area");
 constexpr const char* kColorVariation = QT_TRANSLATE_NOOP("DauberyDialog", "Color Variation");
 constexpr const char* kColorVariationTip = QT_TRANSLATE_NOOP(
     "DauberyDialog", "Randomly alter the colors for a more painterly look in the masked area");
@@ -283,8 +284,9 @@ PresetGroupbox* DauberyDialog::BuildMaskEffectGroup(int mediumCode) {
   if (panel == panels.end()) return nullptr;
 
   GeneralFilter* filter = GeneralFilter::Instance();
-  const QString modeName = filter != nullptr ? filter->GetFilter()->GetModeName(mediumCode)
-                                             : QString();
+  const std::shared_ptr<Filter> effect = filter != nullptr ? filter->GetFilter() : nullptr;
+  // The medium's preset folder name: "Paint", "Ink", "PencilSketch"...
+  const QString modeName = effect != nullptr ? effect->GetModeName(mediumCode) : QString();
   // No title: the mask painting control frames the groups itself.
   auto* group = new PresetGroupbox(BEse, kMaskEffectDisclosure, this, QString(),
                                    tr("Select the preset for the currently selected mask"),

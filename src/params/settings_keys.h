@@ -106,6 +106,10 @@ constexpr QLatin1String kActivateLayerTab = Latin1Literal("ActivateLayerTab");
 // The colour behind and around the preview's picture, "#rrggbb".
 constexpr QLatin1String kPreviewBackground = Latin1Literal("PreviewBackground");
 
+// The mask brush's Size, Feather and Amount, integers in group
+// "FilterDialog"; %1 is the brush control's key as a decimal number.
+constexpr QLatin1String kBrushControl = Latin1Literal("Brush Control (%1)");
+
 // Not a settings key: the display name of the output-intensity parameter.
 constexpr QLatin1String kOutputIntensityName = Latin1Literal("Output Intensity");
 

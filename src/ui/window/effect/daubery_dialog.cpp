@@ -141,8 +141,9 @@ void DauberyDialog::LoadNeutralSettings() {
 
   const FilterParameterTable& table = FilterParameterTable::Instance();
   ParameterMap neutral;
+  // A key the table does not know keeps its value rather than turn invalid.
   for (auto it = current.cbegin(); it != current.cend(); ++it)
-    neutral.insert(it.key(), table.DefaultValue(it.key()));
+    neutral.insert(it.key(), table.Contains(it.key()) ? table.DefaultValue(it.key()) : it.value());
   neutral[Code::FiMO] = medium;
   const QString name = table.DefaultValue(Code::SEna).toString();
   neutral[Code::SEna] = name;

@@ -2,6 +2,7 @@
 // process, the mask indicator, opening on its own) and the canvas switch
 // (a user setting beside the parameters, the canvas group greyed and
 // disabled, kept across windows and presets).
+#include <QGraphicsItem>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
@@ -199,6 +200,29 @@ TEST_F(EffectWindowMaskingTest, TheIndicatorFollowsTheMasksAndACancelledRenderRe
   QSignalSpy cancel(&window, &FilterWindow::rerunFilterComingSoon);
   emit window.maskPaintControl->CancelRender();
   EXPECT_EQ(cancel.count(), 1);
+}
+
+TEST_F(EffectWindowMaskingTest, TheMaskItemIsInThePreviewOnlyWithTheInPreviewTool) {
+  TestDauberyDialog& window = Build();
+  QGraphicsItem* item = window.maskPaintControl->GraphicsItem();
+  ASSERT_NE(item, nullptr);
+  const struct {
+    const char* name;
+    int tool;
+    bool visible;
+  } cases[] = {
+      {"in-preview", kInPreview, true}, {"zoom", kZoom, false},
+      {"in-preview again", kInPreview, true}, {"hand", kHand, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    switch (c.tool) {
+      case kZoom: window.setZoomTool(); break;
+      case kHand: window.setHandDrag(); break;
+      default: window.setInPreviewTool(); break;
+    }
+    EXPECT_EQ(item->isVisible(), c.visible);
+  }
 }
 
 TEST_F(EffectWindowMaskingTest, TheCanvasSwitchIsAUserSettingThatGreysTheCanvasGroup) {

@@ -13,7 +13,6 @@
 #include <QMap>
 #include <QVariant>
 #include <QVector>
-#include <memory>
 
 #include "ui/controls/parameter_control.h"
 
@@ -27,7 +26,8 @@ class InPreviewPaintControl : public ParameterControl {
 
  public:
   // key: PBco; maskLayerKeys: PBm1, PBm2, PBm3; effectGroups: the window's
-  // map from medium code to mask-effect group, not owned.
+  // map from medium code to mask-effect group, complete at this call; the
+  // groups become children of this control.
   InPreviewPaintControl(int key, const QVector<int>& maskLayerKeys, FilterWindow* window,
                         QMap<int, PresetGroupbox*>* effectGroups, QWidget* parent = nullptr);
   ~InPreviewPaintControl() override;
@@ -50,6 +50,13 @@ class InPreviewPaintControl : public ParameterControl {
   float BrushFeather() const { return brushFeather_; }
   float BrushAmount() const { return brushAmount_; }
   bool IsShownInPreview() const { return shownInPreview_; }
+
+  // The keys the mask-effect groups edit: each group's key, then its
+  // controls' keys, each once.
+  const QVector<int>& EffectKeys() const { return effectKeys_; }
+  // The effect value kept for key ("0" until a group reports one); invalid
+  // for a key no group edits and none reported.
+  QVariant EffectValue(int key) const { return effectValues_.value(key); }
 
  public slots:
   void SetValueWithKey(int key, QVariant val) override;
@@ -81,11 +88,22 @@ class InPreviewPaintControl : public ParameterControl {
  private:
   class Item;
 
+  // The three brush values of the store, each defaulting as the painter's.
+  void ReadBrushValues();
+  // Writes the three brush values back to the store.
+  void StoreBrushValues() const;
+
   QVector<int> maskLayerKeys_;
   FilterWindow* window_ = nullptr;
-  QMap<int, PresetGroupbox*>* effectGroups_ = nullptr;
+  // A copy of the window's map: the window's members go before its
+  // children, this control among them.
+  QMap<int, PresetGroupbox*> effectGroups_;
   QList<PresetGroupbox*> effectGroupList_;
-  std::unique_ptr<Item> item_;
+  // Owned here unless the scene holding it is destroyed first; the item
+  // then clears this pointer.
+  Item* item_ = nullptr;
+  QVector<int> effectKeys_;
+  QMap<int, QVariant> effectValues_;
   int currentFilterMode_;
   float brushSize_ = 40;
   float brushFeather_ = 50;

@@ -35,7 +35,7 @@ class InPreviewPaintControl : public ParameterControl {
 
   QVector<int> Keys() override;
 
-  // Show or hide the item in the preview and repaint it.
+  // Show or hide the control, and repaint its item in the preview.
   virtual void ShowInPreview();
   virtual void HideInPreview();
 
@@ -43,7 +43,8 @@ class InPreviewPaintControl : public ParameterControl {
   void SetEffectGroups(const QList<PresetGroupbox*>& groups);
   const QList<PresetGroupbox*>& EffectGroups() const { return effectGroupList_; }
 
-  // The item the window puts into the preview scene; owned here.
+  // The item the window puts into the preview scene; owned here. A scene
+  // destroyed first takes it along, and this is null from then on.
   QGraphicsItem* GraphicsItem() const;
 
   int CurrentFilterMode() const { return currentFilterMode_; }

@@ -1,10 +1,15 @@
 #include "app/program_window.h"
 
 #include "app/base/base_graphics_application.h"
+#include "ui/window/effect/daubery_dialog.h"
 #include "ui/window/filter_window.h"
 
 std::shared_ptr<IFilterWindow> CreatePlainFilterWindow(QWidget* parent) {
   return std::make_shared<FilterWindow>(parent);
 }
 
-void InstallProgramMainWindow() { SetMainWindowFactory(&CreatePlainFilterWindow); }
+std::shared_ptr<IFilterWindow> CreateEffectWindow(QWidget* parent) {
+  return std::make_shared<DauberyDialog>(parent);
+}
+
+void InstallProgramMainWindow() { SetMainWindowFactory(&CreateEffectWindow); }

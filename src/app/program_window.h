@@ -1,6 +1,7 @@
-// The program's main window: the plain filter window. Kept apart from the
+// The program's main window: the effect window. Kept apart from the
 // application library, so that only the program (and the tests that ask
-// for it) link the window library; main installs it as the window factory.
+// for it) link the window libraries; main installs it as the window
+// factory. The plain filter window stays for tests.
 #pragma once
 
 #include <memory>
@@ -12,5 +13,8 @@ class QWidget;
 // shows it.
 std::shared_ptr<IFilterWindow> CreatePlainFilterWindow(QWidget* parent);
 
-// SetMainWindowFactory with CreatePlainFilterWindow.
+// A new, not yet built DauberyDialog with parent, likewise.
+std::shared_ptr<IFilterWindow> CreateEffectWindow(QWidget* parent);
+
+// SetMainWindowFactory with CreateEffectWindow.
 void InstallProgramMainWindow();

@@ -97,6 +97,12 @@ constexpr QLatin1String kGeometry = Latin1Literal("geometry");
 constexpr QLatin1String kLastTab = Latin1Literal("last tab");
 constexpr QLatin1String kSplitMode = Latin1Literal("split mode");
 
+// The effect window: the canvas switched off for every setting, in
+// "FilterDialog/<Filter::GetName>"; the masking panel's automatic opening,
+// in "FilterDialog" (written, never read back).
+constexpr QLatin1String kDisableCanvas = Latin1Literal("Disable Canvas");
+constexpr QLatin1String kActivateLayerTab = Latin1Literal("ActivateLayerTab");
+
 // The colour behind and around the preview's picture, "#rrggbb".
 constexpr QLatin1String kPreviewBackground = Latin1Literal("PreviewBackground");
 
@@ -210,6 +216,11 @@ constexpr S kFeedbackMailAddress =
     S::Text(kTop, kTop, K::kFeedbackMailAddress, Latin1Literal("feedback@velquor.example"));
 constexpr S kHelpServer =
     S::Text(kTop, kTop, K::kHelpServer, Latin1Literal("https://help.velquor.example"));
+
+// The effect window's canvas switch and masking panel.
+constexpr S kDisableCanvas = S::Bool(kDialog, kOwn, K::kDisableCanvas, false);
+constexpr S kActivateLayerTab =
+    S::WithoutDefault(kDialog, kTop, K::kActivateLayerTab, QMetaType::Bool);
 
 // Absent: the preview's own grey.
 constexpr S kPreviewBackground =

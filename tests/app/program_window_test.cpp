@@ -1,6 +1,6 @@
 // The application object makes its main window through the factory the
-// program installs: a plain filter window, not yet built or shown, and none
-// without a factory.
+// program installs: the effect window, not yet built or shown, and none
+// without a factory. The plain filter window's factory stays for tests.
 #include "app/program_window.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include "app/base/base_graphics_application.h"
 #include "app/base/filter_window_interface.h"
 #include "services/settings_sandbox.h"
+#include "ui/window/effect/daubery_dialog.h"
 #include "ui/window/filter_window.h"
 
 namespace {
@@ -41,27 +42,38 @@ TEST_F(ProgramWindowTest, WithoutAFactoryThereIsNoWindow) {
   EXPECT_EQ(Application().CreateMainWindow(nullptr), nullptr);
 }
 
-TEST_F(ProgramWindowTest, TheProgramsFactoryMakesAPlainFilterWindowNotYetBuiltOrShown) {
+TEST_F(ProgramWindowTest, TheProgramsFactoryMakesTheEffectWindowNotYetBuiltOrShown) {
   InstallProgramMainWindow();
   QWidget owner;
   std::shared_ptr<IFilterWindow> window = Application().CreateMainWindow(&owner);
   ASSERT_NE(window, nullptr);
-  FilterWindow* filterWindow = qobject_cast<FilterWindow*>(window.get());
-  ASSERT_NE(filterWindow, nullptr);
-  EXPECT_STREQ(filterWindow->metaObject()->className(), "FilterWindow");
-  EXPECT_EQ(filterWindow->parentWidget(), &owner);
-  EXPECT_FALSE(filterWindow->isVisible());
-  EXPECT_EQ(filterWindow->WindowResult(), 1) << "cancelled until it accepts";
+  auto* effectWindow = qobject_cast<DauberyDialog*>(window.get());
+  ASSERT_NE(effectWindow, nullptr);
+  EXPECT_STREQ(effectWindow->metaObject()->className(), "DauberyDialog");
+  EXPECT_EQ(effectWindow->parentWidget(), &owner);
+  EXPECT_FALSE(effectWindow->isVisible());
+  EXPECT_EQ(effectWindow->WindowResult(), 1) << "cancelled until it accepts";
 
   // The application holds the window by this pointer alone.
-  QPointer<FilterWindow> watch(filterWindow);
+  QPointer<DauberyDialog> watch(effectWindow);
   window.reset();
   EXPECT_TRUE(watch.isNull());
 }
 
+TEST_F(ProgramWindowTest, ThePlainFactoryMakesAPlainFilterWindow) {
+  SetMainWindowFactory(&CreatePlainFilterWindow);
+  QWidget owner;
+  std::shared_ptr<IFilterWindow> window = Application().CreateMainWindow(&owner);
+  ASSERT_NE(window, nullptr);
+  auto* filterWindow = qobject_cast<FilterWindow*>(window.get());
+  ASSERT_NE(filterWindow, nullptr);
+  EXPECT_STREQ(filterWindow->metaObject()->className(), "FilterWindow");
+  EXPECT_FALSE(filterWindow->isVisible());
+}
+
 TEST_F(ProgramWindowTest, InstallingAnswersTheFactoryBefore) {
-  EXPECT_EQ(SetMainWindowFactory(&CreatePlainFilterWindow), nullptr);
-  EXPECT_EQ(SetMainWindowFactory(nullptr), &CreatePlainFilterWindow);
+  InstallProgramMainWindow();
+  EXPECT_EQ(SetMainWindowFactory(nullptr), &CreateEffectWindow);
 }
 
 }  // namespace

@@ -92,6 +92,9 @@ class DauberyDialog : public FilterWindow {
   ParameterControl* AddPresetGroupControl(ParameterControl* control, PresetGroupbox* group,
                                           bool shownWhenClosed, bool setMinimumWidth,
                                           bool unique);
+  // Connects a preset group, gives it the groups' width and appends it to
+  // the panel, before its controls are added.
+  void PlacePresetGroup(PresetGroupbox* group, KWRollUpControl* rollUp);
 
   // ---- Per-medium panels -------------------------------------------------
   void BuildBackgroundControls(int mediumCode, KWRollUpControl* rollUp);

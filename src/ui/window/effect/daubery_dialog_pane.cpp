@@ -1,14 +1,464 @@
+// The effect window's control pane: the style list above the panels, then
+// "Background", "Detail Masking", "Colors", "Lighting" and "Canvas" with
+// their preset groups, the hidden Debug group and the canvas switch.
+#include <QCoreApplication>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QList>
+#include <QSize>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "filter/general_filter.h"
+#include "params/four_char_code.h"
+#include "ui/controls/checkbox_control.h"
+#include "ui/controls/color_control.h"
+#include "ui/controls/list_box_control.h"
+#include "ui/controls/radio_group_control.h"
+#include "ui/controls/random_seed_control.h"
 #include "ui/controls/roll_up_control.h"
+#include "ui/controls/rotation_control.h"
+#include "ui/controls/slider_control.h"
+#include "ui/masks/in_preview_paint_control.h"
 #include "ui/presets/preset_groupbox.h"
+#include "ui/preview/preview_view.h"
+#include "ui/window/control_layout_widget.h"
 #include "ui/window/effect/daubery_dialog.h"
 
-void DauberyDialog::BuildControls() { controlsBuilt = true; }
+using namespace Code;
 
-void DauberyDialog::BuildColorPanels(KWRollUpControl*) {}
+namespace {
 
-void DauberyDialog::ConnectPresetGroup(PresetGroupbox*) {}
+const char kContext[] = "DauberyDialog";
+
+// Disclosure codes: they key the groups' saved open states.
+constexpr int kColorsDisclosure = FourCC("DSco");
+constexpr int kLightingDisclosure = FourCC("DSli");
+constexpr int kVignetteDisclosure = FourCC("DSvi");
+constexpr int kCanvasDisclosure = FourCC("DSca");
+
+QString Tr(const char* text) { return QCoreApplication::translate(kContext, text); }
+
+// A slider row of a preset group's table.
+struct SliderRow {
+  int key;
+  const char* label;
+  const char* tooltip;
+  int minimum;
+  int maximum;
+  bool shownWhenClosed;
+};
+
+IntSliderControl* MakeSlider(const SliderRow& row) {
+  return new IntSliderControl(row.key, Tr(row.label), Tr(row.tooltip), row.minimum, row.maximum,
+                              0);
+}
+
+// The canvas textures in screen order, which is not the order of the codes.
+struct ListEntry {
+  int value;
+  const char* text;
+};
+
+const ListEntry kCanvasTextures[] = {
+    {FourCC("CVp0"), QT_TRANSLATE_NOOP("DauberyDialog", "None")},
+    {FourCC("CVp3"), QT_TRANSLATE_NOOP("DauberyDialog", "Canvas, close weave")},
+    {FourCC("CVpB"), QT_TRANSLATE_NOOP("DauberyDialog", "Canvas, cloth")},
+    {FourCC("CVp1"), QT_TRANSLATE_NOOP("DauberyDialog", "Canvas, default")},
+    {FourCC("CVp9"), QT_TRANSLATE_NOOP("DauberyDialog", "Canvas, rough weave")},
+    {FourCC("CVpG"), QT_TRANSLATE_NOOP("DauberyDialog", "Paper, cold press")},
+    {FourCC("CVp5"), QT_TRANSLATE_NOOP("DauberyDialog", "Paper, rough")},
+    {FourCC("CVpC"), QT_TRANSLATE_NOOP("DauberyDialog", "Paper, hot press")},
+    {FourCC("CVpF"), QT_TRANSLATE_NOOP("DauberyDialog", "Paper, natural fiber")},
+    {FourCC("CVp4"), QT_TRANSLATE_NOOP("DauberyDialog", "Paper, parchment")},
+    {FourCC("CVp7"), QT_TRANSLATE_NOOP("DauberyDialog", "Paper, drawing paper")},
+    {FourCC("CVpA"), QT_TRANSLATE_NOOP("DauberyDialog", "Other, brick wall")},
+    {FourCC("CVp8"), QT_TRANSLATE_NOOP("DauberyDialog", "Other, cardboard")},
+    {FourCC("CVpD"), QT_TRANSLATE_NOOP("DauberyDialog", "Other, leather")},
+    {FourCC("CVpE"), QT_TRANSLATE_NOOP("DauberyDialog", "Other, wood")},
+};
+
+// Colors and Tone share their first two rows: a value of either key reaches
+// the slider of whichever group is shown.
+const SliderRow kBrightnessRow = {CObb, QT_TRANSLATE_NOOP("DauberyDialog", "Brightness"),
+                                  QT_TRANSLATE_NOOP("DauberyDialog", "Brighten or darken the image"),
+                                  -100, 100, true};
+const SliderRow kContrastRow = {
+    COcb, QT_TRANSLATE_NOOP("DauberyDialog", "Contrast"),
+    QT_TRANSLATE_NOOP("DauberyDialog",
+                      "Control how dramatic the differences are between highlights and shadows"),
+    -100, 100, true};
+
+const SliderRow kColorsRows[] = {
+    kBrightnessRow,
+    kContrastRow,
+    {COsb, QT_TRANSLATE_NOOP("DauberyDialog", "Saturation"),
+     QT_TRANSLATE_NOOP("DauberyDialog", "Affects the vividness of the colors"), -100, 100, true},
+    {COwa, QT_TRANSLATE_NOOP("DauberyDialog", "Temperature (cool/warm)"),
+     QT_TRANSLATE_NOOP("DauberyDialog", "Positive values warm the image, negative values cool it"),
+     -100, 100, true},
+};
+
+const SliderRow kToneChannelRows[] = {
+    {PSrc, QT_TRANSLATE_NOOP("DauberyDialog", "Red Channel Strength (%)"),
+     QT_TRANSLATE_NOOP("DauberyDialog",
+                       "Amount that red influences the grayscale conversion. A high value makes "
+                       "reds become a light tone."),
+     0, 100, true},
+    {PSgc, QT_TRANSLATE_NOOP("DauberyDialog", "Green Channel Strength (%)"),
+     QT_TRANSLATE_NOOP("DauberyDialog",
+                       "Amount that green influences the grayscale conversion. A high value makes "
+                       "greens become a light tone."),
+     0, 100, true},
+    {PSbc, QT_TRANSLATE_NOOP("DauberyDialog", "Blue Channel Strength (%)"),
+     QT_TRANSLATE_NOOP("DauberyDialog",
+                       "Amount that blue influences the grayscale conversion. A high value makes "
+                       "blues become a light tone."),
+     0, 100, true},
+};
+
+const SliderRow kLightingSliders[] = {
+    {Brgh, QT_TRANSLATE_NOOP("DauberyDialog", "Highlight Brightness"),
+     QT_TRANSLATE_NOOP("DauberyDialog", "Intensity of the shiny highlights"), 0, 100, true},
+    {Shrp, QT_TRANSLATE_NOOP("DauberyDialog", "Highlight Size"),
+     QT_TRANSLATE_NOOP("DauberyDialog", "Size of the shiny highlights"), 0, 100, true},
+};
+
+const SliderRow kVignetteSliders[] = {
+    {BKva, QT_TRANSLATE_NOOP("DauberyDialog", "Amount"),
+     QT_TRANSLATE_NOOP("DauberyDialog",
+                       "Intensity of vignette. If you set the value to 0, the vignette will "
+                       "disappear."),
+     0, 100, true},
+    {BKvs, QT_TRANSLATE_NOOP("DauberyDialog", "Size"),
+     QT_TRANSLATE_NOOP("DauberyDialog",
+                       "The radius of the vignette. Negative values shrink the vignette, positive "
+                       "values enlarge it."),
+     -100, 100, false},
+    {BKvf, QT_TRANSLATE_NOOP("DauberyDialog", "Softness"),
+     QT_TRANSLATE_NOOP("DauberyDialog", "Controls how abruptly the art fades to the canvas color"),
+     0, 100, false},
+    {BKda, QT_TRANSLATE_NOOP("DauberyDialog", "Distortion"),
+     QT_TRANSLATE_NOOP("DauberyDialog",
+                       "Randomly displace the edge of the vignette for a more handmade look"),
+     0, 100, false},
+};
+
+const SliderRow kCanvasThicknessRow = {
+    CVpa, QT_TRANSLATE_NOOP("DauberyDialog", "Thickness"),
+    QT_TRANSLATE_NOOP("DauberyDialog", "The strength of the canvas effect on the media and lighting"),
+    0, 100, true};
+const SliderRow kCanvasZoomRow = {CVcs, QT_TRANSLATE_NOOP("DauberyDialog", "Zoom"),
+                                  QT_TRANSLATE_NOOP("DauberyDialog", "The size of the canvas pattern"),
+                                  0, 100, false};
+
+// The hidden Debug group: four check boxes, then three sliders.
+struct DebugCheckbox {
+  int key;
+  const char* label;
+  const char* tooltip;
+};
+
+const DebugCheckbox kDebugCheckboxes[] = {
+    {DEc1, QT_TRANSLATE_NOOP("DauberyDialog", "Scribble"),
+     QT_TRANSLATE_NOOP("DauberyDialog", "Debug Checkbox1")},
+    {DEc2, QT_TRANSLATE_NOOP("DauberyDialog", "Cross Hatch"),
+     QT_TRANSLATE_NOOP("DauberyDialog", "Debug Checkbox2")},
+    {DEc3, QT_TRANSLATE_NOOP("DauberyDialog", "Tone"),
+     QT_TRANSLATE_NOOP("DauberyDialog", "Debug Checkbox2")},
+    {DEc4, QT_TRANSLATE_NOOP("DauberyDialog", "Edge"),
+     QT_TRANSLATE_NOOP("DauberyDialog", "Debug Checkbox2")},
+};
+
+const SliderRow kDebugSliders[] = {
+    {DEs1, QT_TRANSLATE_NOOP("DauberyDialog", "Debug Slider1"),
+     QT_TRANSLATE_NOOP("DauberyDialog", "Debug Slider"), 0, 100, false},
+    {DEs2, QT_TRANSLATE_NOOP("DauberyDialog", "Debug Slider2"),
+     QT_TRANSLATE_NOOP("DauberyDialog", "Debug Slider"), 0, 100, false},
+    {DEs3, QT_TRANSLATE_NOOP("DauberyDialog", "Debug Slider3"),
+     QT_TRANSLATE_NOOP("DauberyDialog", "Debug Slider"), 0, 100, false},
+};
+
+// The background panels, in the order they stack in "Background"; comics
+// and stylize follow their mode groups.
+const int kBackgroundOrder[] = {FiOP, FiIM, FiWA, FiPO, FiPA, FiPS, FiIN, FiCP};
+
+// The mask-effect groups, in the order the mask control receives them.
+const int kMaskEffectOrder[] = {FiOP, FiPA, FiIM, FiWA, FiPO, FiPS, FiCP, FiIN, FiCO, FiST};
+
+}  // namespace
+
+void DauberyDialog::BuildControls() {
+  // 1. The panel every medium's background controls go into.
+  backgroundRollUp = qobject_cast<KWRollUpControl*>(
+      AddControlPanel(tr("Background"), QStringLiteral("Background"), true));
+
+  // 2. The style list, framed like a panel body, above the panels.
+  auto* styleLayout = new QVBoxLayout;
+  if (QWidget* styleList = BuildArtisticStyleCombo()) styleLayout->addWidget(styleList);
+  QFrame* styleFrame = CreateControlFrame(QStringLiteral("RollUpFrame"), styleLayout);
+  styleFrame->setFixedWidth(static_cast<int>(RightPaneWidth() - 3 + 0.75 * PaneSpacing()));
+  if (settingsPane != nullptr) {
+    settingsPane->AddTopWidget(styleFrame);
+  } else {
+    // Without the pane the frame still belongs to the window.
+    styleFrame->setParent(this);
+    styleFrame->hide();
+  }
+
+  // 3.-6. The background panels, the two mode groups and the seed.
+  backgroundControlsByMedium.clear();
+  for (int medium : kBackgroundOrder) BuildBackgroundControls(medium, backgroundRollUp);
+
+  comicsModeGroup = new RadioGroupControl(COsm, tr("Comics Mode"), tr("The main mode of the filter"),
+                                          2, 1);
+  comicsModeGroup->AddButton(COcm, tr("Color"), QString());
+  comicsModeGroup->AddButton(CObm, tr("Black && White"), QString());
+  AddControlToPanel(comicsModeGroup, backgroundRollUp, true);
+  BuildBackgroundControls(FiCO, backgroundRollUp);
+
+  stylizeModeGroup = new RadioGroupControl(STsm, tr("Stylize Mode"),
+                                           tr("The main mode of the filter"), 1, 2);
+  stylizeModeGroup->AddButton(STcm, tr("Colored Illustration"), QString());
+  stylizeModeGroup->AddButton(STla, tr("Line Art"), QString());
+  AddControlToPanel(stylizeModeGroup, backgroundRollUp, true);
+  BuildBackgroundControls(FiST, backgroundRollUp);
+
+  AddControlToPanel(new RandomSeedControl(RndS), backgroundRollUp, true);
+
+  // 7. One mask-effect group per medium.
+  maskEffectGroupsByMedium.clear();
+  QList<PresetGroupbox*> maskEffectGroups;
+  for (int medium : kMaskEffectOrder) {
+    if (PresetGroupbox* group = BuildMaskEffectGroup(medium)) maskEffectGroups << group;
+  }
+
+  // 8. The mask painting control lays the groups out itself.
+  maskPaintControl =
+      new InPreviewPaintControl(PBco, {PBm1, PBm2, PBm3}, this, &maskEffectGroupsByMedium);
+  maskPaintControl->setMaximumWidth(RightPaneInnerWidth());
+  maskPaintControl->SetEffectGroups(maskEffectGroups);
+
+  // 9. "Detail Masking", closed unless the user left it open.
+  maskingRollUp = qobject_cast<KWRollUpControl*>(
+      AddControlPanel(tr("Detail Masking"), QStringLiteral("Detail Masking"), false));
+  if (maskingRollUp != nullptr) {
+    maskingRollUp->SetIndicatorPixmap(
+        QIcon(QStringLiteral(":/icons/green-dot-20x20")).pixmap(QSize(20, 20)));
+  }
+
+  // 10. Masks, the pointer over the preview and the panel's toggles.
+  connect(maskPaintControl, &InPreviewPaintControl::MasksAddedOrRemoved, this,
+          &DauberyDialog::UpdateMaskIndicators);
+  if (previewView != nullptr) {
+    connect(previewView, &PreviewView::previewLeft, maskPaintControl,
+            &InPreviewPaintControl::cursorLeftEvent);
+    connect(previewView, &PreviewView::previewEntered, maskPaintControl,
+            &InPreviewPaintControl::cursorEnterEvent);
+  }
+  if (maskingRollUp != nullptr) {
+    connect(maskingRollUp, &KWRollUpControl::VisibilityToggled, this,
+            &DauberyDialog::LayersVisibilityToggled);
+  }
+
+  // 11. The automatic-opening check box is made and wired, but no panel
+  // shows it.
+  activateLayerCheckbox = new CheckboxControl(
+      BEla, tr("Show controls when masking"),
+      tr("This section will automatically open when brushing the mask or when the mask tool is "
+         "selected"));
+  activateLayerCheckbox->setParent(this);
+  activateLayerCheckbox->hide();
+  activateLayerCheckbox->setMinimumWidth(RightPaneInnerWidth());
+  activateLayerTab = true;
+  connect(this, &DauberyDialog::SetActivateLayerCheckbox, activateLayerCheckbox,
+          &CheckboxControl::SetValueWithKey);
+  connect(activateLayerCheckbox, &CheckboxControl::ValueChanged, this,
+          &DauberyDialog::SetActivateLayer);
+  emit SetActivateLayerCheckbox(BEla, activateLayerTab);
+
+  // 12. Choosing the mask tool or brushing opens the panel; a stroke stops
+  // the running render.
+  connect(this, &FilterWindow::InPreviewToolSelected, this, &DauberyDialog::ActivateLayerTab);
+  connect(maskPaintControl, &InPreviewPaintControl::SwitchToLayerTab, this,
+          &DauberyDialog::ActivateLayerTab);
+  connect(maskPaintControl, &InPreviewPaintControl::CancelRender, this,
+          &DauberyDialog::RenderWait);
+
+  // 13. The control in its panel and its item in the preview.
+  AddInPreviewControl(maskPaintControl, maskingRollUp);
+  connect(maskPaintControl, &InPreviewPaintControl::SwitchToInpreviewControl, this,
+          &DauberyDialog::setInPreviewTool);
+
+  // 14. The starting tool follows the panel's saved state.
+  const bool maskingOpen = maskingRollUp != nullptr && maskingRollUp->SavedOpenState();
+  if (maskingOpen) {
+    setInPreviewTool();
+  } else {
+    setHandDrag();
+  }
+  LayersVisibilityToggled(maskingOpen, maskingRollUp);
+
+  // 15.-16. "Colors" with the Colors and Tone groups and the hidden Debug
+  // group.
+  colorsRollUp = qobject_cast<KWRollUpControl*>(
+      AddControlPanel(tr("Colors"), QStringLiteral("Colors"), true));
+  BuildColorPanels(colorsRollUp);
+
+  debugGroup = AddGroupBox(tr("Debug"), colorsRollUp);
+  for (const DebugCheckbox& row : kDebugCheckboxes) {
+    AddControlToWidget(new CheckboxControl(row.key, Tr(row.label), Tr(row.tooltip)), debugGroup,
+                       true);
+  }
+  for (const SliderRow& row : kDebugSliders) AddControlToWidget(MakeSlider(row), debugGroup, true);
+  // Its keys still get controls, so the debug values reach the window.
+  debugGroup->hide();
+
+  // 17. "Lighting": the Lighting and Vignette groups.
+  auto* lightingRollUp = qobject_cast<KWRollUpControl*>(
+      AddControlPanel(tr("Lighting"), QStringLiteral("Lighting"), true));
+
+  lightingPresetGroup = new PresetGroupbox(PRli, kLightingDisclosure, this, tr("Lighting"),
+                                           tr("Select the preset for the lighting"),
+                                           QStringLiteral("Lighting"), true, false);
+  PlacePresetGroup(lightingPresetGroup, lightingRollUp);
+  for (const SliderRow& row : kLightingSliders)
+    AddPresetGroupControl(MakeSlider(row), lightingPresetGroup, row.shownWhenClosed, true, true);
+  // Direction and Angle side by side, added to the group as one row.
+  auto* lightDirectionRow = new QHBoxLayout;
+  lightDirectionRow->setContentsMargins(0, 0, 0, 0);
+  auto* direction = new RotationControl(
+      Drct, tr("Direction"), tr("The direction of the light (0 to 360 degrees)."), false);
+  auto* angle = new RotationControl(
+      INcl, tr("Angle"), tr("Angle formed between the light and the page (Inclination)"), true);
+  RegisterControl(direction, true);
+  RegisterControl(angle, true);
+  lightDirectionRow->addWidget(direction);
+  lightDirectionRow->addWidget(angle);
+  lightingPresetGroup->AddControlLayout(lightDirectionRow, false);
+  AddPresetGroupControl(
+      new ColorControl(Clr_, tr("Highlight Color"), tr("Color of the shiny highlights"), true),
+      lightingPresetGroup, false, true, true);
+
+  vignettePresetGroup = new PresetGroupbox(PRvi, kVignetteDisclosure, this, tr("Vignette"),
+                                           tr("Select the preset for the vignette"),
+                                           QStringLiteral("Vignette"), true, false);
+  PlacePresetGroup(vignettePresetGroup, lightingRollUp);
+  for (const SliderRow& row : kVignetteSliders)
+    AddPresetGroupControl(MakeSlider(row), vignettePresetGroup, row.shownWhenClosed, true, true);
+  AddPresetGroupControl(new ColorControl(BKvc, tr("Color"), tr("The color of the canvas"), true),
+                        vignettePresetGroup, false, true, true);
+
+  // 18. "Canvas" and its untitled group.
+  canvasRollUp = qobject_cast<KWRollUpControl*>(
+      AddControlPanel(tr("Canvas"), QStringLiteral("Canvas"), true));
+  canvasPresetGroup = new PresetGroupbox(PRca, kCanvasDisclosure, this, QString(),
+                                         tr("Select the preset for the paper type"),
+                                         QStringLiteral("Canvas"), true, false);
+  PlacePresetGroup(canvasPresetGroup, canvasRollUp);
+  // The texture list is made first but sits below Zoom.
+  auto* texture = new ListBoxControl(CVpt, tr("Texture"), tr("The pattern used for the canvas"));
+  for (const ListEntry& entry : kCanvasTextures) texture->AddItem(entry.value, Tr(entry.text));
+  IntSliderControl* thickness = MakeSlider(kCanvasThicknessRow);
+  IntSliderControl* zoom = MakeSlider(kCanvasZoomRow);
+  AddPresetGroupControl(thickness, canvasPresetGroup, kCanvasThicknessRow.shownWhenClosed, true,
+                        true);
+  AddPresetGroupControl(zoom, canvasPresetGroup, kCanvasZoomRow.shownWhenClosed, true, true);
+  AddPresetGroupControl(texture, canvasPresetGroup, false, true, true);
+  AddPresetGroupControl(new ColorControl(CVct, tr("Color"), tr("The color of the canvas"), true),
+                        canvasPresetGroup, false, true, true);
+  AddPresetGroupControl(
+      new CheckboxControl(
+          CVpr, tr("Preserve Transparency"),
+          tr("When selected, the canvas will not overwrite the transparency of the layer")),
+      canvasPresetGroup, false, true, true);
+  canvasControls.clear();
+  canvasControls << texture << thickness << zoom << texture;
+
+  // 19. The canvas switch in the panel's title bar.
+  auto* canvasSwitch = new QToolButton;
+  canvasSwitch->setObjectName(QStringLiteral("RollUpOnOffButton"));
+  canvasSwitch->setCheckable(true);
+  canvasSwitch->setChecked(CanvasEnabled());
+  canvasSwitch->setContentsMargins(0, 0, 0, 0);
+  canvasSwitch->setToolTip(
+      tr("Completely disable the canvas from all settings (can be re-enabled later)"));
+  QIcon switchIcon;
+  switchIcon.addFile(QStringLiteral(":/icons/switched-on.png"), QSize(), QIcon::Normal, QIcon::On);
+  switchIcon.addFile(QStringLiteral(":/icons/switched-on-hover.png"), QSize(), QIcon::Active,
+                     QIcon::On);
+  switchIcon.addFile(QStringLiteral(":/icons/switched-off.png"), QSize(), QIcon::Normal,
+                     QIcon::Off);
+  switchIcon.addFile(QStringLiteral(":/icons/switched-off-hover.png"), QSize(), QIcon::Active,
+                     QIcon::Off);
+  canvasSwitch->setIcon(switchIcon);
+  connect(canvasSwitch, &QToolButton::toggled, this, &DauberyDialog::ClickedDisableCanvasBool);
+  if (canvasRollUp != nullptr) {
+    canvasRollUp->AddTitleWidget(canvasSwitch);
+  } else {
+    canvasSwitch->setParent(this);
+    canvasSwitch->hide();
+  }
+
+  // 20.
+  UpdateCanvasControls();
+  controlsBuilt = true;
+}
+
+void DauberyDialog::BuildColorPanels(KWRollUpControl* rollUp) {
+  colorsPresetGroup = new PresetGroupbox(PRco, kColorsDisclosure, this, QString(),
+                                         tr("Select the preset for the image colors"),
+                                         QStringLiteral("Colors"), true, false);
+  PlacePresetGroup(colorsPresetGroup, rollUp);
+  // Registered beside Tone's: both groups have a Brightness and a Contrast.
+  for (const SliderRow& row : kColorsRows)
+    AddPresetGroupControl(MakeSlider(row), colorsPresetGroup, row.shownWhenClosed, true, false);
+
+  // The same disclosure key as Colors: the two share one saved open state.
+  tonePresetGroup = new PresetGroupbox(PRto, kColorsDisclosure, this, QString(),
+                                       tr("Select the preset for the image tone"),
+                                       QStringLiteral("Tone"), true, false);
+  PlacePresetGroup(tonePresetGroup, rollUp);
+  AddPresetGroupControl(MakeSlider(kBrightnessRow), tonePresetGroup, true, true, false);
+  AddPresetGroupControl(MakeSlider(kContrastRow), tonePresetGroup, true, true, false);
+  AddPresetGroupControl(new CheckboxControl(PSau, tr("Automatic Color Conversion"),
+                                            tr("Standard color to grayscale conversion")),
+                        tonePresetGroup, true, true, false);
+  for (const SliderRow& row : kToneChannelRows)
+    AddPresetGroupControl(MakeSlider(row), tonePresetGroup, row.shownWhenClosed, true, false);
+}
+
+void DauberyDialog::ConnectPresetGroup(PresetGroupbox* group) {
+  connect(this, &FilterWindow::CurrentParametersChanged, group, &PresetGroupbox::SetValueWithKey);
+  connect(group, &PresetGroupbox::ValueChanged, this, &FilterWindow::OnUIParameterChanged);
+  if (GeneralFilter* filter = GeneralFilter::Instance()) {
+    connect(filter, &GeneralFilter::newSettingLoaded, group, &PresetGroupbox::VerifyPreset);
+  }
+  connect(group, &PresetGroupbox::disclosureClicked, this,
+          &DauberyDialog::UpdateBackgroundDisclosureStates);
+  connect(group, &PresetGroupbox::AddUndoStep, this, &FilterWindow::AddStepToUndoStack);
+}
 
 ParameterControl* DauberyDialog::AddPresetGroupControl(ParameterControl* control,
-                                                       PresetGroupbox*, bool, bool, bool) {
+                                                       PresetGroupbox* group,
+                                                       bool shownWhenClosed,
+                                                       bool setMinimumWidth, bool unique) {
+  if (setMinimumWidth) control->setMinimumWidth(RightPaneMinimumWidth());
+  RegisterControl(control, unique);
+  group->AddControl(control, shownWhenClosed, true);
   return control;
+}
+
+void DauberyDialog::PlacePresetGroup(PresetGroupbox* group, KWRollUpControl* rollUp) {
+  ConnectPresetGroup(group);
+  group->setMinimumWidth(RightPaneInnerWidth());
+  group->setMaximumWidth(RightPaneInnerWidth());
+  if (rollUp != nullptr) {
+    rollUp->AddWidget(group);
+  } else {
+    group->setParent(this);
+    group->hide();
+  }
 }

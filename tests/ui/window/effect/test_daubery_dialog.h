@@ -60,6 +60,8 @@ class TestDauberyDialog : public DauberyDialog {
   using FilterWindow::handButton;
   using FilterWindow::inPreviewButton;
   using FilterWindow::navigatorPane;
+  using FilterWindow::neutralShortcut;
+  using FilterWindow::presetBrowserWidget;
   using FilterWindow::notificationPanel;
   using FilterWindow::parameterControls;
   using FilterWindow::previewView;

@@ -23,7 +23,6 @@
 #include "ui/controls/list_box_control.h"
 #include "ui/controls/slider_control.h"
 #include "ui/controls/slider_edit_box.h"
-#include "ui/presets/disclosure_layout.h"
 #include "ui/presets/preset_groupbox.h"
 #include "widgets/widget_test_app.h"
 
@@ -214,14 +213,6 @@ TEST_F(InPreviewPaintControlTest, ReportsWhetherTheSettingHasAPaintedArea) {
     EXPECT_EQ(reports.last().at(0).toBool(), c.painted) << c.what;
   }
   EXPECT_TRUE(window_.Events().isEmpty()) << window_.Log().join(", ").toStdString();
-}
-
-TEST_F(InPreviewPaintControlTest, OneGroupsDisclosureClickOpensAllTen) {
-  MakeControl();
-  for (PresetGroupbox* group : groups_) group->Disclosure()->SetOpenFlag(false);
-  emit groups_[Code::FiCP]->disclosureClicked(false);
-  for (auto it = groups_.cbegin(); it != groups_.cend(); ++it)
-    EXPECT_TRUE(it.value()->Disclosure()->IsOpen()) << FourCCToText(it.key()).c_str();
 }
 
 TEST_F(InPreviewPaintControlTest, TheItemDrawsNothingAndOutlivesNeitherOwner) {

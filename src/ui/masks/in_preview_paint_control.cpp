@@ -146,8 +146,24 @@ void InPreviewPaintControl::SetEffectGroups(const QList<PresetGroupbox*>& groups
 
 QGraphicsItem* InPreviewPaintControl::GraphicsItem() const { return item_; }
 
-// The mask texts are read by the mask painter; until then nothing is shown.
-void InPreviewPaintControl::SetValueWithKey(int, QVariant) {}
+// The window pushes PBco before the area keys; after the last one the
+// report is that of the whole setting.
+void InPreviewPaintControl::SetValueWithKey(int key, QVariant val) {
+  if (key == key_) {
+    maskLayers_.FromText(val.toString());
+  } else {
+    const int slot = maskLayerKeys_.indexOf(key);
+    if (slot < 0) return;
+    maskLayers_.ParseLayerStrokes(slot, val.toString());
+  }
+  emit MasksAddedOrRemoved(AnyAreaPainted());
+}
+
+bool InPreviewPaintControl::AnyAreaPainted() const {
+  for (int slot = 0; slot < maskLayers_.layerCount; ++slot)
+    if (maskLayers_.IsLayerActive(slot)) return true;
+  return false;
+}
 
 void InPreviewPaintControl::SetFilterMode(int mediumCode) {
   currentFilterMode_ = mediumCode;
@@ -185,7 +201,7 @@ void InPreviewPaintControl::AddStepToUndoStack() { emit AddUndoStep(); }
 
 // Whichever group was clicked, all of them count as open.
 void InPreviewPaintControl::UpdateDisclosureStates(bool) {
-  for (PresetGroupbox* group : effectGroups_) group->Disclosure()->SetOpenFlag(true);
+  for (PresetGroupbox* group : effectGroups_) group->Disclosure()->SetOpenFlag();
 }
 
 void InPreviewPaintControl::ReadBrushValues() {

@@ -14,6 +14,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include "masks/mask_layer_set.h"
 #include "ui/controls/parameter_control.h"
 
 class FilterWindow;
@@ -34,7 +35,7 @@ class InPreviewPaintControl : public ParameterControl {
 
   QVector<int> Keys() override;
 
-  // Show or hide the item in the preview and repaint it.
+  // Show or hide the control, and repaint its item in the preview.
   virtual void ShowInPreview();
   virtual void HideInPreview();
 
@@ -42,7 +43,8 @@ class InPreviewPaintControl : public ParameterControl {
   void SetEffectGroups(const QList<PresetGroupbox*>& groups);
   const QList<PresetGroupbox*>& EffectGroups() const { return effectGroupList_; }
 
-  // The item the window puts into the preview scene; owned here.
+  // The item the window puts into the preview scene; owned here. A scene
+  // destroyed first takes it along, and this is null from then on.
   QGraphicsItem* GraphicsItem() const;
 
   int CurrentFilterMode() const { return currentFilterMode_; }
@@ -59,12 +61,15 @@ class InPreviewPaintControl : public ParameterControl {
   QVariant EffectValue(int key) const { return effectValues_.value(key); }
 
  public slots:
+  // Reads the mask texts only as far as whether an area is painted, and
+  // reports that as MasksAddedOrRemoved.
   void SetValueWithKey(int key, QVariant val) override;
   // Shows the medium's mask-effect group, hides the others.
   void SetFilterMode(int mediumCode);
-  // Brush Size 40, Feather 50, Amount 100.
+  // Brush Size 40, Feather 50, Amount 100, stored as the last used.
   void DefaultsLoaded();
-  // The brush values stored under "Brush Control (<key>)", with the same defaults.
+  // The brush values stored under "Brush Control (<key>)", with the same
+  // defaults; a stored value that is no number reads as 0.
   void LastUsedLoaded();
   void cursorLeftEvent(QEvent* event);
   void cursorEnterEvent(QEvent* event);
@@ -92,7 +97,9 @@ class InPreviewPaintControl : public ParameterControl {
   void ReadBrushValues();
   // Writes the three brush values back to the store.
   void StoreBrushValues() const;
+  bool AnyAreaPainted() const;
 
+  MaskLayerSet maskLayers_;
   QVector<int> maskLayerKeys_;
   FilterWindow* window_ = nullptr;
   // A copy of the window's map: the window's members go before its

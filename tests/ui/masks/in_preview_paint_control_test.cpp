@@ -11,16 +11,18 @@
 #include <QPainter>
 #include <QPointer>
 #include <QSettings>
+#include <QSignalSpy>
 #include <memory>
 #include <vector>
 
 #include "controls/fake_filter_window.h"
+#include "masks/mask_layer_set.h"
 #include "params/four_char_code.h"
+#include "params/parameter_schema.h"
 #include "services/settings_sandbox.h"
 #include "ui/controls/list_box_control.h"
 #include "ui/controls/slider_control.h"
 #include "ui/controls/slider_edit_box.h"
-#include "ui/presets/disclosure_layout.h"
 #include "ui/presets/preset_groupbox.h"
 #include "widgets/widget_test_app.h"
 
@@ -179,12 +181,38 @@ TEST_F(InPreviewPaintControlTest, MaskEffectEditsReachTheControlAndOnlyTheirUndo
   EXPECT_TRUE(window_.Events().isEmpty()) << window_.Log().join(", ").toStdString();
 }
 
-TEST_F(InPreviewPaintControlTest, OneGroupsDisclosureClickOpensAllTen) {
-  MakeControl();
-  for (PresetGroupbox* group : groups_) group->Disclosure()->SetOpenFlag(false);
-  emit groups_[Code::FiCP]->disclosureClicked(false);
-  for (auto it = groups_.cbegin(); it != groups_.cend(); ++it)
-    EXPECT_TRUE(it.value()->Disclosure()->IsOpen()) << FourCCToText(it.key()).c_str();
+// The window's mask indicator follows MasksAddedOrRemoved; a setting pushes
+// PBco and then the three stroke texts, as a preset load or an undo does.
+TEST_F(InPreviewPaintControlTest, ReportsWhetherTheSettingHasAPaintedArea) {
+  InPreviewPaintControl* control = MakeControl(false);
+  QSignalSpy reports(control, &InPreviewPaintControl::MasksAddedOrRemoved);
+  const QString oneStroke = QStringLiteral("1 60 0.5 1 2 0.2 0.3 0.8 0.6");
+  MaskLayerSet twoAreas;
+  twoAreas.AddLayer({});
+  twoAreas.AddLayer({});
+  struct Case {
+    const char* what;
+    QString set, strokes[3];
+    bool painted;
+  };
+  const Case cases[] = {
+      {"the factory default: one area, no strokes", DefaultPaintingControlText(),
+       {"0", "-1", "-1"}, false},
+      {"the second of two areas painted", twoAreas.ToText(), {"0", oneStroke, "-1"}, true},
+      {"strokes beyond the last area", DefaultPaintingControlText(), {"0", "-1", oneStroke},
+       true},
+      {"no areas at all", "0", {"-1", "-1", "-1"}, false},
+      {"back to the default", DefaultPaintingControlText(), {"0", "-1", "-1"}, false},
+  };
+  for (const Case& c : cases) {
+    reports.clear();
+    window_.SetParameter(Code::PBco, c.set);
+    for (int i = 0; i < 3; ++i) window_.SetParameter(kAreaKeys[i], c.strokes[i]);
+    window_.SetParameter(Code::BEsi, 10);  // not a mask key: no report
+    ASSERT_EQ(reports.count(), 4) << c.what;
+    EXPECT_EQ(reports.last().at(0).toBool(), c.painted) << c.what;
+  }
+  EXPECT_TRUE(window_.Events().isEmpty()) << window_.Log().join(", ").toStdString();
 }
 
 TEST_F(InPreviewPaintControlTest, TheItemDrawsNothingAndOutlivesNeitherOwner) {

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,6 +35,7 @@
 #include "ui/controls/rotation_control.h"
 #include "ui/controls/slider_control.h"
 #include "ui/masks/in_preview_paint_control.h"
+#include "ui/preview/preview_view.h"
 #include "ui/presets/disclosure_layout.h"
 #include "ui/presets/preset_groupbox.h"
 #include "ui/window/control_layout_widget.h"
@@ -448,6 +451,14 @@ TEST_F(DauberyDialogPaneTest, TheMaskControlsSignalsReachTheWindow) {
   ASSERT_NE(window.maskPaintControl, nullptr);
   EXPECT_EQ(window.maskPaintControl->Keys(), (QVector<int>{PBco, PBm1, PBm2, PBm3}));
   EXPECT_EQ(window.parameterControls.value(PBco), window.maskPaintControl);
+
+  // Its item lives in the preview scene and shows with the in-preview tool.
+  QGraphicsItem* item = window.maskPaintControl->GraphicsItem();
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->scene(), window.previewView->scene());
+  EXPECT_FALSE(item->isVisible());
+  window.setInPreviewTool();
+  EXPECT_TRUE(item->isVisible());
 
   // A brush stroke stops the running render.
   QSignalSpy rerun(&window, &FilterWindow::rerunFilterComingSoon);

@@ -84,9 +84,9 @@ const ListEntry kCanvasTextures[] = {
 
 // Colors and Tone share their first two rows: a value of either key reaches
 // the slider of whichever group is shown.
-const SliderRow kBrightnessRow = {CObb, QT_TRANSLATE_NOOP("DauberyDialog", "Brightness"),
-                                  QT_TRANSLATE_NOOP("DauberyDialog", "Brighten or darken the image"),
-                                  -100, 100, true};
+const SliderRow kBrightnessRow = {
+    CObb, QT_TRANSLATE_NOOP("DauberyDialog", "Brightness"),
+    QT_TRANSLATE_NOOP("DauberyDialog", "Brighten or darken the image"), -100, 100, true};
 const SliderRow kContrastRow = {
     COcb, QT_TRANSLATE_NOOP("DauberyDialog", "Contrast"),
     QT_TRANSLATE_NOOP("DauberyDialog",
@@ -150,11 +150,12 @@ const SliderRow kVignetteSliders[] = {
 
 const SliderRow kCanvasThicknessRow = {
     CVpa, QT_TRANSLATE_NOOP("DauberyDialog", "Thickness"),
-    QT_TRANSLATE_NOOP("DauberyDialog", "The strength of the canvas effect on the media and lighting"),
+    QT_TRANSLATE_NOOP("DauberyDialog",
+                      "The strength of the canvas effect on the media and lighting"),
     0, 100, true};
-const SliderRow kCanvasZoomRow = {CVcs, QT_TRANSLATE_NOOP("DauberyDialog", "Zoom"),
-                                  QT_TRANSLATE_NOOP("DauberyDialog", "The size of the canvas pattern"),
-                                  0, 100, false};
+const SliderRow kCanvasZoomRow = {
+    CVcs, QT_TRANSLATE_NOOP("DauberyDialog", "Zoom"),
+    QT_TRANSLATE_NOOP("DauberyDialog", "The size of the canvas pattern"), 0, 100, false};
 
 // The hidden Debug group: four check boxes, then three sliders.
 struct DebugCheckbox {
@@ -214,8 +215,8 @@ void DauberyDialog::BuildControls() {
   backgroundControlsByMedium.clear();
   for (int medium : kBackgroundOrder) BuildBackgroundControls(medium, backgroundRollUp);
 
-  comicsModeGroup = new RadioGroupControl(COsm, tr("Comics Mode"), tr("The main mode of the filter"),
-                                          2, 1);
+  comicsModeGroup =
+      new RadioGroupControl(COsm, tr("Comics Mode"), tr("The main mode of the filter"), 2, 1);
   comicsModeGroup->AddButton(COcm, tr("Color"), QString());
   comicsModeGroup->AddButton(CObm, tr("Black && White"), QString());
   AddControlToPanel(comicsModeGroup, backgroundRollUp, true);

@@ -202,8 +202,9 @@ TEST_F(DauberyDialogPaneTest, TheFrameGroupsAndControlsTakeThePaneWidths) {
       EXPECT_EQ(group->maximumWidth(), c.inner);
       for (ParameterControl* control : group->Controls()) {
         // The light's dials stand in one row of their own.
-        if (control->Keys() == QVector<int>{Drct} || control->Keys() == QVector<int>{INcl}) continue;
-        SCOPED_TRACE(Text(KeyOf(control)));
+        const int key = KeyOf(control);
+        if (key == Drct || key == INcl) continue;
+        SCOPED_TRACE(Text(key));
         EXPECT_EQ(control->minimumWidth(), c.minimum);
       }
     }
@@ -586,7 +587,7 @@ TEST_F(DauberyDialogPaneTest, ThePresetGroupsChangesAndUndoStepsReachTheWindow) 
   }
 }
 
-TEST_F(DauberyDialogPaneTest, TheCanvasSwitchTurnsTheCanvasControlsOffAndANewWindowBuildsThatState) {
+TEST_F(DauberyDialogPaneTest, TheCanvasSwitchTurnsItsControlsOffAndANewWindowBuildsThatState) {
   auto canvasSwitch = [](TestDauberyDialog& window) {
     return window.canvasRollUp->findChild<QToolButton*>(QStringLiteral("RollUpOnOffButton"));
   };
@@ -603,8 +604,8 @@ TEST_F(DauberyDialogPaneTest, TheCanvasSwitchTurnsTheCanvasControlsOffAndANewWin
   QToolButton* button = canvasSwitch(first);
   EXPECT_FALSE(first.canvasRollUp->Body()->isAncestorOf(button));
   EXPECT_TRUE(button->isCheckable());
-  EXPECT_EQ(button->toolTip(),
-            QStringLiteral("Completely disable the canvas from all settings (can be re-enabled later)"));
+  EXPECT_EQ(button->toolTip(), QStringLiteral("Completely disable the canvas from all settings "
+                                              "(can be re-enabled later)"));
   EXPECT_FALSE(button->icon().isNull());
 
   canvasSwitch(first)->click();

@@ -123,6 +123,8 @@ void DauberyDialog::UserFolderPathChanged() {
 
 void DauberyDialog::ManageinPreviewControlVisibility() {
   const bool visible = toolMode == 1;
+  // The preview area still hears of the tool, as for any in-preview control.
+  FilterWindow::ManageinPreviewControlVisibility();
   if (maskPaintControl != nullptr) {
     if (QGraphicsItem* item = maskPaintControl->GraphicsItem()) item->setVisible(visible);
     if (visible)

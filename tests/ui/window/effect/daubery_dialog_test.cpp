@@ -2,6 +2,7 @@
 // the automatic grey conversion, the pane width by screen resolution and
 // the neutral setting.
 #include <QComboBox>
+#include <QSettings>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QVariantMap>
@@ -87,7 +88,8 @@ using EffectWindowStyleTest = EffectWindowTest;
 
 TEST_F(EffectWindowStyleTest, TheStyleListHasTheTenMediaInEnglishOrderAndIsTheOnlyFiMOControl) {
   TestDauberyDialog& window = Build();
-  std::unique_ptr<ListBoxControl> list(window.BuildArtisticStyleCombo());
+  ASSERT_EQ(window.parameterControls.count(FiMO), 1);
+  auto* list = qobject_cast<ListBoxControl*>(window.parameterControls.value(FiMO));
   ASSERT_NE(list, nullptr);
   auto* combo = list->findChild<QComboBox*>();
   ASSERT_NE(combo, nullptr);
@@ -106,24 +108,34 @@ TEST_F(EffectWindowStyleTest, TheStyleListHasTheTenMediaInEnglishOrderAndIsTheOn
   }
   EXPECT_EQ(list->sizePolicy().horizontalPolicy(), QSizePolicy::Minimum);
   EXPECT_EQ(list->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
-  EXPECT_EQ(window.parameterControls.values(FiMO), QList<QObject*>{list.get()});
 
+  combo->setCurrentIndex(0);
   combo->setCurrentIndex(5);
   EXPECT_EQ(GetIntParameter(Parameters(), FiMO), FiIN);
+  EXPECT_EQ(window.currentMedium, FiIN);
 }
 
+// The pane as built: after each switch the medium's own background widgets
+// are the ones on screen, with its mode group and colour group.
 TEST_F(EffectWindowStyleTest, EachMediumShowsExactlyItsOwnPanelsAndGroups) {
-  TestDauberyDialog& window = Build();
-  HandPanels panels(window);
+  TestDauberyDialog& window = BuildShown();
+  ASSERT_NE(window.maskPaintControl, nullptr);
   for (const MediumCase& c : kMediumCases) {
     SCOPED_TRACE(FourCCToText(c.code).c_str());
     window.SetControlsValue(FiMO, c.code);
-    EXPECT_EQ(panels.ShownMedia(), QList<int>{c.code});
-    EXPECT_EQ(!window.comicsModeGroup->isHidden(), c.code == FiCO);
-    EXPECT_EQ(!window.stylizeModeGroup->isHidden(), c.code == FiST);
+    int shown = 0;
+    for (auto it = window.backgroundControlsByMedium.cbegin();
+         it != window.backgroundControlsByMedium.cend(); ++it) {
+      if (!it.value()->isVisible()) continue;
+      ++shown;
+      EXPECT_EQ(it.key(), c.code) << FourCCToText(it.key()).c_str();
+    }
+    EXPECT_EQ(shown, c.widgets);
+    EXPECT_EQ(window.comicsModeGroup->isVisible(), c.code == FiCO);
+    EXPECT_EQ(window.stylizeModeGroup->isVisible(), c.code == FiST);
     const bool tone = c.code == FiIN || c.code == FiPS;
-    EXPECT_EQ(!window.tonePresetGroup->isHidden(), tone);
-    EXPECT_EQ(!window.colorsPresetGroup->isHidden(), !tone);
+    EXPECT_EQ(window.tonePresetGroup->isVisible(), tone);
+    EXPECT_EQ(window.colorsPresetGroup->isVisible(), !tone);
     EXPECT_EQ(window.maskPaintControl->CurrentFilterMode(), c.code);
     EXPECT_EQ(window.currentMedium, c.code);
   }
@@ -303,9 +315,24 @@ TEST_F(EffectWindowTest, TheNeutralShortcutAndTheBrowsersRequestBothBuildTheNeut
   ASSERT_NE(window.neutralShortcut, nullptr);
   auto* browser = qobject_cast<PresetBrowserStandIn*>(window.presetBrowserWidget);
   ASSERT_NE(browser, nullptr);
+  ASSERT_NE(window.maskPaintControl, nullptr);
+  InPreviewPaintControl& mask = *window.maskPaintControl;
   const int defaultSize = FilterParameterTable::Instance().DefaultValue(PTbs).toInt();
   for (int source = 0; source < 2; ++source) {
     SCOPED_TRACE(source);
+    // The last used brush reaches the mask control first.
+    {
+      QSettings settings;
+      settings.beginGroup(QStringLiteral("FilterDialog"));
+      settings.setValue(QStringLiteral("Brush Control (%1)").arg(FourCC("PBsi")), 11);
+      settings.setValue(QStringLiteral("Brush Control (%1)").arg(FourCC("PBfe")), 22);
+      settings.setValue(QStringLiteral("Brush Control (%1)").arg(FourCC("PBfl")), 33);
+    }
+    emit window.LastUsedLoaded();
+    EXPECT_EQ(mask.BrushSize(), 11);
+    EXPECT_EQ(mask.BrushFeather(), 22);
+    EXPECT_EQ(mask.BrushAmount(), 33);
+
     MakeUserSetting(Parameters(), QVariantMap());
     if (source == 0)
       emit window.neutralShortcut->activated();
@@ -314,6 +341,9 @@ TEST_F(EffectWindowTest, TheNeutralShortcutAndTheBrowsersRequestBothBuildTheNeut
     EXPECT_EQ(GetIntParameter(Parameters(), FiMO), FiPA) << "the store's preset is not loaded";
     EXPECT_EQ(GetIntParameter(Parameters(), PTbs), defaultSize);
     EXPECT_FALSE(GetBoolParameter(Parameters(), SEus));
+    EXPECT_EQ(mask.BrushSize(), 40);
+    EXPECT_EQ(mask.BrushFeather(), 50);
+    EXPECT_EQ(mask.BrushAmount(), 100);
   }
 }
 

@@ -1,0 +1,279 @@
+// The masking panel (the in-preview tool follows it, its tip once per
+// process, the mask indicator, opening on its own) and the canvas switch
+// (a user setting beside the parameters, the canvas group greyed and
+// disabled, kept across windows and presets).
+#include <QGraphicsItem>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QToolButton>
+
+#include "app/base/usage_maps.h"
+#include "effect_window_fixture.h"
+#include "params/four_char_code.h"
+#include "services/url_capture.h"
+#include "ui/batch/notification_panel.h"
+#include "ui/controls/roll_up_control.h"
+#include "ui/masks/in_preview_paint_control.h"
+#include "ui/presets/preset_groupbox.h"
+
+namespace {
+
+using namespace Code;
+
+constexpr int kHand = 0;
+constexpr int kInPreview = 1;
+constexpr int kZoom = 2;
+
+const QString kDisableCanvasPath = QStringLiteral("FilterDialog/Daubery/Disable Canvas");
+
+class EffectWindowMaskingTest : public EffectWindowTest {
+ protected:
+  void SetUp() override {
+    EffectWindowTest::SetUp();
+    // A process shows the tip once; each test starts as a new process.
+    TestDauberyDialog::maskingTipPending = true;
+  }
+
+  static QPushButton* LearnMore(QWidget* panel) {
+    for (QPushButton* button : panel->findChildren<QPushButton*>())
+      if (button->text() == QStringLiteral("Learn More")) return button;
+    return nullptr;
+  }
+  static bool ShowsText(QWidget* panel, const QString& text) {
+    for (QLabel* label : panel->findChildren<QLabel*>())
+      if (label->text() == text) return true;
+    return false;
+  }
+  // The title's indicator: the label of the title that carries a tooltip
+  // or a picture.
+  static QLabel* Indicator(KWRollUpControl* rollUp, const QString& toolTip) {
+    for (QLabel* label : rollUp->findChildren<QLabel*>())
+      if (label->toolTip() == toolTip) return label;
+    return nullptr;
+  }
+  static QToolButton* CanvasSwitch(TestDauberyDialog& window) {
+    return window.canvasRollUp->findChild<QToolButton*>(QStringLiteral("RollUpOnOffButton"));
+  }
+  // The title is the button showing the panel's title; the arrow shares its name.
+  static bool TitleGrey(KWRollUpControl* rollUp) {
+    for (QToolButton* button : rollUp->findChildren<QToolButton*>(QStringLiteral("RollUpButton")))
+      if (button->text() == QStringLiteral("Canvas"))
+        return button->styleSheet().contains(QStringLiteral("color: gray"));
+    ADD_FAILURE() << "no title";
+    return false;
+  }
+  void ExpectCanvasControlsEnabled(TestDauberyDialog& window, bool enabled) {
+    EXPECT_EQ(window.canvasPresetGroup->isEnabled(), enabled);
+    ASSERT_EQ(window.canvasControls.size(), 4);
+    for (QWidget* control : window.canvasControls) EXPECT_EQ(control->isEnabled(), enabled);
+    EXPECT_EQ(TitleGrey(window.canvasRollUp), !enabled);
+  }
+};
+
+const QString kTip = QStringLiteral(
+    "The masking tool allows you to add or remove detail from a specific section of the image. "
+    "Paint an area with the tool and then adjust the level of detail in the Detail Masking panel.");
+
+TEST_F(EffectWindowMaskingTest, ASavedOpenPanelSelectsTheInPreviewToolAndShowsTheMaskControl) {
+  TestDauberyDialog& first = Build();
+  EXPECT_FALSE(first.maskingRollUp->SavedOpenState());
+  EXPECT_EQ(first.toolMode, kHand);
+  EXPECT_FALSE(first.maskPaintControl->IsShownInPreview());
+  first.maskingRollUp->ShowHideChildren();
+
+  TestDauberyDialog& second = Build();
+  EXPECT_TRUE(second.maskingRollUp->SavedOpenState());
+  EXPECT_EQ(second.toolMode, kInPreview);
+  EXPECT_TRUE(second.maskPaintControl->IsShownInPreview());
+}
+
+TEST_F(EffectWindowMaskingTest, TheFirstOpeningInAProcessShowsTheTipWithLearnMoreOnce) {
+  TestDauberyDialog& first = BuildShown();
+  QWidget* panel = first.notificationPanel;
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->isHidden()) << "closed at the start: no tip";
+
+  first.maskingRollUp->ShowHideChildren();
+  EXPECT_FALSE(panel->isHidden());
+  EXPECT_TRUE(ShowsText(panel, kTip));
+  QPushButton* learnMore = LearnMore(panel);
+  ASSERT_NE(learnMore, nullptr);
+  EXPECT_FALSE(learnMore->isHidden());
+  UrlCapture capture;
+  learnMore->click();
+  ASSERT_EQ(capture.Urls().size(), 1);
+  EXPECT_EQ(capture.Urls().first().toString(),
+            QStringLiteral("https://help.velquor.example/docs/daubery4/detail-masking"));
+
+  // Closing and opening again, in this window or a new one, shows none.
+  first.HideNotifyPanel();
+  first.maskingRollUp->ShowHideChildren();
+  first.maskingRollUp->ShowHideChildren();
+  EXPECT_TRUE(panel->isHidden());
+  TestDauberyDialog& second = BuildShown();
+  EXPECT_TRUE(second.maskingRollUp->SavedOpenState());
+  EXPECT_TRUE(second.notificationPanel->isHidden());
+}
+
+TEST_F(EffectWindowMaskingTest, TheTipOfAWindowOpenedWithThePanelOpenLinksToTheHelpServer) {
+  {
+    QSettings settings;
+    settings.setValue(QStringLiteral("Help Server"), QStringLiteral("https://docs.example.org"));
+  }
+  Build().maskingRollUp->ShowHideChildren();
+  TestDauberyDialog::maskingTipPending = true;
+  TestDauberyDialog& window = BuildShown();
+  QPushButton* learnMore = LearnMore(window.notificationPanel);
+  ASSERT_NE(learnMore, nullptr);
+  UrlCapture capture;
+  learnMore->click();
+  ASSERT_EQ(capture.Urls().size(), 1);
+  EXPECT_EQ(capture.Urls().first().toString(),
+            QStringLiteral("https://docs.example.org/docs/daubery4/detail-masking"));
+}
+
+TEST_F(EffectWindowMaskingTest, ClosingThePanelGivesUpOnlyTheInPreviewTool) {
+  const struct {
+    const char* name;
+    int toolBeforeClosing;
+    int toolAfter;
+  } cases[] = {
+      {"zoom", kZoom, kZoom},
+      {"in-preview", kInPreview, kHand},
+      {"hand", kHand, kHand},
+  };
+  TestDauberyDialog& window = Build();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    window.maskingRollUp->ShowHideChildren();
+    ASSERT_TRUE(window.maskingRollUp->SavedOpenState());
+    EXPECT_EQ(window.toolMode, kInPreview) << "opening selects the in-preview tool";
+    EXPECT_TRUE(window.maskPaintControl->IsShownInPreview());
+    switch (c.toolBeforeClosing) {
+      case kZoom: window.setZoomTool(); break;
+      case kHand: window.setHandDrag(); break;
+      default: window.setInPreviewTool(); break;
+    }
+    EXPECT_TRUE(window.maskingRollUp->SavedOpenState()) << "the tool leaves the panel open";
+    window.maskingRollUp->ShowHideChildren();
+    EXPECT_EQ(window.toolMode, c.toolAfter);
+    EXPECT_FALSE(window.maskPaintControl->IsShownInPreview());
+  }
+}
+
+TEST_F(EffectWindowMaskingTest, ChoosingTheInPreviewToolOrPressingTheMaskOpensAClosedPanel) {
+  TestDauberyDialog& window = Build();
+  ASSERT_FALSE(window.maskingRollUp->SavedOpenState());
+  window.setInPreviewTool();
+  EXPECT_TRUE(window.maskingRollUp->SavedOpenState());
+  EXPECT_TRUE(window.maskPaintControl->IsShownInPreview());
+
+  window.maskingRollUp->ShowHideChildren();
+  ASSERT_FALSE(window.maskingRollUp->SavedOpenState());
+  emit window.maskPaintControl->SwitchToLayerTab();
+  EXPECT_TRUE(window.maskingRollUp->SavedOpenState());
+  EXPECT_EQ(window.toolMode, kInPreview);
+
+  // Switched off, the panel stays closed, and the choice is written.
+  window.maskingRollUp->ShowHideChildren();
+  window.SetActivateLayer(BEla, false);
+  EXPECT_EQ(QSettings().value(QStringLiteral("FilterDialog/ActivateLayerTab")), QVariant(false));
+  window.setInPreviewTool();
+  EXPECT_FALSE(window.maskingRollUp->SavedOpenState());
+}
+
+TEST_F(EffectWindowMaskingTest, TheIndicatorFollowsTheMasksAndACancelledRenderReachesThePreview) {
+  TestDauberyDialog& window = Build();
+  const QString toolTip = QStringLiteral(
+      "One or more masks are present. Open the Detail Masking section to view and edit them.");
+  emit window.maskPaintControl->MasksAddedOrRemoved(true);
+  QLabel* indicator = Indicator(window.maskingRollUp, toolTip);
+  ASSERT_NE(indicator, nullptr);
+  EXPECT_FALSE(indicator->pixmap(Qt::ReturnByValue).isNull());
+
+  emit window.maskPaintControl->MasksAddedOrRemoved(false);
+  EXPECT_TRUE(indicator->toolTip().isEmpty());
+  EXPECT_TRUE(indicator->pixmap(Qt::ReturnByValue).isNull());
+
+  QSignalSpy cancel(&window, &FilterWindow::rerunFilterComingSoon);
+  emit window.maskPaintControl->CancelRender();
+  EXPECT_EQ(cancel.count(), 1);
+}
+
+TEST_F(EffectWindowMaskingTest, TheMaskItemIsInThePreviewOnlyWithTheInPreviewTool) {
+  TestDauberyDialog& window = Build();
+  QGraphicsItem* item = window.maskPaintControl->GraphicsItem();
+  ASSERT_NE(item, nullptr);
+  const struct {
+    const char* name;
+    int tool;
+    bool visible;
+  } cases[] = {
+      {"in-preview", kInPreview, true}, {"zoom", kZoom, false},
+      {"in-preview again", kInPreview, true}, {"hand", kHand, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    switch (c.tool) {
+      case kZoom: window.setZoomTool(); break;
+      case kHand: window.setHandDrag(); break;
+      default: window.setInPreviewTool(); break;
+    }
+    EXPECT_EQ(item->isVisible(), c.visible);
+  }
+}
+
+TEST_F(EffectWindowMaskingTest, TheCanvasSwitchIsAUserSettingThatGreysTheCanvasGroup) {
+  TestDauberyDialog& window = Build();
+  QToolButton* toggle = CanvasSwitch(window);
+  ASSERT_NE(toggle, nullptr);
+  EXPECT_TRUE(toggle->isChecked());
+  ExpectCanvasControlsEnabled(window, true);
+  Parameters()[SEmo] = false;
+  const int steps = window.undoSteps.size();
+
+  for (bool on : {false, true}) {
+    SCOPED_TRACE(on);
+    const int counted = UsageCounters().value(QStringLiteral("EnableCanvasToggled"));
+    window.quickPassEmitted = true;
+    window.fullPassEmitted = true;
+    toggle->click();
+    EXPECT_EQ(toggle->isChecked(), on);
+    EXPECT_EQ(QSettings().value(kDisableCanvasPath).toBool(), !on);
+    EXPECT_EQ(DauberyDialog::CanvasEnabled(), on);
+    ExpectCanvasControlsEnabled(window, on);
+    EXPECT_EQ(UsageCounters().value(QStringLiteral("EnableCanvasToggled")), counted + 1);
+    EXPECT_FALSE(window.quickPassEmitted) << "both passes re-armed";
+    EXPECT_FALSE(window.fullPassEmitted);
+    EXPECT_EQ(window.undoSteps.size(), steps);
+    EXPECT_FALSE(GetBoolParameter(Parameters(), SEmo));
+  }
+
+  // The integer form: anything but 0 turns the canvas off.
+  window.ClickedDisableCanvas(2);
+  EXPECT_FALSE(DauberyDialog::CanvasEnabled());
+  window.ClickedDisableCanvas(0);
+  EXPECT_TRUE(DauberyDialog::CanvasEnabled());
+}
+
+TEST_F(EffectWindowMaskingTest, ASwitchedOffCanvasStaysOffInANewWindowAndThroughAPreset) {
+  CanvasSwitch(Build())->click();
+  ASSERT_FALSE(DauberyDialog::CanvasEnabled());
+
+  TestDauberyDialog& window = Build();
+  EXPECT_FALSE(CanvasSwitch(window)->isChecked());
+  ExpectCanvasControlsEnabled(window, false);
+
+  ParameterMap preset = Parameters();
+  preset[CVpt] = CVp1;
+  preset[CVpa] = 80;
+  general_->LoadSetting(preset);
+  EXPECT_EQ(GetIntParameter(Parameters(), CVpt), CVp1);
+  EXPECT_FALSE(DauberyDialog::CanvasEnabled());
+  EXPECT_FALSE(CanvasSwitch(window)->isChecked());
+  ExpectCanvasControlsEnabled(window, false);
+}
+
+}  // namespace

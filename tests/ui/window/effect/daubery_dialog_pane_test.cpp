@@ -1,7 +1,9 @@
-// The effect window's control pane: the order under the navigator, the
-// widths, the common groups' tables (keys, ranges, shown-when-closed
-// flags), the hidden Debug group, the canvas controls and switch, the
-// wiring of the masking panel and the pane's font sizes.
+// The effect window's control pane as BuildControls lays it out: the order
+// under the navigator and inside "Background", the widths, the common
+// groups' tables (keys, ranges, shown-when-closed flags), the hidden Debug
+// group, the canvas controls and switch, the mask control's place and
+// signals, the preset groups' road to the window and the font sizes. What
+// the masking panel and the switch then do is daubery_dialog_masking_test.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -15,7 +17,6 @@
 #include <QLayout>
 #include <QScopeGuard>
 #include <QSettings>
-#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -461,10 +462,12 @@ TEST_F(DauberyDialogPaneTest, TheMaskControlsSignalsReachTheWindow) {
   window.setInPreviewTool();
   EXPECT_TRUE(item->isVisible());
 
-  // A brush stroke stops the running render.
-  QSignalSpy rerun(&window, &FilterWindow::rerunFilterComingSoon);
-  emit window.maskPaintControl->CancelRender();
-  EXPECT_EQ(rerun.count(), 1);
+  // The mask indicator's picture is given at once.
+  QLabel* indicator = nullptr;
+  for (QLabel* label : window.maskingRollUp->findChildren<QLabel*>())
+    if (!window.maskingRollUp->Body()->isAncestorOf(label)) indicator = label;
+  ASSERT_NE(indicator, nullptr);
+  EXPECT_FALSE(indicator->pixmap(Qt::ReturnByValue).isNull());
 
   // A brush size change selects the in-preview tool.
   window.setZoomTool();
@@ -489,87 +492,6 @@ TEST_F(DauberyDialogPaneTest, TheShowControlsWhenMaskingBoxIsMadeCheckedAndShown
   EXPECT_FALSE(window.parameterControls.contains(BEla));
 }
 
-TEST_F(DauberyDialogPaneTest, TheStartingToolAndTheMaskControlFollowTheMaskingPanelsSavedState) {
-  struct Case {
-    const char* name;
-    int stored;  // -1: nothing stored
-    bool open;
-    int toolMode;
-  };
-  const Case cases[] = {
-      {"nothing saved", -1, false, 0},
-      {"saved closed", 0, false, 0},
-      {"saved open", 1, true, 1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    if (c.stored >= 0) StoreOpenState(QStringLiteral("Detail Masking"), c.stored == 1);
-    TestDauberyDialog& window = BuildShown();
-    ASSERT_NE(window.maskingRollUp, nullptr);
-    EXPECT_EQ(window.maskingRollUp->SavedOpenState(), c.open);
-    EXPECT_EQ(window.maskingRollUp->Body()->isVisible(), c.open);
-    EXPECT_EQ(window.toolMode, c.toolMode);
-    EXPECT_EQ(window.maskPaintControl->IsShownInPreview(), c.open);
-    window.hide();
-  }
-}
-
-TEST_F(DauberyDialogPaneTest, TheMaskingPanelFollowsItsToggleTheToolAndTheMaskControl) {
-  // Each way of opening a closed panel; opening selects the in-preview tool
-  // and puts the mask control over the preview.
-  struct Opener {
-    const char* name;
-    void (*open)(TestDauberyDialog&);
-  };
-  const Opener openers[] = {
-      {"the panel's own toggle", [](TestDauberyDialog& w) { w.maskingRollUp->ShowHideChildren(); }},
-      {"choosing the in-preview tool", [](TestDauberyDialog& w) { w.setInPreviewTool(); }},
-      {"a press on the mask in the preview",
-       [](TestDauberyDialog& w) { emit w.maskPaintControl->SwitchToLayerTab(); }},
-  };
-  for (const Opener& opener : openers) {
-    SCOPED_TRACE(opener.name);
-    StoreOpenState(QStringLiteral("Detail Masking"), false);
-    TestDauberyDialog& window = Build();
-    ASSERT_EQ(window.toolMode, 0);
-    opener.open(window);
-    EXPECT_TRUE(window.maskingRollUp->SavedOpenState());
-    EXPECT_EQ(window.toolMode, 1);
-    EXPECT_TRUE(window.maskPaintControl->IsShownInPreview());
-
-    // Closing takes the control away and gives the hand back.
-    window.maskingRollUp->ShowHideChildren();
-    EXPECT_FALSE(window.maskingRollUp->SavedOpenState());
-    EXPECT_EQ(window.toolMode, 0);
-    EXPECT_FALSE(window.maskPaintControl->IsShownInPreview());
-  }
-
-  // With "Show controls when masking" turned off the tool leaves it closed.
-  StoreOpenState(QStringLiteral("Detail Masking"), false);
-  TestDauberyDialog& window = Build();
-  emit window.activateLayerCheckbox->ValueChanged(BEla, false);
-  EXPECT_FALSE(window.activateLayerTab);
-  window.setInPreviewTool();
-  EXPECT_FALSE(window.maskingRollUp->SavedOpenState());
-}
-
-TEST_F(DauberyDialogPaneTest, TheMaskIndicatorFollowsTheMaskControl) {
-  TestDauberyDialog& window = Build();
-  QLabel* indicator = nullptr;
-  for (QLabel* label : window.maskingRollUp->findChildren<QLabel*>())
-    if (!window.maskingRollUp->Body()->isAncestorOf(label)) indicator = label;
-  ASSERT_NE(indicator, nullptr);
-  // The picture is there from the build on.
-  EXPECT_FALSE(indicator->pixmap(Qt::ReturnByValue).isNull());
-
-  emit window.maskPaintControl->MasksAddedOrRemoved(false);
-  EXPECT_TRUE(indicator->pixmap(Qt::ReturnByValue).isNull());
-  EXPECT_TRUE(indicator->toolTip().isEmpty());
-  emit window.maskPaintControl->MasksAddedOrRemoved(true);
-  EXPECT_FALSE(indicator->pixmap(Qt::ReturnByValue).isNull());
-  EXPECT_FALSE(indicator->toolTip().isEmpty());
-}
-
 TEST_F(DauberyDialogPaneTest, ThePresetGroupsChangesAndUndoStepsReachTheWindow) {
   TestDauberyDialog& window = Build();
   int value = 3;
@@ -587,36 +509,28 @@ TEST_F(DauberyDialogPaneTest, ThePresetGroupsChangesAndUndoStepsReachTheWindow) 
   }
 }
 
-TEST_F(DauberyDialogPaneTest, TheCanvasSwitchTurnsItsControlsOffAndANewWindowBuildsThatState) {
-  auto canvasSwitch = [](TestDauberyDialog& window) {
-    return window.canvasRollUp->findChild<QToolButton*>(QStringLiteral("RollUpOnOffButton"));
-  };
-  auto expectCanvas = [&](TestDauberyDialog& window, bool on) {
-    ASSERT_NE(canvasSwitch(window), nullptr);
-    EXPECT_EQ(canvasSwitch(window)->isChecked(), on);
+TEST_F(DauberyDialogPaneTest, TheCanvasSwitchSitsInTheCanvasTitleBarInTheStoredState) {
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    {
+      QSettings settings;
+      WriteSetting(settings, SharedSettings::kDisableCanvas, !on);
+    }
+    TestDauberyDialog& window = Build();
+    auto* button =
+        window.canvasRollUp->findChild<QToolButton*>(QStringLiteral("RollUpOnOffButton"));
+    ASSERT_NE(button, nullptr);
+    // In the title bar, not in the body that rolls up.
+    EXPECT_FALSE(window.canvasRollUp->Body()->isAncestorOf(button));
+    EXPECT_TRUE(button->isCheckable());
+    EXPECT_EQ(button->isChecked(), on);
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Completely disable the canvas from all settings "
+                                                "(can be re-enabled later)"));
+    EXPECT_FALSE(button->icon().isNull());
+    // The build ends with the controls in that state.
     EXPECT_EQ(window.canvasPresetGroup->isEnabled(), on);
     for (QWidget* control : window.canvasControls) EXPECT_EQ(control->isEnabled(), on);
-  };
-
-  TestDauberyDialog& first = Build();
-  expectCanvas(first, true);
-  // In the title bar, not in the body that rolls up.
-  QToolButton* button = canvasSwitch(first);
-  EXPECT_FALSE(first.canvasRollUp->Body()->isAncestorOf(button));
-  EXPECT_TRUE(button->isCheckable());
-  EXPECT_EQ(button->toolTip(), QStringLiteral("Completely disable the canvas from all settings "
-                                              "(can be re-enabled later)"));
-  EXPECT_FALSE(button->icon().isNull());
-
-  canvasSwitch(first)->click();
-  EXPECT_FALSE(DauberyDialog::CanvasEnabled());
-  expectCanvas(first, false);
-
-  TestDauberyDialog& second = Build();
-  expectCanvas(second, false);
-  canvasSwitch(second)->click();
-  EXPECT_TRUE(DauberyDialog::CanvasEnabled());
-  expectCanvas(second, true);
+  }
 }
 
 TEST_F(DauberyDialogPaneTest, PaneTextIsNinePointAndGroupTitlesTenAndAHalf) {

@@ -3,6 +3,7 @@
 // their preset groups, the hidden Debug group and the canvas switch.
 #include <QCoreApplication>
 #include <QFrame>
+#include <QGraphicsItem>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -23,6 +24,7 @@
 #include "ui/controls/slider_control.h"
 #include "ui/masks/in_preview_paint_control.h"
 #include "ui/presets/preset_groupbox.h"
+#include "ui/preview/preview_scene.h"
 #include "ui/preview/preview_view.h"
 #include "ui/window/control_layout_widget.h"
 #include "ui/window/effect/daubery_dialog.h"
@@ -82,9 +84,9 @@ const ListEntry kCanvasTextures[] = {
 
 // Colors and Tone share their first two rows: a value of either key reaches
 // the slider of whichever group is shown.
-const SliderRow kBrightnessRow = {CObb, QT_TRANSLATE_NOOP("DauberyDialog", "Brightness"),
-                                  QT_TRANSLATE_NOOP("DauberyDialog", "Brighten or darken the image"),
-                                  -100, 100, true};
+const SliderRow kBrightnessRow = {
+    CObb, QT_TRANSLATE_NOOP("DauberyDialog", "Brightness"),
+    QT_TRANSLATE_NOOP("DauberyDialog", "Brighten or darken the image"), -100, 100, true};
 const SliderRow kContrastRow = {
     COcb, QT_TRANSLATE_NOOP("DauberyDialog", "Contrast"),
     QT_TRANSLATE_NOOP("DauberyDialog",
@@ -148,11 +150,12 @@ const SliderRow kVignetteSliders[] = {
 
 const SliderRow kCanvasThicknessRow = {
     CVpa, QT_TRANSLATE_NOOP("DauberyDialog", "Thickness"),
-    QT_TRANSLATE_NOOP("DauberyDialog", "The strength of the canvas effect on the media and lighting"),
+    QT_TRANSLATE_NOOP("DauberyDialog",
+                      "The strength of the canvas effect on the media and lighting"),
     0, 100, true};
-const SliderRow kCanvasZoomRow = {CVcs, QT_TRANSLATE_NOOP("DauberyDialog", "Zoom"),
-                                  QT_TRANSLATE_NOOP("DauberyDialog", "The size of the canvas pattern"),
-                                  0, 100, false};
+const SliderRow kCanvasZoomRow = {
+    CVcs, QT_TRANSLATE_NOOP("DauberyDialog", "Zoom"),
+    QT_TRANSLATE_NOOP("DauberyDialog", "The size of the canvas pattern"), 0, 100, false};
 
 // The hidden Debug group: four check boxes, then three sliders.
 struct DebugCheckbox {
@@ -212,8 +215,8 @@ void DauberyDialog::BuildControls() {
   backgroundControlsByMedium.clear();
   for (int medium : kBackgroundOrder) BuildBackgroundControls(medium, backgroundRollUp);
 
-  comicsModeGroup = new RadioGroupControl(COsm, tr("Comics Mode"), tr("The main mode of the filter"),
-                                          2, 1);
+  comicsModeGroup =
+      new RadioGroupControl(COsm, tr("Comics Mode"), tr("The main mode of the filter"), 2, 1);
   comicsModeGroup->AddButton(COcm, tr("Color"), QString());
   comicsModeGroup->AddButton(CObm, tr("Black && White"), QString());
   AddControlToPanel(comicsModeGroup, backgroundRollUp, true);
@@ -289,6 +292,9 @@ void DauberyDialog::BuildControls() {
 
   // 13. The control in its panel and its item in the preview.
   AddInPreviewControl(maskPaintControl, maskingRollUp);
+  // The item may go with the scene first; it tells the control when it does.
+  if (previewScene != nullptr && maskPaintControl->GraphicsItem() != nullptr)
+    previewScene->addItem(maskPaintControl->GraphicsItem());
   connect(maskPaintControl, &InPreviewPaintControl::SwitchToInpreviewControl, this,
           &DauberyDialog::setInPreviewTool);
 

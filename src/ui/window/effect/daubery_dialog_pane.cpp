@@ -3,6 +3,7 @@
 // their preset groups, the hidden Debug group and the canvas switch.
 #include <QCoreApplication>
 #include <QFrame>
+#include <QGraphicsItem>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -23,6 +24,7 @@
 #include "ui/controls/slider_control.h"
 #include "ui/masks/in_preview_paint_control.h"
 #include "ui/presets/preset_groupbox.h"
+#include "ui/preview/preview_scene.h"
 #include "ui/preview/preview_view.h"
 #include "ui/window/control_layout_widget.h"
 #include "ui/window/effect/daubery_dialog.h"
@@ -289,6 +291,9 @@ void DauberyDialog::BuildControls() {
 
   // 13. The control in its panel and its item in the preview.
   AddInPreviewControl(maskPaintControl, maskingRollUp);
+  // The item may go with the scene first; it tells the control when it does.
+  if (previewScene != nullptr && maskPaintControl->GraphicsItem() != nullptr)
+    previewScene->addItem(maskPaintControl->GraphicsItem());
   connect(maskPaintControl, &InPreviewPaintControl::SwitchToInpreviewControl, this,
           &DauberyDialog::setInPreviewTool);
 

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,17 +22,10 @@
 #include <memory>
 
 #include "app/base/base_graphics_application.h"
-#include "filter/general_filter.h"
-#include "host/in_memory_host_adapter.h"
+#include "effect_window_fixture.h"
 #include "params/filter_parameter_table.h"
 #include "params/four_char_code.h"
 #include "params/settings_keys.h"
-#include "services/fake_screen_info.h"
-#include "services/scripted_prompts.h"
-#include "services/settings_sandbox.h"
-#include "services/test_clock.h"
-#include "test_daubery_dialog.h"
-#include "ui/artwork/artwork_resources.h"
 #include "ui/controls/checkbox_control.h"
 #include "ui/controls/color_control.h"
 #include "ui/controls/custom_slider.h"
@@ -40,11 +35,11 @@
 #include "ui/controls/rotation_control.h"
 #include "ui/controls/slider_control.h"
 #include "ui/masks/in_preview_paint_control.h"
+#include "ui/preview/preview_view.h"
 #include "ui/presets/disclosure_layout.h"
 #include "ui/presets/preset_groupbox.h"
 #include "ui/window/control_layout_widget.h"
 #include "ui/window/tab_widget.h"
-#include "window/window_test_application.h"
 
 using namespace Code;
 
@@ -90,33 +85,15 @@ double SliderValue(ParameterControl* control) {
 
 std::string Text(int key) { return FourCCToText(key).c_str(); }
 
-class DauberyDialogPaneTest : public ::testing::Test {
+class DauberyDialogPaneTest : public EffectWindowTest {
  protected:
-  static void SetUpTestSuite() {
-    WindowTestApp();
-    InitArtworkResources();
-  }
   void SetUp() override {
+    EffectWindowTest::SetUp();
     SetAverageCharWidthForTesting(kCharWidth);
-    host_ = std::make_unique<InMemoryHostAdapter>();
-    host_->SetHostKind(IHostAdapter::Standalone);
-    host_->AddImage(Image<unsigned char>(PixelFormat::RGB(), Rect(0, 0, 24, 16)),
-                    InMemoryImageOptions());
-    general_ = CreateGeneralFilter(host_.get(), 0);
-    ASSERT_NE(general_, nullptr);
   }
   void TearDown() override {
-    window_.reset();
-    if (general_) DestroyGeneralFilter(general_);
-    host_.reset();
+    EffectWindowTest::TearDown();
     SetAverageCharWidthForTesting(0);
-  }
-
-  TestDauberyDialog& Build() {
-    window_.reset();
-    window_ = std::make_unique<TestDauberyDialog>();
-    window_->BuildUI();
-    return *window_;
   }
 
   static void StoreOpenState(const QString& title, bool open) {
@@ -126,14 +103,6 @@ class DauberyDialogPaneTest : public ::testing::Test {
                           QStringLiteral("::visible"),
                       open);
   }
-
-  SettingsSandbox sandbox_;
-  TestClock clock_;
-  ScriptedPrompts prompts_;
-  FakeScreenInfo screens_;
-  std::unique_ptr<InMemoryHostAdapter> host_;
-  IGeneralFilter* general_ = nullptr;
-  std::unique_ptr<TestDauberyDialog> window_;
 };
 
 TEST_F(DauberyDialogPaneTest, UnderTheNavigatorComeTheStyleFrameAndTheFivePanelsInOrder) {
@@ -146,6 +115,9 @@ TEST_F(DauberyDialogPaneTest, UnderTheNavigatorComeTheStyleFrameAndTheFivePanels
   EXPECT_EQ(top[1]->objectName(), QStringLiteral("RollUpFrame"));
   EXPECT_NE(top[1]->findChild<QWidget*>(QStringLiteral("RollUpFrameWidget")), nullptr);
   EXPECT_EQ(top[2], window.settingsPane->ScrollArea());
+  auto* styleList = qobject_cast<QWidget*>(window.parameterControls.value(FiMO));
+  ASSERT_NE(styleList, nullptr);
+  EXPECT_TRUE(top[1]->isAncestorOf(styleList));
 
   QStringList titles;
   for (QWidget* panel : WidgetsOf(window.settingsPane->PanelLayout())) titles << TitleOf(panel);
@@ -168,6 +140,34 @@ TEST_F(DauberyDialogPaneTest, UnderTheNavigatorComeTheStyleFrameAndTheFivePanels
   EXPECT_EQ(PanelOf(window.comicsModeGroup), window.backgroundRollUp);
   EXPECT_EQ(PanelOf(window.stylizeModeGroup), window.backgroundRollUp);
   EXPECT_TRUE(window.controlsBuilt);
+}
+
+TEST_F(DauberyDialogPaneTest, BackgroundStacksTheMediaAroundTheModeGroupsAndEndsWithTheSeed) {
+  TestDauberyDialog& window = Build();
+  QWidget* inner = window.backgroundRollUp->Body()->findChild<QWidget*>(
+      QStringLiteral("RollUpFrameWidget"), Qt::FindDirectChildrenOnly);
+  ASSERT_NE(inner, nullptr);
+  // Each widget by what it belongs to; runs of one medium count once.
+  QStringList stack;
+  for (QWidget* widget : WidgetsOf(inner->layout())) {
+    QString what;
+    if (widget == window.comicsModeGroup) what = QStringLiteral("Comics Mode");
+    else if (widget == window.stylizeModeGroup) what = QStringLiteral("Stylize Mode");
+    else if (KeyOf(widget) == RndS) what = QStringLiteral("seed");
+    for (auto it = window.backgroundControlsByMedium.cbegin();
+         what.isEmpty() && it != window.backgroundControlsByMedium.cend(); ++it)
+      if (it.value() == widget) what = QString::fromLatin1(FourCCToText(it.key()).c_str());
+    if (stack.isEmpty() || stack.last() != what) stack << what;
+  }
+  EXPECT_EQ(stack, (QStringList{"FiOP", "FiIM", "FiWA", "FiPO", "FiPA", "FiPS", "FiIN", "FiCP",
+                                "Comics Mode", "FiCO", "Stylize Mode", "FiST", "seed"}));
+
+  // The mask control gets the ten mask-effect groups in its own order.
+  QStringList groups;
+  for (PresetGroupbox* group : window.maskPaintControl->EffectGroups())
+    groups << QString::fromLatin1(FourCCToText(window.maskEffectGroupsByMedium.key(group)).c_str());
+  EXPECT_EQ(groups, (QStringList{"FiOP", "FiPA", "FiIM", "FiWA", "FiPO", "FiPS", "FiCP", "FiIN",
+                                 "FiCO", "FiST"}));
 }
 
 TEST_F(DauberyDialogPaneTest, TheFrameGroupsAndControlsTakeThePaneWidths) {
@@ -446,24 +446,19 @@ TEST_F(DauberyDialogPaneTest, TheCanvasControlsAreTextureThicknessZoomAndTexture
   }
 }
 
-TEST_F(DauberyDialogPaneTest, TheCanvasSwitchSitsInTheCanvasTitleBar) {
-  TestDauberyDialog& window = Build();
-  ASSERT_NE(window.canvasRollUp, nullptr);
-  auto* canvasSwitch = window.canvasRollUp->findChild<QToolButton*>(QStringLiteral("RollUpOnOffButton"));
-  ASSERT_NE(canvasSwitch, nullptr);
-  EXPECT_FALSE(window.canvasRollUp->Body()->isAncestorOf(canvasSwitch));
-  EXPECT_TRUE(canvasSwitch->isCheckable());
-  EXPECT_EQ(canvasSwitch->isChecked(), DauberyDialog::CanvasEnabled());
-  EXPECT_EQ(canvasSwitch->toolTip(),
-            QStringLiteral("Completely disable the canvas from all settings (can be re-enabled later)"));
-  EXPECT_FALSE(canvasSwitch->icon().isNull());
-}
-
 TEST_F(DauberyDialogPaneTest, TheMaskControlsSignalsReachTheWindow) {
   TestDauberyDialog& window = Build();
   ASSERT_NE(window.maskPaintControl, nullptr);
   EXPECT_EQ(window.maskPaintControl->Keys(), (QVector<int>{PBco, PBm1, PBm2, PBm3}));
   EXPECT_EQ(window.parameterControls.value(PBco), window.maskPaintControl);
+
+  // Its item lives in the preview scene and shows with the in-preview tool.
+  QGraphicsItem* item = window.maskPaintControl->GraphicsItem();
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->scene(), window.previewView->scene());
+  EXPECT_FALSE(item->isVisible());
+  window.setInPreviewTool();
+  EXPECT_TRUE(item->isVisible());
 
   // A brush stroke stops the running render.
   QSignalSpy rerun(&window, &FilterWindow::rerunFilterComingSoon);
@@ -493,7 +488,7 @@ TEST_F(DauberyDialogPaneTest, TheShowControlsWhenMaskingBoxIsMadeCheckedAndShown
   EXPECT_FALSE(window.parameterControls.contains(BEla));
 }
 
-TEST_F(DauberyDialogPaneTest, TheStartingToolFollowsTheMaskingPanelsSavedState) {
+TEST_F(DauberyDialogPaneTest, TheStartingToolAndTheMaskControlFollowTheMaskingPanelsSavedState) {
   struct Case {
     const char* name;
     int stored;  // -1: nothing stored
@@ -508,11 +503,119 @@ TEST_F(DauberyDialogPaneTest, TheStartingToolFollowsTheMaskingPanelsSavedState) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.stored >= 0) StoreOpenState(QStringLiteral("Detail Masking"), c.stored == 1);
-    TestDauberyDialog& window = Build();
+    TestDauberyDialog& window = BuildShown();
     ASSERT_NE(window.maskingRollUp, nullptr);
     EXPECT_EQ(window.maskingRollUp->SavedOpenState(), c.open);
+    EXPECT_EQ(window.maskingRollUp->Body()->isVisible(), c.open);
     EXPECT_EQ(window.toolMode, c.toolMode);
+    EXPECT_EQ(window.maskPaintControl->IsShownInPreview(), c.open);
+    window.hide();
   }
+}
+
+TEST_F(DauberyDialogPaneTest, TheMaskingPanelFollowsItsToggleTheToolAndTheMaskControl) {
+  // Each way of opening a closed panel; opening selects the in-preview tool
+  // and puts the mask control over the preview.
+  struct Opener {
+    const char* name;
+    void (*open)(TestDauberyDialog&);
+  };
+  const Opener openers[] = {
+      {"the panel's own toggle", [](TestDauberyDialog& w) { w.maskingRollUp->ShowHideChildren(); }},
+      {"choosing the in-preview tool", [](TestDauberyDialog& w) { w.setInPreviewTool(); }},
+      {"a press on the mask in the preview",
+       [](TestDauberyDialog& w) { emit w.maskPaintControl->SwitchToLayerTab(); }},
+  };
+  for (const Opener& opener : openers) {
+    SCOPED_TRACE(opener.name);
+    StoreOpenState(QStringLiteral("Detail Masking"), false);
+    TestDauberyDialog& window = Build();
+    ASSERT_EQ(window.toolMode, 0);
+    opener.open(window);
+    EXPECT_TRUE(window.maskingRollUp->SavedOpenState());
+    EXPECT_EQ(window.toolMode, 1);
+    EXPECT_TRUE(window.maskPaintControl->IsShownInPreview());
+
+    // Closing takes the control away and gives the hand back.
+    window.maskingRollUp->ShowHideChildren();
+    EXPECT_FALSE(window.maskingRollUp->SavedOpenState());
+    EXPECT_EQ(window.toolMode, 0);
+    EXPECT_FALSE(window.maskPaintControl->IsShownInPreview());
+  }
+
+  // With "Show controls when masking" turned off the tool leaves it closed.
+  StoreOpenState(QStringLiteral("Detail Masking"), false);
+  TestDauberyDialog& window = Build();
+  emit window.activateLayerCheckbox->ValueChanged(BEla, false);
+  EXPECT_FALSE(window.activateLayerTab);
+  window.setInPreviewTool();
+  EXPECT_FALSE(window.maskingRollUp->SavedOpenState());
+}
+
+TEST_F(DauberyDialogPaneTest, TheMaskIndicatorFollowsTheMaskControl) {
+  TestDauberyDialog& window = Build();
+  QLabel* indicator = nullptr;
+  for (QLabel* label : window.maskingRollUp->findChildren<QLabel*>())
+    if (!window.maskingRollUp->Body()->isAncestorOf(label)) indicator = label;
+  ASSERT_NE(indicator, nullptr);
+  // The picture is there from the build on.
+  EXPECT_FALSE(indicator->pixmap(Qt::ReturnByValue).isNull());
+
+  emit window.maskPaintControl->MasksAddedOrRemoved(false);
+  EXPECT_TRUE(indicator->pixmap(Qt::ReturnByValue).isNull());
+  EXPECT_TRUE(indicator->toolTip().isEmpty());
+  emit window.maskPaintControl->MasksAddedOrRemoved(true);
+  EXPECT_FALSE(indicator->pixmap(Qt::ReturnByValue).isNull());
+  EXPECT_FALSE(indicator->toolTip().isEmpty());
+}
+
+TEST_F(DauberyDialogPaneTest, ThePresetGroupsChangesAndUndoStepsReachTheWindow) {
+  TestDauberyDialog& window = Build();
+  int value = 3;
+  for (PresetGroupbox* group :
+       {window.colorsPresetGroup, window.tonePresetGroup, window.lightingPresetGroup,
+        window.vignettePresetGroup, window.canvasPresetGroup}) {
+    SCOPED_TRACE(group->GroupName().toStdString());
+    const int key = group->Controls().first()->Keys().first();
+    emit group->ValueChanged(key, ++value);
+    EXPECT_EQ(Parameters().value(key).toInt(), value);
+
+    const int steps = window.undoSteps.size();
+    emit group->AddUndoStep();
+    EXPECT_EQ(window.undoSteps.size(), steps + 1);
+  }
+}
+
+TEST_F(DauberyDialogPaneTest, TheCanvasSwitchTurnsTheCanvasControlsOffAndANewWindowBuildsThatState) {
+  auto canvasSwitch = [](TestDauberyDialog& window) {
+    return window.canvasRollUp->findChild<QToolButton*>(QStringLiteral("RollUpOnOffButton"));
+  };
+  auto expectCanvas = [&](TestDauberyDialog& window, bool on) {
+    ASSERT_NE(canvasSwitch(window), nullptr);
+    EXPECT_EQ(canvasSwitch(window)->isChecked(), on);
+    EXPECT_EQ(window.canvasPresetGroup->isEnabled(), on);
+    for (QWidget* control : window.canvasControls) EXPECT_EQ(control->isEnabled(), on);
+  };
+
+  TestDauberyDialog& first = Build();
+  expectCanvas(first, true);
+  // In the title bar, not in the body that rolls up.
+  QToolButton* button = canvasSwitch(first);
+  EXPECT_FALSE(first.canvasRollUp->Body()->isAncestorOf(button));
+  EXPECT_TRUE(button->isCheckable());
+  EXPECT_EQ(button->toolTip(),
+            QStringLiteral("Completely disable the canvas from all settings (can be re-enabled later)"));
+  EXPECT_FALSE(button->icon().isNull());
+
+  canvasSwitch(first)->click();
+  EXPECT_FALSE(DauberyDialog::CanvasEnabled());
+  expectCanvas(first, false);
+
+  TestDauberyDialog& second = Build();
+  expectCanvas(second, false);
+  canvasSwitch(second)->click();
+  EXPECT_TRUE(DauberyDialog::CanvasEnabled());
+  expectCanvas(second, true);
 }
 
 TEST_F(DauberyDialogPaneTest, PaneTextIsNinePointAndGroupTitlesTenAndAHalf) {

@@ -33,7 +33,7 @@ void DisclosureLayout::Record(QWidget* widget, bool shownWhenClosed) {
   if (!open_ && !shownWhenClosed) widget->hide();
 }
 
-void DisclosureLayout::SetOpenFlag() { open_ = true; }
+void DisclosureLayout::SetOpenFlag(bool open) { open_ = open; }
 
 void DisclosureLayout::OpenControlsButtonClicked() {
   open_ = true;

@@ -1,7 +1,7 @@
 // DisclosureLayout: a preset row over a body of controls. Each widget of
 // the body records whether it stays visible while the layout is closed.
-// The layout starts open, and nothing closes it: the flags are kept for a
-// saved state that says closed. GUI thread only.
+// The layout starts open and the program only ever opens it: the flags are
+// kept for a saved state that says closed. GUI thread only.
 #pragma once
 
 #include <QList>
@@ -24,8 +24,8 @@ class DisclosureLayout : public QVBoxLayout {
   void AddWidget(QWidget* widget, bool shownWhenClosed);
   // Appends a layout to the body; each widget in it is recorded with the flag.
   void AddBodyLayout(QLayout* layout, bool shownWhenClosed);
-  // Marks the layout open, without a signal.
-  void SetOpenFlag();
+  // Sets the open state, without a signal; the program passes true only.
+  void SetOpenFlag(bool open);
 
   int Key() const { return key_; }
   bool IsOpen() const { return open_; }

@@ -207,7 +207,7 @@ TEST_F(PresetGroupboxTest, DisclosureRecordsTheFlagsAndNeverCloses) {
   EXPECT_EQ(disclosure->ShownWhenClosed(), (QList<bool>{true, false, false, false}));
 
   QSignalSpy clicks(box.get(), &PresetGroupbox::disclosureClicked);
-  disclosure->SetOpenFlag();
+  disclosure->SetOpenFlag(true);
   disclosure->OpenControlsButtonClicked();
   ASSERT_EQ(clicks.size(), 1);
   EXPECT_TRUE(clicks[0][0].toBool());

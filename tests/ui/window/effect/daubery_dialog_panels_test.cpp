@@ -10,11 +10,14 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QToolButton>
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "filter/general_filter.h"
 #include "host/in_memory_host_adapter.h"
+#include "params/filter_parameter_table.h"
 #include "params/four_char_code.h"
 #include "services/settings_sandbox.h"
 #include "test_daubery_dialog.h"
@@ -47,6 +50,12 @@ QStringList EntryTexts(QComboBox* list) {
   QStringList texts;
   for (int i = 0; i < list->count(); ++i) texts << list->itemText(i);
   return texts;
+}
+
+// Its edit box commits a typed value, as leaving the box does.
+void TypeValue(IntSliderControl* slider, int value) {
+  slider->EditBox()->setText(QString::number(value));
+  slider->EditBox()->CommitText();
 }
 
 QList<int> EntryValues(QComboBox* list) {
@@ -181,6 +190,33 @@ TEST_F(DauberyDialogPanelsTest, AWindowValueReachesEveryMediumsControlOfItsKey) 
   }
 }
 
+TEST_F(DauberyDialogPanelsTest, MaskSlidersHearTheWindowButTheirChangesStayOutOfItsMap) {
+  QList<IntSliderControl*> sizeSliders;
+  for (ParameterControl* control : MaskControls()) {
+    if (control->Key() == BEsi) sizeSliders << qobject_cast<IntSliderControl*>(control);
+  }
+  ASSERT_EQ(sizeSliders.size(), 10);
+
+  emit window_->CurrentParametersChanged(BEsi, -40);
+  for (IntSliderControl* slider : sizeSliders) {
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->Value(), -40);
+  }
+
+  // None is registered with the window: its map and undo list stay.
+  for (int key : kMaskKeys)
+    EXPECT_FALSE(window_->parameterControls.contains(key)) << CodeText(key).toStdString();
+  const QVariant before = FilterParameters().value(BEsi);
+  const int undoSteps = window_->undoSteps.size();
+  QSignalSpy changes(MaskControl(FiOP, BEsi), &ParameterControl::ValueChanged);
+  TypeValue(qobject_cast<IntSliderControl*>(MaskControl(FiOP, BEsi)), 25);
+  EXPECT_EQ(FilterParameters().value(BEsi), before);
+  EXPECT_EQ(window_->undoSteps.size(), undoSteps);
+  ASSERT_EQ(changes.size(), 1);
+  EXPECT_EQ(changes.at(0).at(1).toInt(), 25);
+}
+
+
 TEST_F(DauberyDialogPanelsTest, InkShadingListsShowDenseFirstThoughItsValueIsOne) {
   struct Case {
     const char* name;
@@ -252,6 +288,88 @@ TEST_F(DauberyDialogPanelsTest, SlidersAndDialsSpanTheirParametersRanges) {
   EXPECT_EQ(fullDials, 3);
   EXPECT_EQ(quarterDials, 3);
 }
+
+TEST_F(DauberyDialogPanelsTest, EveryPanelKeyIsRegisteredWithTheSpanItsControlOffers) {
+  const FilterParameterTable& registry = FilterParameterTable::Instance();
+  auto offeredSpan = [](ParameterControl* control) -> std::optional<ParameterRange> {
+    if (auto* slider = qobject_cast<IntSliderControl*>(control))
+      return ParameterRange{slider->Slider()->minimum(), slider->Slider()->maximum()};
+    if (qobject_cast<RotationControl*>(control) != nullptr)
+      return ParameterRange{0, control->findChild<InclinationCanvas*>() != nullptr ? 90 : 360};
+    if (QComboBox* list = ListOf(control)) {
+      const QList<int> values = EntryValues(list);
+      return ParameterRange{*std::min_element(values.begin(), values.end()),
+                            *std::max_element(values.begin(), values.end())};
+    }
+    return std::nullopt;  // a colour has no span
+  };
+  auto check = [&](ParameterControl* control, const char* where) {
+    SCOPED_TRACE(CodeText(control->Key()).toStdString() + " in " + where);
+    EXPECT_TRUE(registry.Contains(control->Key()));
+    const std::optional<ParameterRange> offered = offeredSpan(control);
+    if (offered.has_value()) {
+      EXPECT_EQ(registry.Range(control->Key()), offered);
+    }
+  };
+  for (int medium : kBackgroundOrder) {
+    const std::string name = CodeText(medium).toStdString();
+    QList<ParameterControl*> controls;
+    for (QWidget* widget : Panel(medium)) {
+      if (auto* control = qobject_cast<ParameterControl*>(widget)) controls << control;
+    }
+    if (medium == FiST) controls << window_->stylizePenGroup->Controls();
+    for (ParameterControl* control : controls) {
+      check(control, name.c_str());
+      // A background key belongs to the media whose panels edit it.
+      const QList<int> groups = registry.GroupsOfKey(control->Key());
+      EXPECT_TRUE(groups.contains(medium) || groups.contains(FMAF))
+          << CodeText(control->Key()).toStdString() << " is not registered for " << name;
+    }
+  }
+  for (ParameterControl* control : MaskControls()) check(control, "a mask group");
+}
+
+TEST_F(DauberyDialogPanelsTest, StylizePenGroupIsFramedAndKeepsOnlyTheNumberOfLinesWhenClosed) {
+  PresetGroupbox* pen = window_->stylizePenGroup;
+  ASSERT_NE(pen, nullptr);
+  EXPECT_TRUE(rollUp_->isAncestorOf(pen));
+  EXPECT_EQ(pen->GroupKey(), BEpe);
+  EXPECT_EQ(pen->GroupName(), "Stylize-Pen");
+  EXPECT_EQ(pen->Disclosure()->Key(), FourCC("DSpe"));
+  ASSERT_NE(pen->TitleBox(), nullptr);
+  EXPECT_EQ(pen->TitleBox()->title(), "Pen");
+  EXPECT_EQ(pen->maximumWidth(), window_->RightPaneInnerWidth());
+  // The group itself is no control of the window; its six controls are,
+  // each the only one of its key.
+  EXPECT_FALSE(window_->parameterControls.values().contains(pen));
+
+  QList<int> keys;
+  for (ParameterControl* control : pen->Controls()) {
+    keys << control->Key();
+    EXPECT_EQ(window_->parameterControls.values(control->Key()),
+              (QList<QObject*>{control}));
+    EXPECT_EQ(control->minimumWidth(), window_->RightPaneMinimumWidth());
+  }
+  EXPECT_EQ(keys, (QList<int>{STnl, STpw, STec, PTst, STss, STpa}));
+  EXPECT_EQ(pen->Disclosure()->ShownWhenClosed(),
+            (QList<bool>{true, false, false, false, false, false}));
+
+  // The pen colour offers the eyedropper first.
+  auto* color = qobject_cast<ColorControl*>(pen->Controls().value(2));
+  ASSERT_NE(color, nullptr);
+  QToolButton* menuButton = color->findChild<QToolButton*>();
+  ASSERT_NE(menuButton, nullptr);
+  ASSERT_NE(menuButton->menu(), nullptr);
+  ASSERT_FALSE(menuButton->menu()->actions().isEmpty());
+  EXPECT_EQ(menuButton->menu()->actions().first()->text(), "Eyedropper");
+
+  // A value for a pen key reaches its control through the window.
+  auto* lines = qobject_cast<IntSliderControl*>(pen->Controls().value(0));
+  ASSERT_NE(lines, nullptr);
+  emit window_->CurrentParametersChanged(STnl, 33);
+  EXPECT_EQ(lines->Value(), 33);
+}
+
 
 TEST_F(DauberyDialogPanelsTest, TenMaskGroupsOfferTheirMediumsAreaSettings) {
   struct Case {

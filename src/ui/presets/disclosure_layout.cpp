@@ -17,20 +17,25 @@ void DisclosureLayout::SetHeaderLayout(QLayout* layout) {
 
 void DisclosureLayout::AddWidget(QWidget* widget, bool shownWhenClosed) {
   body_->addWidget(widget);
-  widgets_.append(widget);
-  shownWhenClosed_.append(shownWhenClosed);
+  Record(widget, shownWhenClosed);
 }
 
 void DisclosureLayout::AddBodyLayout(QLayout* layout, bool shownWhenClosed) {
   body_->addLayout(layout);
   for (int i = 0; i < layout->count(); ++i) {
-    if (QWidget* widget = layout->itemAt(i)->widget()) {
-      widgets_.append(widget);
-      shownWhenClosed_.append(shownWhenClosed);
-    }
+    if (QWidget* widget = layout->itemAt(i)->widget()) Record(widget, shownWhenClosed);
   }
+}
+
+void DisclosureLayout::Record(QWidget* widget, bool shownWhenClosed) {
+  widgets_.append(widget);
+  shownWhenClosed_.append(shownWhenClosed);
+  if (!open_ && !shownWhenClosed) widget->hide();
 }
 
 void DisclosureLayout::SetOpenFlag(bool open) { open_ = open; }
 
-void DisclosureLayout::OpenControlsButtonClicked() { emit disclosureClicked(open_); }
+void DisclosureLayout::OpenControlsButtonClicked() {
+  open_ = true;
+  emit disclosureClicked(true);
+}

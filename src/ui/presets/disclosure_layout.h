@@ -1,6 +1,7 @@
 // DisclosureLayout: a preset row over a body of controls. Each widget of
 // the body records whether it stays visible while the layout is closed.
-// The layout starts open. GUI thread only.
+// The layout starts open and the program only ever opens it: the flags are
+// kept for a saved state that says closed. GUI thread only.
 #pragma once
 
 #include <QList>
@@ -23,6 +24,7 @@ class DisclosureLayout : public QVBoxLayout {
   void AddWidget(QWidget* widget, bool shownWhenClosed);
   // Appends a layout to the body; each widget in it is recorded with the flag.
   void AddBodyLayout(QLayout* layout, bool shownWhenClosed);
+  // Sets the open state, without a signal; the program passes true only.
   void SetOpenFlag(bool open);
 
   int Key() const { return key_; }
@@ -33,12 +35,15 @@ class DisclosureLayout : public QVBoxLayout {
   const QList<bool>& ShownWhenClosed() const { return shownWhenClosed_; }
 
  public slots:
+  // Opens the layout and says so.
   void OpenControlsButtonClicked();
 
  signals:
   void disclosureClicked(bool open);
 
  private:
+  void Record(QWidget* widget, bool shownWhenClosed);
+
   int key_;
   QHBoxLayout* headerRow_ = nullptr;
   QVBoxLayout* body_ = nullptr;

@@ -15,6 +15,8 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "presets/preset_ref.h"
+
 class DisclosureLayout;
 class FilterWindow;
 class ParameterControl;
@@ -76,9 +78,12 @@ class PresetGroupbox : public QWidget {
   QToolButton* ManageButton() const { return manageButton_; }
 
  public slots:
+  // Does nothing until the box keeps a custom state.
   void VerifyPreset();
   void OpenControlsButtonClicked(bool open_state);
+  // Hands the value to every control of the group; emits nothing.
   virtual void SetValueWithKey(int in_key, QVariant val);
+  // A control's change, passed on as the box's ValueChanged.
   virtual void ParameterControlChanged(int in_key, QVariant val);
 
  signals:
@@ -88,6 +93,10 @@ class PresetGroupbox : public QWidget {
   void PresetFinishedLoading(int key, bool user_setting);
 
  private:
+  // Takes the user folder from the filter object and makes the group's
+  // folder in it.
+  void TakeUserFolder();
+
   int groupKey_;
   DisclosureLayout* disclosure_ = nullptr;
   QToolButton* manageButton_ = nullptr;
@@ -99,6 +108,7 @@ class PresetGroupbox : public QWidget {
   QMenu* presetMenu_ = nullptr;
   QMenu* manageMenu_ = nullptr;
   FilterWindow* owner_ = nullptr;
+  PresetRef currentPreset_;
   QList<ParameterControl*> controls_;
   QGroupBox* titleBox_ = nullptr;
   QVBoxLayout* controlsLayout_ = nullptr;

@@ -2,9 +2,12 @@
 // the automatic grey conversion, the pane width by screen resolution and
 // the neutral setting.
 #include <QComboBox>
+#include <QFileInfo>
+#include <QSet>
 #include <QSettings>
 #include <QShortcut>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QVariantMap>
 
 #include "effect_window_fixture.h"
@@ -344,6 +347,29 @@ TEST_F(EffectWindowTest, TheNeutralShortcutAndTheBrowsersRequestBothBuildTheNeut
     EXPECT_EQ(mask.BrushSize(), 40);
     EXPECT_EQ(mask.BrushFeather(), 50);
     EXPECT_EQ(mask.BrushAmount(), 100);
+  }
+}
+
+// ---- User folder ----------------------------------------------------------
+
+TEST_F(EffectWindowTest, AMovedUserFolderRepointsEveryPresetGroup) {
+  TestDauberyDialog& window = Build();
+  QList<PresetGroupbox*> groups = {window.colorsPresetGroup,   window.tonePresetGroup,
+                                   window.lightingPresetGroup, window.vignettePresetGroup,
+                                   window.canvasPresetGroup,   window.stylizePenGroup};
+  groups += window.maskEffectGroupsByMedium.values();
+  ASSERT_EQ(groups.size(), 16);
+  ASSERT_FALSE(groups.contains(nullptr));
+  ASSERT_EQ(QSet<PresetGroupbox*>(groups.begin(), groups.end()).size(), 16);
+
+  QTemporaryDir moved;
+  ASSERT_TRUE(moved.isValid());
+  QSettings().setValue(QStringLiteral("User Folder"), moved.path());
+  window.UserFolderPathChanged();
+  for (PresetGroupbox* group : groups) {
+    SCOPED_TRACE(group->GroupName().toStdString());
+    EXPECT_TRUE(group->UserFolder().startsWith(moved.path() + QLatin1Char('/')));
+    EXPECT_TRUE(QFileInfo(group->UserFolder() + QLatin1Char('/') + group->GroupName()).isDir());
   }
 }
 

@@ -208,12 +208,15 @@ TEST_F(DauberyDialogPanelsTest, MaskSlidersHearTheWindowButTheirChangesStayOutOf
     EXPECT_FALSE(window_->parameterControls.contains(key)) << CodeText(key).toStdString();
   const QVariant before = FilterParameters().value(BEsi);
   const int undoSteps = window_->undoSteps.size();
-  QSignalSpy changes(MaskControl(FiOP, BEsi), &ParameterControl::ValueChanged);
+  PresetGroupbox* group = window_->maskEffectGroupsByMedium.value(FiOP);
+  QSignalSpy groupChanges(group, &PresetGroupbox::ValueChanged);
   TypeValue(qobject_cast<IntSliderControl*>(MaskControl(FiOP, BEsi)), 25);
   EXPECT_EQ(FilterParameters().value(BEsi), before);
   EXPECT_EQ(window_->undoSteps.size(), undoSteps);
-  ASSERT_EQ(changes.size(), 1);
-  EXPECT_EQ(changes.at(0).at(1).toInt(), 25);
+  // The change goes to the group instead, for the mask painting control.
+  ASSERT_EQ(groupChanges.size(), 1);
+  EXPECT_EQ(groupChanges.at(0).at(0).toInt(), BEsi);
+  EXPECT_EQ(groupChanges.at(0).at(1).toInt(), 25);
 }
 
 
@@ -338,6 +341,8 @@ TEST_F(DauberyDialogPanelsTest, StylizePenGroupIsFramedAndKeepsOnlyTheNumberOfLi
   EXPECT_EQ(pen->Disclosure()->Key(), FourCC("DSpe"));
   ASSERT_NE(pen->TitleBox(), nullptr);
   EXPECT_EQ(pen->TitleBox()->title(), "Pen");
+  EXPECT_EQ(pen->PresetCombo()->toolTip(), "Select the preset for the pen layer");
+  EXPECT_EQ(pen->PresetLabel()->text(), "Preset: ");
   EXPECT_EQ(pen->maximumWidth(), window_->RightPaneInnerWidth());
   // The group itself is no control of the window; its six controls are,
   // each the only one of its key.
@@ -402,6 +407,11 @@ TEST_F(DauberyDialogPanelsTest, TenMaskGroupsOfferTheirMediumsAreaSettings) {
     EXPECT_EQ(group->TitleBox(), nullptr);
     EXPECT_EQ(group->parentWidget(), nullptr);
     EXPECT_EQ(group->maximumWidth(), window_->RightPaneInnerWidth());
+    ASSERT_NE(group->PresetLabel(), nullptr);
+    EXPECT_EQ(group->PresetLabel()->text(), "Effect: ");
+    EXPECT_EQ(group->PresetLabel()->toolTip(), "Preset for the currently selected mask");
+    EXPECT_EQ(group->PresetCombo()->toolTip(),
+              "Select the preset for the currently selected mask");
 
     QList<int> keys;
     QList<bool> expectedFlags;

@@ -201,7 +201,7 @@ void InPreviewPaintControl::AddStepToUndoStack() { emit AddUndoStep(); }
 
 // Whichever group was clicked, all of them count as open.
 void InPreviewPaintControl::UpdateDisclosureStates(bool) {
-  for (PresetGroupbox* group : effectGroups_) group->Disclosure()->SetOpenFlag();
+  for (PresetGroupbox* group : effectGroups_) group->Disclosure()->SetOpenFlag(true);
 }
 
 void InPreviewPaintControl::ReadBrushValues() {

@@ -194,11 +194,11 @@ const int kMaskEffectOrder[] = {FiOP, FiPA, FiIM, FiWA, FiPO, FiPS, FiCP, FiIN, 
 }  // namespace
 
 void DauberyDialog::BuildControls() {
-  // 1. The panel every medium's background controls go into.
+  // The panel every medium's background controls go into.
   backgroundRollUp = qobject_cast<KWRollUpControl*>(
       AddControlPanel(tr("Background"), QStringLiteral("Background"), true));
 
-  // 2. The style list, framed like a panel body, above the panels.
+  // The style list, framed like a panel body, above the panels.
   auto* styleLayout = new QVBoxLayout;
   if (QWidget* styleList = BuildArtisticStyleCombo()) styleLayout->addWidget(styleList);
   QFrame* styleFrame = CreateControlFrame(QStringLiteral("RollUpFrame"), styleLayout);
@@ -211,7 +211,7 @@ void DauberyDialog::BuildControls() {
     styleFrame->hide();
   }
 
-  // 3.-6. The background panels, the two mode groups and the seed.
+  // The background panels, the two mode groups and the seed.
   backgroundControlsByMedium.clear();
   for (int medium : kBackgroundOrder) BuildBackgroundControls(medium, backgroundRollUp);
 
@@ -231,20 +231,20 @@ void DauberyDialog::BuildControls() {
 
   AddControlToPanel(new RandomSeedControl(RndS), backgroundRollUp, true);
 
-  // 7. One mask-effect group per medium.
+  // One mask-effect group per medium.
   maskEffectGroupsByMedium.clear();
   QList<PresetGroupbox*> maskEffectGroups;
   for (int medium : kMaskEffectOrder) {
     if (PresetGroupbox* group = BuildMaskEffectGroup(medium)) maskEffectGroups << group;
   }
 
-  // 8. The mask painting control lays the groups out itself.
+  // The mask painting control lays the groups out itself.
   maskPaintControl =
       new InPreviewPaintControl(PBco, {PBm1, PBm2, PBm3}, this, &maskEffectGroupsByMedium);
   maskPaintControl->setMaximumWidth(RightPaneInnerWidth());
   maskPaintControl->SetEffectGroups(maskEffectGroups);
 
-  // 9. "Detail Masking", closed unless the user left it open.
+  // "Detail Masking", closed unless the user left it open.
   maskingRollUp = qobject_cast<KWRollUpControl*>(
       AddControlPanel(tr("Detail Masking"), QStringLiteral("Detail Masking"), false));
   if (maskingRollUp != nullptr) {
@@ -252,7 +252,7 @@ void DauberyDialog::BuildControls() {
         QIcon(QStringLiteral(":/icons/green-dot-20x20")).pixmap(QSize(20, 20)));
   }
 
-  // 10. Masks, the pointer over the preview and the panel's toggles.
+  // Masks, the pointer over the preview and the panel's toggles.
   connect(maskPaintControl, &InPreviewPaintControl::MasksAddedOrRemoved, this,
           &DauberyDialog::UpdateMaskIndicators);
   if (previewView != nullptr) {
@@ -266,7 +266,7 @@ void DauberyDialog::BuildControls() {
             &DauberyDialog::LayersVisibilityToggled);
   }
 
-  // 11. The automatic-opening check box is made and wired, but no panel
+  // The automatic-opening check box is made and wired, but no panel
   // shows it.
   activateLayerCheckbox = new CheckboxControl(
       BEla, tr("Show controls when masking"),
@@ -282,7 +282,7 @@ void DauberyDialog::BuildControls() {
           &DauberyDialog::SetActivateLayer);
   emit SetActivateLayerCheckbox(BEla, activateLayerTab);
 
-  // 12. Choosing the mask tool or brushing opens the panel; a stroke stops
+  // Choosing the mask tool or brushing opens the panel; a stroke stops
   // the running render.
   connect(this, &FilterWindow::InPreviewToolSelected, this, &DauberyDialog::ActivateLayerTab);
   connect(maskPaintControl, &InPreviewPaintControl::SwitchToLayerTab, this,
@@ -290,7 +290,7 @@ void DauberyDialog::BuildControls() {
   connect(maskPaintControl, &InPreviewPaintControl::CancelRender, this,
           &DauberyDialog::RenderWait);
 
-  // 13. The control in its panel and its item in the preview.
+  // The control in its panel and its item in the preview.
   AddInPreviewControl(maskPaintControl, maskingRollUp);
   // The item may go with the scene first; it tells the control when it does.
   if (previewScene != nullptr && maskPaintControl->GraphicsItem() != nullptr)
@@ -298,7 +298,7 @@ void DauberyDialog::BuildControls() {
   connect(maskPaintControl, &InPreviewPaintControl::SwitchToInpreviewControl, this,
           &DauberyDialog::setInPreviewTool);
 
-  // 14. The starting tool follows the panel's saved state.
+  // The starting tool follows the panel's saved state.
   const bool maskingOpen = maskingRollUp != nullptr && maskingRollUp->SavedOpenState();
   if (maskingOpen) {
     setInPreviewTool();
@@ -307,7 +307,7 @@ void DauberyDialog::BuildControls() {
   }
   LayersVisibilityToggled(maskingOpen, maskingRollUp);
 
-  // 15.-16. "Colors" with the Colors and Tone groups and the hidden Debug
+  // "Colors" with the Colors and Tone groups and the hidden Debug
   // group.
   colorsRollUp = qobject_cast<KWRollUpControl*>(
       AddControlPanel(tr("Colors"), QStringLiteral("Colors"), true));
@@ -322,7 +322,7 @@ void DauberyDialog::BuildControls() {
   // Its keys still get controls, so the debug values reach the window.
   debugGroup->hide();
 
-  // 17. "Lighting": the Lighting and Vignette groups.
+  // "Lighting": the Lighting and Vignette groups.
   auto* lightingRollUp = qobject_cast<KWRollUpControl*>(
       AddControlPanel(tr("Lighting"), QStringLiteral("Lighting"), true));
 
@@ -357,7 +357,7 @@ void DauberyDialog::BuildControls() {
   AddPresetGroupControl(new ColorControl(BKvc, tr("Color"), tr("The color of the canvas"), true),
                         vignettePresetGroup, false, true, true);
 
-  // 18. "Canvas" and its untitled group.
+  // "Canvas" and its untitled group.
   canvasRollUp = qobject_cast<KWRollUpControl*>(
       AddControlPanel(tr("Canvas"), QStringLiteral("Canvas"), true));
   canvasPresetGroup = new PresetGroupbox(PRca, kCanvasDisclosure, this, QString(),
@@ -383,7 +383,7 @@ void DauberyDialog::BuildControls() {
   canvasControls.clear();
   canvasControls << texture << thickness << zoom << texture;
 
-  // 19. The canvas switch in the panel's title bar.
+  // The canvas switch in the panel's title bar.
   auto* canvasSwitch = new QToolButton;
   canvasSwitch->setObjectName(QStringLiteral("RollUpOnOffButton"));
   canvasSwitch->setCheckable(true);
@@ -408,7 +408,7 @@ void DauberyDialog::BuildControls() {
     canvasSwitch->hide();
   }
 
-  // 20.
+  // The canvas controls start in the stored canvas state.
   UpdateCanvasControls();
   controlsBuilt = true;
 }

@@ -18,11 +18,14 @@
 #include <QMap>
 #include <QMultiMap>
 #include <QVariant>
+#include <QList>
 #include <QVector>
+#include <vector>
 
 #include "ui/window/filter_window.h"
 
 class CheckboxControl;
+struct EffectControlRow;
 class InPreviewPaintControl;
 class KWRollUpControl;
 class ListBoxControl;
@@ -92,6 +95,9 @@ class DauberyDialog : public FilterWindow {
   ParameterControl* AddPresetGroupControl(ParameterControl* control, PresetGroupbox* group,
                                           bool shownWhenClosed, bool setMinimumWidth,
                                           bool unique);
+  // A group's rows in table order, each made, registered and added.
+  QList<ParameterControl*> AddPresetGroupRows(const std::vector<EffectControlRow>& rows,
+                                              PresetGroupbox* group, bool unique);
   // Connects a preset group, gives it the groups' width and appends it to
   // the panel, before its controls are added.
   void PlacePresetGroup(PresetGroupbox* group, KWRollUpControl* rollUp);

@@ -267,9 +267,7 @@ void DauberyDialog::BuildBackgroundControls(int mediumCode, KWRollUpControl* rol
                                        tr("Select the preset for the pen layer"),
                                        QStringLiteral("Stylize-Pen"), true, false);
   ConnectPresetGroup(stylizePenGroup);
-  for (const EffectControlRow& row : PenGroupRows())
-    AddPresetGroupControl(MakeEffectControl(row), stylizePenGroup, row.shownWhenClosed, true,
-                          true);
+  AddPresetGroupRows(PenGroupRows(), stylizePenGroup, true);
   stylizePenGroup->setMaximumWidth(RightPaneInnerWidth());
   // Wired as a preset group, not registered: its controls are.
   rollUp->AddWidget(stylizePenGroup);

@@ -1,7 +1,7 @@
 // The effect window's control pane: the style list above the panels, then
 // "Background", "Detail Masking", "Colors", "Lighting" and "Canvas" with
 // their preset groups, the hidden Debug group and the canvas switch.
-#include <QCoreApplication>
+#include <QEvent>
 #include <QFrame>
 #include <QGraphicsItem>
 #include <QGroupBox>
@@ -15,25 +15,21 @@
 #include "filter/general_filter.h"
 #include "params/four_char_code.h"
 #include "ui/controls/checkbox_control.h"
-#include "ui/controls/color_control.h"
 #include "ui/controls/list_box_control.h"
 #include "ui/controls/radio_group_control.h"
 #include "ui/controls/random_seed_control.h"
 #include "ui/controls/roll_up_control.h"
-#include "ui/controls/rotation_control.h"
-#include "ui/controls/slider_control.h"
 #include "ui/masks/in_preview_paint_control.h"
 #include "ui/presets/preset_groupbox.h"
 #include "ui/preview/preview_scene.h"
 #include "ui/preview/preview_view.h"
 #include "ui/window/control_layout_widget.h"
 #include "ui/window/effect/daubery_dialog.h"
+#include "ui/window/effect/effect_control_rows.h"
 
 using namespace Code;
 
 namespace {
-
-const char kContext[] = "DauberyDialog";
 
 // Disclosure codes: they key the groups' saved open states.
 constexpr int kColorsDisclosure = FourCC("DSco");
@@ -41,30 +37,10 @@ constexpr int kLightingDisclosure = FourCC("DSli");
 constexpr int kVignetteDisclosure = FourCC("DSvi");
 constexpr int kCanvasDisclosure = FourCC("DSca");
 
-QString Tr(const char* text) { return QCoreApplication::translate(kContext, text); }
-
-// A slider row of a preset group's table.
-struct SliderRow {
-  int key;
-  const char* label;
-  const char* tooltip;
-  int minimum;
-  int maximum;
-  bool shownWhenClosed;
-};
-
-IntSliderControl* MakeSlider(const SliderRow& row) {
-  return new IntSliderControl(row.key, Tr(row.label), Tr(row.tooltip), row.minimum, row.maximum,
-                              0);
-}
+using Kind = EffectControlKind;
 
 // The canvas textures in screen order, which is not the order of the codes.
-struct ListEntry {
-  int value;
-  const char* text;
-};
-
-const ListEntry kCanvasTextures[] = {
+const std::vector<EffectListEntry> kCanvasTextures = {
     {FourCC("CVp0"), QT_TRANSLATE_NOOP("DauberyDialog", "None")},
     {FourCC("CVp3"), QT_TRANSLATE_NOOP("DauberyDialog", "Canvas, close weave")},
     {FourCC("CVpB"), QT_TRANSLATE_NOOP("DauberyDialog", "Canvas, cloth")},
@@ -84,104 +60,124 @@ const ListEntry kCanvasTextures[] = {
 
 // Colors and Tone share their first two rows: a value of either key reaches
 // the slider of whichever group is shown.
-const SliderRow kBrightnessRow = {
-    CObb, QT_TRANSLATE_NOOP("DauberyDialog", "Brightness"),
-    QT_TRANSLATE_NOOP("DauberyDialog", "Brighten or darken the image"), -100, 100, true};
-const SliderRow kContrastRow = {
-    COcb, QT_TRANSLATE_NOOP("DauberyDialog", "Contrast"),
-    QT_TRANSLATE_NOOP("DauberyDialog",
-                      "Control how dramatic the differences are between highlights and shadows"),
-    -100, 100, true};
+const EffectControlRow kBrightnessRow =
+    {Kind::Slider, CObb, QT_TRANSLATE_NOOP("DauberyDialog", "Brightness"),
+     QT_TRANSLATE_NOOP("DauberyDialog", "Brighten or darken the image"), -100, 100, {}, true};
+const EffectControlRow kContrastRow =
+    {Kind::Slider, COcb, QT_TRANSLATE_NOOP("DauberyDialog", "Contrast"),
+     QT_TRANSLATE_NOOP("DauberyDialog",
+                       "Control how dramatic the differences are between highlights and shadows"),
+     -100, 100, {}, true};
 
-const SliderRow kColorsRows[] = {
+const std::vector<EffectControlRow> kColorsRows = {
     kBrightnessRow,
     kContrastRow,
-    {COsb, QT_TRANSLATE_NOOP("DauberyDialog", "Saturation"),
-     QT_TRANSLATE_NOOP("DauberyDialog", "Affects the vividness of the colors"), -100, 100, true},
-    {COwa, QT_TRANSLATE_NOOP("DauberyDialog", "Temperature (cool/warm)"),
+    {Kind::Slider, COsb, QT_TRANSLATE_NOOP("DauberyDialog", "Saturation"),
+     QT_TRANSLATE_NOOP("DauberyDialog", "Affects the vividness of the colors"),
+     -100, 100, {}, true},
+    {Kind::Slider, COwa, QT_TRANSLATE_NOOP("DauberyDialog", "Temperature (cool/warm)"),
      QT_TRANSLATE_NOOP("DauberyDialog", "Positive values warm the image, negative values cool it"),
-     -100, 100, true},
+     -100, 100, {}, true},
 };
 
-const SliderRow kToneChannelRows[] = {
-    {PSrc, QT_TRANSLATE_NOOP("DauberyDialog", "Red Channel Strength (%)"),
+const std::vector<EffectControlRow> kToneRows = {
+    kBrightnessRow,
+    kContrastRow,
+    {Kind::Checkbox, PSau, QT_TRANSLATE_NOOP("DauberyDialog", "Automatic Color Conversion"),
+     QT_TRANSLATE_NOOP("DauberyDialog", "Standard color to grayscale conversion"),
+     0, 100, {}, true},
+    {Kind::Slider, PSrc, QT_TRANSLATE_NOOP("DauberyDialog", "Red Channel Strength (%)"),
      QT_TRANSLATE_NOOP("DauberyDialog",
                        "Amount that red influences the grayscale conversion. A high value makes "
-                       "reds become a light tone."),
-     0, 100, true},
-    {PSgc, QT_TRANSLATE_NOOP("DauberyDialog", "Green Channel Strength (%)"),
+                       "reds become a light tone."), 0, 100, {}, true},
+    {Kind::Slider, PSgc, QT_TRANSLATE_NOOP("DauberyDialog", "Green Channel Strength (%)"),
      QT_TRANSLATE_NOOP("DauberyDialog",
                        "Amount that green influences the grayscale conversion. A high value makes "
-                       "greens become a light tone."),
-     0, 100, true},
-    {PSbc, QT_TRANSLATE_NOOP("DauberyDialog", "Blue Channel Strength (%)"),
+                       "greens become a light tone."), 0, 100, {}, true},
+    {Kind::Slider, PSbc, QT_TRANSLATE_NOOP("DauberyDialog", "Blue Channel Strength (%)"),
      QT_TRANSLATE_NOOP("DauberyDialog",
                        "Amount that blue influences the grayscale conversion. A high value makes "
-                       "blues become a light tone."),
-     0, 100, true},
+                       "blues become a light tone."), 0, 100, {}, true},
 };
 
-const SliderRow kLightingSliders[] = {
-    {Brgh, QT_TRANSLATE_NOOP("DauberyDialog", "Highlight Brightness"),
-     QT_TRANSLATE_NOOP("DauberyDialog", "Intensity of the shiny highlights"), 0, 100, true},
-    {Shrp, QT_TRANSLATE_NOOP("DauberyDialog", "Highlight Size"),
-     QT_TRANSLATE_NOOP("DauberyDialog", "Size of the shiny highlights"), 0, 100, true},
+// Direction and Angle stand between the sliders and the colour, in one row.
+const std::vector<EffectControlRow> kLightingSliders = {
+    {Kind::Slider, Brgh, QT_TRANSLATE_NOOP("DauberyDialog", "Highlight Brightness"),
+     QT_TRANSLATE_NOOP("DauberyDialog", "Intensity of the shiny highlights"), 0, 100, {}, true},
+    {Kind::Slider, Shrp, QT_TRANSLATE_NOOP("DauberyDialog", "Highlight Size"),
+     QT_TRANSLATE_NOOP("DauberyDialog", "Size of the shiny highlights"), 0, 100, {}, true},
 };
 
-const SliderRow kVignetteSliders[] = {
-    {BKva, QT_TRANSLATE_NOOP("DauberyDialog", "Amount"),
+const std::vector<EffectControlRow> kLightingDials = {
+    {Kind::Dial, Drct, QT_TRANSLATE_NOOP("DauberyDialog", "Direction"),
+     QT_TRANSLATE_NOOP("DauberyDialog", "The direction of the light (0 to 360 degrees)."),
+     0, 100, {}, false},
+    {Kind::QuarterDial, INcl, QT_TRANSLATE_NOOP("DauberyDialog", "Angle"),
+     QT_TRANSLATE_NOOP("DauberyDialog",
+                       "Angle formed between the light and the page (Inclination)"),
+     0, 100, {}, false},
+};
+
+const std::vector<EffectControlRow> kLightingColor = {
+    {Kind::Color, Clr_, QT_TRANSLATE_NOOP("DauberyDialog", "Highlight Color"),
+     QT_TRANSLATE_NOOP("DauberyDialog", "Color of the shiny highlights"), 0, 100, {}, false},
+};
+
+const std::vector<EffectControlRow> kVignetteRows = {
+    {Kind::Slider, BKva, QT_TRANSLATE_NOOP("DauberyDialog", "Amount"),
      QT_TRANSLATE_NOOP("DauberyDialog",
                        "Intensity of vignette. If you set the value to 0, the vignette will "
-                       "disappear."),
-     0, 100, true},
-    {BKvs, QT_TRANSLATE_NOOP("DauberyDialog", "Size"),
+                       "disappear."), 0, 100, {}, true},
+    {Kind::Slider, BKvs, QT_TRANSLATE_NOOP("DauberyDialog", "Size"),
      QT_TRANSLATE_NOOP("DauberyDialog",
                        "The radius of the vignette. Negative values shrink the vignette, positive "
-                       "values enlarge it."),
-     -100, 100, false},
-    {BKvf, QT_TRANSLATE_NOOP("DauberyDialog", "Softness"),
+                       "values enlarge it."), -100, 100, {}, false},
+    {Kind::Slider, BKvf, QT_TRANSLATE_NOOP("DauberyDialog", "Softness"),
      QT_TRANSLATE_NOOP("DauberyDialog", "Controls how abruptly the art fades to the canvas color"),
-     0, 100, false},
-    {BKda, QT_TRANSLATE_NOOP("DauberyDialog", "Distortion"),
+     0, 100, {}, false},
+    {Kind::Slider, BKda, QT_TRANSLATE_NOOP("DauberyDialog", "Distortion"),
      QT_TRANSLATE_NOOP("DauberyDialog",
                        "Randomly displace the edge of the vignette for a more handmade look"),
-     0, 100, false},
+     0, 100, {}, false},
+    {Kind::Color, BKvc, QT_TRANSLATE_NOOP("DauberyDialog", "Color"),
+     QT_TRANSLATE_NOOP("DauberyDialog", "The color of the canvas"), 0, 100, {}, false},
 };
 
-const SliderRow kCanvasThicknessRow = {
-    CVpa, QT_TRANSLATE_NOOP("DauberyDialog", "Thickness"),
-    QT_TRANSLATE_NOOP("DauberyDialog",
-                      "The strength of the canvas effect on the media and lighting"),
-    0, 100, true};
-const SliderRow kCanvasZoomRow = {
-    CVcs, QT_TRANSLATE_NOOP("DauberyDialog", "Zoom"),
-    QT_TRANSLATE_NOOP("DauberyDialog", "The size of the canvas pattern"), 0, 100, false};
-
-// The hidden Debug group: four check boxes, then three sliders.
-struct DebugCheckbox {
-  int key;
-  const char* label;
-  const char* tooltip;
+// Thickness, Zoom and Texture are the controls the canvas switch greys.
+const std::vector<EffectControlRow> kCanvasRows = {
+    {Kind::Slider, CVpa, QT_TRANSLATE_NOOP("DauberyDialog", "Thickness"),
+     QT_TRANSLATE_NOOP("DauberyDialog",
+                       "The strength of the canvas effect on the media and lighting"),
+     0, 100, {}, true},
+    {Kind::Slider, CVcs, QT_TRANSLATE_NOOP("DauberyDialog", "Zoom"),
+     QT_TRANSLATE_NOOP("DauberyDialog", "The size of the canvas pattern"), 0, 100, {}, false},
+    {Kind::List, CVpt, QT_TRANSLATE_NOOP("DauberyDialog", "Texture"),
+     QT_TRANSLATE_NOOP("DauberyDialog", "The pattern used for the canvas"),
+     0, 100, kCanvasTextures, false},
+    {Kind::Color, CVct, QT_TRANSLATE_NOOP("DauberyDialog", "Color"),
+     QT_TRANSLATE_NOOP("DauberyDialog", "The color of the canvas"), 0, 100, {}, false},
+    {Kind::Checkbox, CVpr, QT_TRANSLATE_NOOP("DauberyDialog", "Preserve Transparency"),
+     QT_TRANSLATE_NOOP("DauberyDialog",
+                       "When selected, the canvas will not overwrite the transparency of the "
+                       "layer"), 0, 100, {}, false},
 };
 
-const DebugCheckbox kDebugCheckboxes[] = {
-    {DEc1, QT_TRANSLATE_NOOP("DauberyDialog", "Scribble"),
-     QT_TRANSLATE_NOOP("DauberyDialog", "Debug Checkbox1")},
-    {DEc2, QT_TRANSLATE_NOOP("DauberyDialog", "Cross Hatch"),
-     QT_TRANSLATE_NOOP("DauberyDialog", "Debug Checkbox2")},
-    {DEc3, QT_TRANSLATE_NOOP("DauberyDialog", "Tone"),
-     QT_TRANSLATE_NOOP("DauberyDialog", "Debug Checkbox2")},
-    {DEc4, QT_TRANSLATE_NOOP("DauberyDialog", "Edge"),
-     QT_TRANSLATE_NOOP("DauberyDialog", "Debug Checkbox2")},
-};
-
-const SliderRow kDebugSliders[] = {
-    {DEs1, QT_TRANSLATE_NOOP("DauberyDialog", "Debug Slider1"),
-     QT_TRANSLATE_NOOP("DauberyDialog", "Debug Slider"), 0, 100, false},
-    {DEs2, QT_TRANSLATE_NOOP("DauberyDialog", "Debug Slider2"),
-     QT_TRANSLATE_NOOP("DauberyDialog", "Debug Slider"), 0, 100, false},
-    {DEs3, QT_TRANSLATE_NOOP("DauberyDialog", "Debug Slider3"),
-     QT_TRANSLATE_NOOP("DauberyDialog", "Debug Slider"), 0, 100, false},
+// The hidden Debug group.
+const std::vector<EffectControlRow> kDebugRows = {
+    {Kind::Checkbox, DEc1, QT_TRANSLATE_NOOP("DauberyDialog", "Scribble"),
+     QT_TRANSLATE_NOOP("DauberyDialog", "Debug Checkbox1"), 0, 100, {}, false},
+    {Kind::Checkbox, DEc2, QT_TRANSLATE_NOOP("DauberyDialog", "Cross Hatch"),
+     QT_TRANSLATE_NOOP("DauberyDialog", "Debug Checkbox2"), 0, 100, {}, false},
+    {Kind::Checkbox, DEc3, QT_TRANSLATE_NOOP("DauberyDialog", "Tone"),
+     QT_TRANSLATE_NOOP("DauberyDialog", "Debug Checkbox2"), 0, 100, {}, false},
+    {Kind::Checkbox, DEc4, QT_TRANSLATE_NOOP("DauberyDialog", "Edge"),
+     QT_TRANSLATE_NOOP("DauberyDialog", "Debug Checkbox2"), 0, 100, {}, false},
+    {Kind::Slider, DEs1, QT_TRANSLATE_NOOP("DauberyDialog", "Debug Slider1"),
+     QT_TRANSLATE_NOOP("DauberyDialog", "Debug Slider"), 0, 100, {}, false},
+    {Kind::Slider, DEs2, QT_TRANSLATE_NOOP("DauberyDialog", "Debug Slider2"),
+     QT_TRANSLATE_NOOP("DauberyDialog", "Debug Slider"), 0, 100, {}, false},
+    {Kind::Slider, DEs3, QT_TRANSLATE_NOOP("DauberyDialog", "Debug Slider3"),
+     QT_TRANSLATE_NOOP("DauberyDialog", "Debug Slider"), 0, 100, {}, false},
 };
 
 // The background panels, in the order they stack in "Background"; comics
@@ -314,11 +310,8 @@ void DauberyDialog::BuildControls() {
   BuildColorPanels(colorsRollUp);
 
   debugGroup = AddGroupBox(tr("Debug"), colorsRollUp);
-  for (const DebugCheckbox& row : kDebugCheckboxes) {
-    AddControlToWidget(new CheckboxControl(row.key, Tr(row.label), Tr(row.tooltip)), debugGroup,
-                       true);
-  }
-  for (const SliderRow& row : kDebugSliders) AddControlToWidget(MakeSlider(row), debugGroup, true);
+  for (const EffectControlRow& row : kDebugRows)
+    AddControlToWidget(MakeEffectControl(row), debugGroup, true);
   // Its keys still get controls, so the debug values reach the window.
   debugGroup->hide();
 
@@ -330,32 +323,23 @@ void DauberyDialog::BuildControls() {
                                            tr("Select the preset for the lighting"),
                                            QStringLiteral("Lighting"), true, false);
   PlacePresetGroup(lightingPresetGroup, lightingRollUp);
-  for (const SliderRow& row : kLightingSliders)
-    AddPresetGroupControl(MakeSlider(row), lightingPresetGroup, row.shownWhenClosed, true, true);
+  AddPresetGroupRows(kLightingSliders, lightingPresetGroup, true);
   // Direction and Angle side by side, added to the group as one row.
   auto* lightDirectionRow = new QHBoxLayout;
   lightDirectionRow->setContentsMargins(0, 0, 0, 0);
-  auto* direction = new RotationControl(
-      Drct, tr("Direction"), tr("The direction of the light (0 to 360 degrees)."), false);
-  auto* angle = new RotationControl(
-      INcl, tr("Angle"), tr("Angle formed between the light and the page (Inclination)"), true);
-  RegisterControl(direction, true);
-  RegisterControl(angle, true);
-  lightDirectionRow->addWidget(direction);
-  lightDirectionRow->addWidget(angle);
+  for (const EffectControlRow& row : kLightingDials) {
+    ParameterControl* dial = MakeEffectControl(row);
+    RegisterControl(dial, true);
+    lightDirectionRow->addWidget(dial);
+  }
   lightingPresetGroup->AddControlLayout(lightDirectionRow, false);
-  AddPresetGroupControl(
-      new ColorControl(Clr_, tr("Highlight Color"), tr("Color of the shiny highlights"), true),
-      lightingPresetGroup, false, true, true);
+  AddPresetGroupRows(kLightingColor, lightingPresetGroup, true);
 
   vignettePresetGroup = new PresetGroupbox(PRvi, kVignetteDisclosure, this, tr("Vignette"),
                                            tr("Select the preset for the vignette"),
                                            QStringLiteral("Vignette"), true, false);
   PlacePresetGroup(vignettePresetGroup, lightingRollUp);
-  for (const SliderRow& row : kVignetteSliders)
-    AddPresetGroupControl(MakeSlider(row), vignettePresetGroup, row.shownWhenClosed, true, true);
-  AddPresetGroupControl(new ColorControl(BKvc, tr("Color"), tr("The color of the canvas"), true),
-                        vignettePresetGroup, false, true, true);
+  AddPresetGroupRows(kVignetteRows, vignettePresetGroup, true);
 
   // "Canvas" and its untitled group.
   canvasRollUp = qobject_cast<KWRollUpControl*>(
@@ -364,22 +348,11 @@ void DauberyDialog::BuildControls() {
                                          tr("Select the preset for the paper type"),
                                          QStringLiteral("Canvas"), true, false);
   PlacePresetGroup(canvasPresetGroup, canvasRollUp);
-  // The texture list is made first but sits below Zoom.
-  auto* texture = new ListBoxControl(CVpt, tr("Texture"), tr("The pattern used for the canvas"));
-  for (const ListEntry& entry : kCanvasTextures) texture->AddItem(entry.value, Tr(entry.text));
-  IntSliderControl* thickness = MakeSlider(kCanvasThicknessRow);
-  IntSliderControl* zoom = MakeSlider(kCanvasZoomRow);
-  AddPresetGroupControl(thickness, canvasPresetGroup, kCanvasThicknessRow.shownWhenClosed, true,
-                        true);
-  AddPresetGroupControl(zoom, canvasPresetGroup, kCanvasZoomRow.shownWhenClosed, true, true);
-  AddPresetGroupControl(texture, canvasPresetGroup, false, true, true);
-  AddPresetGroupControl(new ColorControl(CVct, tr("Color"), tr("The color of the canvas"), true),
-                        canvasPresetGroup, false, true, true);
-  AddPresetGroupControl(
-      new CheckboxControl(
-          CVpr, tr("Preserve Transparency"),
-          tr("When selected, the canvas will not overwrite the transparency of the layer")),
-      canvasPresetGroup, false, true, true);
+  const QList<ParameterControl*> canvas =
+      AddPresetGroupRows(kCanvasRows, canvasPresetGroup, true);
+  ParameterControl* thickness = canvas.at(0);
+  ParameterControl* zoom = canvas.at(1);
+  ParameterControl* texture = canvas.at(2);
   canvasControls.clear();
   canvasControls << texture << thickness << zoom << texture;
 
@@ -419,21 +392,14 @@ void DauberyDialog::BuildColorPanels(KWRollUpControl* rollUp) {
                                          QStringLiteral("Colors"), true, false);
   PlacePresetGroup(colorsPresetGroup, rollUp);
   // Registered beside Tone's: both groups have a Brightness and a Contrast.
-  for (const SliderRow& row : kColorsRows)
-    AddPresetGroupControl(MakeSlider(row), colorsPresetGroup, row.shownWhenClosed, true, false);
+  AddPresetGroupRows(kColorsRows, colorsPresetGroup, false);
 
   // The same disclosure key as Colors: the two share one saved open state.
   tonePresetGroup = new PresetGroupbox(PRto, kColorsDisclosure, this, QString(),
                                        tr("Select the preset for the image tone"),
                                        QStringLiteral("Tone"), true, false);
   PlacePresetGroup(tonePresetGroup, rollUp);
-  AddPresetGroupControl(MakeSlider(kBrightnessRow), tonePresetGroup, true, true, false);
-  AddPresetGroupControl(MakeSlider(kContrastRow), tonePresetGroup, true, true, false);
-  AddPresetGroupControl(new CheckboxControl(PSau, tr("Automatic Color Conversion"),
-                                            tr("Standard color to grayscale conversion")),
-                        tonePresetGroup, true, true, false);
-  for (const SliderRow& row : kToneChannelRows)
-    AddPresetGroupControl(MakeSlider(row), tonePresetGroup, row.shownWhenClosed, true, false);
+  AddPresetGroupRows(kToneRows, tonePresetGroup, false);
 }
 
 void DauberyDialog::ConnectPresetGroup(PresetGroupbox* group) {
@@ -455,6 +421,16 @@ ParameterControl* DauberyDialog::AddPresetGroupControl(ParameterControl* control
   RegisterControl(control, unique);
   group->AddControl(control, shownWhenClosed, true);
   return control;
+}
+
+QList<ParameterControl*> DauberyDialog::AddPresetGroupRows(
+    const std::vector<EffectControlRow>& rows, PresetGroupbox* group, bool unique) {
+  QList<ParameterControl*> controls;
+  for (const EffectControlRow& row : rows) {
+    controls << AddPresetGroupControl(MakeEffectControl(row), group, row.shownWhenClosed, true,
+                                      unique);
+  }
+  return controls;
 }
 
 void DauberyDialog::PlacePresetGroup(PresetGroupbox* group, KWRollUpControl* rollUp) {

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "ui/controls/checkbox_control.h"
 #include "ui/controls/color_control.h"
 #include "ui/controls/list_box_control.h"
 #include "ui/controls/rotation_control.h"
@@ -33,6 +34,8 @@ ParameterControl* MakeEffectControl(const EffectControlRow& row) {
       return new RotationControl(row.key, label, tooltip, true);
     case EffectControlKind::Color:
       return new ColorControl(row.key, label, tooltip, true);
+    case EffectControlKind::Checkbox:
+      return new CheckboxControl(row.key, label, tooltip);
   }
   return nullptr;
 }

@@ -1,6 +1,6 @@
 // The effect window's panels as data: one row per parameter control, in
-// screen order. The medium panels and the mask-effect groups are tables of
-// rows, and MakeEffectControl turns a row into its control. Texts are source
+// screen order. The pane's groups, the medium panels and the mask-effect
+// groups are tables of rows, and MakeEffectControl turns a row into its control. Texts are source
 // texts of the "DauberyDialog" translation context (marked where the tables
 // are written, translated here). GUI thread only.
 #pragma once
@@ -15,6 +15,7 @@ enum class EffectControlKind {
   Dial,         // full-circle RotationControl: a direction
   QuarterDial,  // quarter RotationControl: an offset of 0..90 degrees
   Color,        // ColorControl with the "Eyedropper" entry
+  Checkbox,     // CheckboxControl
 };
 
 struct EffectListEntry {

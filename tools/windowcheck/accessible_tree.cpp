@@ -110,8 +110,8 @@ class Walker {
     return QStringLiteral("%1 %2 %3 %4").arg(x).arg(y).arg(w).arg(h);
   }
 
-  // One line a node: depth, role, extents, states, value, name and
-  // description, tab-separated. Below a node that is not showing nothing
+  // One line a node: depth, role, extents, states, value (a slider's
+  // position, a text field's text), name and description, tab-separated. Below a node that is not showing nothing
   // shows, so the walk does not go there.
   void Print(const Node& node, int depth) {
     if (depth > kDepthBound) return;
@@ -122,6 +122,13 @@ class Walker {
         role == QLatin1String("dial")) {
       const QVariant current = Property(node, "org.a11y.atspi.Value", "CurrentValue");
       if (current.isValid()) value = QString::number(current.toDouble(), 'g', 10);
+    }
+    if (role == QLatin1String("text")) {
+      const QDBusMessage text = Call(node, "org.a11y.atspi.Text", "GetText", {0, -1});
+      if (text.type() == QDBusMessage::ReplyMessage && !text.arguments().isEmpty()) {
+        const QString shown = text.arguments().at(0).toString().simplified();
+        if (!shown.isEmpty()) value = shown;
+      }
     }
     const QString name = Property(node, kAccessible, "Name").toString().simplified();
     const QString description = Property(node, kAccessible, "Description").toString().simplified();

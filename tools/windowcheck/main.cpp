@@ -12,7 +12,8 @@
 // The settings commands use the store of the user given by XDG_CONFIG_HOME.
 // "widgets" reads what the accessibility bus of the session shows to
 // assistive tools: one line a widget with depth, role, screen box, states,
-// value, name and description, tab-separated. "text-size" draws the text
+// value (a slider's position, a text field's text), name and description,
+// tab-separated. "text-size" draws the text
 // in the default font at that size on the display, for telling type sizes
 // apart in a capture.
 #include <cstddef>

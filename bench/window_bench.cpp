@@ -384,10 +384,11 @@ struct Timeline {
   bool timedOut = false;
 };
 
-// Runs the changes kDragStepMs apart (one change: at once) with a 5 ms
-// probe running, and pumps until the full preview after the last change
-// has been painted; with untilQuiet, until no full preview followed for
-// kQuietMs, the last one counting. Times are from the last change.
+// Runs the changes kDragStepMs apart, the first kDragStepMs after the
+// start, with a 5 ms probe running, and pumps until the full preview after
+// the last change has been painted; with untilQuiet, until no full preview
+// followed for kQuietMs, the last one counting. Times are from the last
+// change.
 Timeline MeasureChanges(Session& session, const std::vector<std::function<void()>>& changes, bool untilQuiet) {
   BenchApplication& app = *App();
   PreviewRenderer& renderer = session.view->PreviewScene()->Renderer();

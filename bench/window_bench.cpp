@@ -1,4 +1,4 @@
-// The real filter window on the offscreen platform at 1920 x 1080, switched
+// The real effect window on the offscreen platform at 1920 x 1080, switched
 // from a small picture to a generated 12-megapixel photo-like picture
 // (4240 x 2830) fitted to the view, as a click in the strip switches it, in
 // the cheapest and the heaviest medium of media_bench (stylize colour and
@@ -13,6 +13,14 @@
 // Goals: the first picture within 1/10 of the render, the full preview
 // within 1/3, no stall above 50 ms. The switch's own share (the file read
 // and the pyramid, until the window's quick step) is printed beside them.
+//
+// Then, on the large picture, the medium's Brush Size control (the shown
+// slider of the size key) as the user moves it: one change, timed to the
+// first updated picture (goal: within 1/10 of the render) and to the full
+// preview; and a drag of 20 steps over two seconds, with the number of
+// quick pictures shown during it and the time from its last step to the
+// full preview, which must show the last value: the picture then shown is
+// compared with a fresh render of the same parameters.
 //
 // Settings go to a temporary folder. Not run by ctest; on a loaded machine
 // the figures are indicative.
@@ -47,6 +55,8 @@
 #include "ui/preview/preview_view.h"
 #include "ui/preview/tile_renderer.h"
 #include "ui/services/clock.h"
+#include "ui/controls/slider_control.h"
+#include "ui/window/effect/daubery_dialog.h"
 #include "ui/window/filter_window.h"
 
 namespace {
@@ -61,6 +71,11 @@ constexpr int kProbeMs = 5;
 constexpr int kBoundMs = 600000;
 // After the full preview: the paint that shows it comes within this.
 constexpr int kLastPaintBoundMs = 2000;
+// The drag: steps of the size control, this far apart.
+constexpr int kDragSteps = 20;
+constexpr int kDragStepMs = 100;
+// After the drag's last full preview, no render for this long ends it.
+constexpr int kQuietMs = 800;
 
 struct Medium {
   const char* name;
@@ -161,8 +176,9 @@ class BenchApplication : public BaseGraphicsApplication {
 
 BenchApplication* App() { return static_cast<BenchApplication*>(QCoreApplication::instance()); }
 
-// Switching images is the strip's business; the bench calls the same slot.
-class BenchWindow : public FilterWindow {
+// The program's own window. Switching images is the strip's business; the
+// bench calls the same slot.
+class BenchWindow : public DauberyDialog {
  public:
   using FilterWindow::previewView;
   using FilterWindow::UpdateForNewImageSelected;
@@ -259,11 +275,23 @@ struct Session {
     return Settle();
   }
 
-  bool ShowSmall() {
-    if (host->GetCurrentImageID() == smallId) return true;
-    window->UpdateForNewImageSelected(largeId, smallId);
-    return PumpUntil([this] { return host->GetCurrentImageID() == smallId; }, kBoundMs) && Settle();
+  bool Show(int id) {
+    const int shown = host->GetCurrentImageID();
+    if (shown == id) return true;
+    window->UpdateForNewImageSelected(shown, id);
+    return PumpUntil([this, id] { return host->GetCurrentImageID() == id; }, kBoundMs) && Settle();
   }
+
+  // The current medium's size control: the shown slider of the size key.
+  SliderControl* SizeControl() {
+    for (SliderControl* control : window->findChildren<SliderControl*>()) {
+      if (control->Keys().contains(Code::PTbs) && control->isVisibleTo(window.get())) return control;
+    }
+    return nullptr;
+  }
+
+  // What the preview shows now.
+  QImage Shown() const { return view->viewport()->grab().toImage(); }
 };
 
 Session& CurrentSession() {
@@ -343,6 +371,123 @@ void BM_FinalRender(benchmark::State& state) {
   FiguresOf(medium).finalMs = ms;
 }
 
+// What the preview did after a change, or after the last of a series.
+struct Timeline {
+  double stepMs = -1.0;  // the window's quick step
+  double firstMs = -1.0;  // the first picture painted from a finished tile
+  double fullMs = -1.0;  // the full preview painted
+  int64_t quickGap = 0;  // the probe's longest gap in each pass
+  int64_t fullGap = 0;
+  std::string quickEvent;
+  std::string fullEvent;
+  int picturesBefore = 0;  // pictures painted before the last change
+  bool timedOut = false;
+};
+
+// Runs the changes kDragStepMs apart, the first kDragStepMs after the
+// start, with a 5 ms probe running, and pumps until the full preview after
+// the last change has been painted; with untilQuiet, until no full preview
+// followed for kQuietMs, the last one counting. Times are from the last
+// change.
+Timeline MeasureChanges(Session& session, const std::vector<std::function<void()>>& changes, bool untilQuiet) {
+  BenchApplication& app = *App();
+  PreviewRenderer& renderer = session.view->PreviewScene()->Renderer();
+  auto* tiles = dynamic_cast<TilePreviewRenderer*>(&renderer);
+  Timeline timeline;
+  if (!tiles || changes.empty()) {
+    timeline.timedOut = true;
+    return timeline;
+  }
+  QEventLoop loop;
+  QElapsedTimer sinceLast;
+  size_t done = 0;
+  bool newPicture = false, fullPending = false;
+  int64_t lastTick = -1, longestGap = 0;
+  const auto now = [&] { return double(sinceLast.nsecsElapsed()) * 1e-6; };
+  const auto afterLast = [&] { return done == changes.size(); };
+  const auto stallEvent = [&] {
+    return app.longestEvent + " (" + std::to_string(int(app.longestMs + 0.5)) + " ms)";
+  };
+  std::unique_ptr<ClockTimer> quiet;
+
+  QMetaObject::Connection step = QObject::connect(session.window.get(), &FilterWindow::FilterStep1, &loop, [&] {
+    if (afterLast() && timeline.stepMs < 0.0) timeline.stepMs = now();
+  });
+  // A tile's finished result, not the stand-in the quick step shows at once.
+  const auto painted = [&] { newPicture = true; };
+  QMetaObject::Connection quickTile =
+      QObject::connect(&tiles->Tiles().LowResTile(), &PreviewTile::processDone, &loop, painted);
+  QMetaObject::Connection fullTile =
+      QObject::connect(&tiles->Tiles().FullResTile(), &PreviewTile::processDone, &loop, painted);
+  QMetaObject::Connection full = QObject::connect(&renderer, &PreviewRenderer::FullResCompleted, &loop, [&] {
+    if (!afterLast() || timeline.stepMs < 0.0) return;
+    fullPending = true;
+    if (!untilQuiet) CurrentClock().SingleShot(kLastPaintBoundMs, &loop, [&] { loop.quit(); });
+  });
+  app.viewportPainted = [&] {
+    if (!newPicture) return;
+    newPicture = false;
+    if (!afterLast()) {
+      ++timeline.picturesBefore;
+      return;
+    }
+    if (timeline.stepMs < 0.0) return;
+    if (timeline.firstMs < 0.0) {
+      timeline.firstMs = now();
+      // The quick pass ends here; the full pass's stall starts afresh.
+      timeline.quickGap = longestGap;
+      timeline.quickEvent = stallEvent();
+      longestGap = 0;
+      app.ResetLongest();
+    }
+    if (fullPending) {
+      fullPending = false;
+      timeline.fullMs = now();
+      timeline.fullGap = longestGap;
+      timeline.fullEvent = stallEvent();
+      if (!untilQuiet) loop.quit();
+      else quiet->Start(kQuietMs);
+    }
+  };
+  quiet = CurrentClock().CreateTimer(&loop, IClock::Repeat::kSingleShot, [&] {
+    if (session.window->AnyRendererBusy()) quiet->Start(kQuietMs);
+    else loop.quit();
+  });
+  auto probe = CurrentClock().CreateTimer(&loop, IClock::Repeat::kRepeating, [&] {
+    const int64_t tick = CurrentClock().ElapsedMs();
+    if (lastTick >= 0) longestGap = std::max(longestGap, tick - lastTick);
+    lastTick = tick;
+  });
+  auto stepper = CurrentClock().CreateTimer(&loop, IClock::Repeat::kRepeating, [&] {
+    if (afterLast()) return;
+    if (done + 1 == changes.size()) {
+      app.ResetLongest();
+      longestGap = 0;
+      sinceLast.start();
+    }
+    changes[done]();
+    ++done;
+  });
+  CurrentClock().SingleShot(kBoundMs, &loop, [&] {
+    timeline.timedOut = true;
+    loop.quit();
+  });
+  probe->Start(kProbeMs);
+  stepper->Start(kDragStepMs);
+  loop.exec();
+  stepper->Stop();
+  probe->Stop();
+  quiet->Stop();
+  app.viewportPainted = nullptr;
+  QObject::disconnect(step);
+  QObject::disconnect(quickTile);
+  QObject::disconnect(fullTile);
+  QObject::disconnect(full);
+  return timeline;
+}
+
+double StallMs(int64_t gap) { return double(std::max<int64_t>(0, gap - kProbeMs)); }
+
 // Args: medium. From the small picture to the large one.
 void BM_WindowSwitch(benchmark::State& state) {
   const int medium = int(state.range(0));
@@ -351,94 +496,33 @@ void BM_WindowSwitch(benchmark::State& state) {
   if (!opened) return;
   Session& session = *opened;
   Figures& figures = FiguresOf(medium);
-  BenchApplication& app = *App();
-  PreviewRenderer& renderer = session.view->PreviewScene()->Renderer();
 
   for (auto _ : state) {
-    if (!session.ShowSmall()) {
+    if (!session.Show(session.smallId)) {
       state.SkipWithError("small picture not shown");
       return;
     }
-    QEventLoop loop;
-    QElapsedTimer sinceSwitch;
-    bool pixmapSinceSwitch = false, fullDone = false;
-    double stepMs = -1.0, firstMs = -1.0, fullSignalMs = -1.0, fullMs = -1.0;
-    int64_t lastTick = -1, longestGap = 0, quickGap = 0;
-    std::string quickEvent;
-    const auto now = [&] { return double(sinceSwitch.nsecsElapsed()) * 1e-6; };
-
-    QMetaObject::Connection step = QObject::connect(session.window.get(), &FilterWindow::FilterStep1, &loop,
-                                                    [&] {
-                                                      if (stepMs < 0.0) stepMs = now();
-                                                    });
-    // A tile's finished result, not the stand-in the quick step shows at
-    // once.
-    auto* tiles = dynamic_cast<TilePreviewRenderer*>(&renderer);
-    if (!tiles) {
-      state.SkipWithError("the preview has no tile renderer");
-      return;
-    }
-    const auto painted = [&] { pixmapSinceSwitch = true; };
-    QMetaObject::Connection quickTile =
-        QObject::connect(&tiles->Tiles().LowResTile(), &PreviewTile::processDone, &loop, painted);
-    QMetaObject::Connection fullTile =
-        QObject::connect(&tiles->Tiles().FullResTile(), &PreviewTile::processDone, &loop, painted);
-    QMetaObject::Connection full = QObject::connect(&renderer, &PreviewRenderer::FullResCompleted, &loop, [&] {
-      if (stepMs < 0.0 || fullDone) return;
-      fullDone = true;
-      fullSignalMs = now();
-      CurrentClock().SingleShot(kLastPaintBoundMs, &loop, [&] { loop.quit(); });
-    });
-    app.viewportPainted = [&] {
-      if (!pixmapSinceSwitch || stepMs < 0.0) return;
-      if (firstMs < 0.0) {
-        firstMs = now();
-        // The quick pass ends here; the full pass's stall starts afresh.
-        quickGap = longestGap;
-        quickEvent = app.longestEvent + " (" + std::to_string(int(app.longestMs + 0.5)) + " ms)";
-        longestGap = 0;
-        app.ResetLongest();
-      }
-      if (fullDone && fullMs < 0.0) {
-        fullMs = now();
-        loop.quit();
-      }
-    };
-    auto probe = CurrentClock().CreateTimer(&loop, IClock::Repeat::kRepeating, [&] {
-      const int64_t tick = CurrentClock().ElapsedMs();
-      if (lastTick >= 0) longestGap = std::max(longestGap, tick - lastTick);
-      lastTick = tick;
-    });
-    CurrentClock().SingleShot(kBoundMs, &loop, [&] {
-      state.SkipWithError("no full preview in time");
-      loop.quit();
-    });
-    probe->Start(kProbeMs);
-    CurrentClock().SingleShot(kProbeMs * 2, &loop, [&] {
-      app.ResetLongest();
-      sinceSwitch.start();
-      session.window->UpdateForNewImageSelected(session.smallId, session.largeId);
-      figures.switchCallMs = now();
-    });
-    loop.exec();
-    probe->Stop();
-    app.viewportPainted = nullptr;
-    QObject::disconnect(step);
-    QObject::disconnect(quickTile);
-    QObject::disconnect(fullTile);
-    QObject::disconnect(full);
-
-    state.SetIterationTime(std::max(0.0, fullMs < 0.0 ? fullSignalMs : fullMs) * 1e-3);
-    figures.stepMs = stepMs;
-    figures.firstMs = firstMs;
-    figures.fullMs = fullMs < 0.0 ? fullSignalMs : fullMs;
-    figures.quickStallMs = double(std::max<int64_t>(0, quickGap - kProbeMs));
-    figures.quickStallEvent = quickEvent;
-    figures.fullStallMs = double(std::max<int64_t>(0, longestGap - kProbeMs));
-    figures.fullStallEvent = app.longestEvent + " (" + std::to_string(int(app.longestMs + 0.5)) + " ms)";
+    const Timeline timeline = MeasureChanges(
+        session,
+        {[&] {
+          QElapsedTimer call;
+          call.start();
+          session.window->UpdateForNewImageSelected(session.smallId, session.largeId);
+          figures.switchCallMs = double(call.nsecsElapsed()) * 1e-6;
+        }},
+        false);
+    if (timeline.timedOut) state.SkipWithError("no full preview in time");
+    state.SetIterationTime(std::max(0.0, timeline.fullMs) * 1e-3);
+    figures.stepMs = timeline.stepMs;
+    figures.firstMs = timeline.firstMs;
+    figures.fullMs = timeline.fullMs;
+    figures.quickStallMs = StallMs(timeline.quickGap);
+    figures.quickStallEvent = timeline.quickEvent;
+    figures.fullStallMs = StallMs(timeline.fullGap);
+    figures.fullStallEvent = timeline.fullEvent;
     figures.fitted = session.view->IsZoomFit();
     // The middle of the view shows the picture, not the background.
-    const QImage shown = session.view->viewport()->grab().toImage();
+    const QImage shown = session.Shown();
     const QColor middle = shown.pixelColor(shown.width() / 2, shown.height() / 2);
     figures.pictureShown = middle != session.view->PreviewScene()->BackgroundColor();
   }
@@ -449,8 +533,104 @@ void BM_WindowSwitch(benchmark::State& state) {
   state.counters["stall ms"] = std::max(figures.quickStallMs, figures.fullStallMs);
 }
 
+struct SizeFigures {
+  double firstMs = -1.0;  // one change
+  double fullMs = -1.0;
+  int dragPictures = -1;  // quick pictures shown during the drag
+  double dragFullMs = -1.0;  // from the drag's last step
+  bool lastValueShown = false;
+  int lastValue = -1;
+};
+SizeFigures& SizeFiguresOf(int medium) {
+  static SizeFigures figures[2];
+  return figures[medium];
+}
+
+// The session on the large picture with its size control; null, with the
+// benchmark skipped, when either is missing.
+SliderControl* SizeControlOnLarge(benchmark::State& state, Session& session) {
+  if (!session.Show(session.largeId)) {
+    state.SkipWithError("large picture not shown");
+    return nullptr;
+  }
+  SliderControl* control = session.SizeControl();
+  if (!control) state.SkipWithError("no shown Brush Size control");
+  return control;
+}
+
+// A value of the size control ten away from where it is.
+int Away(double value) { return value > 50.0 ? int(value) - 10 : int(value) + 10; }
+
+// Args: medium. One change of the size control on the large picture.
+void BM_BrushSizeChange(benchmark::State& state) {
+  const int medium = int(state.range(0));
+  state.SetLabel(kMedia[medium].name);
+  Session* opened = OpenSession(state, medium);
+  if (!opened) return;
+  Session& session = *opened;
+  SliderControl* control = SizeControlOnLarge(state, session);
+  if (!control) return;
+  SizeFigures& figures = SizeFiguresOf(medium);
+  for (auto _ : state) {
+    const int to = Away(control->Value());
+    const Timeline timeline = MeasureChanges(session, {[&] { control->EmitValueChanged(to); }}, false);
+    if (timeline.timedOut) state.SkipWithError("no full preview in time");
+    state.SetIterationTime(std::max(0.0, timeline.fullMs) * 1e-3);
+    figures.firstMs = timeline.firstMs;
+    figures.fullMs = timeline.fullMs;
+  }
+  const double finalMs = FiguresOf(medium).finalMs;
+  if (finalMs > 0.0) {
+    state.counters["first/final"] = figures.firstMs / finalMs;
+    state.counters["full/final"] = figures.fullMs / finalMs;
+  }
+}
+
+// Args: medium. A two-second drag of the size control in 20 steps.
+void BM_BrushSizeDrag(benchmark::State& state) {
+  const int medium = int(state.range(0));
+  state.SetLabel(kMedia[medium].name);
+  Session* opened = OpenSession(state, medium);
+  if (!opened) return;
+  Session& session = *opened;
+  SliderControl* control = SizeControlOnLarge(state, session);
+  if (!control) return;
+  if (!session.Settle()) {
+    state.SkipWithError("the window did not settle");
+    return;
+  }
+  SizeFigures& figures = SizeFiguresOf(medium);
+  for (auto _ : state) {
+    // Twenty steps of two towards the far end of the range.
+    const int from = int(control->Value());
+    const int direction = from > 50 ? -2 : 2;
+    std::vector<std::function<void()>> steps;
+    for (int i = 1; i <= kDragSteps; ++i) {
+      const int value = from + direction * i;
+      steps.push_back([control, value] { control->EmitValueChanged(value); });
+    }
+    figures.lastValue = from + direction * kDragSteps;
+    const Timeline timeline = MeasureChanges(session, steps, true);
+    if (timeline.timedOut) state.SkipWithError("no full preview in time");
+    state.SetIterationTime(std::max(0.0, timeline.fullMs) * 1e-3);
+    figures.dragPictures = timeline.picturesBefore;
+    figures.dragFullMs = timeline.fullMs;
+    // The picture shown against a fresh render of the same parameters:
+    // a redraw with nothing changed paints the same picture again.
+    const QImage shown = session.Shown();
+    const Timeline again =
+        MeasureChanges(session, {[&] { session.window->TriggerRedraw(RedrawContentChanged); }}, true);
+    figures.lastValueShown = !again.timedOut && int(control->Value()) == figures.lastValue && session.Shown() == shown;
+  }
+  state.counters["pictures"] = figures.dragPictures;
+}
+
 void RegisterAll() {
   for (int medium = 0; medium < 2; ++medium) {
+    // Each benchmark once: the figures are single runs of a slow window.
+    const auto once = [](benchmark::internal::Benchmark* b, int arg) {
+      b->Arg(arg)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+    };
     // The preview first: the render then finds the large picture current.
     benchmark::RegisterBenchmark("BM_WindowSwitch", BM_WindowSwitch)
         ->Arg(medium)
@@ -462,6 +642,9 @@ void RegisterAll() {
         ->UseManualTime()
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
+    // On the large picture the switch left shown.
+    once(benchmark::RegisterBenchmark("BM_BrushSizeChange", BM_BrushSizeChange), medium);
+    once(benchmark::RegisterBenchmark("BM_BrushSizeDrag", BM_BrushSizeDrag), medium);
   }
 }
 
@@ -486,6 +669,23 @@ void PrintSummary() {
     std::printf("  full preview         %5.0f ms (%.3f %s)  stall %3.0f ms %s: %s\n", f.fullMs, full,
                 full <= 1.0 / 3.0 ? "ok" : "OVER", f.fullStallMs, f.fullStallMs <= 50.0 ? "ok" : "OVER",
                 f.fullStallEvent.c_str());
+  }
+  std::printf("\nThe Brush Size control on that picture (goal: first updated picture <= 0.10 of the final render)\n");
+  for (int medium = 0; medium < 2; ++medium) {
+    const SizeFigures& s = SizeFiguresOf(medium);
+    const double finalMs = FiguresOf(medium).finalMs;
+    if (finalMs <= 0.0 || s.firstMs < 0.0 || s.fullMs < 0.0) {
+      std::printf("%s: one change not measured (render %.0f ms, first %.0f ms, full %.0f ms)\n", kMedia[medium].name,
+                  finalMs, s.firstMs, s.fullMs);
+    } else {
+      const double first = s.firstMs / finalMs;
+      std::printf("%s: one change: first updated picture %5.0f ms (%.3f %s), full preview %5.0f ms (%.3f)\n",
+                  kMedia[medium].name, s.firstMs, first, first <= 0.10 ? "ok" : "OVER", s.fullMs, s.fullMs / finalMs);
+    }
+    std::printf("%s: drag of %d steps in %.1f s: %d quick pictures shown during it; last step to full preview "
+                "%.0f ms, %s\n",
+                kMedia[medium].name, kDragSteps, kDragSteps * kDragStepMs / 1000.0, s.dragPictures, s.dragFullMs,
+                s.lastValueShown ? "showing the last value" : "NOT SHOWING THE LAST VALUE");
   }
 }
 

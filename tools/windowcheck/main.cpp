@@ -6,8 +6,16 @@
 //   windowcheck set <group/key> <text>
 //   windowcheck set-file <group/key> <file>   (the file's text as the value)
 //   windowcheck get <group/key>               (exit status 1 when absent)
+//   windowcheck widgets <name or process id>  (the running program's widgets)
+//   windowcheck text-size <points> <text>     (ink width and height in pixels)
 //
 // The settings commands use the store of the user given by XDG_CONFIG_HOME.
+// "widgets" reads what the accessibility bus of the session shows to
+// assistive tools: one line a widget with depth, role, screen box, states,
+// value (a slider's position, a text field's text), name and description,
+// tab-separated. "text-size" draws the text
+// in the default font at that size on the display, for telling type sizes
+// apart in a capture.
 #include <cstddef>
 #include <cstdio>
 // jpeglib.h needs size_t and FILE declared first.
@@ -16,12 +24,16 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QSettings>
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
 
+#include "accessible_tree.h"
 #include "image/sample_picture.h"
 #include "imageio/image_io.h"
 #include "params/settings_keys.h"
@@ -141,16 +153,35 @@ int Usage() {
                "usage: windowcheck pictures <folder>\n"
                "       windowcheck set <group/key> <text>\n"
                "       windowcheck set-file <group/key> <file>\n"
-               "       windowcheck get <group/key>\n");
+               "       windowcheck get <group/key>\n"
+               "       windowcheck widgets <name or process id>\n"
+               "       windowcheck text-size <points> <text>\n");
   return 2;
+}
+
+// The text's ink, as the program's default font draws it on this display.
+int PrintTextSize(const QString& points, const QString& text) {
+  bool ok = false;
+  const double size = points.toDouble(&ok);
+  if (!ok || size <= 0) return Usage();
+  QFont font;
+  font.setPointSizeF(size);
+  const QRect ink = QFontMetrics(font).tightBoundingRect(text);
+  std::printf("%d %d\n", ink.width(), ink.height());
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && QByteArray(argv[1]) == "text-size") {
+    QGuiApplication app(argc, argv);
+    return PrintTextSize(app.arguments().at(2), app.arguments().at(3));
+  }
   QCoreApplication app(argc, argv);
   const QStringList args = app.arguments().mid(1);
   if (args.size() == 2 && args[0] == QLatin1String("pictures")) return WritePictures(args[1]);
+  if (args.size() == 2 && args[0] == QLatin1String("widgets")) return PrintAccessibleTree(args[1]);
 
   // The program's own store: organisation and application as it names them.
   QSettings settings(ProductConstants::CompanyName(), ProductConstants::FullProductName());

@@ -74,5 +74,14 @@ void RenderImpastoStrokes(const std::vector<CurveStroke>& strokes, Image<T>& tar
                           const WorkToImageTransform& transform, float brushSize, AbortTester* abort,
                           ProgressUpdateSink* progress);
 
+// The box around every pixel the dabs and curves can paint and every start
+// they pick up from, in image pixels, with a few to spare. A tile's padded
+// layers need no more: what lies outside is never painted nor read. Empty
+// when there is nothing to bound or a coordinate is not finite or too far
+// off.
+Rect ImpastoStrokeExtent(const std::vector<BrushDab>& fills, const std::vector<CurveStroke>& traced,
+                         const std::vector<CurveStroke>& edges, const WorkToImageTransformF& dabTransform,
+                         const WorkToImageTransform& curveTransform);
+
 extern template class ImpastoStrokeRenderer<unsigned char, unsigned char>;
 extern template class ImpastoStrokeRenderer<unsigned short, unsigned char>;

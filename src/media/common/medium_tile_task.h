@@ -76,7 +76,8 @@ Rect WorkingLayerRect(const Rect& tile, int marginPixels, const Rect& image);
 // greyLayer (grey + alpha), a colour one paintLayer, with heightLayer when
 // the style has one. strokeLayer is whichever of greyLayer and paintLayer
 // the style takes. All
-// layers cover workRect, are all 0 on entry and have premultiplied-flag
+// layers cover workRect, or only the tile grown by the medium's halo when
+// it declares one (tile_task_detail::LayerHalo), are all 0 on entry and have premultiplied-flag
 // formats (straightAlpha 0); the renderer leaves the colour layer with
 // straight alpha. data is only read.
 template <typename T, class Data>
@@ -128,6 +129,16 @@ template <class Medium>
 struct NeedsBrushTextures<Medium, std::void_t<decltype(Medium::kNeedsBrushTextures)>>
     : std::bool_constant<Medium::kNeedsBrushTextures> {};
 
+// How far past the tile a medium's layers must reach; -1, the whole working
+// rectangle, when the medium does not say. A medium may declare kLayerHalo
+// when its renderer draws every stroke that touches a layer, whatever the
+// layer's size, and nothing after it reads further from the tile: the
+// margin is then needed only to find those strokes.
+template <class Medium, class = void>
+struct LayerHalo : std::integral_constant<int, -1> {};
+template <class Medium>
+struct LayerHalo<Medium, std::void_t<decltype(Medium::kLayerHalo)>> : std::integral_constant<int, Medium::kLayerHalo> {};
+
 template <class Medium, class Call, class = void>
 struct HasPrepare : std::false_type {};
 template <class Medium, class Call>
@@ -170,6 +181,8 @@ class MediumTileTaskFrame : public TileRenderStageTask<T> {
     SetupMediumStrokeSettings<Medium>(settings, params, context, data->canvasEnabled, context.scale);
     const float margin = MediumStrokeMargin<Medium>(params, context, data->canvasEnabled);
     const Rect workRect = WorkingLayerRect(tile->GetRect(), MarginPixels(double(margin)), context.renderRect);
+    constexpr int kHalo = tile_task_detail::LayerHalo<Medium>::value;
+    const Rect layerRect = kHalo >= 0 ? workRect.Intersected(tile->GetRect().Inflated(kHalo)) : workRect;
     if (tile_task_detail::NeedsBrushTextures<Medium>::value && !data->brushTextures) return;
     // Held for the whole run: a later set-up may replace the data's one.
     const typename MediumTileCall<T, Data>::RendererPtr renderer = data->strokeRenderer;
@@ -195,18 +208,19 @@ class MediumTileTaskFrame : public TileRenderStageTask<T> {
     std::unique_ptr<Image<unsigned short>> heightLayer;
     std::unique_ptr<Image<T>> greyLayer;
     if (kLayers.grey) {
-      greyLayer = std::make_unique<Image<T>>(PixelFormat(kColorModelGray, 1, true, 0, 1), workRect);
+      greyLayer = std::make_unique<Image<T>>(PixelFormat(kColorModelGray, 1, true, 0, 1), layerRect);
       tile_task_detail::ClearImage(*greyLayer);
       if (abort) abort->ThrowIfAborted();
     }
     if (kLayers.color) {
       const PixelFormat& f = tile->format;
-      paintLayer = std::make_unique<Image<T>>(PixelFormat(f.colorModel, f.colorChannels, true, 0, f.alphaLast), workRect);
+      paintLayer =
+          std::make_unique<Image<T>>(PixelFormat(f.colorModel, f.colorChannels, true, 0, f.alphaLast), layerRect);
       tile_task_detail::ClearImage(*paintLayer);
       if (abort) abort->ThrowIfAborted();
     }
     if (kLayers.height) {
-      heightLayer = std::make_unique<Image<unsigned short>>(PixelFormat(kColorModelGray, 1, true, 0, 1), workRect);
+      heightLayer = std::make_unique<Image<unsigned short>>(PixelFormat(kColorModelGray, 1, true, 0, 1), layerRect);
       tile_task_detail::ClearImage(*heightLayer);
       if (abort) abort->ThrowIfAborted();
     }

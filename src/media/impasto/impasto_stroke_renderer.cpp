@@ -180,9 +180,8 @@ void PaintLayerStrokes(const LayerTargets<T>& targets, const std::vector<BrushDa
   // further out no longer changes a level of the tile.
   const int reach = std::max(CurveReach(traced, curveTransform), CurveReach(edges, curveTransform));
   const Rect& layer = targets.paint.GetRect();
-  const Rect padded =
-      WithinStrokeExtent(WithinImageReach(layer.Inflated(std::min(2 * reach, kMaximumMarginPixels)), layer, targets.image),
-                         layer, fills, traced, edges, dabTransform, curveTransform);
+  const Rect reachable = WithinImageReach(layer.Inflated(std::min(2 * reach, kMaximumMarginPixels)), layer, targets.image);
+  const Rect padded = WithinStrokeExtent(reachable, layer, fills, traced, edges, dabTransform, curveTransform);
   RequireWorkingMemory(padded, int64_t(targets.paint.format.totalChannels) * int64_t(sizeof(T)) + 4);
   Image<T> paint(targets.paint.format, padded);
   FillImage(paint, Pixel<T>(paint.format));

@@ -79,6 +79,7 @@ struct LayerTargets {
   Image<T>& paint;
   Image<unsigned short>& height;
   Rect image;  // the render's image; the padding stays within its reach
+  Rect work;   // what the padding grows from; holds the layers
 };
 
 // How far a curved stroke reaches from its first control point, in image
@@ -179,7 +180,7 @@ void PaintLayerStrokes(const LayerTargets<T>& targets, const std::vector<BrushDa
   // tile is cut; the pickup's share shrinks at every link, so what lies
   // further out no longer changes a level of the tile.
   const int reach = std::max(CurveReach(traced, curveTransform), CurveReach(edges, curveTransform));
-  const Rect& layer = targets.paint.GetRect();
+  const Rect& layer = targets.work;
   const Rect reachable = WithinImageReach(layer.Inflated(std::min(2 * reach, kMaximumMarginPixels)), layer, targets.image);
   const Rect padded = WithinStrokeExtent(reachable, layer, fills, traced, edges, dabTransform, curveTransform);
   RequireWorkingMemory(padded, int64_t(targets.paint.format.totalChannels) * int64_t(sizeof(T)) + 4);
@@ -303,7 +304,16 @@ template <typename T, typename U>
 void ImpastoStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const StrokeSettings& settings,
                                          Image<T>& paintLayer, const Image<T>& source, const Image<T>& tile,
                                          const ImpastoPipelineData<T>& data, Image<unsigned short>& heightLayer,
-                                         const SingleChannelImage<T>&, ProgressUpdateSink& progress) const {
+                                         const SingleChannelImage<T>& canvasTile, ProgressUpdateSink& progress) const {
+  Render(context, settings, paintLayer, source, tile, data, heightLayer, canvasTile, progress, paintLayer.GetRect());
+}
+
+template <typename T, typename U>
+void ImpastoStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const StrokeSettings& settings,
+                                         Image<T>& paintLayer, const Image<T>& source, const Image<T>& tile,
+                                         const ImpastoPipelineData<T>& data, Image<unsigned short>& heightLayer,
+                                         const SingleChannelImage<T>&, ProgressUpdateSink& progress,
+                                         const Rect& workRect) const {
   const MaskLayerSet areas = data.maskLayers;
   const Rect layerRect = paintLayer.GetRect();
   if (layerRect.Width() <= 2 || layerRect.Height() <= 2) return;
@@ -329,7 +339,7 @@ void ImpastoStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const 
   const WorkToImageTransformF dabTransform = settings.WorkToImageTransformF(context.scale);
   const WorkToImageTransform curveTransform = settings.WorkToImageTransform(context.scale);
 
-  const LayerTargets<T> background{paintLayer, heightLayer, context.renderRect};
+  const LayerTargets<T> background{paintLayer, heightLayer, context.renderRect, workRect.United(layerRect)};
   PaintLayerStrokes(background, fillStrokes, impastoStrokes, edgeStrokes, LayerValues{2.0f * b, c, v}, b, seed,
                     *brushTextures->GetBrush(GetIntParameter(params, PTbp)), dabTransform, curveTransform, &abort,
                     &fillRange, &tracedRange, &edgeRange);
@@ -362,7 +372,7 @@ void ImpastoStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const 
     const LayerValues areaValues{2.0f * std::max(settings.minBrushSize, (1.0f + values.GetRelativeAmount(BEsi)) * b),
                                  AdjustFractionByRelative(c, values.GetRelativeAmount(BEco)),
                                  AdjustFractionByRelative(v, values.GetRelativeAmount(BEcv))};
-    const LayerTargets<T> targets{areaPaint, areaHeight, context.renderRect};
+    const LayerTargets<T> targets{areaPaint, areaHeight, context.renderRect, workRect.United(layerRect)};
     PaintLayerStrokes(targets, ListAt(layerFillStrokes, i), ListAt(layerImpastoStrokes, i), ListAt(layerEdgeStrokes, i),
                       areaValues, b, seed, *brushTextures->GetBrush(VariantToInt(values.GetValue(BEbs))), dabTransform,
                       curveTransform, &abort, &areaFill, &areaTraced, &areaEdge);

@@ -41,6 +41,13 @@ class ImpastoStrokeRenderer : public BrushStrokePlan {
               const Image<T>& source, const Image<T>& tile, const ImpastoPipelineData<T>& data,
               Image<unsigned short>& heightLayer, const SingleChannelImage<T>& canvasTile,
               ProgressUpdateSink& progress) const;
+  // The same with layers over only part of workRect, the tile grown by the
+  // stroke margin: strokes are painted as far around it as around layers
+  // over all of it, so the layers' pixels come out the same.
+  void Render(const RenderContext<T>& context, const StrokeSettings& settings, Image<T>& paintLayer,
+              const Image<T>& source, const Image<T>& tile, const ImpastoPipelineData<T>& data,
+              Image<unsigned short>& heightLayer, const SingleChannelImage<T>& canvasTile,
+              ProgressUpdateSink& progress, const Rect& workRect) const;
 
   // The traced strokes, background and one list per mask area.
   std::vector<CurveStroke> impastoStrokes;

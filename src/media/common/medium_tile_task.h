@@ -75,11 +75,10 @@ Rect WorkingLayerRect(const Rect& tile, int marginPixels, const Rect& image);
 // finishing style does not take are null: a grey stroke layer gives
 // greyLayer (grey + alpha), a colour one paintLayer, with heightLayer when
 // the style has one. strokeLayer is whichever of greyLayer and paintLayer
-// the style takes. All
-// layers cover workRect, or only the tile grown by the medium's halo when
-// it declares one (tile_task_detail::LayerHalo), are all 0 on entry and have premultiplied-flag
-// formats (straightAlpha 0); the renderer leaves the colour layer with
-// straight alpha. data is only read.
+// the style takes. All layers cover workRect, or only the tile grown by the
+// medium's halo when it declares one (tile_task_detail::LayerHalo), are all
+// 0 on entry and have premultiplied-flag formats (straightAlpha 0); the
+// renderer leaves the colour layer with straight alpha. data is only read.
 template <typename T, class Data>
 struct MediumTileCall {
   using RendererPtr = decltype(Data::strokeRenderer);
@@ -137,7 +136,8 @@ struct NeedsBrushTextures<Medium, std::void_t<decltype(Medium::kNeedsBrushTextur
 template <class Medium, class = void>
 struct LayerHalo : std::integral_constant<int, -1> {};
 template <class Medium>
-struct LayerHalo<Medium, std::void_t<decltype(Medium::kLayerHalo)>> : std::integral_constant<int, Medium::kLayerHalo> {};
+struct LayerHalo<Medium, std::void_t<decltype(Medium::kLayerHalo)>>
+    : std::integral_constant<int, Medium::kLayerHalo> {};
 
 template <class Medium, class Call, class = void>
 struct HasPrepare : std::false_type {};
@@ -195,7 +195,7 @@ class MediumTileTaskFrame : public TileRenderStageTask<T> {
     const int64_t layerBytes = (kLayers.color ? int64_t(tile->format.colorChannels + 1) * sample : 0) +
                                (kLayers.grey ? 2 * sample : 0) + (kLayers.height ? 4 + 2 : 0) +
                                (kCoverage ? sample : 0);
-    RequireWorkingMemory(workRect.Inflated(1), layerBytes + sample + 4);
+    RequireWorkingMemory(layerRect.Inflated(1), layerBytes + sample + 4);
 
     NullProgressSink silent;
     ProgressUpdateSink* sink = this->progressSink ? this->progressSink.get() : &silent;

@@ -75,10 +75,10 @@ Rect WorkingLayerRect(const Rect& tile, int marginPixels, const Rect& image);
 // finishing style does not take are null: a grey stroke layer gives
 // greyLayer (grey + alpha), a colour one paintLayer, with heightLayer when
 // the style has one. strokeLayer is whichever of greyLayer and paintLayer
-// the style takes. All
-// layers cover workRect, are all 0 on entry and have premultiplied-flag
-// formats (straightAlpha 0); the renderer leaves the colour layer with
-// straight alpha. data is only read.
+// the style takes. All layers cover workRect, or only the tile grown by the
+// medium's halo when it declares one (tile_task_detail::LayerHalo), are all
+// 0 on entry and have premultiplied-flag formats (straightAlpha 0); the
+// renderer leaves the colour layer with straight alpha. data is only read.
 template <typename T, class Data>
 struct MediumTileCall {
   using RendererPtr = decltype(Data::strokeRenderer);
@@ -128,6 +128,17 @@ template <class Medium>
 struct NeedsBrushTextures<Medium, std::void_t<decltype(Medium::kNeedsBrushTextures)>>
     : std::bool_constant<Medium::kNeedsBrushTextures> {};
 
+// How far past the tile a medium's layers must reach; -1, the whole working
+// rectangle, when the medium does not say. A medium may declare kLayerHalo
+// when its renderer draws every stroke that touches a layer, whatever the
+// layer's size, and nothing after it reads further from the tile: the
+// margin is then needed only to find those strokes.
+template <class Medium, class = void>
+struct LayerHalo : std::integral_constant<int, -1> {};
+template <class Medium>
+struct LayerHalo<Medium, std::void_t<decltype(Medium::kLayerHalo)>>
+    : std::integral_constant<int, Medium::kLayerHalo> {};
+
 template <class Medium, class Call, class = void>
 struct HasPrepare : std::false_type {};
 template <class Medium, class Call>
@@ -170,6 +181,8 @@ class MediumTileTaskFrame : public TileRenderStageTask<T> {
     SetupMediumStrokeSettings<Medium>(settings, params, context, data->canvasEnabled, context.scale);
     const float margin = MediumStrokeMargin<Medium>(params, context, data->canvasEnabled);
     const Rect workRect = WorkingLayerRect(tile->GetRect(), MarginPixels(double(margin)), context.renderRect);
+    constexpr int kHalo = tile_task_detail::LayerHalo<Medium>::value;
+    const Rect layerRect = kHalo >= 0 ? workRect.Intersected(tile->GetRect().Inflated(kHalo)) : workRect;
     if (tile_task_detail::NeedsBrushTextures<Medium>::value && !data->brushTextures) return;
     // Held for the whole run: a later set-up may replace the data's one.
     const typename MediumTileCall<T, Data>::RendererPtr renderer = data->strokeRenderer;
@@ -182,7 +195,7 @@ class MediumTileTaskFrame : public TileRenderStageTask<T> {
     const int64_t layerBytes = (kLayers.color ? int64_t(tile->format.colorChannels + 1) * sample : 0) +
                                (kLayers.grey ? 2 * sample : 0) + (kLayers.height ? 4 + 2 : 0) +
                                (kCoverage ? sample : 0);
-    RequireWorkingMemory(workRect.Inflated(1), layerBytes + sample + 4);
+    RequireWorkingMemory(layerRect.Inflated(1), layerBytes + sample + 4);
 
     NullProgressSink silent;
     ProgressUpdateSink* sink = this->progressSink ? this->progressSink.get() : &silent;
@@ -195,28 +208,30 @@ class MediumTileTaskFrame : public TileRenderStageTask<T> {
     std::unique_ptr<Image<unsigned short>> heightLayer;
     std::unique_ptr<Image<T>> greyLayer;
     if (kLayers.grey) {
-      greyLayer = std::make_unique<Image<T>>(PixelFormat(kColorModelGray, 1, true, 0, 1), workRect);
+      greyLayer = std::make_unique<Image<T>>(PixelFormat(kColorModelGray, 1, true, 0, 1), layerRect);
       tile_task_detail::ClearImage(*greyLayer);
       if (abort) abort->ThrowIfAborted();
     }
     if (kLayers.color) {
       const PixelFormat& f = tile->format;
-      paintLayer = std::make_unique<Image<T>>(PixelFormat(f.colorModel, f.colorChannels, true, 0, f.alphaLast), workRect);
+      paintLayer =
+          std::make_unique<Image<T>>(PixelFormat(f.colorModel, f.colorChannels, true, 0, f.alphaLast), layerRect);
       tile_task_detail::ClearImage(*paintLayer);
       if (abort) abort->ThrowIfAborted();
     }
     if (kLayers.height) {
-      heightLayer = std::make_unique<Image<unsigned short>>(PixelFormat(kColorModelGray, 1, true, 0, 1), workRect);
+      heightLayer = std::make_unique<Image<unsigned short>>(PixelFormat(kColorModelGray, 1, true, 0, 1), layerRect);
       tile_task_detail::ClearImage(*heightLayer);
       if (abort) abort->ThrowIfAborted();
     }
 
     // No paper chosen, or one that never loaded: a flat tile of 0.
-    SingleChannelImage<T> canvasTile(workRect);
+    // Over the layers, with the levels of the whole working rectangle.
+    SingleChannelImage<T> canvasTile(layerRect);
     std::shared_ptr<Image<unsigned char>> canvas;
     const std::shared_ptr<SingleChannelImage<unsigned char>>& scaledPaper = tile_task_detail::ScaledPaper(*data);
     if (GetIntParameter(params, Code::CVpt) != Code::CVp0 && scaledPaper) canvas = CanvasImageView(scaledPaper);
-    FillCanvasTile<T>(canvas, canvasTile, abort, &paperRange);
+    FillCanvasTile<T>(canvas, canvasTile, workRect, abort, &paperRange);
 
     using Call = MediumTileCall<T, Data>;
     constexpr bool kPrepares = tile_task_detail::HasPrepare<Medium, Call>::value;

@@ -79,6 +79,7 @@ struct LayerTargets {
   Image<T>& paint;
   Image<unsigned short>& height;
   Rect image;  // the render's image; the padding stays within its reach
+  Rect work;   // what the padding grows from; holds the layers
 };
 
 // How far a curved stroke reaches from its first control point, in image
@@ -96,6 +97,76 @@ int CurveReach(const std::vector<CurveStroke>& strokes, const WorkToImageTransfo
   return MarginPixels(longest * scale + 2.0);
 }
 
+// Grows a box over the dabs and curves as their renderers draw them.
+class StrokeExtent {
+ public:
+  void AddDabs(const std::vector<BrushDab>& dabs, const WorkToImageTransformF& t) {
+    const float s = (t.scaleX + t.scaleY) * 0.5f;
+    for (const BrushDab& dab : dabs) {
+      // As the dab renderer draws it: a quad within reach + half width of
+      // its mapped start centre.
+      const float h = 0.5f * std::max(2.0f, s * dab.width);
+      const float dx = dab.dx * t.scaleX, dy = dab.dy * t.scaleY;
+      const PointF c = t.Map(PointF{dab.x, dab.y});
+      Add(double(c.x), double(c.y), double(std::max(h, std::sqrt(dx * dx + dy * dy))) + double(h));
+    }
+  }
+
+  void AddCurves(const std::vector<CurveStroke>& strokes, const WorkToImageTransform& t) {
+    const double scale = 0.5 * (t.scaleX + t.scaleY);
+    for (const CurveStroke& stroke : strokes) {
+      if (stroke.points.empty()) continue;
+      // The ribbon's edges lie within the half width of the control points;
+      // their inner handles within a third of an edge's chord beyond, less
+      // than a third of the width plus the longest step between points.
+      double chord = 0.0;
+      PointD previous = t.Map(stroke.points.front());
+      for (const PointD& point : stroke.points) {
+        const PointD p = t.Map(point);
+        chord = std::max(chord, std::hypot(p.x - previous.x, p.y - previous.y));
+        previous = p;
+      }
+      const double grow = std::fabs(scale * stroke.width) + chord;
+      for (const PointD& point : stroke.points) {
+        const PointD p = t.Map(point);
+        Add(p.x, p.y, grow);
+      }
+    }
+  }
+
+  Rect Bounds() const {
+    if (!bounded_ || !(left_ <= right_ && top_ <= bottom_)) return Rect();
+    constexpr double kSpare = 4.0;
+    return Rect(int32_t(std::floor(left_ - kSpare)), int32_t(std::floor(top_ - kSpare)),
+                int32_t(std::ceil(right_ + kSpare)), int32_t(std::ceil(bottom_ + kSpare)));
+  }
+
+ private:
+  void Add(double x, double y, double grow) {
+    constexpr double kFar = double(1 << 28);
+    if (!(std::fabs(x) + grow < kFar && std::fabs(y) + grow < kFar)) bounded_ = false;
+    if (!bounded_) return;
+    left_ = std::min(left_, x - grow);
+    top_ = std::min(top_, y - grow);
+    right_ = std::max(right_, x + grow);
+    bottom_ = std::max(bottom_, y + grow);
+  }
+
+  bool bounded_ = true;
+  double left_ = HUGE_VAL, top_ = HUGE_VAL, right_ = -HUGE_VAL, bottom_ = -HUGE_VAL;
+};
+
+// The padded rectangle cut to what the strokes can reach. Every stroke start
+// lies inside the cut, so culling and pickups see the same pixels, and
+// nothing paints the part left out: the layer keeps its pixels.
+Rect WithinStrokeExtent(const Rect& padded, const Rect& layer, const std::vector<BrushDab>& fills,
+                        const std::vector<CurveStroke>& traced, const std::vector<CurveStroke>& edges,
+                        const WorkToImageTransformF& dabTransform, const WorkToImageTransform& curveTransform) {
+  const Rect bounds = ImpastoStrokeExtent(fills, traced, edges, dabTransform, curveTransform);
+  if (bounds.IsEmpty() && !(fills.empty() && traced.empty() && edges.empty())) return padded;
+  return padded.Intersected(bounds.United(layer));
+}
+
 template <typename T>
 void PaintLayerStrokes(const LayerTargets<T>& targets, const std::vector<BrushDab>& fills,
                        const std::vector<CurveStroke>& traced, const std::vector<CurveStroke>& edges,
@@ -109,8 +180,9 @@ void PaintLayerStrokes(const LayerTargets<T>& targets, const std::vector<BrushDa
   // tile is cut; the pickup's share shrinks at every link, so what lies
   // further out no longer changes a level of the tile.
   const int reach = std::max(CurveReach(traced, curveTransform), CurveReach(edges, curveTransform));
-  const Rect& layer = targets.paint.GetRect();
-  const Rect padded = WithinImageReach(layer.Inflated(std::min(2 * reach, kMaximumMarginPixels)), layer, targets.image);
+  const Rect& layer = targets.work;
+  const Rect reachable = WithinImageReach(layer.Inflated(std::min(2 * reach, kMaximumMarginPixels)), layer, targets.image);
+  const Rect padded = WithinStrokeExtent(reachable, layer, fills, traced, edges, dabTransform, curveTransform);
   RequireWorkingMemory(padded, int64_t(targets.paint.format.totalChannels) * int64_t(sizeof(T)) + 4);
   Image<T> paint(targets.paint.format, padded);
   FillImage(paint, Pixel<T>(paint.format));
@@ -139,6 +211,16 @@ void PaintLayerStrokes(const LayerTargets<T>& targets, const std::vector<BrushDa
 
 }  // namespace
 
+Rect ImpastoStrokeExtent(const std::vector<BrushDab>& fills, const std::vector<CurveStroke>& traced,
+                         const std::vector<CurveStroke>& edges, const WorkToImageTransformF& dabTransform,
+                         const WorkToImageTransform& curveTransform) {
+  StrokeExtent extent;
+  extent.AddDabs(fills, dabTransform);
+  extent.AddCurves(traced, curveTransform);
+  extent.AddCurves(edges, curveTransform);
+  return extent.Bounds();
+}
+
 template <typename T>
 void BuildImpastoPaintOperations(Image<T>& colorTarget, Image<unsigned short>& heightTarget, RasterOperationList& out,
                                  int count, float width, double pressureFrom, double pressureTo, double opacity,
@@ -149,12 +231,11 @@ void BuildImpastoPaintOperations(Image<T>& colorTarget, Image<unsigned short>& h
   RandomGenerator random(seed);
   for (int m = 0; m < count; ++m) {
     auto op = std::make_shared<PaintOperation<T>>(colorTarget, heightTarget);
-    op->texture = std::make_shared<Image<unsigned short>>(PaintTextureFormat(), Rect(0, 0, side, side));
-    op->sample = Pixel<unsigned short>(op->texture->format);
     const double pressure = PassPressure(m, count, pressureFrom, pressureTo);
     const double r = random.NextDouble(0.3);
-    RenderPaintBrushTexture<T>(*images[size_t(m) % images.size()], *op->texture, 0,
-                               static_cast<uint16_t>(pressure * 32768.0), opacity, 0.5 * r);
+    op->texture = SharedPaintBrushTexture(images[size_t(m) % images.size()], side, 0,
+                                          static_cast<uint16_t>(pressure * 32768.0), opacity, 0.5 * r);
+    op->sample = Pixel<unsigned short>(op->texture->format);
     out.push_back(std::move(op));
   }
 }
@@ -170,11 +251,11 @@ void BuildImpastoOperations(Image<T>& colorTarget, Image<unsigned short>& height
   for (int m = 0; m < count; ++m) {
     const double r = random.NextDouble(0.5, 1.0);
     auto op = std::make_shared<ImpastoOperation<T>>(colorTarget, heightTarget);
-    op->texture = std::make_shared<Image<unsigned short>>(PaintTextureFormat(), Rect(0, 0, side, side));
-    op->sample = Pixel<unsigned short>(op->texture->format);
     const double pressure = PassPressure(m, count, pressureFrom, pressureTo);
-    RenderPaintBrushTexture<T>(*images[size_t(m) % images.size()], *op->texture, 0,
-                               static_cast<uint16_t>(pressure * 32768.0), strength * (0.75 + 0.25 * r), contrast);
+    op->texture = SharedPaintBrushTexture(images[size_t(m) % images.size()], side, 0,
+                                          static_cast<uint16_t>(pressure * 32768.0), strength * (0.75 + 0.25 * r),
+                                          contrast);
+    op->sample = Pixel<unsigned short>(op->texture->format);
     out.push_back(std::move(op));
   }
 }
@@ -223,7 +304,16 @@ template <typename T, typename U>
 void ImpastoStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const StrokeSettings& settings,
                                          Image<T>& paintLayer, const Image<T>& source, const Image<T>& tile,
                                          const ImpastoPipelineData<T>& data, Image<unsigned short>& heightLayer,
-                                         const SingleChannelImage<T>&, ProgressUpdateSink& progress) const {
+                                         const SingleChannelImage<T>& canvasTile, ProgressUpdateSink& progress) const {
+  Render(context, settings, paintLayer, source, tile, data, heightLayer, canvasTile, progress, paintLayer.GetRect());
+}
+
+template <typename T, typename U>
+void ImpastoStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const StrokeSettings& settings,
+                                         Image<T>& paintLayer, const Image<T>& source, const Image<T>& tile,
+                                         const ImpastoPipelineData<T>& data, Image<unsigned short>& heightLayer,
+                                         const SingleChannelImage<T>&, ProgressUpdateSink& progress,
+                                         const Rect& workRect) const {
   const MaskLayerSet areas = data.maskLayers;
   const Rect layerRect = paintLayer.GetRect();
   if (layerRect.Width() <= 2 || layerRect.Height() <= 2) return;
@@ -249,7 +339,7 @@ void ImpastoStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const 
   const WorkToImageTransformF dabTransform = settings.WorkToImageTransformF(context.scale);
   const WorkToImageTransform curveTransform = settings.WorkToImageTransform(context.scale);
 
-  const LayerTargets<T> background{paintLayer, heightLayer, context.renderRect};
+  const LayerTargets<T> background{paintLayer, heightLayer, context.renderRect, workRect.United(layerRect)};
   PaintLayerStrokes(background, fillStrokes, impastoStrokes, edgeStrokes, LayerValues{2.0f * b, c, v}, b, seed,
                     *brushTextures->GetBrush(GetIntParameter(params, PTbp)), dabTransform, curveTransform, &abort,
                     &fillRange, &tracedRange, &edgeRange);
@@ -282,7 +372,7 @@ void ImpastoStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const 
     const LayerValues areaValues{2.0f * std::max(settings.minBrushSize, (1.0f + values.GetRelativeAmount(BEsi)) * b),
                                  AdjustFractionByRelative(c, values.GetRelativeAmount(BEco)),
                                  AdjustFractionByRelative(v, values.GetRelativeAmount(BEcv))};
-    const LayerTargets<T> targets{areaPaint, areaHeight, context.renderRect};
+    const LayerTargets<T> targets{areaPaint, areaHeight, context.renderRect, workRect.United(layerRect)};
     PaintLayerStrokes(targets, ListAt(layerFillStrokes, i), ListAt(layerImpastoStrokes, i), ListAt(layerEdgeStrokes, i),
                       areaValues, b, seed, *brushTextures->GetBrush(VariantToInt(values.GetValue(BEbs))), dabTransform,
                       curveTransform, &abort, &areaFill, &areaTraced, &areaEdge);

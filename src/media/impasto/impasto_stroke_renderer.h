@@ -41,6 +41,13 @@ class ImpastoStrokeRenderer : public BrushStrokePlan {
               const Image<T>& source, const Image<T>& tile, const ImpastoPipelineData<T>& data,
               Image<unsigned short>& heightLayer, const SingleChannelImage<T>& canvasTile,
               ProgressUpdateSink& progress) const;
+  // The same with layers over only part of workRect, the tile grown by the
+  // stroke margin: strokes are painted as far around it as around layers
+  // over all of it, so the layers' pixels come out the same.
+  void Render(const RenderContext<T>& context, const StrokeSettings& settings, Image<T>& paintLayer,
+              const Image<T>& source, const Image<T>& tile, const ImpastoPipelineData<T>& data,
+              Image<unsigned short>& heightLayer, const SingleChannelImage<T>& canvasTile,
+              ProgressUpdateSink& progress, const Rect& workRect) const;
 
   // The traced strokes, background and one list per mask area.
   std::vector<CurveStroke> impastoStrokes;
@@ -73,6 +80,15 @@ template <typename T>
 void RenderImpastoStrokes(const std::vector<CurveStroke>& strokes, Image<T>& target, const RasterOperationList& ops,
                           const WorkToImageTransform& transform, float brushSize, AbortTester* abort,
                           ProgressUpdateSink* progress);
+
+// The box around every pixel the dabs and curves can paint and every start
+// they pick up from, in image pixels, with a few to spare. A tile's padded
+// layers need no more: what lies outside is never painted nor read. Empty
+// when there is nothing to bound or a coordinate is not finite or too far
+// off.
+Rect ImpastoStrokeExtent(const std::vector<BrushDab>& fills, const std::vector<CurveStroke>& traced,
+                         const std::vector<CurveStroke>& edges, const WorkToImageTransformF& dabTransform,
+                         const WorkToImageTransform& curveTransform);
 
 extern template class ImpastoStrokeRenderer<unsigned char, unsigned char>;
 extern template class ImpastoStrokeRenderer<unsigned short, unsigned char>;

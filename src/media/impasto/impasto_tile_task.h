@@ -11,11 +11,14 @@
 
 struct ImpastoTileMedium : ImpastoTraits {
   static constexpr bool kNeedsBrushTextures = false;
+  // Strokes are painted around the working rectangle whatever the layers
+  // cover; the finishing's relief reads one pixel around the tile.
+  static constexpr int kLayerHalo = 2;
 
   template <typename T>
   static void Render(MediumTileCall<T, Data<T>>& call) {
     call.renderer->Render(call.context, call.settings, *call.paintLayer, call.source, call.tile, call.data,
-                          *call.heightLayer, call.canvasTile, call.progress);
+                          *call.heightLayer, call.canvasTile, call.progress, call.workRect);
   }
 };
 

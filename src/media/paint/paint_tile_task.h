@@ -10,6 +10,10 @@
 
 struct PaintTileMedium : PaintTraits {
   static constexpr bool kNeedsBrushTextures = true;
+  // Dabs are drawn wherever they reach the layer and curves always, so a
+  // tile's pixels do not depend on the layer's size; the finishing's relief
+  // reads one pixel around the tile.
+  static constexpr int kLayerHalo = 2;
 
   template <typename T>
   static void Render(MediumTileCall<T, Data<T>>& call) {

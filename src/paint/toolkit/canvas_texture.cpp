@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <utility>
 
 #include "image/resample.h"
 
@@ -56,9 +57,40 @@ double PrepareCanvasTexture(const std::shared_ptr<Image<unsigned char>>& paper,
   return factor;
 }
 
+namespace {
+
+// The lowest and highest canvas values under area, the canvas repeated from
+// its origin: no more than one period of rows and columns is read.
+std::pair<int, int> CanvasLevels(const Image<unsigned char>& canvas, const Rect& area, int lowest) {
+  const Rect c = canvas.GetRect();
+  const int w = c.Width(), h = c.Height();
+  const int rows = int(std::min<int64_t>(area.Height(), h));
+  const int columns = int(std::min<int64_t>(area.Width(), w));
+  int highest = 0;
+  for (int i = 0; i < rows; ++i) {
+    const unsigned char* canvasRow = canvas.PixelAddress(c.left, c.top + PositiveModulo(area.top + i - c.top, h));
+    int column = PositiveModulo(area.left - c.left, w);
+    for (int j = 0; j < columns; ++j) {
+      const int v = canvasRow[ptrdiff_t(column) * canvas.pixelStride];
+      lowest = std::min(lowest, v);
+      highest = std::max(highest, v);
+      if (++column == w) column = 0;
+    }
+  }
+  return {lowest, highest};
+}
+
+}  // namespace
+
 template <typename T>
 void FillCanvasTile(const std::shared_ptr<Image<unsigned char>>& canvas, SingleChannelImage<T>& tile,
                     AbortTester* abort, ProgressUpdateSink* progress) {
+  FillCanvasTile(canvas, tile, tile.GetRect(), abort, progress);
+}
+
+template <typename T>
+void FillCanvasTile(const std::shared_ptr<Image<unsigned char>>& canvas, SingleChannelImage<T>& tile,
+                    const Rect& levelArea, AbortTester* abort, ProgressUpdateSink* progress) {
   const Rect area = tile.GetRect();
   if (area.IsEmpty()) return;
   const double rows = area.Height();
@@ -74,21 +106,18 @@ void FillCanvasTile(const std::shared_ptr<Image<unsigned char>>& canvas, SingleC
 
   const Rect c = canvas->GetRect();
   const int w = c.Width(), h = c.Height();
-  int lowest = FullScale<T>(), highest = 0;
   for (int y = area.top; y < area.bottom; ++y) {
     if (abort) abort->ThrowIfAborted();
     const unsigned char* canvasRow = canvas->PixelAddress(c.left, c.top + PositiveModulo(y - c.top, h));
     T* out = tile.PixelAddress(area.left, y);
     int column = PositiveModulo(area.left - c.left, w);
     for (int x = area.left; x < area.right; ++x) {
-      const int v = canvasRow[ptrdiff_t(column) * canvas->pixelStride];
-      out[ptrdiff_t(x - area.left) * tile.pixelStride] = T(v);
-      lowest = std::min(lowest, v);
-      highest = std::max(highest, v);
+      out[ptrdiff_t(x - area.left) * tile.pixelStride] = T(canvasRow[ptrdiff_t(column) * canvas->pixelStride]);
       if (++column == w) column = 0;
     }
     if (progress) progress->SetProgress(0.5 * (y - area.top + 1) / rows);
   }
+  auto [lowest, highest] = CanvasLevels(*canvas, levelArea.IsEmpty() ? area : levelArea, FullScale<T>());
   if (highest == 0) highest = 1;
 
   const int64_t full = FullScale<T>();
@@ -109,4 +138,10 @@ template void FillCanvasTile<unsigned char>(const std::shared_ptr<Image<unsigned
                                             SingleChannelImage<unsigned char>&, AbortTester*, ProgressUpdateSink*);
 template void FillCanvasTile<unsigned short>(const std::shared_ptr<Image<unsigned char>>&,
                                              SingleChannelImage<unsigned short>&, AbortTester*,
+                                             ProgressUpdateSink*);
+template void FillCanvasTile<unsigned char>(const std::shared_ptr<Image<unsigned char>>&,
+                                            SingleChannelImage<unsigned char>&, const Rect&, AbortTester*,
+                                            ProgressUpdateSink*);
+template void FillCanvasTile<unsigned short>(const std::shared_ptr<Image<unsigned char>>&,
+                                             SingleChannelImage<unsigned short>&, const Rect&, AbortTester*,
                                              ProgressUpdateSink*);

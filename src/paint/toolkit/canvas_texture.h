@@ -33,3 +33,8 @@ double PrepareCanvasTexture(const std::shared_ptr<Image<unsigned char>>& paper,
 template <typename T>
 void FillCanvasTile(const std::shared_ptr<Image<unsigned char>>& canvas, SingleChannelImage<T>& tile,
                     AbortTester* abort, ProgressUpdateSink* progress);
+// The same with min and max taken over levelArea (which holds the tile), so
+// a tile cut smaller keeps the levels of the area it stands for.
+template <typename T>
+void FillCanvasTile(const std::shared_ptr<Image<unsigned char>>& canvas, SingleChannelImage<T>& tile,
+                    const Rect& levelArea, AbortTester* abort, ProgressUpdateSink* progress);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "image/resample.h"
 #include "paint/toolkit/paint_composite.h"
@@ -98,6 +99,55 @@ void RenderPaintBrushTexture(const Image<unsigned char>& brush, Image<unsigned s
   }
 }
 
+namespace {
+
+struct SharedTextureEntry {
+  std::weak_ptr<Image<unsigned char>> brush;
+  int side;
+  uint16_t base, pressure;
+  double thickness, streak;
+  std::weak_ptr<Image<unsigned short>> texture;
+};
+
+// The textures drawn and still held somewhere. Short: a render holds a few
+// passes of variants, and expired entries go at every lookup.
+class SharedTextures {
+ public:
+  std::shared_ptr<Image<unsigned short>> Get(const std::shared_ptr<Image<unsigned char>>& brush, int side,
+                                             uint16_t base, uint16_t pressure, double thickness, double streak) {
+    // Drawn under the lock: tiles start together and ask for the same
+    // textures, so the others wait for the first one's instead of each
+    // drawing a copy.
+    std::lock_guard<std::mutex> guard(lock_);
+    entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
+                                  [](const SharedTextureEntry& e) { return e.texture.expired() || e.brush.expired(); }),
+                   entries_.end());
+    for (const SharedTextureEntry& e : entries_) {
+      const bool sameBrush = !e.brush.owner_before(brush) && !brush.owner_before(e.brush);
+      if (sameBrush && e.side == side && e.base == base && e.pressure == pressure && e.thickness == thickness &&
+          e.streak == streak)
+        if (auto texture = e.texture.lock()) return texture;
+    }
+    auto texture = std::make_shared<Image<unsigned short>>(PaintTextureFormat(), Rect(0, 0, side, side));
+    RenderPaintBrushTexture<unsigned char>(*brush, *texture, base, pressure, thickness, streak);
+    entries_.push_back(SharedTextureEntry{brush, side, base, pressure, thickness, streak, texture});
+    return texture;
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<SharedTextureEntry> entries_;
+};
+
+}  // namespace
+
+std::shared_ptr<Image<unsigned short>> SharedPaintBrushTexture(const std::shared_ptr<Image<unsigned char>>& brush,
+                                                               int side, uint16_t base, uint16_t pressure,
+                                                               double thickness, double streak) {
+  static SharedTextures textures;
+  return textures.Get(brush, side, base, pressure, thickness, streak);
+}
+
 float TextureSizeWithinImage(float size, const Rect& image) {
   if (image.IsEmpty()) return size;
   const double shorter = double(std::min(int64_t(image.right) - image.left, int64_t(image.bottom) - image.top));
@@ -117,22 +167,20 @@ void BuildPaintOperations(Image<T>& colorTile, Image<unsigned short>& reliefLaye
   // 16.16 texture positions can address.
   const double side = std::ceil(double(size));
   const int h = side >= 1.0 ? (side <= 32767.0 ? int(side) : 32767) : 1;
-  const Rect textureRect(0, 0, h, h);
 
   out.clear();
   RandomGenerator random(seed);
   const double p = 0.5 * thickness;
   const uint16_t baseValue = static_cast<uint16_t>(TruncClamped(32768.0 * std::clamp(1.0 - relief, 0.0, 1.0), 32768));
   for (int i = 0; i < count; ++i) {
-    const Image<unsigned char>& brush = *brushes[size_t(i) % brushes.size()];
     auto op = std::make_shared<PaintOperation<T>>(colorTile, reliefLayer);
-    op->texture = std::make_shared<Image<unsigned short>>(PaintTextureFormat(), textureRect);
-    op->sample = Pixel<unsigned short>(op->texture->format);
     const double streak = random.NextDouble(streakJitter * 0.5);
     const double pressure = p + double(i + 1) / count * (1.0 - p);
     const uint16_t pressureValue =
         static_cast<uint16_t>(TruncClamped(32768.0 * std::clamp(pressure, 0.0, 1.0), 32768));
-    RenderPaintBrushTexture<T>(brush, *op->texture, baseValue, pressureValue, thickness, streak);
+    op->texture =
+        SharedPaintBrushTexture(brushes[size_t(i) % brushes.size()], h, baseValue, pressureValue, thickness, streak);
+    op->sample = Pixel<unsigned short>(op->texture->format);
     out.push_back(std::move(op));
   }
 }

@@ -67,6 +67,14 @@ template <typename T>
 void RenderPaintBrushTexture(const Image<unsigned char>& brush, Image<unsigned short>& texture, uint16_t base,
                              uint16_t pressure, double thickness, double streak);
 
+// The texture RenderPaintBrushTexture draws from brush at side x side texels,
+// shared: every tile of a render asks for the same textures, and while any
+// of them holds one, the others get it instead of a copy of their own.
+// Textures are only read once drawn. Thread-safe.
+std::shared_ptr<Image<unsigned short>> SharedPaintBrushTexture(const std::shared_ptr<Image<unsigned char>>& brush,
+                                                               int side, uint16_t base, uint16_t pressure,
+                                                               double thickness, double streak);
+
 // The size a pass's brush textures are drawn at for a brush of size pixels in
 // image: size, but no more than three times the image's shorter side. Brushes
 // follow the image's mean side, so a thin image's would need textures growing

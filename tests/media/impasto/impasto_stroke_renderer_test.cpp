@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -11,6 +12,7 @@
 #include "media/impasto/impasto_operation.h"
 #include "media/impasto/impasto_setup_task.h"
 #include "media/impasto/impasto_traits.h"
+#include "paint/toolkit/brush_dab_renderer.h"
 #include "paint/toolkit/photorealism.h"
 #include "paint/toolkit/pixel_values.h"
 #include "params/four_char_code.h"
@@ -185,6 +187,90 @@ TYPED_TEST(ImpastoRendererTest, StrokesStartingFarOutsideAreNotDrawn) {
     EXPECT_NE(SameLayer(paint, ClearPaint<TypeParam>(target)), c.drawn) << c.startX;
     EXPECT_NE(SameLayer(height, ClearHeight(target)), c.drawn) << c.startX;
   }
+}
+
+// An opaque brush: its strokes cover their whole footprint.
+BrushImageList SolidBrush() {
+  auto brush = std::make_shared<Image<unsigned char>>(PixelFormat(kColorModelGray, 1, true, 1, 1), Rect(0, 0, 8, 8));
+  brush->FillRect(Pixel<unsigned char>(brush->format), brush->GetRect());
+  for (int y = 0; y < 8; ++y) std::memset(brush->buffer.ByteAddress(0, y), 255, 16);
+  return {brush};
+}
+
+BrushDab Dab(float x, float y, float width, float dx, float dy) {
+  BrushDab d;
+  d.x = x;
+  d.y = y;
+  d.width = width;
+  d.dx = dx;
+  d.dy = dy;
+  d.color = Pixel<unsigned char>(PixelFormat::RGB());
+  d.color[0] = 180;
+  return d;
+}
+
+// Every pixel the strokes paint lies inside their extent, as the padded
+// layers rely on: dabs and ribbons of every shape, at working scale 1 and
+// magnified off the origin, reaching far outside any document.
+TYPED_TEST(ImpastoRendererTest, TheStrokeExtentHoldsEverythingTheStrokesPaint) {
+  WorkToImageTransformF zoomF;
+  zoomF.workX = 10.0f, zoomF.workY = -5.0f, zoomF.imageX = -40.0f, zoomF.imageY = 30.0f;
+  zoomF.scaleX = 2.5f, zoomF.scaleY = 1.75f;
+  WorkToImageTransform zoom;
+  zoom.workX = 10.0, zoom.workY = -5.0, zoom.imageX = -40.0, zoom.imageY = 30.0;
+  zoom.scaleX = 2.5, zoom.scaleY = 1.75;
+  const struct Case {
+    const char* name;
+    std::vector<BrushDab> dabs;
+    std::vector<CurveStroke> curves;
+    bool zoomed;
+  } cases[] = {
+      {"round dab", {Dab(0.0f, 0.0f, 30.0f, 0.0f, 0.0f)}, {}, false},
+      {"long slanted dab", {Dab(-20.0f, 15.0f, 12.0f, 70.0f, -45.0f)}, {}, false},
+      {"dabs magnified", {Dab(30.0f, 10.0f, 20.0f, -25.0f, 30.0f), Dab(-30.0f, -40.0f, 8.0f, 5.0f, 0.0f)}, {}, true},
+      {"wide short curve", {}, {Curve({{0.0, 0.0}, {4.0, 2.0}, {8.0, -2.0}, {12.0, 0.0}}, 90, 90, 90, 60.0)}, false},
+      {"S curve", {}, {Curve({{-60.0, 0.0}, {-20.0, 80.0}, {20.0, -80.0}, {60.0, 0.0}}, 90, 90, 90, 24.0)}, false},
+      {"hook of two segments",
+       {},
+       {Curve({{0.0, -50.0}, {70.0, -50.0}, {70.0, 40.0}, {0.0, 40.0}, {-40.0, 40.0}, {-60.0, 0.0}, {-50.0, -20.0}},
+              90, 90, 90, 30.0)},
+       false},
+      {"curves magnified",
+       {Dab(0.0f, 0.0f, 10.0f, 10.0f, 10.0f)},
+       {Curve({{-30.0, -30.0}, {0.0, 40.0}, {30.0, -40.0}, {40.0, 20.0}}, 90, 90, 90, 16.0)},
+       true},
+  };
+  const Rect layer(-400, -400, 400, 400);
+  DummyAbortTester never;
+  NullProgressSink silent;
+  for (const Case& c : cases) {
+    const WorkToImageTransformF dabTransform = c.zoomed ? zoomF : WorkToImageTransformF();
+    const WorkToImageTransform curveTransform = c.zoomed ? zoom : WorkToImageTransform();
+    const Rect extent = ImpastoStrokeExtent(c.dabs, c.curves, {}, dabTransform, curveTransform);
+    ASSERT_FALSE(extent.IsEmpty()) << c.name;
+    ASSERT_TRUE(extent.IsInside(layer)) << c.name;
+    Image<TypeParam> paint = ClearPaint<TypeParam>(layer);
+    Image<unsigned short> height = ClearHeight(layer);
+    RasterOperationList ops;
+    BuildImpastoPaintOperations<TypeParam>(paint, height, ops, 20, 40.0f, 0.25, 0.5, 1.0, 3, SolidBrush());
+    RenderBrushDabs<TypeParam>(c.dabs, paint, height, layer, ops, dabTransform, &never, &silent);
+    BuildImpastoOperations<TypeParam>(paint, height, ops, 20, 40.0f, 0.25, 0.5, 1.0, 0.5, 3, SolidBrush());
+    RenderImpastoStrokes<TypeParam>(c.curves, paint, ops, curveTransform, 100.0f, &never, &silent);
+    int painted = 0, outside = 0;
+    for (int y = layer.top; y < layer.bottom; ++y)
+      for (int x = layer.left; x < layer.right; ++x) {
+        if (paint.PixelAddress(x, y)[3] == 0 && height.PixelAddress(x, y)[1] == 0) continue;
+        ++painted;
+        outside += extent.Contains(Point{x, y}) ? 0 : 1;
+      }
+    EXPECT_GT(painted, 50) << c.name;
+    EXPECT_EQ(outside, 0) << c.name;
+  }
+  // Nothing to bound, and a start that is not a number.
+  EXPECT_TRUE(ImpastoStrokeExtent({}, {}, {}, WorkToImageTransformF(), WorkToImageTransform()).IsEmpty());
+  EXPECT_TRUE(ImpastoStrokeExtent({Dab(std::nanf(""), 0.0f, 4.0f, 0.0f, 0.0f)}, {}, {}, WorkToImageTransformF(),
+                                  WorkToImageTransform())
+                  .IsEmpty());
 }
 
 TYPED_TEST(ImpastoRendererTest, StrokesOnBarePaintShowTheirOwnColour) {

@@ -133,6 +133,46 @@ TEST(CanvasTextureTest, TileNormalisesByItsOwnMinimumAndMaximum) {
     for (int x = 0; x < 5; ++x) EXPECT_EQ(flat.At(x, y), 0);
 }
 
+// A tile cut from a larger area takes that area's levels: it holds the
+// area's own tile's values, wherever it sits and however the area wraps.
+TEST(CanvasTextureTest, ATileTakesTheLevelsOfTheAreaItStandsFor) {
+  std::vector<std::vector<int>> rows(7, std::vector<int>(9));
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 9; ++x) rows[size_t(y)][size_t(x)] = 20 + (x * 37 + y * 53) % 200;
+  rows[3][4] = 250;
+  rows[5][1] = 5;
+  const auto canvas = Canvas(rows);
+  const struct {
+    Rect area;
+    Rect tile;
+  } cases[] = {
+      {Rect(-20, -15, 30, 25), Rect(0, 0, 3, 2)},   // more than a period each way
+      {Rect(-20, -15, 30, 25), Rect(-20, 24, 30, 25)},
+      {Rect(2, 1, 6, 4), Rect(3, 2, 5, 3)},         // less than a period: misses the extremes
+      {Rect(-4, 3, 1, 12), Rect(-1, 5, 1, 12)},     // wraps left and down
+      {Rect(10, 10, 11, 30), Rect(10, 29, 11, 30)}, // one column
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.area.left << "," << c.area.top << " " << c.tile.left << "," << c.tile.top);
+    SingleChannelImage<unsigned char> whole8(c.area), cut8(c.tile);
+    SingleChannelImage<unsigned short> whole16(c.area), cut16(c.tile);
+    FillCanvasTile(canvas, whole8, nullptr, nullptr);
+    FillCanvasTile(canvas, whole16, nullptr, nullptr);
+    FillCanvasTile(canvas, cut8, c.area, nullptr, nullptr);
+    FillCanvasTile(canvas, cut16, c.area, nullptr, nullptr);
+    for (int y = c.tile.top; y < c.tile.bottom; ++y)
+      for (int x = c.tile.left; x < c.tile.right; ++x) {
+        EXPECT_EQ(cut8.At(x, y), whole8.At(x, y)) << x << "," << y;
+        EXPECT_EQ(cut16.At(x, y), whole16.At(x, y)) << x << "," << y;
+      }
+  }
+  // Without an area, the tile's own levels, as before.
+  SingleChannelImage<unsigned char> own(Rect(3, 2, 5, 3)), unbounded(Rect(3, 2, 5, 3));
+  FillCanvasTile(canvas, own, nullptr, nullptr);
+  FillCanvasTile(canvas, unbounded, Rect(), nullptr, nullptr);
+  for (int x = 3; x < 5; ++x) EXPECT_EQ(unbounded.At(x, 2), own.At(x, 2));
+}
+
 TEST(CanvasTextureTest, TilesLeftOfAndAboveTheOriginWrap) {
   // With minimum 0 and maximum 255 the values pass unchanged (those >= 64).
   const std::vector<std::vector<int>> rows = {{0, 70, 80, 90}, {100, 110, 120, 130}, {140, 150, 160, 255}};

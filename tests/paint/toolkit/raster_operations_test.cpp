@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -200,6 +201,87 @@ TEST(BuildPaintOperationsTest, RefusesAnEmptyBrushListAndTinySizes) {
     EXPECT_EQ(t.GetRect(), Rect(0, 0, 1, 1));
     EXPECT_EQ(t.PixelAddress(0, 0)[2], 0);
   }
+}
+
+// A texture as RenderPaintBrushTexture draws it on its own.
+Image<unsigned short> FreshTexture(const Image<unsigned char>& brush, int side, uint16_t base, uint16_t pressure,
+                                   double thickness, double streak) {
+  Image<unsigned short> texture(PaintTextureFormat(), Rect(0, 0, side, side));
+  RenderPaintBrushTexture<unsigned char>(brush, texture, base, pressure, thickness, streak);
+  return texture;
+}
+
+bool SameTexels(const Image<unsigned short>& a, const Image<unsigned short>& b) {
+  if (a.GetRect() != b.GetRect() || a.format.totalChannels != b.format.totalChannels) return false;
+  const Rect& r = a.GetRect();
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x)
+      for (int c = 0; c < a.format.totalChannels; ++c)
+        if (a.PixelAddress(x, y)[c] != b.PixelAddress(x, y)[c]) return false;
+  return true;
+}
+
+TEST(SharedPaintBrushTextureTest, OneTextureForEqualArgumentsAndItsOwnForEachDifference) {
+  const auto brush = UniformBrush(200, 255, 9);
+  const auto other = UniformBrush(200, 255, 9);  // equal pixels, another brush
+  struct Request {
+    const char* name;
+    std::shared_ptr<Image<unsigned char>> brush;
+    int side;
+    uint16_t base, pressure;
+    double thickness, streak;
+  };
+  const Request held{"held", brush, 14, 1000, 20000, 0.8, 0.25};
+  const Request cases[] = {
+      {"another brush", other, 14, 1000, 20000, 0.8, 0.25}, {"side", brush, 15, 1000, 20000, 0.8, 0.25},
+      {"base", brush, 14, 1001, 20000, 0.8, 0.25},          {"pressure", brush, 14, 1000, 20001, 0.8, 0.25},
+      {"thickness", brush, 14, 1000, 20000, 0.81, 0.25},    {"streak", brush, 14, 1000, 20000, 0.8, 0.26},
+  };
+  auto get = [](const Request& r) {
+    return SharedPaintBrushTexture(r.brush, r.side, r.base, r.pressure, r.thickness, r.streak);
+  };
+  const auto first = get(held);
+  EXPECT_TRUE(SameTexels(*first, FreshTexture(*brush, 14, 1000, 20000, 0.8, 0.25)));
+  EXPECT_EQ(get(held), first);
+  for (const Request& c : cases) {
+    const auto texture = get(c);
+    EXPECT_NE(texture, first) << c.name;
+    EXPECT_TRUE(SameTexels(*texture, FreshTexture(*c.brush, c.side, c.base, c.pressure, c.thickness, c.streak)))
+        << c.name;
+  }
+}
+
+TEST(SharedPaintBrushTextureTest, ABrushThatWentIsNeverTakenForANewOne) {
+  auto brush = UniformBrush(255, 255);
+  const auto kept = SharedPaintBrushTexture(brush, 10, 0, 32768, 1.0, 0.0);
+  brush.reset();
+  // The new brush may well sit where the old one was.
+  const auto dim = UniformBrush(255, 64);
+  const auto texture = SharedPaintBrushTexture(dim, 10, 0, 32768, 1.0, 0.0);
+  EXPECT_TRUE(SameTexels(*texture, FreshTexture(*dim, 10, 0, 32768, 1.0, 0.0)));
+  EXPECT_FALSE(SameTexels(*texture, *kept));
+}
+
+TEST(SharedPaintBrushTextureTest, TilesBuildingTogetherShareTheirTextures) {
+  const BrushImageList brushes{UniformBrush(255, 255), UniformBrush(90, 200)};
+  std::vector<std::unique_ptr<BuiltVariants>> tiles(8);
+  std::atomic<bool> go{false};
+  std::vector<std::thread> threads;
+  for (auto& tile : tiles)
+    threads.emplace_back([&] {
+      while (!go.load()) std::this_thread::yield();
+      tile = std::make_unique<BuiltVariants>(0.9, 0.5, 1.0f, brushes, 16.0f);
+    });
+  go = true;
+  for (auto& t : threads) t.join();
+  // One texture per variant, the same in every tile; each tile paints its own layers.
+  for (int i = 0; i < 20; ++i) {
+    for (const auto& t : tiles) EXPECT_EQ(&t->Texture(i), &tiles[0]->Texture(i)) << i;
+    for (int j = 0; j < i; ++j) EXPECT_NE(&tiles[0]->Texture(j), &tiles[0]->Texture(i)) << j << " " << i;
+  }
+  const auto& sixth = static_cast<const PaintOperation<unsigned char>&>(*tiles[3]->ops[5]);
+  EXPECT_EQ(sixth.colorTile, &tiles[3]->tile);
+  EXPECT_EQ(sixth.reliefLayer, &tiles[3]->relief);
 }
 
 TEST(OverBlendTableTest, FilledOnceUnderConcurrentFirstUse) {

@@ -85,7 +85,8 @@ std::vector<ImagePyramid::LevelPtr> ImagePyramid::BuildLevels(const LevelPtr& so
   try {
     const std::vector<Rect> rects = LevelRects(source->GetRect());
     made.push_back(source);
-    const int pieces = std::max(1, QThread::idealThreadCount() / 2);
+    // The renderers wait for the switch: every thread may take a piece.
+    const int pieces = std::max(1, QThread::idealThreadCount());
     for (size_t k = 1; k < rects.size(); ++k) {
       const LevelPtr& from = made.back();
       auto to = std::make_shared<Image<unsigned char>>(source->format, rects[k]);

@@ -123,7 +123,8 @@ void FilterWindow::ResumeRenderersAfterSwitch() {
 bool FilterWindow::LoadRequestedImage(IHostAdapter& host) {
   // The finished decode comes back to the switch, whichever image it read.
   if (loadingImageId != -1) return true;
-  if (loadedImage && loadedImageId == requestedImageId) return false;
+  // Read once per request: a read that gave nothing leaves it to the host.
+  if (loadedImageId != -1 && loadedImageId == requestedImageId) return false;
   loadedImage.reset();
   loadedImageId = -1;
   if (requestedImageId == -1 || !host.GetImageIDs().contains(requestedImageId)) return false;
@@ -148,6 +149,7 @@ void FilterWindow::ImageLoadFinished() {
     if (done.resultCount() > 0) loadedImage = done.result();
   } catch (...) {
   }
+  if (closeAccepted) return;
   triggerNewImage();
 }
 
@@ -198,7 +200,7 @@ void FilterWindow::triggerNewImage() {
 
   if (host->GetImageIDs().contains(requestedImageId)) {
     const int asked = requestedImageId;
-    const bool prepared = loadedImage && loadedImageId == asked;
+    const bool prepared = loadedImageId == asked;
     std::shared_ptr<PreparedImage> image = std::move(loadedImage);
     loadedImage.reset();
     loadedImageId = -1;
@@ -211,9 +213,9 @@ void FilterWindow::triggerNewImage() {
       CopyCurrentParametersToControls();
       UpdateWindowTitle();
     } else if (prepared) {
-      // The host removed the file and told the user. Whoever the removal
-      // made ask for another image has its switch running; else the image
-      // before stays, or the first one left is read.
+      // The host removed the image and told the user. A switch the removal
+      // set off (the strip moves to a neighbour) goes on by itself; else
+      // the image before stays, or the first one left is read.
       if (requestedImageId != asked) return;
       const QList<int> left = host->GetImageIDs();
       const int current = host->GetCurrentImageID();

@@ -80,15 +80,17 @@ class LoggingHost : public InMemoryHostAdapter {
   std::function<std::shared_ptr<PreparedImage>()> PrepareImageSelection(int id) override {
     if (!decodeOnWorker) return {};
     if (log) *log << QStringLiteral("PrepareImageSelection(%1)").arg(id);
-    return [gate = gateFuture, &reads = reads] {
+    return [gate = gateFuture, &reads = reads, nothing = readGivesNothing] {
       gate.wait_for(std::chrono::seconds(20));
       ++reads;
-      return std::make_shared<PreparedImage>();
+      return nothing ? nullptr : std::make_shared<PreparedImage>();
     };
   }
   bool SelectPreparedImage(int id, std::shared_ptr<PreparedImage> prepared, bool interactive) override {
     if (log) *log << QStringLiteral("SelectPreparedImage(%1)").arg(id);
-    if (!prepared || !GetImageIDs().contains(id)) return false;
+    if (!GetImageIDs().contains(id)) return false;
+    // A read that gave nothing: the file is read now, as the host would.
+    if (!prepared) return InMemoryHostAdapter::SelectImage(id, interactive);
     if (failingRead == id) {
       RemoveImages({id});
       ++failureReports;
@@ -111,6 +113,7 @@ class LoggingHost : public InMemoryHostAdapter {
 
   QStringList* log = nullptr;
   bool decodeOnWorker = false;
+  bool readGivesNothing = false;
   int failingRead = -1;
   int failureReports = 0;
   std::atomic<int> reads{0};
@@ -390,7 +393,7 @@ bool PumpUntil(const std::function<bool()>& done) {
 // keeps its image before and its event loop runs, and what is installed is
 // the last image asked for, once its decode is done.
 TEST_F(FilterWindowImagesTest, ADecodeOnAWorkerKeepsTheWindowRunningUntilTheImageIsInstalled) {
-  enum Then { kNothing, kAnotherImage, kBackToTheCurrent };
+  enum Then { kNothing, kAnotherImage, kBackToTheCurrent, kAReadGivingNothing };
   struct Case {
     const char* name;
     Then then;
@@ -405,12 +408,16 @@ TEST_F(FilterWindowImagesTest, ADecodeOnAWorkerKeepsTheWindowRunningUntilTheImag
        "PrepareImageSelection(2), Resume, SelectPreparedImage(2), Controls(30), Title, Pipelines, ResetToImage, "
        "NewImage, RefreshThumbnails, SelectSettingByName(Portrait|Soft|false)"},
       {"back to the image shown", kBackToTheCurrent, "PrepareImageSelection(1)", 0, ""},
+      {"a read that gave nothing", kAReadGivingNothing, "PrepareImageSelection(1)", 1,
+       "Resume, SelectPreparedImage(1), Controls(20), Title, Pipelines, ResetToImage, NewImage, RefreshThumbnails, "
+       "SelectSettingByName(Portrait|Soft|false)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SwitchingWindow& window = WindowWithPictures(3);
     host_.ResetGate();
     host_.decodeOnWorker = true;
+    host_.readGivesNothing = c.then == kAReadGivingNothing;
     const QList<int> ids = host_.GetImageIDs();
     const auto withIds = [&ids](const char* text) {
       QString s = QString::fromLatin1(text);
@@ -449,6 +456,7 @@ TEST_F(FilterWindowImagesTest, ADecodeOnAWorkerKeepsTheWindowRunningUntilTheImag
 
     window_.reset();
     host_.decodeOnWorker = false;
+    host_.readGivesNothing = false;
     host_.RemoveImages(ids);
   }
 }

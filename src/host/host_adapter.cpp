@@ -12,3 +12,9 @@ std::function<ThumbnailSourceRead()> IHostAdapter::PrepareThumbnailSourceRead(in
 }
 
 void IHostAdapter::ThumbnailSourceFailed(int id, const QString&) { RemoveImages({id}); }
+
+std::function<std::shared_ptr<PreparedImage>()> IHostAdapter::PrepareImageSelection(int) { return {}; }
+
+bool IHostAdapter::SelectPreparedImage(int id, std::shared_ptr<PreparedImage>, bool interactive) {
+  return SelectImage(id, interactive);
+}

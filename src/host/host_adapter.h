@@ -59,6 +59,13 @@ struct ThumbnailSourceRead {
   QString failure;
 };
 
+// A decoded image waiting to be made current; what it holds is the
+// adapter's own business.
+class PreparedImage {
+ public:
+  virtual ~PreparedImage() = default;
+};
+
 class IHostAdapter : public QObject {
   Q_OBJECT
 
@@ -118,6 +125,17 @@ class IHostAdapter : public QObject {
   virtual int GetCurrentImageID() = 0;
   // Makes id current; interactive allows failures to be shown to the user.
   virtual bool SelectImage(int id, bool interactive) = 0;
+  // SelectImage in two halves, so that decoding a large file does not hold
+  // up the GUI thread. This call, on the GUI thread, answers a read that
+  // may run once on any thread and touches nothing of the adapter; empty
+  // when the adapter has nothing slow to do, and SelectImage serves.
+  virtual std::function<std::shared_ptr<PreparedImage>()> PrepareImageSelection(int id);
+  // The second half, on the GUI thread: makes id current with what its
+  // read gave; true when id is current. A read that failed removes the
+  // image and is reported as SelectImage reports it, and the current image
+  // stays; an id no longer open gives false without a report. The default
+  // selects at once.
+  virtual bool SelectPreparedImage(int id, std::shared_ptr<PreparedImage> prepared, bool interactive);
   virtual void SetImageParameters(int id, const ParameterMap& parameters) = 0;
   virtual ParameterMap GetImageParameters(int id) = 0;
   virtual QString GetImageFilePath(int id) = 0;
@@ -162,6 +180,8 @@ class IHostAdapter : public QObject {
   void RenderFiles(QList<int> ids);
   void showUI();
   void hideUI();
+  // The pyramid of the current image, built after the image was selected,
+  // is complete; one a prepared selection brought along is not announced.
   void ImagePyramidDone();
   void FilesAdded(QList<int> ids);
   void FilesRemoved(QList<int> ids);

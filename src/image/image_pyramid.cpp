@@ -79,6 +79,39 @@ void ImagePyramid::Build(KWResult& result, const LevelPtr& source, const LevelPt
   }
 }
 
+std::vector<ImagePyramid::LevelPtr> ImagePyramid::BuildLevels(const LevelPtr& source) {
+  std::vector<LevelPtr> made;
+  if (!source) return made;
+  try {
+    const std::vector<Rect> rects = LevelRects(source->GetRect());
+    made.push_back(source);
+    // The renderers wait for the switch: every thread may take a piece.
+    const int pieces = std::max(1, QThread::idealThreadCount());
+    for (size_t k = 1; k < rects.size(); ++k) {
+      const LevelPtr& from = made.back();
+      auto to = std::make_shared<Image<unsigned char>>(source->format, rects[k]);
+      ImageResize::ScaleTileList<unsigned char> levelTiles;
+      ImageResize::MakeScaleTiles<unsigned char>(levelTiles, to, from, from->GetRect(), to->GetRect(),
+                                                 kResampleLinear, pieces);
+      const KWResult result = QtConcurrent::blockingMappedReduced<KWResult>(
+          levelTiles, ImageResize::ScaleTile<unsigned char>(), ReduceResult,
+          QtConcurrent::ReduceOptions(QtConcurrent::UnorderedReduce | QtConcurrent::SequentialReduce));
+      if (result != KWResult::kDone) return {};
+      made.push_back(std::move(to));
+    }
+  } catch (...) {
+    // Out of memory or a failed tile: readers use the full image.
+    return {};
+  }
+  return made;
+}
+
+void ImagePyramid::Adopt(std::vector<LevelPtr> complete) {
+  Clear();
+  levels = std::move(complete);
+  currentLevel = int32_t(levels.size());
+}
+
 void ImagePyramid::advancePyramid() {
   if (levels.empty()) return;
   const bool jobPending = jobGeneration == generation;

@@ -34,6 +34,14 @@ class ImagePyramid : public QObject {
   void Build(KWResult& result, const LevelPtr& source, const LevelPtr& mask);
   // Stops a running level job and empties the pyramid, without signalling.
   void Clear();
+  // Every level of `source` filled before returning, the tiles of each on
+  // the global pool, with the pixels Build gives them; empty when a level
+  // fails or memory runs out. Touches no pyramid: any thread may make the
+  // levels for one that adopts them later.
+  static std::vector<LevelPtr> BuildLevels(const LevelPtr& source);
+  // Takes levels from BuildLevels as a complete pyramid without a mask,
+  // without signalling; stops whatever an earlier build still runs.
+  void Adopt(std::vector<LevelPtr> complete);
   // The complete level to resize `area` (level 0 coordinates) from: the one
   // matching the area's smaller side, or a larger one if that does not cover
   // the area with 2 pixels to spare. Needs CurrentLevel() >= 1.

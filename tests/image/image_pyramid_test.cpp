@@ -140,6 +140,30 @@ TEST_F(ImagePyramidTest, EachLevelIsTheLinearHalvingOfTheOneBefore) {
   EXPECT_EQ(completed, 1);
 }
 
+// Levels made off the pyramid hold what its own build fills; adopted, they
+// serve at once and nothing is announced.
+TEST_F(ImagePyramidTest, LevelsBuiltAwayFromThePyramidEqualItsOwnAndAreAdoptedComplete) {
+  const LevelPtr source = PatternImage(PixelFormat::RGB(), Rect(0, 0, 600, 400));
+  ASSERT_TRUE(BuildAndWait(source));
+  const std::vector<LevelPtr> own = pyramid.Levels();
+  const int announced = completed;
+
+  std::vector<LevelPtr> made;
+  std::thread away([&] { made = ImagePyramid::BuildLevels(source); });
+  away.join();
+  ASSERT_EQ(made.size(), own.size());
+  EXPECT_EQ(made[0], source);
+  for (size_t k = 1; k < made.size(); ++k) EXPECT_TRUE(SamePixels(*made[k], *own[k])) << "level " << k;
+
+  ImagePyramid adopting;
+  adopting.Adopt(made);
+  EXPECT_EQ(adopting.CurrentLevel(), int(made.size()));
+  EXPECT_EQ(adopting.LevelForArea(Rect(0, 0, 75, 50)), made[3]);
+  EXPECT_TRUE(ImagePyramid::BuildLevels(nullptr).empty());
+  Settle();
+  EXPECT_EQ(completed, announced);
+}
+
 TEST_F(ImagePyramidTest, MaskSmallerThanTheSourceIsZeroOutsideIt) {
   const Rect maskRect(100, 50, 300, 250);
   const auto mask = std::make_shared<Image<unsigned char>>(PixelFormat::OneChannel(), maskRect);

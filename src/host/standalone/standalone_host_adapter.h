@@ -67,6 +67,10 @@ class StandaloneHostAdapter : public IHostAdapter {
   int GetImageCount() override { return images.size(); }
   int GetCurrentImageID() override { return currentImageId; }
   bool SelectImage(int id, bool interactive) override;
+  // The read decodes the file by its path alone and builds its pyramid,
+  // which the second half takes over complete.
+  std::function<std::shared_ptr<PreparedImage>()> PrepareImageSelection(int id) override;
+  bool SelectPreparedImage(int id, std::shared_ptr<PreparedImage> prepared, bool interactive) override;
   void SetImageParameters(int id, const ParameterMap& parameters) override;
   ParameterMap GetImageParameters(int id) override;
   QString GetImageFilePath(int id) override;
@@ -98,6 +102,9 @@ class StandaloneHostAdapter : public IHostAdapter {
   // as the fourth channel, straight.
   static PixelFormat StandaloneFormat(int channels);
 
+  // One decode of a file to select: the reader, or why it failed.
+  struct SelectionRead;
+
  public slots:
   void onOK() override;
   void onCancel() override {}
@@ -116,6 +123,9 @@ class StandaloneHostAdapter : public IHostAdapter {
                            const Rect& scaledRect);
 
  private:
+  // Makes id current with a finished read, or removes it and reports the
+  // read's failure; true when id is current.
+  bool InstallRead(int id, const SelectionRead& read, bool interactive);
   // The 8-bit source of the pyramid: a view of an 8-bit current image, or
   // an 8-bit copy of a 16-bit one. Left as it was for other sample sizes.
   void MakePyramidSource(std::shared_ptr<Image<unsigned char>>& out);

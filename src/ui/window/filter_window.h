@@ -26,6 +26,7 @@
 #include <QBrush>
 #include <QColor>
 #include <QByteArray>
+#include <QFutureWatcher>
 #include <QList>
 #include <QMap>
 #include <QMultiMap>
@@ -55,6 +56,7 @@ class IWindowDialogs;
 class IWindowThumbnails;
 class KWRollUpControl;
 class MultipleThumbnailsWidget;
+class PreparedImage;
 class PaneAutoHide;
 class ParameterControl;
 class Preview;
@@ -149,6 +151,9 @@ class FilterWindow : public IFilterWindow {
   // The factory, the scene's tiles, the navigator, the strip: in this
   // order, stopping at the first busy one.
   bool AnyRendererBusy();
+  // A switch waits for its image's file to be decoded; the window shows
+  // the image before it meanwhile.
+  bool IsLoadingImage() const { return loadingImageId != -1; }
   // Texts, tooltips and OK's state by host kind.
   void UpdateOkCancelButtons();
   // A modal step runs on the window's behalf (the start-up open dialog
@@ -359,6 +364,11 @@ class FilterWindow : public IFilterWindow {
   // switch stopped must run again even when the request is withdrawn.
   bool switchRetryArmed = false;
   bool switchStoppedRenderers = false;
+  // One decode at a time; its image waits here until the renderers stopped.
+  std::unique_ptr<QFutureWatcher<std::shared_ptr<PreparedImage>>> imageLoad;
+  int loadingImageId = -1;
+  int loadedImageId = -1;
+  std::shared_ptr<PreparedImage> loadedImage;
   PaneAutoHide* batchPane = nullptr;
   NotificationPanel* notificationPanel = nullptr;
   QShortcut* openShortcut = nullptr;
@@ -439,6 +449,10 @@ class FilterWindow : public IFilterWindow {
   QList<int> SaveImagesToDisk(IHostAdapter& host);
   // The factory and the strip may start work again after a switch.
   void ResumeRenderersAfterSwitch();
+  // Starts decoding the requested image on the pool when the host reads
+  // on a worker; true while the switch waits for a decode.
+  bool LoadRequestedImage(IHostAdapter& host);
+  void ImageLoadFinished();
   // After a refused close: the preview follows the view again.
   void KeepPreviewRunning();
   // A control or group appended to a page that AddControlPanel made.

@@ -12,8 +12,10 @@
 #include <QMimeData>
 #include <QSettings>
 #include <QShortcut>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "app/base/base_graphics_application.h"
@@ -118,16 +120,62 @@ void FilterWindow::ResumeRenderersAfterSwitch() {
   if (batchStrip) batchStrip->SetRenderingCancelled(false);
 }
 
+bool FilterWindow::LoadRequestedImage(IHostAdapter& host) {
+  // The finished decode comes back to the switch, whichever image it read.
+  if (loadingImageId != -1) return true;
+  // Read once per request: a read that gave nothing leaves it to the host.
+  if (loadedImageId != -1 && loadedImageId == requestedImageId) return false;
+  loadedImage.reset();
+  loadedImageId = -1;
+  if (requestedImageId == -1 || !host.GetImageIDs().contains(requestedImageId)) return false;
+  std::function<std::shared_ptr<PreparedImage>()> read = host.PrepareImageSelection(requestedImageId);
+  if (!read) return false;
+  if (!imageLoad) {
+    imageLoad = std::make_unique<QFutureWatcher<std::shared_ptr<PreparedImage>>>();
+    connect(imageLoad.get(), &QFutureWatcherBase::finished, this, &FilterWindow::ImageLoadFinished);
+  }
+  loadingImageId = requestedImageId;
+  imageLoad->setFuture(QtConcurrent::run(std::move(read)));
+  return true;
+}
+
+void FilterWindow::ImageLoadFinished() {
+  const QFuture<std::shared_ptr<PreparedImage>> done = imageLoad->future();
+  loadedImageId = loadingImageId;
+  loadingImageId = -1;
+  loadedImage.reset();
+  // Without a result the host reads the file itself when selecting.
+  try {
+    if (done.resultCount() > 0) loadedImage = done.result();
+  } catch (...) {
+  }
+  if (closeAccepted) return;
+  triggerNewImage();
+}
+
 void FilterWindow::triggerNewImage() {
   GeneralFilter* general = GeneralFilter::Instance();
   IHostAdapter* host = WindowHost();
   if (!host) return;
   if (host->GetCurrentImageID() == requestedImageId) {
+    // A decode for an image no longer asked for is of no use.
+    loadedImage.reset();
+    loadedImageId = -1;
     // Back to the current image while a switch waited: nothing else would
     // let the thumbnails run again or finish the aborted preview pass.
     if (switchStoppedRenderers) {
       ResumeRenderersAfterSwitch();
       TriggerRedraw(RedrawContentChanged);
+    }
+    return;
+  }
+
+  // The file is decoded on the pool while the renderers stop; the window
+  // goes on showing the image before.
+  if (LoadRequestedImage(*host)) {
+    if (AnyRendererBusy()) {
+      cancelAllProcessingNoWait();
+      switchStoppedRenderers = true;
     }
     return;
   }
@@ -151,12 +199,31 @@ void FilterWindow::triggerNewImage() {
   UpdateNavigationButtons(batchStrip, nextButton, previousButton);
 
   if (host->GetImageIDs().contains(requestedImageId)) {
-    if (host->SelectImage(requestedImageId, true)) {
+    const int asked = requestedImageId;
+    const bool prepared = loadedImageId == asked;
+    std::shared_ptr<PreparedImage> image = std::move(loadedImage);
+    loadedImage.reset();
+    loadedImageId = -1;
+    const bool selected = prepared ? host->SelectPreparedImage(asked, std::move(image), true)
+                                   : host->SelectImage(asked, true);
+    if (selected) {
       // The host may have skipped an unreadable image.
       requestedImageId = host->GetCurrentImageID();
       if (general) general->ApplySetting(host->GetImageParameters(requestedImageId));
       CopyCurrentParametersToControls();
       UpdateWindowTitle();
+    } else if (prepared) {
+      // The host removed the image and told the user. A switch the removal
+      // set off (the strip moves to a neighbour) goes on by itself; else
+      // the image before stays, or the first one left is read.
+      if (requestedImageId != asked) return;
+      const QList<int> left = host->GetImageIDs();
+      const int current = host->GetCurrentImageID();
+      requestedImageId = left.contains(current) ? current : left.isEmpty() ? -1 : left.first();
+      if (requestedImageId != -1) {
+        triggerNewImage();
+        return;
+      }
     } else {
       host->SelectImage(previousImageId, true);
     }

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -138,6 +139,90 @@ TEST_F(LoadingTest, WithTheCurrentImageGoneTheSmallestIdBecomesCurrent) {
   EXPECT_EQ(adapter.GetCurrentImageID(), 0);
   EXPECT_EQ(CurrentRed(), 1);
   EXPECT_EQ(notifier.warnings.size(), 1);
+}
+
+// The read half runs on another thread; the adapter changes only when the
+// second half installs what it gave.
+TEST_F(LoadingTest, PreparedSelectionDecodesAwayFromTheAdapter) {
+  const QString bad = BadFile("broken.jpg");
+  adapter.AddFiles({GoodFile("a.tif", 11), GoodFile("b.tif", 22), bad});
+  ASSERT_TRUE(adapter.SelectImage(0, true));
+  const auto readOnThread = [this](int id) {
+    std::function<std::shared_ptr<PreparedImage>()> read = adapter.PrepareImageSelection(id);
+    std::shared_ptr<PreparedImage> prepared;
+    if (!read) return prepared;
+    std::thread worker([&] { prepared = read(); });
+    worker.join();
+    return prepared;
+  };
+
+  std::shared_ptr<PreparedImage> b = readOnThread(1);
+  ASSERT_TRUE(b);
+  EXPECT_EQ(adapter.GetCurrentImageID(), 0);
+  EXPECT_EQ(CurrentRed(), 11);
+  EXPECT_EQ(pyramidsDone, 1);
+  ASSERT_TRUE(adapter.SelectPreparedImage(1, b, true));
+  EXPECT_EQ(adapter.GetCurrentImageID(), 1);
+  EXPECT_EQ(CurrentRed(), 22);
+  EXPECT_EQ(pyramidsDone, 1) << "a pyramid that came with the read is not announced";
+
+  // The failure is reported once, here, and the image before stays without
+  // being read again.
+  std::shared_ptr<PreparedImage> broken = readOnThread(2);
+  EXPECT_TRUE(notifier.warnings.isEmpty()) << "nothing reported by the read";
+  EXPECT_FALSE(adapter.SelectPreparedImage(2, broken, true));
+  ASSERT_EQ(notifier.warnings.size(), 1);
+  EXPECT_EQ(notifier.warnings[0].second, "Unable to load '" + bad + "': The image may be corrupt.");
+  ASSERT_EQ(removed.size(), 1);
+  EXPECT_EQ(removed[0], QList<int>{2});
+  EXPECT_EQ(adapter.GetCurrentImageID(), 1);
+  EXPECT_EQ(CurrentRed(), 22);
+  EXPECT_EQ(pyramidsDone, 1);
+
+  // An image removed between the halves, or never open: nothing to report.
+  std::shared_ptr<PreparedImage> a = readOnThread(0);
+  adapter.RemoveImages({0});
+  EXPECT_FALSE(adapter.SelectPreparedImage(0, a, true));
+  EXPECT_FALSE(adapter.SelectPreparedImage(9, readOnThread(9), true));
+  EXPECT_EQ(notifier.warnings.size(), 1);
+  EXPECT_EQ(adapter.GetCurrentImageID(), 1);
+}
+
+// The pyramid made with a prepared read is complete at once and holds what
+// the selection's own build fills in the background: reduced reads agree.
+TEST_F(LoadingTest, APreparedSelectionBringsItsWholePyramid) {
+  const QString path = dir.filePath("photo.jpg");
+  ASSERT_TRUE(WriteSamplePictureJpeg(path, 200, 150));
+  const Point reduced{50, 37};
+  const auto reducedRead = [&reduced](StandaloneHostAdapter& host, bool usePyramid) {
+    Image<unsigned char> read(PixelFormat::RGB(), Rect(0, 0, reduced.x, reduced.y));
+    EXPECT_EQ(int(host.ReadPyramidPixels(read, reduced, usePyramid)), 0);
+    QByteArray samples;
+    for (int y = 0; y < reduced.y; ++y)
+      samples.append(reinterpret_cast<const char*>(read.buffer.ByteAddress(0, y)), reduced.x * 3);
+    return samples;
+  };
+
+  adapter.AddFiles({path});
+  ASSERT_TRUE(adapter.SelectImage(0, true));
+  QElapsedTimer bound;
+  bound.start();
+  while (pyramidsDone == 0 && bound.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_EQ(pyramidsDone, 1);
+  const QByteArray fromLevels = reducedRead(adapter, true);
+  ASSERT_NE(fromLevels, reducedRead(adapter, false)) << "levels and the full image must read apart";
+
+  StandaloneHostAdapter prepared{ParentAt("/usr/bin/sh")};
+  int preparedPyramids = 0;
+  QObject::connect(&prepared, &IHostAdapter::ImagePyramidDone, [&] { ++preparedPyramids; });
+  prepared.AddFiles({path});
+  std::function<std::shared_ptr<PreparedImage>()> read = prepared.PrepareImageSelection(0);
+  std::shared_ptr<PreparedImage> made;
+  std::thread worker([&] { made = read(); });
+  worker.join();
+  ASSERT_TRUE(prepared.SelectPreparedImage(0, made, true));
+  EXPECT_EQ(reducedRead(prepared, true), fromLevels);
+  EXPECT_EQ(preparedPyramids, 0);
 }
 
 TEST_F(LoadingTest, NonInteractiveFailureAddsOneLine) {

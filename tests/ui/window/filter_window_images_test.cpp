@@ -5,20 +5,27 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <memory>
 
 #include "filter/filter.h"
@@ -66,7 +73,55 @@ class LoggingHost : public InMemoryHostAdapter {
     if (log) *log << QStringLiteral("SelectImage(%1)").arg(id);
     return InMemoryHostAdapter::SelectImage(id, interactive);
   }
+
+  // With decodeOnWorker, selections read on the pool: each read waits for
+  // the gate to open, a failing image is removed and reported when it is
+  // installed, as the stand-alone host does with a file it cannot read.
+  std::function<std::shared_ptr<PreparedImage>()> PrepareImageSelection(int id) override {
+    if (!decodeOnWorker) return {};
+    if (log) *log << QStringLiteral("PrepareImageSelection(%1)").arg(id);
+    return [gate = gateFuture, &reads = reads, nothing = readGivesNothing] {
+      gate.wait_for(std::chrono::seconds(20));
+      ++reads;
+      return nothing ? nullptr : std::make_shared<PreparedImage>();
+    };
+  }
+  bool SelectPreparedImage(int id, std::shared_ptr<PreparedImage> prepared, bool interactive) override {
+    if (log) *log << QStringLiteral("SelectPreparedImage(%1)").arg(id);
+    if (!GetImageIDs().contains(id)) return false;
+    // A read that gave nothing: the file is read now, as the host would.
+    if (!prepared) return InMemoryHostAdapter::SelectImage(id, interactive);
+    if (failingRead == id) {
+      RemoveImages({id});
+      ++failureReports;
+      return false;
+    }
+    return InMemoryHostAdapter::SelectImage(id, interactive);
+  }
+  // A closed gate for the reads to come.
+  void ResetGate() {
+    gate = std::promise<void>();
+    gateFuture = gate.get_future().share();
+    gateOpen = false;
+    reads = 0;
+  }
+  // Lets every read waiting, and every read to come, finish.
+  void OpenGate() {
+    if (!gateOpen) gate.set_value();
+    gateOpen = true;
+  }
+
   QStringList* log = nullptr;
+  bool decodeOnWorker = false;
+  bool readGivesNothing = false;
+  int failingRead = -1;
+  int failureReports = 0;
+  std::atomic<int> reads{0};
+
+ private:
+  std::promise<void> gate;
+  std::shared_future<void> gateFuture = gate.get_future().share();
+  bool gateOpen = false;
 };
 
 // The window's own steps go into the shared log too, each with the state it
@@ -324,6 +379,123 @@ TEST_F(FilterWindowImagesTest, AFailedLoadSelectsThePreviousImageAgain) {
   // The preview, navigator and thumbnails start over all the same.
   EXPECT_TRUE(window.log.contains(QStringLiteral("ResetToImage")));
   EXPECT_TRUE(window.log.contains(QStringLiteral("NewImage")));
+}
+
+// Pumps events until done() or five seconds; false at the bound.
+bool PumpUntil(const std::function<bool()>& done) {
+  QElapsedTimer bound;
+  bound.start();
+  while (!done() && bound.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  return done();
+}
+
+// A host that decodes on a worker: the switch returns at once, the window
+// keeps its image before and its event loop runs, and what is installed is
+// the last image asked for, once its decode is done.
+TEST_F(FilterWindowImagesTest, ADecodeOnAWorkerKeepsTheWindowRunningUntilTheImageIsInstalled) {
+  enum Then { kNothing, kAnotherImage, kBackToTheCurrent, kAReadGivingNothing };
+  struct Case {
+    const char* name;
+    Then then;
+    const char* reads;  // the decodes started before the first one ends
+    int shown;          // index of the image current at the end
+    const char* after;  // the window's steps once the decodes end
+  } cases[] = {
+      {"one switch", kNothing, "PrepareImageSelection(1)", 1,
+       "Resume, SelectPreparedImage(1), Controls(20), Title, Pipelines, ResetToImage, NewImage, RefreshThumbnails, "
+       "SelectSettingByName(Portrait|Soft|false)"},
+      {"another image asked for meanwhile", kAnotherImage, "PrepareImageSelection(1)", 2,
+       "PrepareImageSelection(2), Resume, SelectPreparedImage(2), Controls(30), Title, Pipelines, ResetToImage, "
+       "NewImage, RefreshThumbnails, SelectSettingByName(Portrait|Soft|false)"},
+      {"back to the image shown", kBackToTheCurrent, "PrepareImageSelection(1)", 0, ""},
+      {"a read that gave nothing", kAReadGivingNothing, "PrepareImageSelection(1)", 1,
+       "Resume, SelectPreparedImage(1), Controls(20), Title, Pipelines, ResetToImage, NewImage, RefreshThumbnails, "
+       "SelectSettingByName(Portrait|Soft|false)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SwitchingWindow& window = WindowWithPictures(3);
+    host_.ResetGate();
+    host_.decodeOnWorker = true;
+    host_.readGivesNothing = c.then == kAReadGivingNothing;
+    const QList<int> ids = host_.GetImageIDs();
+    const auto withIds = [&ids](const char* text) {
+      QString s = QString::fromLatin1(text);
+      for (int i = 0; i < ids.size(); ++i) s.replace(QStringLiteral("(%1)").arg(i), QStringLiteral("(%1)").arg(ids[i]));
+      return s.toStdString();
+    };
+    const int onScreen = SwitchingWindow::CurrentIntensity();
+    checkingPreview_.tileBusy = true;
+
+    window.UpdateForNewImageSelected(ids[0], ids[1]);
+    if (c.then == kAnotherImage) window.UpdateForNewImageSelected(ids[1], ids[2]);
+    if (c.then == kBackToTheCurrent) window.UpdateForNewImageSelected(ids[1], ids[0]);
+    EXPECT_TRUE(window.IsLoadingImage());
+    EXPECT_GE(checkingPreview_.Count(QStringLiteral("AbortRendering")), 1) << "the renderers stop meanwhile";
+    // The event loop runs while the file is read; the image before stays.
+    bool ran = false;
+    QTimer::singleShot(0, &window, [&ran] { ran = true; });
+    EXPECT_TRUE(PumpUntil([&ran] { return ran; }));
+    EXPECT_EQ(host_.GetCurrentImageID(), ids[0]);
+    EXPECT_EQ(SwitchingWindow::CurrentIntensity(), onScreen);
+    EXPECT_EQ(window.log.filter(QStringLiteral("Prepare")).join(QStringLiteral(", ")).toStdString(),
+              withIds(c.reads));
+
+    window.log.clear();
+    checkingPreview_.tileBusy = false;
+    host_.OpenGate();
+    EXPECT_TRUE(PumpUntil([&] { return !window.IsLoadingImage(); }));
+    EXPECT_EQ(host_.GetCurrentImageID(), ids[c.shown]);
+    window.log.removeAll(QStringLiteral("rerunFilterComingSoon"));
+    // No SelectImage: nothing is read on the GUI thread.
+    EXPECT_EQ(window.log.join(QStringLiteral(", ")).remove(QRegularExpression(QStringLiteral("\\((old|rebuilt)\\)")))
+                  .toStdString(),
+              withIds(c.after));
+    EXPECT_FALSE(window.batchStrip->IsRenderingCancelled());
+    EXPECT_FALSE(window.thumbnailsFake.stopped);
+
+    window_.reset();
+    host_.decodeOnWorker = false;
+    host_.readGivesNothing = false;
+    host_.RemoveImages(ids);
+  }
+}
+
+// The host reports the failure once and removes the file; the strip then
+// asks for the row before the removed one, which is read like any other.
+TEST_F(FilterWindowImagesTest, AFileThatFailsToDecodeIsReportedOnceAndTheStripsNextChoiceShown) {
+  struct Case {
+    int failing;  // indices into the three images; the first is current
+    int shown;
+    int decodes;
+  } cases[] = {{1, 0, 1}, {2, 1, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failing);
+    SwitchingWindow& window = WindowWithPictures(3);
+    host_.ResetGate();
+    host_.OpenGate();
+    host_.decodeOnWorker = true;
+    const QList<int> ids = host_.GetImageIDs();
+    host_.failingRead = ids[c.failing];
+    host_.failureReports = 0;
+    const int onScreen = SwitchingWindow::CurrentIntensity();
+    window.UpdateForNewImageSelected(ids[0], ids[c.failing]);
+    ASSERT_TRUE(PumpUntil([&] { return !window.IsLoadingImage(); }));
+    EXPECT_EQ(host_.failureReports, 1);
+    EXPECT_FALSE(host_.GetImageIDs().contains(ids[c.failing]));
+    EXPECT_EQ(window.batchStrip->count(), 2);
+    EXPECT_EQ(host_.GetCurrentImageID(), ids[c.shown]);
+    EXPECT_EQ(StripCurrentImage(), ids[c.shown]);
+    // The image before keeps what is on screen; another one brings its own.
+    EXPECT_EQ(SwitchingWindow::CurrentIntensity(), c.shown == 0 ? onScreen : 10 * (c.shown + 1));
+    EXPECT_EQ(window.log.filter(QStringLiteral("PrepareImageSelection")).size(), c.decodes);
+    EXPECT_EQ(window.log.filter(QStringLiteral("SelectImage(")).size(), 0);
+    EXPECT_FALSE(window.batchStrip->IsRenderingCancelled());
+
+    window_.reset();
+    host_.decodeOnWorker = false;
+    host_.RemoveImages(host_.GetImageIDs());
+  }
 }
 
 // ---- New images -------------------------------------------------------------------

@@ -324,10 +324,10 @@ Mark Pencil(int group) {
   Mark m;
   m.seed = 400 + group;
   m.bristleEnds = 0.2;
-  m.grain = 0.55;
+  m.grain = 0.4;
   m.grainCell = 1.8;
   m.lines = 5;
-  m.lineWidth = 0.09;
+  m.lineWidth = 0.13;
   m.halfWidth = 0.7;
   m.edgeSoft = 0.15;
   m.wobble = 0.04;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "color/kw_color.h"
 #include "image/bit_depth.h"
@@ -59,15 +60,39 @@ Pixel<T> PenColorPixel(const QString& text, const PixelFormat& format) {
 
 namespace {
 
+// Linear light of every sample value through the sRGB transfer curve.
+template <typename T>
+const std::vector<float>& LinearLight() {
+  static const std::vector<float> table = [] {
+    constexpr int64_t F = kChannelFull<T>;
+    std::vector<float> t(size_t(F) + 1);
+    for (int64_t v = 0; v <= F; ++v) {
+      const double c = double(v) / double(F);
+      t[size_t(v)] = float(c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+    }
+    return t;
+  }();
+  return table;
+}
+
+// Rec. 709 luminance of three stored RGB values, in linear light. Weighing
+// the stored values instead counts a saturated red (L* 53) as darker than a
+// grey of L* 43 and a green of L* 57 likewise; on a grey both orders agree.
+template <typename T>
+double LinearLuminance(int64_t r, int64_t g, int64_t b) {
+  constexpr int64_t F = kChannelFull<T>;
+  const std::vector<float>& light = LinearLight<T>();
+  auto at = [&](int64_t v) { return double(light[size_t(std::clamp<int64_t>(v, 0, F))]); };
+  return 0.2126 * at(r) + 0.7152 * at(g) + 0.0722 * at(b);
+}
+
 // Luminance of one pixel on its own scale by colour model; 0 for a model
-// without one.
+// without one. RGB is handled by LinearLuminance.
 template <typename T>
 int64_t ShadingLuminance(const T* p, const PixelFormat& f) {
   constexpr int64_t F = kChannelFull<T>;
   const T* c = p + f.FirstColorIndex();
   switch (f.colorModel) {
-    case kColorModelRGB:
-      return (9798 * int64_t(c[0]) + 19234 * int64_t(c[1]) + 3736 * int64_t(c[2]) + 16384) >> 15;
     case kColorModelHSB:
       return c[2];
     case kColorModelCMYK: {
@@ -96,12 +121,18 @@ void ShadeLineArt(Image<T>& layer, const Image<T>& source, const StrokeSettings&
   if (amount != 0.0f) {
     const int64_t threshold = int64_t(std::clamp(amount, 0.0f, 1.0f) * float(kChannelFull<T>));
     const Rect inside = area.Intersected(source.GetRect());
+    const bool rgb = source.format.colorModel == kColorModelRGB;
+    const double linearThreshold = LinearLuminance<T>(threshold, threshold, threshold);
+    const int c0 = source.format.FirstColorIndex();
     for (int y = inside.top; y < inside.bottom; ++y) {
       if (abort) abort->ThrowIfAborted();
       const T* p = source.PixelAddress(inside.left, y);
       T* out = mask.PixelAddress(inside.left, y);
-      for (int x = inside.left; x < inside.right; ++x, p += source.pixelStride, out += mask.pixelStride)
-        *out = ShadingLuminance(p, source.format) < threshold ? T(kChannelFull<T>) : T(0);
+      for (int x = inside.left; x < inside.right; ++x, p += source.pixelStride, out += mask.pixelStride) {
+        const bool dark = rgb ? LinearLuminance<T>(p[c0], p[c0 + 1], p[c0 + 2]) < linearThreshold
+                              : ShadingLuminance(p, source.format) < threshold;
+        *out = dark ? T(kChannelFull<T>) : T(0);
+      }
     }
     ProgressRange first(progress, 0.245, 0.26), second(progress, 0.26, 0.275);
     mask.SmoothAlongEdges(0.0, abort, &first);

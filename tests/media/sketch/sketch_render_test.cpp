@@ -133,7 +133,8 @@ constexpr int Full() {
 // Navy (CIELAB L* 19) is a dark tone: it must get the graphite of the
 // neutral grey of its lightness, not stay near paper white because its blue
 // channel is bright; at full coverage, which hatches flat tones too, and a
-// firm pencil it lies below mid grey (0.47 of white is L* 50).
+// firm pencil it is a dark pencil tone, well below mid grey (0.36 of white
+// is L* 39): the brushes lay enough graphite for overlapping marks to close.
 TYPED_TEST(SketchRenderTest, ANavyPatchGetsTheGraphiteOfTheGreyOfItsLightness) {
   using T = TypeParam;
   const auto navy = media_test::FlatPicture<T>(1, 39, 114, 160, 120);
@@ -148,7 +149,7 @@ TYPED_TEST(SketchRenderTest, ANavyPatchGetsTheGraphiteOfTheGreyOfItsLightness) {
     ASSERT_TRUE(drawn && reference);
     EXPECT_LE(media_test::MeanFraction(*drawn), media_test::MeanFraction(*reference) + 0.02) << coverage;
     if (coverage == 100) {
-      EXPECT_LT(media_test::MeanFraction(*drawn), 0.47) << coverage;
+      EXPECT_LT(media_test::MeanFraction(*drawn), 0.36) << coverage;
     }
   }
 }

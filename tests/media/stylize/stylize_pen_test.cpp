@@ -366,6 +366,38 @@ TYPED_TEST(StylizeRendererTest, LineArtShadesBelowTheThreshold) {
   }
 }
 
+// The threshold is a lightness: STtr 100 shades below grey 127 (L* 53). A
+// saturated green (L* 57) and magenta (L* 60) stay paper although their
+// weighted stored values (94 and 105) lie below 127; navy (L* 19) is shaded.
+TYPED_TEST(StylizeRendererTest, LineArtShadesColoursByTheirLightness) {
+  using T = TypeParam;
+  const int full = sizeof(T) == 1 ? 255 : 32768;
+  const int scale = sizeof(T) == 1 ? 1 : 128;
+  const struct {
+    const char* name;
+    int r, g, b;
+    bool shaded;
+  } cases[] = {
+      {"green", 0, 160, 0, false},
+      {"magenta", 255, 0, 255, false},
+      {"navy", 1, 39, 114, true},
+      {"grey 126", 126, 126, 126, true},
+      {"grey 128", 128, 128, 128, false},
+  };
+  for (const auto& c : cases) {
+    RendererFixture<T> f(Code::STla, 100);
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 24; ++x) {
+        T* p = f.source.PixelAddress(x, y);
+        p[0] = T(c.r * scale);
+        p[1] = T(c.g * scale);
+        p[2] = T(c.b * scale);
+      }
+    f.Render();
+    EXPECT_EQ(f.Alpha(12, 12), c.shaded ? full : 0) << c.name;
+  }
+}
+
 TYPED_TEST(StylizeRendererTest, NoBackgroundLinesAtZeroButAreaLinesStay) {
   using T = TypeParam;
   CurveStroke line;

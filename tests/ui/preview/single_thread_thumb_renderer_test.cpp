@@ -526,7 +526,7 @@ TEST_F(ThumbRendererTest, ASmallThumbnailKeepsTheToneOfTheFullSizeRender) {
     double bound;  // levels off, before the larger render in brackets
   } cases[] = {{">/Watercolor/Watercolor__Fine Wash.f1s", 6.0},                // (100)
                {">/Ink/Ink__Fine Pen.f1s", 25.0},                             // (75)
-               {">/PencilSketch/Pencil Sketch__Fine Lines.f1s", 2.5},         // (4.4)
+               {">/PencilSketch/Pencil Sketch__Fine Lines.f1s", 3.5},         // (4.4)
                {">/PencilSketch/Pencil Sketch__Loose Hatching.f1s", 4.0},     // (10.8)
                {">/ColorPencil/Color Pencil__Fine Detail.f1s", 3.5},          // (6.3)
                {">/ColorPencil/Color Pencil__Loose Scribble.f1s", 9.0}};      // (13.6)

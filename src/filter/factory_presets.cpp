@@ -101,13 +101,13 @@ QList<FactoryPreset> FactoryPresets() {
           // granulation; the lightest places stay paper. The paper's spread
           // of the colour about its grey is held back by the saturation.
           << Look(FiWA, "Watercolor", "Fine Wash", "Small brushes that keep the detail.",
-                  {{PTbs, 12}, {PTet, 35}, {PTco, 45}, {PTma, 40}, {COcv, 10}, {CVpa, 70}, {CVcs, 25}, {COsb, -10},
+                  {{PTbs, 12}, {PTet, 60}, {PTco, 40}, {PTma, 40}, {COcv, 10}, {CVpa, 85}, {CVcs, 25}, {COsb, -10},
                    {COcb, 0}, {CVpt, FourCC("CVpC")}})
           << Look(FiWA, "Watercolor", "Loose Wash", "Big, wet strokes of varied color.",
-                  {{PTbs, 24}, {PTet, 30}, {PTco, 40}, {PTma, 70}, {COcv, 20}, {CVpa, 75}, {CVcs, 30}, {COsb, -12},
-                   {COcb, 0}, {CVpt, FourCC("CVpG")}})
+                  {{PTbs, 20}, {PTbp, 2}, {PTet, 60}, {PTco, 30}, {PTma, 70}, {COcv, 30}, {CVpa, 85}, {CVcs, 30},
+                   {COsb, -12}, {COcb, 0}, {CVpt, FourCC("CVpG")}})
           << Look(FiWA, "Watercolor", "Cold-Press Paper", "A coarse watercolor paper.",
-                  {{PTbs, 20}, {PTet, 25}, {PTco, 35}, {PTma, 55}, {COcv, 15}, {CVpa, 100}, {CVcs, 50}, {COsb, -12},
+                  {{PTbs, 20}, {PTet, 30}, {PTco, 25}, {PTma, 55}, {COcv, 15}, {CVpa, 100}, {CVcs, 50}, {COsb, -12},
                    {COcb, 0}, {CVpt, FourCC("CVpG")}})
 
           << Look(FiPO, "Pointillism", "Fine Dots", "Small, dense dots.",

@@ -43,6 +43,7 @@ struct Mark {
   double fill = 1.0;                // peak alpha
   double greyBase = 0.78;
   double rim = 0.0;                 // watercolour: darker pooled rim in grey
+  double rimWidth = 0.06;           // the rim band, as a share of the height
   double blob = 0.0;                // watercolour: irregular outline
   double bristleEnds = 1.0;         // 0: the end is one soft edge, not single bristles
   double endSoft = 0.0;             // length of the fade at the end
@@ -82,6 +83,7 @@ QImage DrawMark(const Mark& m) {
   for (size_t i = 0; i < lineOffset.size(); ++i)
     lineOffset[i] = m.lines == 1 ? 0.0 : -0.7 + 1.4 * (double(i) + 0.5 + random.NextDouble(-0.2, 0.2)) / m.lines;
 
+  Plane body(W, H), rimDepth(W, H);
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x) {
       const double s = x / double(W - 1), t = y / double(H - 1), c = 2 * t - 1;
@@ -142,14 +144,23 @@ QImage DrawMark(const Mark& m) {
       }
       if (m.greyGrain > 0) g += m.greyGrain * grainField.ValueAt(PointD{double(x) + 333, double(y)});
       if (m.rim > 0) {
-        // Pigment pools where the wash dries: darker just inside the edge.
-        const double rimZone = Smoothstep(0.05, 0.35, across * headIn * tailOut) *
-                               (1.0 - Smoothstep(0.55, 0.95, across * headIn * tailOut));
-        g = g - m.rim * rimZone * (0.7 + 0.3 * pool.ValueAt(PointD{double(x), double(y)}));
+        body.at(x, y) = float(across * headIn * tailOut);
+        rimDepth.at(x, y) = float(m.rim * (0.7 + 0.3 * pool.ValueAt(PointD{double(x), double(y)})));
       }
       grey.at(x, y) = float(std::clamp(g, 0.0, 1.0));
       alpha.at(x, y) = float(std::clamp(a, 0.0, 1.0));
     }
+  if (m.rim > 0) {
+    // Pigment pools where the wash dries: a band just inside the edge, as wide
+    // as the blur reaches in, however crisp the edge itself is.
+    Plane inside = body;
+    BlurClamped(inside, std::max(1, int(m.rimWidth * H)));
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        const double zone = Smoothstep(0.02, 0.3, body.at(x, y)) * (1.0 - Smoothstep(0.6, 0.97, inside.at(x, y)));
+        grey.at(x, y) = float(std::clamp(grey.at(x, y) - rimDepth.at(x, y) * zone, 0.0, 1.0));
+      }
+  }
   return ToBrush(grey, alpha);
 }
 
@@ -354,22 +365,26 @@ Mark Outline(Mark m) {
 Mark Watercolour(int group) {
   Mark m;
   m.seed = 600 + group;
+  // A wash dries with a crisp edge and its pigment pooled in a dark rim just
+  // inside it; the renderer scales the grey's contrast down, so it is strong.
   m.streaks = 0.05;
-  m.edgeSoft = 0.3;
+  m.edgeSoft = 0.1;
   m.blob = 0.18;
-  m.rim = 0.3;
+  m.rim = 0.8;
+  m.rimWidth = 0.1;
+  m.greyBase = 0.9;
   m.greyGrain = 0.12;
   m.grainCell = 2.0;
   m.tail = 0.06;
-  m.head = 0.16;
+  m.head = 0.06;
   m.halfWidth = 0.68;
   m.fill = 0.9;
   m.bristleEnds = 0.0;
-  m.endSoft = 0.14;
+  m.endSoft = 0.05;
   switch (group) {
-    case 2: m.breakup = 0.55; m.bristleEnds = 1.0; m.endSoft = 0.05; m.blob = 0.08; m.rim = 0.12; m.streaks = 0.2; m.tail = 0.2; break;  // dry brush
-    case 3: m.edgeSoft = 0.45; m.blob = 0.28; m.rim = 0.4; break;   // wet brush
-    case 4: m.edgeSoft = 0.5; m.blob = 0.12; m.rim = 0.2; m.halfWidth = 0.76; m.fill = 0.8; break;  // wash
+    case 2: m.breakup = 0.55; m.bristleEnds = 1.0; m.blob = 0.08; m.rim = 0.3; m.streaks = 0.2; m.tail = 0.2; break;  // dry brush
+    case 3: m.edgeSoft = 0.16; m.blob = 0.28; m.rim = 0.85; m.rimWidth = 0.14; break;   // wet brush
+    case 4: m.edgeSoft = 0.2; m.blob = 0.12; m.rim = 0.7; m.halfWidth = 0.76; m.fill = 0.8; break;  // wash
   }
   return m;
 }

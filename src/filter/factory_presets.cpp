@@ -43,9 +43,9 @@ QList<FactoryPreset> FactoryPresets() {
   presets << Look(FiOP, "Oil Paint", "Fine Detail", "Small, short strokes that keep the detail.",
                   {{PTbs, 14}, {PTet, 0}, {PTth, 100}, {PTma, 80}, {COcv, 55}, {CVpa, 65}, {CVcs, 20}, {COsb, 5}})
           << Look(FiOP, "Oil Paint", "Bold Strokes", "Large, long strokes of thick paint.",
-                  {{PTbs, 85}, {PTet, 20}, {PTth, 80}, {PTma, 100}, {COcv, 65}, {COsb, 0}, {COcb, 30}})
+                  {{PTbs, 100}, {PTet, 50}, {PTth, 100}, {PTma, 100}, {COcv, 70}, {COsb, 0}, {COcb, 30}})
           << Look(FiOP, "Oil Paint", "Heavy Canvas", "Thick paint on a coarse, cream canvas.",
-                  {{CVpa, 100}, {CVcs, 60}, {PTth, 30}, {PTbs, 30}, {CVct, cream}, {COsb, 5}, {INcl, 60}, {CObb, 8}})
+                  {{CVpa, 100}, {CVpt, FourCC("CVp9")}, {PTth, 30}, {PTbs, 30}, {CVct, cream}, {COsb, 5}})
 
           << Look(FiIM, "Impasto", "Fine Knife", "Small knife strokes with the detail kept.",
                   {{PTbs, 12}, {PTth, 90}, {PTco, 90}, {PTet, 10}, {Brgh, 45}, {Shrp, 40}, {INcl, 58}, {CVpa, 10},

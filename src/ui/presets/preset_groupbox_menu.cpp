@@ -16,6 +16,15 @@ namespace {
 // Qt reads a single "&" as a mnemonic; preset names show it as written.
 QString WithoutMnemonics(QString text) { return text.replace(QLatin1Char('&'), QLatin1String("&&")); }
 
+// QMenu::clear, with the menu's own entries deleted later: a rebuild may
+// run inside the triggered or hovered signal of one of them.
+void ClearMenu(QMenu* menu) {
+  for (QAction* action : menu->actions()) {
+    menu->removeAction(action);
+    if (action->parent() == menu && action->associatedWidgets().isEmpty()) action->deleteLater();
+  }
+}
+
 }  // namespace
 
 QString PresetGroupbox::GroupFolder(const QString& dataFolder) const {
@@ -28,9 +37,8 @@ void PresetGroupbox::RebuildPresetMenu() {
   presetCombo_->hidePopup();
   // The entries go with the clear; the current one must not outlive them.
   presetCombo_->SetCurrentAction(nullptr);
-  presetMenu_->clear();
-  // clear() leaves submenus alive; later, as one may be emitting the
-  // triggered signal that led here.
+  ClearMenu(presetMenu_);
+  // Clearing leaves submenus alive.
   for (CategoryMenus* categories : {&factoryCategoryMenus_, &userCategoryMenus_}) {
     for (const auto& entry : *categories) entry.second->deleteLater();
     categories->clear();
@@ -59,7 +67,7 @@ void PresetGroupbox::RebuildPresetMenu() {
 
   connect(presetMenu_, &QMenu::hovered, this, &PresetGroupbox::menu_hover, Qt::UniqueConnection);
 
-  manageMenu_->clear();
+  ClearMenu(manageMenu_);
   manageMenu_->addAction(tr("Save As Preset"), this, &PresetGroupbox::SavePresetSelected);
   QAction* remove = manageMenu_->addAction(tr("Delete"), this, &PresetGroupbox::DeletePresetSelected);
   QAction* rename = manageMenu_->addAction(tr("Rename"), this, &PresetGroupbox::RenamePresetSelected);

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QKeySequence>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -273,12 +274,53 @@ TEST_F(PresetMenuTest, RebuildsLeaveNoSubmenusOrConnectionsBehind) {
   const auto settle = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); };
   settle();
   const int menus = box->findChildren<QMenu*>().size();
+  const int entries = box->findChildren<QAction*>().size();
   const int hovered = ReceiverCount::Of(box->PresetMenu(), SIGNAL(hovered(QAction*)));
   EXPECT_EQ(hovered, 1);
   for (int i = 0; i < 100; ++i) box->RebuildPresetMenu();
   settle();
   EXPECT_EQ(box->findChildren<QMenu*>().size(), menus);
+  EXPECT_EQ(box->findChildren<QAction*>().size(), entries);
   EXPECT_EQ(ReceiverCount::Of(box->PresetMenu(), SIGNAL(hovered(QAction*))), hovered);
+}
+
+TEST_F(PresetMenuTest, RebuildFromInsideAnEntrysSignalsKeepsTheEntryAlive) {
+  Write(FactoryGroup(), {QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("Cat"), QString()});
+  Write(FactoryGroup(), {QStringLiteral("B"), QStringLiteral("B"), QString(), QString()});
+  const auto box = MakeBox();
+  QMenu* menu = box->PresetMenu();
+  // Previews and choices rebuild the menu while it is handling the entry.
+  int rebuilds = 0;
+  QObject context;
+  QObject::connect(menu, &QMenu::hovered, &context, [&] {
+    if (++rebuilds == 1) box->RebuildPresetMenu();
+  });
+  menu->popup(QPoint(10, 10));
+  const QPoint at = menu->actionGeometry(Find(menu, QStringLiteral("B"))).center();
+  QMouseEvent move(QEvent::MouseMove, at, menu->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QCoreApplication::sendEvent(menu, &move);
+  ASSERT_GE(rebuilds, 1);
+  // The entry under the pointer is now one of the rebuilt menu.
+  QAction* b = Find(menu, QStringLiteral("B"));
+  ASSERT_NE(b, nullptr);
+  int choices = 0;
+  QObject::connect(b, &QAction::triggered, &context, [&] {
+    ++choices;
+    box->RebuildPresetMenu();
+  });
+  QCoreApplication::sendEvent(menu, &move);
+  QMouseEvent press(QEvent::MouseButtonPress, at, menu->mapToGlobal(at), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, menu->mapToGlobal(at), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(menu, &press);
+  QCoreApplication::sendEvent(menu, &release);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(choices, 1);
+  EXPECT_GE(rebuilds, 1);
+  EXPECT_EQ(Texts(box->PresetMenu()), (QStringList{"Custom (*modified)", "-", "Cat", "B", "-User Settings"}));
+  menu->hide();
 }
 
 TEST_F(PresetMenuTest, MissingFactoryGroupFolderIsNotCreated) {

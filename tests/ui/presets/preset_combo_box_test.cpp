@@ -147,4 +147,36 @@ TEST_F(PresetComboBoxTest, EntryTooltipsShowAsPlainTextAtTheMouse) {
   category->hide();
 }
 
+TEST_F(PresetComboBoxTest, FocusFrameIsDrawnTwoPixelsInside) {
+  // The same combo without the frame, drawn with focus as well.
+  QComboBox plain;
+  plain.addItem(QStringLiteral("Custom"));
+  plain.addItem(QStringLiteral("Abc"));
+  plain.resize(combo_.size());
+  plain.show();
+  const auto focused = [](QWidget& widget) {
+    QApplication::setActiveWindow(&widget);
+    widget.setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(widget.hasFocus());
+    return widget.grab().toImage();
+  };
+  const QImage framed = focused(combo_);
+  const QImage bare = focused(plain);
+  ASSERT_EQ(framed.size(), bare.size());
+  const QRect frame = combo_.rect().adjusted(2, 2, -2, -2);
+  int inside = 0, outside = 0;
+  for (int y = 0; y < framed.height(); ++y) {
+    for (int x = 0; x < framed.width(); ++x) {
+      if (framed.pixel(x, y) == bare.pixel(x, y)) continue;
+      (frame.contains(x, y) ? inside : outside) += 1;
+    }
+  }
+  EXPECT_GT(inside, 0);
+  EXPECT_EQ(outside, 0);
+  // Without focus there is no frame.
+  combo_.clearFocus();
+  plain.clearFocus();
+  EXPECT_EQ(combo_.grab().toImage(), plain.grab().toImage());
+}
+
 }  // namespace

@@ -16,8 +16,6 @@
 #include "ui/controls/parameter_control.h"
 #include "ui/presets/disclosure_layout.h"
 
-PresetComboBox::PresetComboBox(QWidget* parent) : QComboBox(parent) {}
-
 PresetGroupbox::PresetGroupbox(int groupKey, int disclosureKey, FilterWindow* window,
                                const QString& title, const QString& comboToolTip,
                                const QString& groupName, bool controlsInDisclosure,
@@ -37,7 +35,8 @@ PresetGroupbox::PresetGroupbox(int groupKey, int disclosureKey, FilterWindow* wi
   TakeUserFolder();
 
   presetMenu_ = new QMenu(this);
-  manageMenu_ = new QMenu;
+  // Parented, so the box takes it along.
+  manageMenu_ = new QMenu(this);
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -73,6 +72,7 @@ PresetGroupbox::PresetGroupbox(int groupKey, int disclosureKey, FilterWindow* wi
   presetCombo_->setToolTip(comboToolTip_);
   presetCombo_->setFrame(true);
   presetCombo_->addItem(currentPreset_.DisplayName());
+  RebuildPresetMenu();
 
   auto* presetRow = new QHBoxLayout;
   presetRow->addWidget(presetLabel_);
@@ -85,8 +85,7 @@ PresetGroupbox::PresetGroupbox(int groupKey, int disclosureKey, FilterWindow* wi
   setFocusProxy(presetCombo_);
 }
 
-// The manage menu has no Qt parent.
-PresetGroupbox::~PresetGroupbox() { delete manageMenu_; }
+PresetGroupbox::~PresetGroupbox() = default;
 
 void PresetGroupbox::TakeUserFolder() {
   // The filter object answers from the same data folders; without one (a
@@ -125,7 +124,10 @@ void PresetGroupbox::AddControlLayout(QLayout* layout, bool shownWhenClosed) {
   }
 }
 
-void PresetGroupbox::UpdateUserFolder() { TakeUserFolder(); }
+void PresetGroupbox::UpdateUserFolder() {
+  TakeUserFolder();
+  RebuildPresetMenu();
+}
 
 void PresetGroupbox::VerifyPreset() {}
 

@@ -9,13 +9,16 @@
 // keeps this interface. GUI thread only.
 #pragma once
 
-#include <QComboBox>
+#include <QDir>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QWidget>
+#include <map>
 
 #include "presets/preset_ref.h"
+#include "ui/presets/preset_combo_box.h"
 
 class DisclosureLayout;
 class FilterWindow;
@@ -27,20 +30,6 @@ class QLayout;
 class QMenu;
 class QToolButton;
 class QVBoxLayout;
-
-// The selector of a preset group. Pops up the group's preset menu in
-// place of its own list once the menus exist.
-class PresetComboBox : public QComboBox {
-  Q_OBJECT
-
- public:
-  explicit PresetComboBox(QWidget* parent = nullptr);
-
- signals:
-  void menuExpanded();
-  void menuCollapsed();
-  void movetoItem(QAction* action);
-};
 
 class PresetGroupbox : public QWidget {
   Q_OBJECT
@@ -77,6 +66,15 @@ class PresetGroupbox : public QWidget {
   PresetComboBox* PresetCombo() const { return presetCombo_; }
   QToolButton* ManageButton() const { return manageButton_; }
 
+  // Menu
+  // Rebuilds the preset menu from the group's factory and user folders, the
+  // manage menu's enables and the combo's text, from currentPreset_.
+  void RebuildPresetMenu();
+  // The categories of the user part, as written (a single "&").
+  QStringList UserCategories() const;
+  QMenu* PresetMenu() const { return presetMenu_; }
+  QMenu* ManageMenu() const { return manageMenu_; }
+
  public slots:
   // Does nothing until the box keeps a custom state.
   void VerifyPreset();
@@ -85,6 +83,15 @@ class PresetGroupbox : public QWidget {
   virtual void SetValueWithKey(int in_key, QVariant val);
   // A control's change, passed on as the box's ValueChanged.
   virtual void ParameterControlChanged(int in_key, QVariant val);
+
+ protected slots:
+  // Menu
+  void menu_hover(QAction* action);
+  void FactoryPresetSelected();
+  void UserPresetSelected();
+  void SavePresetSelected();
+  void DeletePresetSelected();
+  void RenamePresetSelected();
 
  signals:
   void ValueChanged(int key, QVariant value);
@@ -115,4 +122,16 @@ class PresetGroupbox : public QWidget {
   QString comboToolTip_;
   bool controlsInDisclosure_;
   bool autoRotate_;
+
+  // Menu
+  // Category text with "&" doubled, to its submenu in that part of the menu.
+  using CategoryMenus = std::map<QString, QMenu*>;
+  // Adds the folder's presets of this group; true when any file was readable.
+  bool AddPresetFolderToMenu(bool userPresets, const QDir& folder, QMenu* menu,
+                             CategoryMenus& categoryMenus);
+  // The group's folder under a data folder; empty without the data folder.
+  QString GroupFolder(const QString& dataFolder) const;
+  CategoryMenus factoryCategoryMenus_;
+  CategoryMenus userCategoryMenus_;
+  friend class PresetMenuTestPeer;
 };

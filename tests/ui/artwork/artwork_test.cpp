@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
+#include <QRegularExpression>
 #include <QSet>
 #include <QFile>
 #include <QTemporaryDir>
@@ -76,6 +77,26 @@ TEST(ArtworkTest, EveryPictureIsInTheResourceLibraryAtOneAndTwoTimes) {
       EXPECT_EQ(picture.size(), form.size);
       EXPECT_FALSE(artgen::IsFullyTransparent(picture));
     }
+  }
+}
+
+TEST(ArtworkTest, EveryPictureTheStyleSheetNamesIsDrawn) {
+  App();
+  InitArtworkResources();
+  QFile sheet(QStringLiteral(DAUBERY_STYLE_SHEET));
+  ASSERT_TRUE(sheet.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(sheet.readAll());
+  const QRegularExpression url(QStringLiteral("url\\((:/[^)]+)\\)"));
+  QSet<QString> named;
+  for (auto match = url.globalMatch(text); match.hasNext();) named.insert(match.next().captured(1));
+  // The manage button's arrow is the sheet's, in both states.
+  EXPECT_TRUE(text.contains(QStringLiteral("QToolButton#managePresetButton::menu-indicator,\n"
+                                           "QToolButton#managePresetButton::menu-indicator:disabled {\n"
+                                           "  image: url(:/styles/gray/menu-open.png);")));
+  EXPECT_TRUE(named.contains(QStringLiteral(":/styles/gray/menu-open.png")));
+  for (const QString& path : named) {
+    SCOPED_TRACE(path.toStdString());
+    EXPECT_FALSE(QImage(path).isNull());
   }
 }
 

@@ -117,7 +117,7 @@ TEST_F(PresetGroupboxTest, PresetRowShowsCustomAboveTheControls) {
   EXPECT_EQ(manage->toolTip(), QStringLiteral("Manage Presets"));
   EXPECT_EQ(manage->popupMode(), QToolButton::InstantPopup);
   ASSERT_NE(manage->menu(), nullptr);
-  EXPECT_TRUE(manage->menu()->actions().isEmpty());
+  EXPECT_EQ(manage->menu()->actions().size(), 3);
   EXPECT_FALSE(manage->icon().pixmap(16, 16).isNull());
 
   // Label, combo and button left to right on one row, the controls below.
@@ -135,8 +135,9 @@ TEST_F(PresetGroupboxTest, ComboNamesTheUsersOwnCustomPresetOfTheGroup) {
   ASSERT_TRUE(WritePresetFile(folder + QStringLiteral("/Colors/Custom.f1s"), preset,
                               QStringLiteral("Colors")));
 
+  // Still the custom state, so the name is marked as changed.
   EXPECT_EQ(MakeBox(QString(), QStringLiteral("Colors"))->PresetCombo()->currentText(),
-            QStringLiteral("My Colors"));
+            QStringLiteral("My Colors*"));
   EXPECT_EQ(MakeBox(QString(), QStringLiteral("Tone"))->PresetCombo()->currentText(),
             PresetRef::CustomText());
 }

@@ -1,6 +1,7 @@
 #include "app/program_window.h"
 
 #include "app/base/base_graphics_application.h"
+#include "ui/presets/edit_settings_dialog.h"
 #include "ui/window/effect/daubery_dialog.h"
 #include "ui/window/filter_window.h"
 
@@ -12,4 +13,8 @@ std::shared_ptr<IFilterWindow> CreateEffectWindow(QWidget* parent) {
   return std::make_shared<DauberyDialog>(parent);
 }
 
-void InstallProgramMainWindow() { SetMainWindowFactory(&CreateEffectWindow); }
+void InstallProgramMainWindow() {
+  SetMainWindowFactory(&CreateEffectWindow);
+  // The catalogue asks its preset details through this dialog from now on.
+  InstallEditSettingsForPresetStore();
+}

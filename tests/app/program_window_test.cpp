@@ -11,7 +11,9 @@
 
 #include "app/base/base_graphics_application.h"
 #include "app/base/filter_window_interface.h"
+#include "presets/store/setting_details_dialog.h"
 #include "services/settings_sandbox.h"
+#include "ui/presets/edit_settings_dialog.h"
 #include "ui/window/effect/daubery_dialog.h"
 #include "ui/window/filter_window.h"
 
@@ -32,7 +34,10 @@ class ProgramWindowTest : public ::testing::Test {
     ASSERT_TRUE(sandbox_.IsValid());
     Application();
   }
-  void TearDown() override { SetMainWindowFactory(nullptr); }
+  void TearDown() override {
+    SetMainWindowFactory(nullptr);
+    UninstallEditSettingsForPresetStore();
+  }
 
   SettingsSandbox sandbox_;
 };
@@ -72,8 +77,11 @@ TEST_F(ProgramWindowTest, ThePlainFactoryMakesAPlainFilterWindow) {
 }
 
 TEST_F(ProgramWindowTest, InstallingAnswersTheFactoryBefore) {
+  ISettingDetailsDialog* rejecting = &CurrentSettingDetailsDialog();
   InstallProgramMainWindow();
   EXPECT_EQ(SetMainWindowFactory(nullptr), &CreateEffectWindow);
+  // The catalogue's details question no longer rejects every run.
+  EXPECT_NE(&CurrentSettingDetailsDialog(), rejecting);
 }
 
 }  // namespace

@@ -15,6 +15,21 @@ bool SomethingAt(const QString& path) {
   return info.exists() || info.isSymLink();
 }
 
+QMessageBox::StandardButton Ask(QMessageBox::Icon icon, const QString& text,
+                                QMessageBox::StandardButtons buttons,
+                                QMessageBox::StandardButton defaultButton, QWidget* parent) {
+  MessageRequest request;
+  request.icon = icon;
+  request.title = ProductConstants::ProductName();
+  request.text = text;
+  request.buttons = buttons;
+  request.defaultButton = defaultButton;
+  request.parent = parent;
+  // The name and the path come from files.
+  request.textFormat = Qt::PlainText;
+  return CurrentPrompts().ShowMessage(request);
+}
+
 }  // namespace
 
 bool EditSettingsDlgBase::ConfirmOverwrite(QWidget* parent, const QString& path,
@@ -25,9 +40,8 @@ bool EditSettingsDlgBase::ConfirmOverwrite(QWidget* parent, const QString& path,
                                   " '%1' already exists. Would you like to replace it? This "
                                   "operation cannot be undone")
           .arg(name);
-  return PromptMessage(QMessageBox::NoIcon, ProductConstants::ProductName(), text,
-                       QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes,
-                       parent) != QMessageBox::No;
+  return Ask(QMessageBox::NoIcon, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes,
+             parent) != QMessageBox::No;
 }
 
 bool EditSettingsDlgBase::RemoveFile(QWidget* parent, const QString& path) {
@@ -39,7 +53,6 @@ bool EditSettingsDlgBase::RemoveFile(QWidget* parent, const QString& path) {
                                   "The file '%1' could not be deleted.\n Please make sure it is "
                                   "writable and that is not opened by another process.")
           .arg(path);
-  PromptMessage(QMessageBox::Critical, ProductConstants::ProductName(), text, QMessageBox::Ok,
-                QMessageBox::NoButton, parent);
+  Ask(QMessageBox::Critical, text, QMessageBox::Ok, QMessageBox::NoButton, parent);
   return false;
 }

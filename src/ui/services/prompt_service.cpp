@@ -10,6 +10,7 @@ class DialogPrompts : public IPromptService {
   QMessageBox::StandardButton ShowMessage(const MessageRequest& request) override {
     QMessageBox box(request.icon, request.title, request.text, request.buttons, request.parent);
     if (request.defaultButton != QMessageBox::NoButton) box.setDefaultButton(request.defaultButton);
+    box.setTextFormat(request.textFormat);
     return QMessageBox::StandardButton(box.exec());
   }
 

@@ -19,6 +19,8 @@ struct MessageRequest {
   QMessageBox::StandardButtons buttons = QMessageBox::Ok;
   QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
   QWidget* parent = nullptr;
+  // Plain for texts holding names from files, which must not read as markup.
+  Qt::TextFormat textFormat = Qt::AutoText;
 };
 
 // A box whose buttons have texts of their own.

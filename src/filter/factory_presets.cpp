@@ -159,5 +159,16 @@ bool WriteFactoryPresets(const QString& dataFolder, QStringList* written) {
       allWritten = false;
     }
   }
+  // Group presets carry their group, not the filter, as "filter": the boxes
+  // check it so that a file of another group is never read as theirs.
+  for (const FactoryGroupPreset& preset : FactoryGroupPresets()) {
+    const QString relative = FactoryGroupPresetRelativePath(preset);
+    if (WritePresetFile(dataFolder + QLatin1Char('/') + relative,
+                        FactoryGroupPresetParameters(preset), preset.group)) {
+      if (written) written->append(relative);
+    } else {
+      allWritten = false;
+    }
+  }
   return allWritten;
 }

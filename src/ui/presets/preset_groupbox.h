@@ -6,8 +6,8 @@
 // the first change of a control marks the reference changed.
 //
 // This is the shell the effect window builds with: construction, the
-// preset row, the control wiring and the user folder. The preset menus,
-// the custom state and the actions come with the preset box proper, which
+// preset row, the control wiring, the user folder and the custom state.
+// The preset menus and the actions come with the preset box proper, which
 // keeps this interface. GUI thread only.
 #pragma once
 

@@ -242,11 +242,31 @@ void ForwardColorConversion(int32_t sourceSpace, const int16_t in[4], int32_t ta
   std::copy(target.components, target.components + 4, out);
 }
 
+namespace {
+
+// The value types a map entry may name. The text comes from files, and any
+// registered type could be named there, pointers and widgets included.
+int MapEntryType(const QString& name) {
+  static const struct {
+    const char* name;
+    int type;
+  } kTypes[] = {
+      {"bool", QMetaType::Bool},     {"int", QMetaType::Int},
+      {"uint", QMetaType::UInt},     {"double", QMetaType::Double},
+      {"QString", QMetaType::QString}, {"QColor", QMetaType::QColor},
+  };
+  for (const auto& t : kTypes)
+    if (name == QLatin1String(t.name)) return t.type;
+  return QMetaType::UnknownType;
+}
+
+}  // namespace
+
 QVariantMap DecodeMapParameterText(const QString& text) {
   QVariantMap map;
   const QStringList items = text.split(QStringLiteral(" -=- "));
   for (int i = 0; i + 2 < items.size(); i += 3) {
-    const int type = QMetaType::type(items[i + 1].toLatin1().constData());
+    const int type = MapEntryType(items[i + 1]);
     QVariant value;
     if (type != QMetaType::UnknownType) {
       value = QVariant(items[i + 2]);

@@ -137,8 +137,10 @@ void ForwardColorConversion(int32_t sourceSpace, const int16_t in[4], int32_t ta
                             int16_t out[4]);
 
 // The text form of a map parameter: items joined by " -=- ", read in groups
-// of key, QVariant type name, value. An unknown type name gives an invalid
-// value; a later key wins; a trailing incomplete group is ignored.
+// of key, QVariant type name, value. The type is one of bool, int, uint,
+// double, QString and QColor (QColor only where the GUI library is loaded);
+// any other name gives an invalid value. A later key wins; a trailing
+// incomplete group is ignored.
 QVariantMap DecodeMapParameterText(const QString& text);
 
 // Exactly four entries, among them SEca, SEus and SEna.

@@ -103,6 +103,12 @@ TEST_F(GeneralFilterTest, MapParametersGivenAsTextAreDecoded) {
       {"a -=- int -=- 7 -=- a -=- QString -=- later", {{"a", "later"}}},
       {"a -=- int -=- 7 -=- b -=- int", {{"a", 7}}},
       {" -=- QString -=- ", {{"", ""}}},
+      {"b -=- bool -=- true -=- u -=- uint -=- 4 -=- d -=- double -=- 0.5",
+       {{"b", true}, {"u", 4u}, {"d", 0.5}}},
+      // Only plain value types: the names come from files.
+      {"p -=- QObject* -=- 1 -=- l -=- QStringList -=- x -=- s -=- qlonglong -=- 3",
+       {{"p", QVariant()}, {"l", QVariant()}, {"s", QVariant()}}},
+      {"a -=- Int -=- 7", {{"a", QVariant()}}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DecodeMapParameterText(c.text), c.expected) << c.text.toStdString();

@@ -73,6 +73,8 @@ PresetGroupbox::PresetGroupbox(int groupKey, int disclosureKey, FilterWindow* wi
   presetCombo_->setFrame(true);
   presetCombo_->addItem(currentPreset_.DisplayName());
   RebuildPresetMenu();
+  // Values and custom state: hover previews are undone from this copy.
+  connect(presetCombo_, &PresetComboBox::menuExpanded, this, &PresetGroupbox::SaveParameters);
 
   auto* presetRow = new QHBoxLayout;
   presetRow->addWidget(presetLabel_);
@@ -129,16 +131,4 @@ void PresetGroupbox::UpdateUserFolder() {
   RebuildPresetMenu();
 }
 
-void PresetGroupbox::VerifyPreset() {}
-
 void PresetGroupbox::OpenControlsButtonClicked(bool open_state) { emit disclosureClicked(open_state); }
-
-void PresetGroupbox::SetValueWithKey(int in_key, QVariant val) {
-  // Straight to the controls: the box's own ValueChanged would report the
-  // value back to the window as the user's change.
-  for (ParameterControl* control : controls_) control->SetValueWithKey(in_key, val);
-}
-
-void PresetGroupbox::ParameterControlChanged(int in_key, QVariant val) {
-  emit ValueChanged(in_key, val);
-}

@@ -1,11 +1,13 @@
 // PresetGroupbox: a preset selector over one group of parameter controls:
 // the "Preset: " label, the combo showing the current preset, the "Manage
-// Presets" button, and the controls below in a DisclosureLayout. The group
-// relays values both ways between the window and its controls.
+// Presets" button, and the controls below in a DisclosureLayout. The box
+// keeps the group's preset reference (the value of its own key) in step
+// with the controls: a chosen preset's values go out as ValueChanged, and
+// the first change of a control marks the reference changed.
 //
 // This is the shell the effect window builds with: construction, the
-// preset row, the control wiring and the user folder. The preset menus,
-// the custom state and the actions come with the preset box proper, which
+// preset row, the control wiring, the user folder and the custom state.
+// The preset menus and the actions come with the preset box proper, which
 // keeps this interface. GUI thread only.
 #pragma once
 
@@ -16,7 +18,9 @@
 #include <QVariant>
 #include <QWidget>
 #include <map>
+#include <vector>
 
+#include "params/parameter_map.h"
 #include "presets/preset_ref.h"
 #include "ui/presets/preset_combo_box.h"
 
@@ -75,16 +79,40 @@ class PresetGroupbox : public QWidget {
   QMenu* PresetMenu() const { return presetMenu_; }
   QMenu* ManageMenu() const { return manageMenu_; }
 
+  // Values and custom state
+  // The keys of every control in order; a key two controls edit occurs twice.
+  std::vector<int> ParameterKeys() const;
+  // The group's current values equal those its preset's file stores; keys
+  // the file does not store are not compared.
+  bool PresetMatchesControls();
+  // Loads the preset a reference text names. A preview shows its values but
+  // records no undo step and leaves the group's parameter and saved copy.
+  void LoadPreset(int kind, const QString& text, bool previewOnly);
+  // Sends the map's values of the group's keys, once per control of the key.
+  void ApplyPresetParameters(const ParameterMap& params);
+
  public slots:
-  // Does nothing until the box keeps a custom state.
-  void VerifyPreset();
   void OpenControlsButtonClicked(bool open_state);
-  // Hands the value to every control of the group; emits nothing.
+
+  // Values and custom state
+  // After a whole-effect preset: marks the group custom when its values no
+  // longer match its preset. The parameter keeps its text.
+  void VerifyPreset();
+  // Only the group's own key: the reference the combo shows. Emits nothing.
   virtual void SetValueWithKey(int in_key, QVariant val);
-  // A control's change, passed on as the box's ValueChanged.
+  // The first change after a preset was chosen marks the group changed and
+  // reports the changed reference; the control's own value is not passed on.
   virtual void ParameterControlChanged(int in_key, QVariant val);
+  void MakeModeCustom();
+  void MakeModeCustomWithName(QString name);
+  void MakeModeNotCustom();
+  void MakeModeNotCustomWithName(QString name);
 
  protected slots:
+  // Values and custom state
+  // Keeps the group's values, SEmo and the reference for a restore.
+  void SaveParameters();
+
   // Menu
   void menu_hover(QAction* action);
   void FactoryPresetSelected();
@@ -134,4 +162,16 @@ class PresetGroupbox : public QWidget {
   CategoryMenus factoryCategoryMenus_;
   CategoryMenus userCategoryMenus_;
   friend class PresetMenuTestPeer;
+
+  // Values and custom state
+  // An undo or redo step is being applied by the owner window.
+  bool UndoRedoRunning() const;
+  // Back to the prior kind (1 when that was custom), with name as shown.
+  void RestorePriorKind(const QString* name);
+  // True while the box sends a preset's values: the controls' echoes are
+  // no edits.
+  bool applyingPreset_ = false;
+  ParameterMap savedParameters_;
+  PresetRef savedPreset_;
+  friend class PresetValuesTestPeer;
 };

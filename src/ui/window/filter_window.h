@@ -160,6 +160,8 @@ class FilterWindow : public IFilterWindow {
   // counts): OK, Cancel and close do nothing.
   bool IsModalBusy() const { return modalBusy || IsStartupOpen(); }
   void SetModalBusy(bool busy) { modalBusy = busy; }
+  // An undo or redo step is being applied: the values it sets are no edits.
+  bool UndoRedoInProgress() const { return undoRedoInProgress; }
 
   // ---- Layout -------------------------------------------------------------
   // Called once by BuildUI, in this order.

@@ -142,7 +142,11 @@ TEST_F(PresetGroupboxTest, ComboNamesTheUsersOwnCustomPresetOfTheGroup) {
             PresetRef::CustomText());
 }
 
-TEST_F(PresetGroupboxTest, ValuesTravelBothWaysBetweenWindowAndControls) {
+TEST_F(PresetGroupboxTest, EveryControlOfTheGroupIsWiredBothWays) {
+  ParameterMap preset;
+  preset.insert(Code::SEls, QVariantMap{{UILanguage(), QStringLiteral("Mine")}});
+  ASSERT_TRUE(WritePresetFile(general_->GetUserDataFolder() + QStringLiteral("/Colors/Mine.f1s"),
+                              preset, QStringLiteral("Colors")));
   const auto box = MakeBox();
   RecordingControl a(kA), b(kB), c(kA), d(kC), hidden(kB);
   box->AddControl(&a, true);
@@ -154,28 +158,21 @@ TEST_F(PresetGroupboxTest, ValuesTravelBothWaysBetweenWindowAndControls) {
   box->AddControl(&hidden, false, false);
   EXPECT_EQ(box->Controls(), (QList<ParameterControl*>{&a, &b, &c, &d, &hidden}));
 
+  // Each control's change reaches the box, which reports the group's
+  // changed reference, never the control's own key.
   QSignalSpy changes(box.get(), &PresetGroupbox::ValueChanged);
-  // A user's change leaves the box as its ValueChanged, which every control
-  // of the group hears.
-  const struct {
-    RecordingControl* source;
-    int value;
-  } edits[] = {{&a, 5}, {&d, 9}, {&hidden, 2}};
-  for (const auto& edit : edits) {
-    SCOPED_TRACE(edit.value);
+  for (RecordingControl* source : {&a, &b, &c, &d, &hidden}) {
+    SCOPED_TRACE(source->Key());
+    box->SetValueWithKey(FourCC("PRco"), QStringLiteral("User: Mine"));
     changes.clear();
-    edit.source->Change(edit.value);
+    source->Change(5);
     ASSERT_EQ(changes.size(), 1);
-    EXPECT_EQ(changes[0][0].toInt(), edit.source->Key());
-    EXPECT_EQ(changes[0][1].toInt(), edit.value);
+    EXPECT_EQ(changes[0][0].toInt(), FourCC("PRco"));
+    EXPECT_EQ(changes[0][1].toString(), QStringLiteral("Custom: Mine"));
   }
-  // A value from the window reaches the controls of its key and is not
-  // reported back as a change.
-  changes.clear();
-  box->SetValueWithKey(kB, 7);
-  EXPECT_TRUE(changes.isEmpty());
 
-  // Each control shows the last value of its own key only.
+  // What the box sends reaches every control, each showing its own key.
+  box->ApplyPresetParameters({{kA, 5}, {kB, 7}, {kC, 9}});
   const struct {
     RecordingControl* control;
     int shown;

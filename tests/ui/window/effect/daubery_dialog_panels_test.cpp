@@ -213,10 +213,10 @@ TEST_F(DauberyDialogPanelsTest, MaskSlidersHearTheWindowButTheirChangesStayOutOf
   TypeValue(qobject_cast<IntSliderControl*>(MaskControl(FiOP, BEsi)), 25);
   EXPECT_EQ(FilterParameters().value(BEsi), before);
   EXPECT_EQ(window_->undoSteps.size(), undoSteps);
-  // The change goes to the group instead, for the mask painting control.
-  ASSERT_EQ(groupChanges.size(), 1);
-  EXPECT_EQ(groupChanges.at(0).at(0).toInt(), BEsi);
-  EXPECT_EQ(groupChanges.at(0).at(1).toInt(), 25);
+  // The group passes no control's value on (the mask painting control hears
+  // the controls itself), and with no preset chosen it has no changed
+  // reference to report either.
+  EXPECT_TRUE(groupChanges.isEmpty());
 }
 
 

@@ -75,6 +75,7 @@ PresetGroupbox::PresetGroupbox(int groupKey, int disclosureKey, FilterWindow* wi
   RebuildPresetMenu();
   // Values and custom state: hover previews are undone from this copy.
   connect(presetCombo_, &PresetComboBox::menuExpanded, this, &PresetGroupbox::SaveParameters);
+  connect(presetCombo_, &PresetComboBox::movetoItem, this, &PresetGroupbox::PresetSelected);
 
   auto* presetRow = new QHBoxLayout;
   presetRow->addWidget(presetLabel_);

@@ -117,6 +117,8 @@ class PresetGroupbox : public QWidget {
   void menu_hover(QAction* action);
   void FactoryPresetSelected();
   void UserPresetSelected();
+  // The entry the closed combo's Up or Down keys reached.
+  void PresetSelected(QAction* item);
   void SavePresetSelected();
   void DeletePresetSelected();
   void RenamePresetSelected();
@@ -159,6 +161,8 @@ class PresetGroupbox : public QWidget {
                              CategoryMenus& categoryMenus);
   // The group's folder under a data folder; empty without the data folder.
   QString GroupFolder(const QString& dataFolder) const;
+  // Loads the entry's preset and shows it ticked.
+  void ChoosePreset(int kind, QAction* entry);
   CategoryMenus factoryCategoryMenus_;
   CategoryMenus userCategoryMenus_;
   friend class PresetMenuTestPeer;

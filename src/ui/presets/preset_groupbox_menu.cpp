@@ -140,8 +140,31 @@ QStringList PresetGroupbox::UserCategories() const {
 }
 
 void PresetGroupbox::menu_hover(QAction*) {}
-void PresetGroupbox::FactoryPresetSelected() {}
-void PresetGroupbox::UserPresetSelected() {}
+
+void PresetGroupbox::FactoryPresetSelected() {
+  if (auto* entry = qobject_cast<QAction*>(sender())) ChoosePreset(PresetRef::kFactory, entry);
+}
+
+void PresetGroupbox::UserPresetSelected() {
+  if (auto* entry = qobject_cast<QAction*>(sender())) ChoosePreset(PresetRef::kUser, entry);
+}
+
+void PresetGroupbox::PresetSelected(QAction* item) {
+  if (item == nullptr) return;
+  const QString text = item->data().toString();
+  // The first word of the reference names its kind.
+  const QString word = text.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+  int kind = PresetRef::kCustom;
+  if (text.isEmpty() || word == QLatin1String("Factory:")) kind = PresetRef::kFactory;
+  else if (word == QLatin1String("User:")) kind = PresetRef::kUser;
+  else if (word == QLatin1String("Custom_Factory:")) kind = PresetRef::kChangedFactory;
+  ChoosePreset(kind, item);
+}
+
+void PresetGroupbox::ChoosePreset(int kind, QAction* entry) {
+  LoadPreset(kind, entry->data().toString(), false);
+  RebuildPresetMenu();
+}
 void PresetGroupbox::SavePresetSelected() {}
 void PresetGroupbox::DeletePresetSelected() {}
 void PresetGroupbox::RenamePresetSelected() {}

@@ -9,6 +9,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -20,6 +21,7 @@
 #include "presets/preset_file.h"
 #include "presets/preset_ref.h"
 #include "services/settings_sandbox.h"
+#include "ui/controls/slider_control.h"
 #include "ui/presets/preset_groupbox.h"
 #include "widgets/widget_test_app.h"
 
@@ -319,7 +321,8 @@ TEST_F(PresetMenuTest, RebuildFromInsideAnEntrysSignalsKeepsTheEntryAlive) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(choices, 1);
   EXPECT_GE(rebuilds, 1);
-  EXPECT_EQ(Texts(box->PresetMenu()), (QStringList{"Custom (*modified)", "-", "Cat", "B", "-User Settings"}));
+  // The choice loaded B, so the rebuilt menu has no modified entry.
+  EXPECT_EQ(Texts(box->PresetMenu()), (QStringList{"Cat", "B", "-User Settings"}));
   menu->hide();
 }
 
@@ -332,3 +335,43 @@ TEST_F(PresetMenuTest, MissingFactoryGroupFolderIsNotCreated) {
 }
 
 }  // namespace
+
+TEST_F(PresetMenuTest, ChoosingAnEntryOrSteppingToItLoadsItsPresetAndTicksIt) {
+  for (const auto& [file, saturation] : {std::pair<const char*, int>{"Muted", -40}, {"Vivid", 40}}) {
+    ParameterMap map = NewParameterMap();
+    map.insert(Code::SEls, QVariantMap{{UILanguage(), QLatin1String(file)}});
+    map.insert(Code::COsb, saturation);
+    ASSERT_TRUE(WritePresetFile(FactoryGroup() + QLatin1Char('/') + QLatin1String(file) + ".f1s", map, kGroup));
+  }
+  const auto box = MakeBox();
+  box->AddControl(new IntSliderControl(Code::COsb, QStringLiteral("Saturation"), QString(), -100, 100, 0),
+                  true, true);
+  PresetMenuTestPeer::Show(*box, Ref(QStringLiteral("Factory: Muted")));
+
+  const struct {
+    const char* entry;
+    bool byKeys;  // reached with Up or Down on the closed combo
+    int saturation;
+  } steps[] = {{"Vivid", false, 40}, {"Muted", true, -40}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.entry);
+    QSignalSpy values(box.get(), &PresetGroupbox::ValueChanged);
+    QSignalSpy undoSteps(box.get(), &PresetGroupbox::AddUndoStep);
+    QAction* entry = Find(box->PresetMenu(), QLatin1String(step.entry));
+    ASSERT_NE(entry, nullptr);
+    if (step.byKeys) emit box->PresetCombo()->movetoItem(entry);
+    else entry->trigger();
+
+    const QString reference = QStringLiteral("Factory: ") + QLatin1String(step.entry);
+    ASSERT_EQ(values.size(), 2);
+    EXPECT_EQ(values[0], (QList<QVariant>{Code::COsb, step.saturation}));
+    EXPECT_EQ(values[1], (QList<QVariant>{FourCC("PRco"), reference}));
+    EXPECT_EQ(undoSteps.size(), 1);
+    // The rebuilt menu ticks the chosen entry.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QList<QAction*> ticked = Checked(box->PresetMenu());
+    ASSERT_EQ(ticked.size(), 1);
+    EXPECT_EQ(ticked[0]->data().toString(), reference);
+    EXPECT_EQ(box->PresetCombo()->currentText(), QLatin1String(step.entry));
+  }
+}

@@ -56,11 +56,6 @@ QString RunExiftool(const QStringList& arguments, bool* ok = nullptr);
 
 QByteArray FileBytes(const QString& path);
 
-// Runs `body` in a forked child once `prepare` has set the child up (false
-// ends it unrun); returns what the child's body returned, or a text that
-// says the child failed.
-QString InChildProcess(const std::function<bool()>& prepare, const std::function<QString()>& body);
-
 // A Unix socket bound at `path`, listening on nothing; its descriptor for
 // the caller to close, or -1.
 int BindUnixSocket(const QString& path);

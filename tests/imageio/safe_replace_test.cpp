@@ -19,6 +19,7 @@
 
 #include "image/random_generator.h"
 #include "image_fixtures.h"
+#include "process/child_process.h"
 #include "imageio/image_io.h"
 
 namespace {
@@ -45,12 +46,8 @@ SavedBytes Snapshot(const QString& path) {
 // Runs `body` in a child process, as an unprivileged user when the tests run
 // as root; returns what the child wrote to its pipe.
 QString InChild(const std::function<QString()>& body, bool unprivileged) {
-  return InChildProcess(
-      [unprivileged] {
-        return !unprivileged || ::geteuid() != 0 ||
-               (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0);
-      },
-      body);
+  return InChildProcess([unprivileged] { return !unprivileged || DropRootToUnprivilegedUser(); },
+                        body);
 }
 
 QString SaveMessage(ImageIO& io, const QString& source, const QString& target) {

@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "image_fixtures.h"
+#include "process/child_process.h"
 #include "imageio/image_io.h"
 #include "imageio/safe_replace.h"
 

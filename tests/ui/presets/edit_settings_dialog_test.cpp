@@ -3,10 +3,8 @@
 // questions and the catalogue's details question answered through it.
 #include "ui/presets/edit_settings_dialog.h"
 
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -24,6 +22,7 @@
 #include "params/four_char_code.h"
 #include "presets/scripted_edit_settings_runner.h"
 #include "presets/store/setting_details_dialog.h"
+#include "process/child_process.h"
 #include "services/scripted_prompts.h"
 #include "widgets/widget_test_app.h"
 
@@ -272,28 +271,7 @@ TEST_F(EditSettingsDialogTest, ReplaceQuestionIsPlainYesNoDefaultYes) {
 // Runs body in a child process, as an unprivileged user when the tests run
 // as root (root deletes from any folder); answers what it printed.
 QString InChild(const std::function<QString()>& body) {
-  int fds[2];
-  if (::pipe(fds) != 0) return "pipe failed";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    if (::geteuid() == 0 &&
-        (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
-      ::_exit(3);
-    const QByteArray out = body().toUtf8();
-    if (::write(fds[1], out.constData(), size_t(out.size())) < 0) ::_exit(4);
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  QByteArray text;
-  char chunk[4096];
-  for (ssize_t n; (n = ::read(fds[0], chunk, sizeof chunk)) > 0;) text.append(chunk, int(n));
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return QStringLiteral("child failed %1").arg(status);
-  return QString::fromUtf8(text);
+  return InChildProcess(DropRootToUnprivilegedUser, body);
 }
 
 TEST_F(EditSettingsDialogTest, UndeletableFileIsReportedAndAnswersFalse) {

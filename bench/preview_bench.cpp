@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "host_final_render.h"
 #include "filter/general_filter.h"
 #include "host/standalone/standalone_host_adapter.h"
 #include "image/sample_picture.h"
@@ -235,31 +236,7 @@ void BM_FinalRender(benchmark::State& state) {
     return;
   }
   IHostAdapter& host = *session.host;
-  const Rect area = host.GetFilterRect();
-  const int bytes = host.GetBytesPerChannel();
-  const auto source = std::make_shared<KWImageBuffer>(area, bytes, 3);
-  if (host.ReadInputPixels(*source) != KWResult::kDone) {
-    state.SkipWithError("source not read");
-    return;
-  }
-  const auto destination = std::make_shared<KWImageBuffer>(area, bytes, 3);
-  double ms = 0.0;
-  for (auto _ : state) {
-    FinalRenderingJob job;
-    job.filter = CreateFilter(0);
-    job.parameters = GeneralFilter::Instance()->CurrentParameters();
-    job.pixelFormat = host.GetPixelFormat(nullptr);
-    job.filterRect = job.maskRect = job.imageRect = area;
-    job.imageSeed = host.GetImageSeed(host.GetCurrentImageID());
-    job.sourceBuffer = source;
-    job.destinationBuffer = destination;
-    QElapsedTimer timer;
-    timer.start();
-    if (RenderFullResolution(job) != KWResult::kDone) state.SkipWithError("render failed");
-    ms = double(timer.nsecsElapsed()) * 1e-6;
-    state.SetIterationTime(ms * 1e-3);
-  }
-  AllFigures()[{photo, int(state.range(1))}].finalMs = ms;
+  AllFigures()[{photo, int(state.range(1))}].finalMs = TimeHostFinalRender(state, host);
 }
 
 // Args: photo, preset, view.

@@ -40,6 +40,7 @@
 
 #include "app/base/base_graphics_application.h"
 #include "bench_support.h"
+#include "host_final_render.h"
 #include "filter/filter.h"
 #include "filter/general_filter.h"
 #include "host/standalone/standalone_host_adapter.h"
@@ -345,30 +346,7 @@ void BM_FinalRender(benchmark::State& state) {
     state.SkipWithError("the large picture is not the window's current one");
     return;
   }
-  const Rect area = host.GetFilterRect();
-  const auto source = std::make_shared<KWImageBuffer>(area, host.GetBytesPerChannel(), 3);
-  const auto destination = std::make_shared<KWImageBuffer>(area, host.GetBytesPerChannel(), 3);
-  if (host.ReadInputPixels(*source) != KWResult::kDone) {
-    state.SkipWithError("source not read");
-    return;
-  }
-  double ms = 0.0;
-  for (auto _ : state) {
-    FinalRenderingJob job;
-    job.filter = CreateFilter(0);
-    job.parameters = GeneralFilter::Instance()->CurrentParameters();
-    job.pixelFormat = host.GetPixelFormat(nullptr);
-    job.filterRect = job.maskRect = job.imageRect = area;
-    job.imageSeed = host.GetImageSeed(host.GetCurrentImageID());
-    job.sourceBuffer = source;
-    job.destinationBuffer = destination;
-    QElapsedTimer timer;
-    timer.start();
-    if (RenderFullResolution(job) != KWResult::kDone) state.SkipWithError("render failed");
-    ms = double(timer.nsecsElapsed()) * 1e-6;
-    state.SetIterationTime(ms * 1e-3);
-  }
-  FiguresOf(medium).finalMs = ms;
+  FiguresOf(medium).finalMs = TimeHostFinalRender(state, host);
 }
 
 // What the preview did after a change, or after the last of a series.

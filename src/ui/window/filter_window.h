@@ -355,7 +355,10 @@ class FilterWindow : public IFilterWindow {
   QAbstractButton* previousButton = nullptr;
   // The window's own flag; IsModalBusy also counts the start-up open.
   bool modalBusy = false;
-  int toolMode = 0;
+  // The preview's tool, as the toolbar's tool buttons choose it; an int so
+  // that tests can plant a value no button gives.
+  enum ToolMode { kHandTool = 0, kInPreviewTool = 1, kZoomTool = 2 };
+  int toolMode = kHandTool;
   // rejected is IFilterWindow's WindowResult / SetWindowResult.
   // Milliseconds on the clock service, so the 3 s rule holds across midnight.
   int64_t lastAutoSwitch = 0;

@@ -227,7 +227,7 @@ void FilterWindow::setHandDrag() {
   SetCheckedIfAny(zoomToolButton, false);
   SetCheckedIfAny(inPreviewButton, false);
   SetCheckedIfAny(handButton, true);
-  toolMode = 0;
+  toolMode = kHandTool;
   ManageinPreviewControlVisibility();
   if (previewArea != nullptr) {
     previewArea->UnsetViewportCursor();
@@ -240,7 +240,7 @@ void FilterWindow::setZoomTool() {
   SetCheckedIfAny(zoomToolButton, true);
   SetCheckedIfAny(inPreviewButton, false);
   SetCheckedIfAny(handButton, false);
-  toolMode = 2;
+  toolMode = kZoomTool;
   ManageinPreviewControlVisibility();
   if (previewArea != nullptr) {
     previewArea->UnsetViewportCursor();
@@ -255,7 +255,7 @@ void FilterWindow::setInPreviewTool() {
   SetCheckedIfAny(handButton, false);
   // The tool switches even without a usable button: the layout and the
   // effect window choose it themselves.
-  toolMode = 1;
+  toolMode = kInPreviewTool;
   ManageinPreviewControlVisibility();
   if (previewArea != nullptr) {
     previewArea->UnsetViewportCursor();
@@ -280,5 +280,5 @@ void FilterWindow::HandleSplitModeChange() {
 void FilterWindow::UserFolderPathChanged() { SettingsManager::Instance().ReloadUserSettings(); }
 
 void FilterWindow::ManageinPreviewControlVisibility() {
-  if (previewArea != nullptr) previewArea->SetInPreviewControlsVisible(toolMode == 1);
+  if (previewArea != nullptr) previewArea->SetInPreviewControlsVisible(toolMode == kInPreviewTool);
 }

@@ -122,7 +122,7 @@ void DauberyDialog::UserFolderPathChanged() {
 }
 
 void DauberyDialog::ManageinPreviewControlVisibility() {
-  const bool visible = toolMode == 1;
+  const bool visible = toolMode == kInPreviewTool;
   // The preview area still hears of the tool, as for any in-preview control.
   FilterWindow::ManageinPreviewControlVisibility();
   if (maskPaintControl != nullptr) {

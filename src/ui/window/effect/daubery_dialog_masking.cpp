@@ -13,8 +13,6 @@ bool DauberyDialog::maskingTipPending = true;
 
 namespace {
 
-constexpr int kInPreviewTool = 1;
-
 QString DetailMaskingHelpUrl() {
   return ReadTextSetting(QSettings(), SharedSettings::kHelpServer) +
          QStringLiteral("/docs/daubery4/detail-masking");

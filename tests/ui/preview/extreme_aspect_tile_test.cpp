@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QSettings>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,7 +14,7 @@
 #include "media/media_registry.h"
 #include "params/four_char_code.h"
 #include "render/render_driver.h"
-#include "services/settings_sandbox.h"
+#include "services/canvas_off_sandbox.h"
 #include "services/test_clock.h"
 #include "ui/preview/tile_renderer.h"
 #include "wait/bounded_wait.h"
@@ -61,15 +60,10 @@ class ExtremeAspectTileTest : public ::testing::Test {
     CreateFilter(0);
   }
 
-  void SetUp() override {
-    ASSERT_TRUE(sandbox_.IsValid());
-    QSettings settings;
-    settings.setValue(QStringLiteral("FilterDialog/Daubery/Disable Canvas"), true);
-    settings.sync();
-  }
+  void SetUp() override { ASSERT_TRUE(sandbox_.IsValid()); }
 
   TestClock clock_;
-  SettingsSandbox sandbox_;
+  CanvasOffSandbox sandbox_;
 };
 
 TEST_F(ExtremeAspectTileTest, ThePaintingCoversThePlacedPictureToItsLastColumnAndRow) {

@@ -3,7 +3,6 @@
 // as the final render of the whole picture.
 #include <gtest/gtest.h>
 
-#include <QSettings>
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -13,9 +12,8 @@
 #include "image/sample_picture.h"
 #include "media/media_registry.h"
 #include "params/four_char_code.h"
-#include "params/settings_keys.h"
 #include "render/render_driver.h"
-#include "services/settings_sandbox.h"
+#include "services/canvas_off_sandbox.h"
 #include "services/test_clock.h"
 #include "ui/preview/tile_renderer.h"
 #include "wait/bounded_wait.h"
@@ -55,15 +53,10 @@ class PreviewMatchesFinalTest : public ::testing::TestWithParam<int> {
     CreateFilter(0);
   }
 
-  void SetUp() override {
-    ASSERT_TRUE(sandbox_.IsValid());
-    QSettings settings;
-    settings.setValue(QStringLiteral("FilterDialog/Daubery/Disable Canvas"), true);
-    settings.sync();
-  }
+  void SetUp() override { ASSERT_TRUE(sandbox_.IsValid()); }
 
   TestClock clock_;
-  SettingsSandbox sandbox_;
+  CanvasOffSandbox sandbox_;
 };
 
 TEST_P(PreviewMatchesFinalTest, CentredViewAtZoomOneEqualsTheFinalRender) {

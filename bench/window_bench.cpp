@@ -524,16 +524,25 @@ SizeFigures& SizeFiguresOf(int medium) {
   return figures[medium];
 }
 
-// The session on the large picture with its size control; null, with the
-// benchmark skipped, when either is missing.
-SliderControl* SizeControlOnLarge(benchmark::State& state, Session& session) {
-  if (!session.Show(session.largeId)) {
+struct SizeSession {
+  Session* session = nullptr;
+  SliderControl* control = nullptr;
+};
+
+// The medium's session on the large picture with its size control, the
+// benchmark labelled with the medium; no control, with the benchmark
+// skipped, when the session, the picture or the control is missing.
+SizeSession OpenSizeSession(benchmark::State& state, int medium) {
+  state.SetLabel(kMedia[medium].name);
+  Session* session = OpenSession(state, medium);
+  if (!session) return {};
+  if (!session->Show(session->largeId)) {
     state.SkipWithError("large picture not shown");
-    return nullptr;
+    return {};
   }
-  SliderControl* control = session.SizeControl();
+  SliderControl* control = session->SizeControl();
   if (!control) state.SkipWithError("no shown Brush Size control");
-  return control;
+  return {session, control};
 }
 
 // A value of the size control ten away from where it is.
@@ -542,12 +551,10 @@ int Away(double value) { return value > 50.0 ? int(value) - 10 : int(value) + 10
 // Args: medium. One change of the size control on the large picture.
 void BM_BrushSizeChange(benchmark::State& state) {
   const int medium = int(state.range(0));
-  state.SetLabel(kMedia[medium].name);
-  Session* opened = OpenSession(state, medium);
-  if (!opened) return;
-  Session& session = *opened;
-  SliderControl* control = SizeControlOnLarge(state, session);
-  if (!control) return;
+  const SizeSession opened = OpenSizeSession(state, medium);
+  if (!opened.control) return;
+  Session& session = *opened.session;
+  SliderControl* control = opened.control;
   SizeFigures& figures = SizeFiguresOf(medium);
   for (auto _ : state) {
     const int to = Away(control->Value());
@@ -567,12 +574,10 @@ void BM_BrushSizeChange(benchmark::State& state) {
 // Args: medium. A two-second drag of the size control in 20 steps.
 void BM_BrushSizeDrag(benchmark::State& state) {
   const int medium = int(state.range(0));
-  state.SetLabel(kMedia[medium].name);
-  Session* opened = OpenSession(state, medium);
-  if (!opened) return;
-  Session& session = *opened;
-  SliderControl* control = SizeControlOnLarge(state, session);
-  if (!control) return;
+  const SizeSession opened = OpenSizeSession(state, medium);
+  if (!opened.control) return;
+  Session& session = *opened.session;
+  SliderControl* control = opened.control;
   if (!session.Settle()) {
     state.SkipWithError("the window did not settle");
     return;

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QSettings>
 #include <QSignalSpy>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -794,6 +795,19 @@ TEST_F(PreviewSceneTest, TheTileRendererPaintsTheEffectOnceTheStepsRan) {
   EXPECT_NEAR(shown.blue(), source[2], 2);
 }
 
+// Opaque blue around a transparent green hole, full being the sample's 1.0.
+template <typename T>
+void AddHoledPicture(InMemoryHostAdapter& host, int width, int height, const Rect& hole, T full) {
+  const T around[4] = {0, 0, full, full}, inside[4] = {0, full, 0, 0};
+  Image<T> pixels(PixelFormat::RGBA(), Rect(0, 0, width, height));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const T* rgba = hole.Contains(Point{x, y}) ? inside : around;
+      std::copy(rgba, rgba + 4, pixels.PixelAddress(x, y));
+    }
+  host.AddImage(pixels);
+}
+
 // An opaque blue picture with a transparent green hole, through the real
 // tiles in both sample sizes: the hole shows the matte after the render and
 // before it, never the green under it.
@@ -817,31 +831,10 @@ TEST_F(PreviewSceneTest, TheTileRendererShowsTheMatteThroughTransparentPixels) {
       settings.remove(SharedSettings::kPreviewMatte.Path());
       if (c.matte >= 0) WriteSetting(settings, SharedSettings::kPreviewMatte, c.matte);
     }
-    if (c.bytesPerSample == 2) {
-      Image<unsigned short> pixels(PixelFormat::RGBA(), Rect(0, 0, kW, kH));
-      for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) {
-          unsigned short* p = pixels.PixelAddress(x, y);
-          const bool inHole = hole.Contains(Point{x, y});
-          p[0] = 0;
-          p[1] = inHole ? 32768 : 0;
-          p[2] = inHole ? 0 : 32768;
-          p[3] = inHole ? 0 : 32768;
-        }
-      host_->AddImage(pixels);
-    } else {
-      Image<unsigned char> pixels(PixelFormat::RGBA(), Rect(0, 0, kW, kH));
-      for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) {
-          unsigned char* p = pixels.PixelAddress(x, y);
-          const bool inHole = hole.Contains(Point{x, y});
-          p[0] = 0;
-          p[1] = inHole ? 255 : 0;
-          p[2] = inHole ? 0 : 255;
-          p[3] = inHole ? 0 : 255;
-        }
-      host_->AddImage(pixels);
-    }
+    if (c.bytesPerSample == 2)
+      AddHoledPicture<unsigned short>(*host_, kW, kH, hole, 32768);
+    else
+      AddHoledPicture<unsigned char>(*host_, kW, kH, hole, 255);
     CreateFilter();
     {
       Preview scene(nullptr, host_.get());

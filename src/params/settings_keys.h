@@ -110,11 +110,6 @@ constexpr QLatin1String kPreviewBackground = Latin1Literal("PreviewBackground");
 // "FilterDialog"; %1 is the brush control's key as a decimal number.
 constexpr QLatin1String kBrushControl = Latin1Literal("Brush Control (%1)");
 
-// The preset browser in "FilterDialog": its pane width in pixels and its
-// thumbnails per row (2 or 3).
-constexpr QLatin1String kSettingsWidgetWidth = Latin1Literal("SettingsWidgetWidth");
-constexpr QLatin1String kPresetNumberColumns = Latin1Literal("PresetNumberColumns");
-
 // Not a settings key: the display name of the output-intensity parameter.
 constexpr QLatin1String kOutputIntensityName = Latin1Literal("Output Intensity");
 

@@ -1,0 +1,1 @@
+#include "browser_scene_fixture.h"

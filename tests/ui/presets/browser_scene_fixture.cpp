@@ -1,5 +1,7 @@
 #include "browser_scene_fixture.h"
 
+#include <QTest>
+
 #include "app/base/usage_maps.h"
 #include "image/image.h"
 #include "ui/artwork/artwork_resources.h"
@@ -81,4 +83,18 @@ SettingThumbnail* BrowserSceneTest::Thumbnail(const QString& key) const {
 
 CategoryObject* BrowserSceneTest::Category(const QString& title) const {
   return scene_->FindCategory(title);
+}
+
+void BrowserSceneTest::ShowView() {
+  view_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get(), 2000));
+}
+
+void BrowserSceneTest::Click(const QPointF& scenePos, Qt::MouseButton button) {
+  QTest::mouseClick(view_->viewport(), button, Qt::NoModifier, view_->mapFromScene(scenePos));
+}
+
+void BrowserSceneTest::Press(const QPointF& scenePos, Qt::MouseButton button) {
+  QTest::mousePress(view_->viewport(), button, Qt::NoModifier, view_->mapFromScene(scenePos));
+  QTest::mouseRelease(view_->viewport(), button, Qt::NoModifier, view_->mapFromScene(scenePos));
 }

@@ -87,6 +87,11 @@ class BrowserSceneTest : public testing::Test {
                         bool user = false, bool recent = false, const QString& tooltip = QString());
   SettingThumbnail* Thumbnail(const QString& key) const;
   CategoryObject* Category(const QString& title) const;
+  // Shows the view and waits (bounded) until it is exposed.
+  void ShowView();
+  // Presses (and releases) a mouse button over a scene point.
+  void Click(const QPointF& scenePos, Qt::MouseButton button = Qt::LeftButton);
+  void Press(const QPointF& scenePos, Qt::MouseButton button = Qt::LeftButton);
   // Runs category animations to their end.
   void FinishAnimations() { clock_.Advance(CategoryObject::kAnimationMs + 50); }
 

@@ -10,6 +10,7 @@
 // interface's device pixel ratio). GUI thread.
 #pragma once
 
+#include <QFontMetrics>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsRectItem>
 #include <QRectF>
@@ -104,6 +105,8 @@ class SettingName : public QGraphicsItem {
   void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
              QWidget* widget) override;
   void SetRect(const QRectF& newRect);
+  // The text as painted with metrics: elided in the middle to fit.
+  QString ShownText(const QFontMetrics& metrics) const;
 
   QRectF rect;
   QString text;

@@ -260,3 +260,24 @@ TEST_F(ThumbnailTest, ALongCaptionIsShortenedInTheMiddle) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BrowserSceneTest, ASceneTornDownWithPicturesPendingLeavesNothingQueued) {
+  OpenImage(64, 48);
+  auto scene = std::make_unique<SettingsGraphicsScene>();  // the thumbnail factory
+  QGraphicsView view(scene.get());
+  view.resize(300, 600);
+  scene->SetViewWidth(300);
+  scene->RefreshAllThumbnails();
+  for (const char* key : {"a", "b", "c"}) scene->AddSetting(key, "Oil", key, QString());
+  scene->FindCategory("Oil")->expand();
+  FinishAnimations();
+  ASSERT_FALSE(ThumbnailFactory::Instance().Queue().isEmpty());
+  scene.reset();
+  EXPECT_TRUE(ThumbnailFactory::Instance().Queue().isEmpty());
+  clock_.Advance(100);
+  ThumbnailFactory::Destroy();
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include <QGraphicsView>
 #include <QMimeData>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QTextDocument>
 #include <algorithm>
@@ -45,6 +46,12 @@ QPixmap StarPixmap(bool favorite, bool hover) {
 // ---- MyPixmapItem ------------------------------------------------------
 
 QRectF MyPixmapItem::boundingRect() const { return QRectF(0, 0, cellWidth, cellHeight); }
+
+QPainterPath MyPixmapItem::shape() const {
+  QPainterPath path;
+  path.addRect(boundingRect());
+  return path;
+}
 
 void MyPixmapItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
   const QPixmap& picture = pixmap();

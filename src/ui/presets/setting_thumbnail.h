@@ -13,6 +13,7 @@
 #include <QFontMetrics>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsRectItem>
+#include <QPainterPath>
 #include <QRectF>
 #include <QSize>
 #include <QString>
@@ -29,6 +30,8 @@ class MyPixmapItem : public QGraphicsPixmapItem {
   using QGraphicsPixmapItem::QGraphicsPixmapItem;
 
   QRectF boundingRect() const override;
+  // The cell: the pixmap's own shape is in its pixels, not the cell's units.
+  QPainterPath shape() const override;
   // The picture centred in the cell, framed with the painter's pen.
   void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
              QWidget* widget) override;

@@ -119,6 +119,8 @@ TEST_F(ThumbnailTest, APictureOfAnOldSizeIsDroppedButItsSpinnerGoes) {
   EXPECT_FALSE(thumbnail->needsRender);
   EXPECT_EQ(thumbnail->pixmap().size(), thumbnail->NeededPixelSize());
   EXPECT_EQ(scene_->SpinnerCount(), 0);
+  // Hits and views take the cell, not the picture's pixel rectangle.
+  EXPECT_EQ(thumbnail->shape().boundingRect(), thumbnail->boundingRect());
 }
 
 TEST_F(ThumbnailTest, WithoutAnImageARequestShowsThePlaceholderWithoutSpinner) {

@@ -166,6 +166,14 @@ TEST_F(ThumbnailTest, SpinnersTurnWhileAnyIsPendingAndStartHiddenOnATinyGrid) {
   EXPECT_TRUE(scene_->SpinnerTimer().IsActive());
   source_.Deliver(source_.requests[1], second->NeededPixelSize());
   EXPECT_FALSE(scene_->SpinnerTimer().IsActive());
+
+  // A removed thumbnail takes its spinner along.
+  first->needsRender = true;
+  first->RequestThumbnail();
+  ASSERT_TRUE(scene_->SpinnerTimer().IsActive());
+  scene_->RemoveSetting("k00", false);
+  EXPECT_EQ(scene_->SpinnerCount(), 0);
+  EXPECT_FALSE(scene_->SpinnerTimer().IsActive());
 }
 
 TEST_F(ThumbnailTest, ContextMenuEntriesFollowThePresetsKind) {

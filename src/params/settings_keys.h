@@ -77,6 +77,9 @@ constexpr QLatin1String kSaveFileSuffix = Latin1Literal("Save File Suffix");
 
 // The batch strip's preferred height, pixels.
 constexpr QLatin1String kBatchWidgetHeight = Latin1Literal("BatchWidgetHeight");
+// The preset browser's width, pixels, and its thumbnails per row (2 or 3).
+constexpr QLatin1String kSettingsWidgetWidth = Latin1Literal("SettingsWidgetWidth");
+constexpr QLatin1String kPresetNumberColumns = Latin1Literal("PresetNumberColumns");
 
 // The filter's parameters when its window last closed, as preset text; in
 // the group "FilterDialog/<Filter::GetName>".
@@ -209,6 +212,8 @@ constexpr S kSaveFileSuffix = S::WithoutDefault(kTop, kTop, K::kSaveFileSuffix, 
 // Defaults to a tenth of the first screen's height, known only at run time.
 constexpr S kBatchWidgetHeight =
     S::WithoutDefault(kDialog, kTop, K::kBatchWidgetHeight, QMetaType::Int);
+constexpr S kSettingsWidgetWidth = S::Int(kDialog, kTop, K::kSettingsWidgetWidth, 400);
+constexpr S kPresetNumberColumns = S::Int(kDialog, kTop, K::kPresetNumberColumns, 2);
 // Read inside "FilterDialog/<Filter::GetName>", hence no group here; absent
 // or empty means nothing was saved.
 constexpr S kLastUsed = S::Text(kTop, kTop, K::kLastUsed);

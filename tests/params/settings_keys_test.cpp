@@ -50,6 +50,8 @@ TEST_F(SettingsKeysTest, PathsAndDefaults) {
       {S::kFlickrApiSecret, "FlickrApiSecret", QString()},
       {S::kFlickrGroupId, "FlickrGroupId", QString()},
       {S::kBatchWidgetHeight, "FilterDialog/BatchWidgetHeight", QVariant()},
+      {S::kSettingsWidgetWidth, "FilterDialog/SettingsWidgetWidth", 400},
+      {S::kPresetNumberColumns, "FilterDialog/PresetNumberColumns", 2},
       // Read below "FilterDialog/<filter name>".
       {S::kLastUsed, "last used", QString()},
       {S::kFeedbackMailAddress, "Feedback Mail Address",

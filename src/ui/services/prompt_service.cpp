@@ -1,5 +1,6 @@
 #include "ui/services/prompt_service.h"
 
+#include <QMenu>
 #include <QPushButton>
 #include <atomic>
 
@@ -26,6 +27,20 @@ class DialogPrompts : public IPromptService {
     // exec's number is not the button's for boxes with buttons of their own.
     box.exec();
     return int(added.indexOf(box.clickedButton()));
+  }
+
+  int ShowMenu(const MenuRequest& request) override {
+    // On the stack: one menu per call, gone when it closes.
+    QMenu menu(request.parent);
+    QVector<QAction*> actions;
+    for (const QString& entry : request.entries) {
+      if (entry.isEmpty())
+        actions << menu.addSeparator();
+      else
+        actions << menu.addAction(entry);
+    }
+    QAction* chosen = menu.exec(request.screenPos);
+    return chosen ? int(actions.indexOf(chosen)) : -1;
   }
 
   QStringList ChooseFiles(const FileRequest& request) override {
@@ -79,6 +94,8 @@ QStringList Choose(FileChooserKind kind, QWidget* parent, const QString& caption
 
 int IPromptService::ShowChoice(const ChoiceRequest&) { return -1; }
 
+int IPromptService::ShowMenu(const MenuRequest&) { return -1; }
+
 IPromptService& CurrentPrompts() {
   IPromptService* service = installedService.load(std::memory_order_acquire);
   return service ? *service : TheDialogPrompts();
@@ -97,6 +114,8 @@ QMessageBox::StandardButton PromptMessage(QMessageBox::Icon icon, const QString&
 }
 
 int PromptChoice(const ChoiceRequest& request) { return CurrentPrompts().ShowChoice(request); }
+
+int PromptMenu(const MenuRequest& request) { return CurrentPrompts().ShowMenu(request); }
 
 QString PromptOpenFile(QWidget* parent, const QString& caption, const QString& folder,
                        const QString& filter) {

@@ -6,6 +6,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -38,6 +39,13 @@ struct ChoiceRequest {
   QWidget* parent = nullptr;
 };
 
+// A pop-up menu of plain entries at a screen position.
+struct MenuRequest {
+  QStringList entries;  // top to bottom; an empty text is a separator
+  QPoint screenPos;
+  QWidget* parent = nullptr;
+};
+
 enum class FileChooserKind { kOpenFile, kOpenFiles, kSaveFile, kFolder };
 
 struct FileRequest {
@@ -60,6 +68,9 @@ class IPromptService {
   // The index of the clicked button. Escape or the close button answer the
   // reject-role button, -1 when there is none; this default answers -1.
   virtual int ShowChoice(const ChoiceRequest& request);
+  // The index in request.entries of the chosen entry; -1 when the menu was
+  // closed without a choice. This default answers -1.
+  virtual int ShowMenu(const MenuRequest& request);
 };
 
 // The process-wide service; the real dialogs unless a test installed another.
@@ -75,6 +86,8 @@ QMessageBox::StandardButton PromptMessage(
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton, QWidget* parent = nullptr);
 // The clicked button's index in request.buttons.
 int PromptChoice(const ChoiceRequest& request);
+// The chosen entry's index in request.entries; -1 for none.
+int PromptMenu(const MenuRequest& request);
 // Empty when cancelled.
 QString PromptOpenFile(QWidget* parent, const QString& caption, const QString& folder,
                        const QString& filter);

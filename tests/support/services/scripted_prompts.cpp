@@ -55,3 +55,17 @@ int ScriptedPrompts::ShowChoice(const ChoiceRequest& request) {
   calls_.push_back(call);
   return call.choiceIndex;
 }
+
+int ScriptedPrompts::ShowMenu(const MenuRequest& request) {
+  PromptRecord call;
+  call.kind = PromptRecord::Kind::kMenu;
+  call.menu = request;
+  if (!menuEntries_.empty()) {
+    call.answered = true;
+    const QString entry = menuEntries_.front();
+    menuEntries_.pop_front();
+    call.choiceIndex = entry.isEmpty() ? -1 : int(request.entries.indexOf(entry));
+  }
+  calls_.push_back(call);
+  return call.choiceIndex;
+}

@@ -17,12 +17,13 @@
 #include "ui/services/prompt_service.h"
 
 struct PromptRecord {
-  enum class Kind { kMessage, kFiles, kChoice };
+  enum class Kind { kMessage, kFiles, kChoice, kMenu };
   Kind kind = Kind::kMessage;
   MessageRequest message;  // for kMessage
   FileRequest files;       // for kFiles
   ChoiceRequest choice;    // for kChoice
-  int choiceIndex = -1;
+  MenuRequest menu;        // for kMenu
+  int choiceIndex = -1;    // also the chosen menu entry
   bool answered = false;
   QMessageBox::StandardButton button = QMessageBox::NoButton;
   QStringList paths;
@@ -40,23 +41,28 @@ class ScriptedPrompts : public IPromptService {
   void AnswerFiles(const QStringList& paths) { paths_.push_back(paths); }
   // The index of the button clicked in a box of own buttons.
   void AnswerChoice(int index) { choices_.push_back(index); }
+  // The entry chosen from a pop-up menu, by its text; "" closes it.
+  void AnswerMenu(const QString& entry) { menuEntries_.push_back(entry); }
 
   const QVector<PromptRecord>& Calls() const { return calls_; }
   int UnansweredCount() const;
   // Answers the script holds that no call has taken.
   int PendingAnswerCount() const {
-    return int(buttons_.size() + paths_.size() + choices_.size());
+    return int(buttons_.size() + paths_.size() + choices_.size() + menuEntries_.size());
   }
 
   QMessageBox::StandardButton ShowMessage(const MessageRequest& request) override;
   QStringList ChooseFiles(const FileRequest& request) override;
   // Unanswered, as a closed box: the reject-role button, or -1.
   int ShowChoice(const ChoiceRequest& request) override;
+  // Unanswered, as a menu closed without a choice: -1.
+  int ShowMenu(const MenuRequest& request) override;
 
  private:
   std::deque<QMessageBox::StandardButton> buttons_;
   std::deque<QStringList> paths_;
   std::deque<int> choices_;
+  std::deque<QString> menuEntries_;
   QVector<PromptRecord> calls_;
   IPromptService* previous_ = nullptr;
 };

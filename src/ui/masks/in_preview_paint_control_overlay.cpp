@@ -56,12 +56,16 @@ QRectF InPreviewPaintControl::VisibleImageRect(bool clipToView, bool imageScale)
   if (view == nullptr) return QRectF();
   const QRect bounds = view->mapFromScene(SceneRect()).boundingRect();
   QRectF r(bounds.left(), bounds.top(), bounds.width(), bounds.height());
+  const QSize viewSize = view->viewport()->size();
+  QRectF shown(0, 0, viewSize.width(), viewSize.height());
+  // The view is clipped in the same scale, so above zoom 1 the buffers
+  // hold only the image pixels the view shows.
   const double z = Zoom();
-  if (z > 1 && imageScale) r = QRectF(r.x() / z, r.y() / z, r.width() / z, r.height() / z);
-  if (clipToView) {
-    const QSize viewSize = view->viewport()->size();
-    r = r.intersected(QRectF(0, 0, viewSize.width(), viewSize.height()));
+  if (z > 1 && imageScale) {
+    r = QRectF(r.x() / z, r.y() / z, r.width() / z, r.height() / z);
+    shown = QRectF(0, 0, shown.width() / z, shown.height() / z);
   }
+  if (clipToView) r = r.intersected(shown);
   return r;
 }
 

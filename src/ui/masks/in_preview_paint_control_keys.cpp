@@ -143,6 +143,9 @@ void InPreviewPaintControl::Reset() {
   if (maskLayers.layerCount == 0) ResetToDefaultArea(effectKeys);
   maskLayers.currentLayer = 0;
   maskLayers.masks[0]->strokes.clear();
+  // Area 0 is current now and nothing is painted: the box and the panel's
+  // indicator say so at once, not when the throttled redraw comes.
+  ShowCurrentAreaEffect();
   RefreshAreas();
   UpdateCurrentMask();
   EmitMaskParameters(true);

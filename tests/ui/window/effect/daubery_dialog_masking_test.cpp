@@ -3,6 +3,8 @@
 // (a user setting beside the parameters, the canvas group greyed and
 // disabled, kept across windows and presets).
 #include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
@@ -12,6 +14,7 @@
 #include "app/base/usage_maps.h"
 #include "effect_window_fixture.h"
 #include "params/four_char_code.h"
+#include "params/parameter_map.h"
 #include "services/url_capture.h"
 #include "ui/batch/notification_panel.h"
 #include "ui/controls/roll_up_control.h"
@@ -200,6 +203,57 @@ TEST_F(EffectWindowMaskingTest, TheIndicatorFollowsTheMasksAndACancelledRenderRe
   QSignalSpy cancel(&window, &FilterWindow::rerunFilterComingSoon);
   emit window.maskPaintControl->CancelRender();
   EXPECT_EQ(cancel.count(), 1);
+}
+
+// Strokes painted on the preview item, one undo step each; the indicator
+// comes with the first and goes with the reset.
+TEST_F(EffectWindowMaskingTest, EachStrokeIsOneUndoStepAndTheIndicatorFollowsThem) {
+  TestDauberyDialog& window = BuildShown();
+  window.setInPreviewTool();
+  InPreviewPaintControl* mask = window.maskPaintControl;
+  QGraphicsItem* item = mask->GraphicsItem();
+  ASSERT_NE(item, nullptr);
+  QGraphicsScene* scene = item->scene();
+  ASSERT_NE(scene, nullptr);
+  const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons held) {
+    QGraphicsSceneMouseEvent event(type);
+    event.setPos(at);
+    event.setScenePos(at);
+    event.setButton(type == QEvent::GraphicsSceneMouseMove ? Qt::NoButton : Qt::LeftButton);
+    event.setButtons(held);
+    scene->sendEvent(item, &event);
+  };
+  const auto stroke = [&](QPointF from, QPointF to) {
+    send(QEvent::GraphicsSceneMousePress, from, Qt::LeftButton);
+    send(QEvent::GraphicsSceneMouseMove, to, Qt::LeftButton);
+    send(QEvent::GraphicsSceneMouseRelease, to, Qt::NoButton);
+  };
+  const QString toolTip = QStringLiteral(
+      "One or more masks are present. Open the Detail Masking section to view and edit them.");
+
+  const int steps = window.undoSteps.size();
+  stroke({2, 4}, {22, 4});
+  const QString first = GetStringParameter(Parameters(), PBm1);
+  ASSERT_EQ(mask->MaskLayers().masks[0]->strokes.size(), 1u);
+  QLabel* indicator = Indicator(window.maskingRollUp, toolTip);
+  ASSERT_NE(indicator, nullptr);
+  EXPECT_FALSE(indicator->pixmap(Qt::ReturnByValue).isNull());
+
+  stroke({2, 12}, {22, 12});
+  const QString both = GetStringParameter(Parameters(), PBm1);
+  EXPECT_EQ(window.undoSteps.size(), steps + 2);
+  EXPECT_NE(both, first);
+
+  window.Undo();
+  EXPECT_EQ(GetStringParameter(Parameters(), PBm1), first);
+  EXPECT_EQ(mask->MaskLayers().masks[0]->strokes.size(), 1u);
+  window.Redo();
+  EXPECT_EQ(GetStringParameter(Parameters(), PBm1), both);
+  EXPECT_EQ(mask->MaskLayers().masks[0]->strokes.size(), 2u);
+
+  mask->Reset();
+  EXPECT_TRUE(indicator->pixmap(Qt::ReturnByValue).isNull());
+  EXPECT_EQ(GetStringParameter(Parameters(), PBm1), QStringLiteral("0"));
 }
 
 TEST_F(EffectWindowMaskingTest, TheMaskItemIsInThePreviewOnlyWithTheInPreviewTool) {

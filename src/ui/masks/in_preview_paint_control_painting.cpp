@@ -118,8 +118,16 @@ void InPreviewPaintControl::FinishStroke() {
   BrushMask& mask = *maskLayers.masks[size_t(slot)];
   mask.strokes.push_back(brushStroke);
   currentMaskText = mask.ToText();
-  if (!maskOverlayVisible && !currentMaskBuffer.image.isNull())
-    brushStroke->Paint(currentMaskBuffer, AreaColor(slot), nullptr);
+  if (!maskOverlayVisible && !currentMaskBuffer.image.isNull()) {
+    // The replay makes its own dab; without memory for it the overlay is
+    // left empty and redrawn at the next update.
+    try {
+      brushStroke->Paint(currentMaskBuffer, AreaColor(slot), nullptr);
+    } catch (const std::bad_alloc&) {
+      Clear(currentMaskBuffer);
+      currentMaskText.clear();
+    }
+  }
   UpdateHoverMask(true);
   Clear(strokeBuffer);
   RefreshAreas();

@@ -5,6 +5,7 @@
 #include <QGraphicsSceneHoverEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
 #include <cmath>
 
 #include "mask_control_fixture.h"
@@ -203,6 +204,50 @@ TEST_F(MaskOverlayTest, TheHintShrinksToFitAndIsLeftOutWhenItCannot) {
     const QRect band(0, 200 - 30, c.width, 40);
     EXPECT_EQ(Changed(image, band, ground) > 0, c.shown);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Pointing at a marker with stale hover images: the paint only draws, and
+// the refresh (a host read in the plug-in) runs right after it.
+TEST_F(MaskOverlayTest, TheHoverRefreshAPaintAsksForRunsAfterIt) {
+  InPreviewPaintControl* control = MakeControl();
+  ShowAt(1.0);
+  Load(SetText(2, 0), StrokeText({{0.25, 0.25}}), StrokeText({{0.75, 0.75}}), "-1");
+  QGraphicsSceneHoverEvent hover(QEvent::GraphicsSceneHoverMove);
+  hover.setPos(QPointF(480, 360));
+  hover.setScenePos(QPointF(480, 360));
+  scene_.sendEvent(control->GraphicsItem(), &hover);
+  ASSERT_EQ(control->CursorMode(), 2) << "pointing at area 1's marker";
+
+  const QString changed = StrokeText({{0.75, 0.75}, {0.9, 0.9}});
+  window_.SetParameter(Code::PBm2, changed);
+  Grab();
+  EXPECT_NE(control->AreaMaskText(1), changed) << "not inside the paint";
+  clock_.Advance(0);
+  EXPECT_EQ(control->AreaMaskText(1), changed);
+}
+
+// A dab too large to hold: no brush and no stroke, and the paint goes on.
+TEST_F(MaskOverlayTest, ABrushThatCannotBeHeldLeavesNoDabAndNoStroke) {
+  InPreviewPaintControl* control = MakeControl();
+  // At zoom 1 the dab follows the whole image's diagonal: beyond 32767
+  // pixels a side it cannot be had.
+  scene_.setSceneRect(0, 0, 120000, 120000);
+  host_.filterRect = Rect(0, 0, 120000, 120000);
+  control->SetBrushSize(100);
+  ShowAt(1.0);
+  Load(DefaultPaintingControlText(), "0", "-1", "-1");
+  clock_.Advance(1000);
+  control->UpdateBrush();
+  EXPECT_EQ(control->BrushImage(), nullptr);
+  control->ShowBrushInCenter(true);
+  Grab();
+  QTest::mouseClick(view_.viewport(), Qt::LeftButton, {}, QPoint(400, 300));
+  EXPECT_TRUE(control->MaskLayers().masks[0]->strokes.empty());
+  EXPECT_FALSE(control->IsPainting());
 }
 
 }  // namespace

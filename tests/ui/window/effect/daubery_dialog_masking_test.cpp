@@ -4,7 +4,9 @@
 // disabled, kept across windows and presets).
 #include <QGraphicsItem>
 #include <QGraphicsScene>
+#include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
+#include <QPainter>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
@@ -254,6 +256,48 @@ TEST_F(EffectWindowMaskingTest, EachStrokeIsOneUndoStepAndTheIndicatorFollowsThe
   mask->Reset();
   EXPECT_TRUE(indicator->pixmap(Qt::ReturnByValue).isNull());
   EXPECT_EQ(GetStringParameter(Parameters(), PBm1), QStringLiteral("0"));
+}
+
+// While the original shows (Space held) the item draws nothing, presses
+// and moves pass to the view, and the cursor is the open hand.
+TEST_F(EffectWindowMaskingTest, WhileTheOriginalShowsTheMaskToolStandsAside) {
+  TestDauberyDialog& window = BuildShown();
+  window.setInPreviewTool();
+  InPreviewPaintControl* mask = window.maskPaintControl;
+  QGraphicsItem* item = mask->GraphicsItem();
+  ASSERT_NE(item, nullptr);
+  QGraphicsScene* scene = item->scene();
+  ASSERT_NE(scene, nullptr);
+  mask->MaskOverlayChanged(true);
+  const auto drawn = [&] {
+    QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    item->paint(&painter, nullptr, nullptr);
+    painter.end();
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (image.pixel(x, y) != 0) return true;
+    return false;
+  };
+  ASSERT_TRUE(drawn()) << "the brush cursor and the hint, with the original hidden";
+
+  WindowTestApp().ShowingOriginal = true;
+  EXPECT_FALSE(drawn());
+  QGraphicsSceneMouseEvent press(QEvent::GraphicsSceneMousePress);
+  press.setPos(QPointF(12, 8));
+  press.setButton(Qt::LeftButton);
+  press.setButtons(Qt::LeftButton);
+  press.accept();
+  scene->sendEvent(item, &press);
+  EXPECT_FALSE(press.isAccepted());
+  EXPECT_FALSE(mask->IsPainting());
+  QGraphicsSceneHoverEvent hover(QEvent::GraphicsSceneHoverMove);
+  hover.setPos(QPointF(12, 8));
+  scene->sendEvent(item, &hover);
+  EXPECT_EQ(item->cursor().shape(), Qt::OpenHandCursor);
+  WindowTestApp().ShowingOriginal = false;
+  EXPECT_TRUE(mask->MaskLayers().masks[0]->strokes.empty());
 }
 
 TEST_F(EffectWindowMaskingTest, TheMaskItemIsInThePreviewOnlyWithTheInPreviewTool) {

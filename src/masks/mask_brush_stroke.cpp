@@ -169,6 +169,14 @@ std::shared_ptr<QImage> MaskBrushStroke::MakeBrushImage(const Rect& scale, const
   return image;
 }
 
+float MaskBrushStroke::FeatherRadius(const Rect& rect) const {
+  const float dx = float(rect.left) - float(rect.right);
+  const float dy = float(rect.top) - float(rect.bottom);
+  const float diagonal = std::sqrt(dx * dx + dy * dy);
+  const float core = std::max(5.0f, 0.3f * diagonal * std::sqrt(size) * size);
+  return std::max(1.0f, (0.95f * feather + 0.05f) * core);
+}
+
 void MaskBrushStroke::Begin(const QPointF& position, OverlayBuffer& target,
                             const std::shared_ptr<QImage>& brush, const Rect& filterRect) {
   points.clear();

@@ -59,6 +59,9 @@ class MaskBrushStroke {
   // rectangle has no area. Throws std::bad_alloc when it cannot be held.
   std::shared_ptr<QImage> MakeBrushImage(const Rect& scale, const QColor& color) const;
 
+  // The width of the brush's soft edge for a target whose diagonal is
+  // that of `rect`, in its pixels; at least 1.
+  float FeatherRadius(const Rect& rect) const;
   // Replays the whole stroke; the abort tester may be null.
   void Paint(OverlayBuffer& target, const QColor& color, AbortTester* abort);
   // The same without recording the spacing, for strokes shared between

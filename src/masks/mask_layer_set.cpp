@@ -41,6 +41,10 @@ void MaskLayerSet::RemoveLayer(int index) {
   BrushMask& last = *masks[size_t(layerCount) - 1];
   last.strokes.clear();
   last.absent = true;
+  // The slot below holds the same record now; the vacated one gets its own.
+  if (index < layerCount - 1 && parameters[size_t(layerCount) - 1])
+    parameters[size_t(layerCount) - 1] =
+        std::make_shared<LayerParameters>(*parameters[size_t(layerCount) - 1]);
   currentLayer = std::min(layerCount - 2, currentLayer);
   --layerCount;
 }

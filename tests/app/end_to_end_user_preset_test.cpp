@@ -10,6 +10,8 @@
 #include "filter/general_filter.h"
 #include "host/in_memory_host_adapter.h"
 #include "image/sample_picture.h"
+#include "masks/mask_layer_set.h"
+#include "params/four_char_code.h"
 #include "params/settings_keys.h"
 #include "presets/scripted_setting_details.h"
 #include "presets/store/settings_manager.h"
@@ -60,6 +62,81 @@ TEST(SavedUserPresetTest, PaintsFromTheCommandLineLikeThePresetItWasSavedFrom) {
   const auto fromUser = LoadPixels(photos.filePath("user.jpg"));
   ASSERT_TRUE(fromFactory && fromUser);
   EXPECT_TRUE(SamePixels(*fromFactory, *fromUser));
+}
+
+// Mean absolute difference of the colour samples of two decoded pictures
+// over the rows top..bottom, as fractions of the height.
+double RowsDifference(const KWImageBuffer& a, const KWImageBuffer& b, double top, double bottom) {
+  const int height = a.rect.Height();
+  const int from = int(top * height);
+  const int to = int(bottom * height);
+  double sum = 0;
+  int64_t samples = 0;
+  for (int y = from; y < to; ++y) {
+    const unsigned char* ra = a.pixels + ptrdiff_t(y) * a.rowBytes;
+    const unsigned char* rb = b.pixels + ptrdiff_t(y) * b.rowBytes;
+    for (int x = 0; x < a.rect.Width(); ++x)
+      for (int c = 0; c < 3; ++c, ++samples)
+        sum += std::abs(int(ra[x * a.pixelBytes + c]) - int(rb[x * b.pixelBytes + c]));
+  }
+  return samples > 0 ? sum / double(samples) : 0.0;
+}
+
+// A setting with a painted area, saved as a user preset, paints that area
+// with its own values from the command line and leaves the rest as the
+// preset it came from.
+TEST(SavedUserPresetTest, APaintedAreaTravelsInTheSavedPreset) {
+  ProgramSandbox program;
+  QTemporaryDir photos;
+  ASSERT_TRUE(program.IsValid() && photos.isValid());
+  {
+    SettingsSandbox settings;
+    QSettings store;
+    WriteSetting(store, SharedSettings::kUserFolder, program.Home() + QStringLiteral("/data"));
+    ScriptedPrompts prompts;
+    ScriptedSettingDetails details;
+    InMemoryHostAdapter host;
+    host.AddImage(*MakeSamplePicture8(8, 8));
+    IGeneralFilter* general = CreateGeneralFilter(&host, 0);
+    ASSERT_NE(general, nullptr);
+    ASSERT_EQ(GeneralFilter::Instance()->LoadSettingByName(true, QStringLiteral("Oil Paint"),
+                                                           QStringLiteral("Fine Detail")),
+              KWResult::kDone);
+    // As the mask painter leaves them: one area, Photorealism +100, one
+    // band across the middle of the picture.
+    MaskLayerSet areas;
+    areas.AddLayer({{Code::BEpr, QStringLiteral("100")}});
+    ParameterMap& current = GeneralFilter::Instance()->CurrentParameters();
+    current.insert(Code::PBco, areas.ToText());
+    current.insert(Code::PBm1, QStringLiteral("1 0.3 0 1 2 0.02 0.5 0.98 0.5"));
+    current.insert(Code::PBm2, QStringLiteral("-1"));
+    current.insert(Code::PBm3, QStringLiteral("-1"));
+    {
+      SettingsManager catalogue(SettingsManager::Start::kEmpty);
+      details.AcceptNew(QStringLiteral("Masked"), QStringLiteral("Mine"), QString());
+      catalogue.SaveCurrent();
+      ASSERT_FALSE(catalogue.FindSetting(QStringLiteral("Mine"), QStringLiteral("Masked"), true).isEmpty());
+    }
+    DestroyGeneralFilter(general);
+  }
+
+  ASSERT_TRUE(CopySampleJpeg(photos.filePath("plain.jpg")));
+  ASSERT_TRUE(CopySampleJpeg(photos.filePath("masked.jpg")));
+  const auto photo = LoadPixels(photos.filePath("plain.jpg"));
+  const ProgramRun plain =
+      program.Run({"-no-ui", "-s:factory|Oil Paint|Fine Detail", photos.filePath("plain.jpg")});
+  ASSERT_EQ(plain.exitCode, 0) << plain.Describe();
+  const ProgramRun masked = program.Run({"-no-ui", "-s:user|Mine|Masked", photos.filePath("masked.jpg")});
+  ASSERT_EQ(masked.exitCode, 0) << masked.Describe();
+  const auto painted = LoadPixels(photos.filePath("plain.jpg"));
+  const auto banded = LoadPixels(photos.filePath("masked.jpg"));
+  ASSERT_TRUE(photo && painted && banded);
+  // Inside the band the picture is nearer the photo; far above and below
+  // it, beyond the strokes' reach, nothing changed.
+  EXPECT_GT(RowsDifference(*painted, *banded, 0.48, 0.52), 1.0);
+  EXPECT_LT(RowsDifference(*banded, *photo, 0.48, 0.52), RowsDifference(*painted, *photo, 0.48, 0.52));
+  EXPECT_EQ(RowsDifference(*painted, *banded, 0.0, 0.15), 0.0);
+  EXPECT_EQ(RowsDifference(*painted, *banded, 0.85, 1.0), 0.0);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <QList>
 #include <QPair>
+#include <functional>
+#include <optional>
 
 #include "host/host_adapter.h"
 
@@ -12,6 +14,12 @@ class FakeHostAdapter : public IHostAdapter {
   int hostKind = IHostAdapter::Standalone;
   int conversions = 0;
   bool selection = false;
+  // The selection's bounds; the filter rectangle when unset.
+  std::optional<Rect> maskBounds;
+  // The selection at the asked size, pixel by pixel (x, y, width, height);
+  // unset writes nothing.
+  std::function<unsigned char(int, int, int, int)> selectionPixel;
+  int scaledMaskReads = 0;
   QList<int> okCalls;
   QList<QPair<int, int>> finishedRenders;
 
@@ -19,7 +27,7 @@ class FakeHostAdapter : public IHostAdapter {
   Rect GetImageBounds() override { return filterRect; }
   QString GetImageTitle() override { return QStringLiteral("fake"); }
   Rect GetFilterRect() override { return filterRect; }
-  Rect GetMaskBounds() override { return filterRect; }
+  Rect GetMaskBounds() override { return maskBounds.value_or(filterRect); }
   bool HasMask() override { return false; }
   KWResult ReadMaskPixels(Rect, KWImageBuffer&) override { return KWResult::kDone; }
   KWResult ReadInputPixels(KWImageBuffer&) override { return KWResult::kDone; }
@@ -27,7 +35,12 @@ class FakeHostAdapter : public IHostAdapter {
     return KWResult::kDone;
   }
   KWResult ReadScaledInputPixels(KWImageBuffer&, Point) override { return KWResult::kDone; }
-  KWResult ReadScaledMaskPixels(SingleChannelImage<unsigned char>&, Point) override {
+  KWResult ReadScaledMaskPixels(SingleChannelImage<unsigned char>& dst, Point size) override {
+    ++scaledMaskReads;
+    if (!selectionPixel) return KWResult::kDone;
+    const Rect r = dst.GetRect();
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) dst.At(x, y) = selectionPixel(x, y, size.x, size.y);
     return KWResult::kDone;
   }
   std::shared_ptr<KWImageBuffer> GetMaskImage() override { return nullptr; }

@@ -252,6 +252,21 @@ TEST(MaskLayerSetTest, AddAndRemoveLayers) {
   EXPECT_EQ(set.layerCount, 2);
 }
 
+// Deleting shifts the later areas down; the vacated slot keeps values of
+// its own, so a later edit of one area never reaches another.
+TEST(MaskLayerSetTest, TheVacatedSlotSharesNoParameters) {
+  MaskLayerSet set;
+  set.AddLayer({{Code::BEsi, 1}});
+  set.AddLayer({{Code::BEsi, 2}});
+  set.AddLayer({{Code::BEsi, 3}});
+  set.RemoveLayer(0);
+  ASSERT_EQ(set.layerCount, 2);
+  EXPECT_EQ(set.parameters[1]->values.value(Code::BEsi).toInt(), 3);
+  EXPECT_NE(set.parameters[1], set.parameters[2]);
+  set.parameters[2]->values.insert(Code::BEsi, 99);
+  EXPECT_EQ(set.parameters[1]->values.value(Code::BEsi).toInt(), 3);
+}
+
 TEST(MaskLayerSetTest, RestrictToKeys) {
   MaskLayerSet set;
   set.FromText("2 0 1 1111847785 1 -30");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "image/bit_depth.h"
 #include "masks/mask_brush_stroke.h"
@@ -79,6 +80,31 @@ TEST(MaskBrushTest, BrushGeometry) {
     EXPECT_EQ(s.spacing, c.spacing) << c.size << " " << c.amount;
   }
   EXPECT_FALSE(MaskBrushStroke(0.5f, 0.5f, 1).MakeBrushImage(Rect(0, 0, 0, 10), Qt::white));
+}
+
+// The outline's outer ring: the soft edge beyond the core, so that the core
+// plus it is the dab image's side.
+TEST(MaskBrushTest, FeatherRadiusAndTheDabSide) {
+  const struct {
+    float size, feather;
+    Rect target;
+    float radius;  // max(1, (0.95 f + 0.05) * max(5, 0.3 d sqrt(s) s))
+  } cases[] = {
+      {0.4f, 0.5f, Rect(0, 0, 600, 800), 0.525f * 0.3f * 1000 * std::sqrt(0.4f) * 0.4f},
+      {0.4f, 0.0f, Rect(0, 0, 600, 800), 0.05f * 0.3f * 1000 * std::sqrt(0.4f) * 0.4f},
+      {0.01f, 1.0f, Rect(0, 0, 600, 800), 5.0f},  // the core's least diameter
+      {0.01f, 0.0f, Rect(10, 10, 20, 20), 1.0f},   // never below one pixel
+  };
+  for (const auto& c : cases) {
+    MaskBrushStroke stroke(c.size, c.feather, 1.0f);
+    EXPECT_NEAR(stroke.FeatherRadius(c.target), c.radius, 1e-3f) << c.size << " " << c.feather;
+    const float d = std::sqrt(float(c.target.Width() * c.target.Width() +
+                                    c.target.Height() * c.target.Height()));
+    const float core = std::max(5.0f, 0.3f * d * std::sqrt(c.size) * c.size);
+    const auto dab = stroke.MakeBrushImage(c.target, Qt::red);
+    ASSERT_NE(dab, nullptr);
+    EXPECT_LE(std::abs(dab->width() - int(std::ceil(core + c.radius))), 1);
+  }
 }
 
 TEST(MaskBrushTest, BrushOpacity) {

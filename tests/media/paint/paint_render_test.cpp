@@ -175,3 +175,42 @@ TYPED_TEST(PaintRenderTest, PapersThatDoNotLoadRenderAsNoPaper) {
 }
 
 }  // namespace
+
+namespace {
+
+// Mean absolute difference of two images' samples over a rectangle.
+double MeanDifference(const Image<unsigned char>& a, const Image<unsigned char>& b, const Rect& r) {
+  // The sample picture and the renders are RGB.
+  const int channels = 3;
+  double sum = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x)
+      for (int c = 0; c < channels; ++c)
+        sum += std::abs(int(a.PixelAddress(x, y)[c]) - int(b.PixelAddress(x, y)[c]));
+  return sum / (double(r.Area()) * 3);
+}
+
+// A band painted across the photo with Photorealism +100 looks like the
+// photo inside it and leaves the painting alone far from it.
+TEST(PaintMaskedAreaTest, APhotorealBandChangesOnlyTheBand) {
+  const Image<unsigned char>& photo = Picture<unsigned char>();
+  const ParameterMap plain = Defaults();
+  ParameterMap masked = plain;
+  masked.insert(PBco, media_test::AreasText({{BEpr, 100}}));
+  // One stroke of size 0.3 (a core of about 36 pixels here), no feather.
+  masked.insert(PBm1, QStringLiteral("1 0.3 0 1 2 0.05 0.5 0.95 0.5"));
+  masked.insert(PBm2, QStringLiteral("-1"));
+  masked.insert(PBm3, QStringLiteral("-1"));
+  RenderDriver driver;
+  const auto painted = media_test::Rendered(driver, plain, photo);
+  const auto banded = media_test::Rendered(driver, masked, photo);
+  ASSERT_TRUE(painted && banded);
+
+  const Rect band(100, 195, 500, 206);
+  EXPECT_GT(MeanDifference(*painted, *banded, band), 1.0);
+  EXPECT_LT(MeanDifference(*banded, photo, band), MeanDifference(*painted, photo, band));
+  for (const Rect& far : {Rect(0, 0, 600, 60), Rect(0, 340, 600, 400)})
+    EXPECT_EQ(MeanDifference(*painted, *banded, far), 0.0) << far.top;
+}
+
+}  // namespace

@@ -1,34 +1,18 @@
-// The mask painting control as the effect window builds it: the ten
-// mask-effect groups laid out and wired to the control, the medium switch,
-// the brush values of the settings store and the item in the preview scene.
-#include "ui/masks/in_preview_paint_control.h"
-
-#include <gtest/gtest.h>
-
-#include <QGraphicsScene>
-#include <QImage>
-#include <QMap>
-#include <QPainter>
-#include <QPointer>
+// The mask painter as it is built: its keys, the effect boxes per medium,
+// the brush values of the settings store, the two area buttons and the
+// item's lifetime against the scene's.
+#include <QFont>
+#include <QFontMetrics>
 #include <QSettings>
 #include <QSignalSpy>
-#include <memory>
-#include <vector>
+#include <QTranslator>
 
-#include "controls/fake_filter_window.h"
-#include "masks/mask_layer_set.h"
-#include "params/four_char_code.h"
-#include "params/parameter_schema.h"
-#include "services/settings_sandbox.h"
+#include "mask_control_fixture.h"
 #include "ui/controls/list_box_control.h"
-#include "ui/controls/slider_control.h"
+#include "params/parameter_schema.h"
 #include "ui/controls/slider_edit_box.h"
-#include "ui/presets/preset_groupbox.h"
-#include "widgets/widget_test_app.h"
 
 namespace {
-
-const QVector<int> kAreaKeys = {Code::PBm1, Code::PBm2, Code::PBm3};
 
 // The stored brush values, in group "FilterDialog"; the numbers are the
 // decimal values of PBsi, PBfe and PBfl.
@@ -36,99 +20,60 @@ const char kSizeSetting[] = "FilterDialog/Brush Control (1346532201)";
 const char kFeatherSetting[] = "FilterDialog/Brush Control (1346528869)";
 const char kAmountSetting[] = "FilterDialog/Brush Control (1346528876)";
 
-// Ten groups as the window builds them, each with a mask slider for BEsi;
-// oil paint's has its brush style list too. The control, registered with a
-// stand-in window, lays them out.
-class InPreviewPaintControlTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { WidgetTestApp(); }
+using InPreviewPaintControlTest = MaskControlTest;
 
-  void SetUp() override {
-    ASSERT_TRUE(sandbox_.IsValid());
-    for (int medium : Code::kMedia) {
-      auto* group = new PresetGroupbox(Code::BEse, FourCC("DSse"), nullptr, QString(),
-                                       "Select the preset for the currently selected mask",
-                                       "LayerEffect", true, false);
-      auto* slider = new IntSliderControl(Code::BEsi, "Brush Size", QString(), -100, 100, 0);
-      group->AddControl(slider, true);
-      sliders_.insert(medium, slider);
-      groups_.insert(medium, group);
-      made_.push_back(group);
-    }
-    auto* list = new ListBoxControl(Code::BEbs, "Brush Style", QString());
-    list->AddItem(0, "Default Brush");
-    groups_[Code::FiOP]->AddControl(list, false);
-  }
-
-  // Groups that no control took.
-  void TearDown() override {
-    for (const QPointer<PresetGroupbox>& group : made_)
-      if (group != nullptr && group->parentWidget() == nullptr) delete group;
-  }
-
-  // The control made now reads the store as it is. The groups go with the
-  // first control that takes them.
-  InPreviewPaintControl* MakeControl(bool withGroups = true) {
-    QMap<int, PresetGroupbox*> none;
-    auto* control = new InPreviewPaintControl(Code::PBco, kAreaKeys, nullptr,
-                                              withGroups ? &groups_ : &none);
-    window_.AddControl(control);
-    window_.show();
-    return control;
-  }
-
-  SettingsSandbox sandbox_;
-  FakeFilterWindow window_;
-  QMap<int, PresetGroupbox*> groups_;
-  QMap<int, IntSliderControl*> sliders_;
-  std::vector<QPointer<PresetGroupbox>> made_;
-};
-
-TEST_F(InPreviewPaintControlTest, ShowsOnlyTheGroupOfTheMedium) {
-  InPreviewPaintControl* control = MakeControl();
+TEST_F(InPreviewPaintControlTest, ShowsOnlyTheBoxOfTheMedium) {
+  InPreviewPaintControl* control = MakeControl(true);
   EXPECT_EQ(control->Keys(), (QVector<int>{Code::PBco, Code::PBm1, Code::PBm2, Code::PBm3}));
-  for (PresetGroupbox* group : groups_) EXPECT_TRUE(control->isAncestorOf(group));
+  for (PresetGroupbox* box : boxes_) EXPECT_TRUE(control->isAncestorOf(box));
 
   QVector<int> codes(Code::kMedia.begin(), Code::kMedia.end());
-  codes.insert(3, FourCC("FiXX"));  // no group: all hidden, and the next one shows again
+  codes.insert(3, FourCC("FiXX"));  // no box: all hidden, and the next one shows again
   codes.append(Code::FiOP);         // the same medium twice
   codes.append(Code::FiOP);
   for (int code : codes) {
     control->SetFilterMode(code);
     EXPECT_EQ(control->CurrentFilterMode(), code);
-    for (auto it = groups_.cbegin(); it != groups_.cend(); ++it)
+    for (auto it = boxes_.cbegin(); it != boxes_.cend(); ++it)
       EXPECT_EQ(it.value()->isVisible(), it.key() == code)
-          << "medium " << FourCCToText(code).c_str() << ", group "
-          << FourCCToText(it.key()).c_str();
+          << "medium " << FourCCToText(code).c_str() << ", box " << FourCCToText(it.key()).c_str();
   }
 }
 
+// A stored value beyond the slider's range is what the slider makes of it,
+// in the brush and in the store alike.
 TEST_F(InPreviewPaintControlTest, BrushValuesComeFromTheStoreOrTheirDefaults) {
   struct Case {
     const char* what;
     QVariant size, feather, amount;  // invalid: not stored
-    float expected[3];
+    int expected[3];
   };
   const Case cases[] = {
       {"nothing stored", {}, {}, {}, {40, 50, 100}},
       {"all stored", 12, 0, 77, {12, 0, 77}},
       {"one stored", {}, 5, {}, {40, 5, 100}},
-      {"no number reads as 0", "wide", 60, 100, {0, 60, 100}},
+      {"no number reads as 0, the smallest size is 4", "abc", 60, 100, {4, 60, 100}},
+      {"beyond the ranges", 500, -3, 101, {100, 0, 100}},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     QSettings settings;
     settings.clear();
     if (c.size.isValid()) settings.setValue(kSizeSetting, c.size);
     if (c.feather.isValid()) settings.setValue(kFeatherSetting, c.feather);
     if (c.amount.isValid()) settings.setValue(kAmountSetting, c.amount);
-    std::unique_ptr<InPreviewPaintControl> control(MakeControl(false));
-    EXPECT_EQ(control->BrushSize(), c.expected[0]) << c.what;
-    EXPECT_EQ(control->BrushFeather(), c.expected[1]) << c.what;
-    EXPECT_EQ(control->BrushAmount(), c.expected[2]) << c.what;
-    // What was read is written back at once.
-    EXPECT_EQ(settings.value(kSizeSetting).toInt(), int(c.expected[0])) << c.what;
-    EXPECT_EQ(settings.value(kFeatherSetting).toInt(), int(c.expected[1])) << c.what;
-    EXPECT_EQ(settings.value(kAmountSetting).toInt(), int(c.expected[2])) << c.what;
+    InPreviewPaintControl* control = MakeControl();
+    EXPECT_EQ(control->BrushSize(), c.expected[0]);
+    EXPECT_EQ(control->SizeSlider()->Value(), c.expected[0]);
+    EXPECT_EQ(control->FeatherSlider()->Value(), c.expected[1]);
+    EXPECT_EQ(control->AmountSlider()->Value(), c.expected[2]);
+    EXPECT_EQ(settings.value(kSizeSetting).toInt(), c.expected[0]);
+    EXPECT_EQ(settings.value(kFeatherSetting).toInt(), c.expected[1]);
+    EXPECT_EQ(settings.value(kAmountSetting).toInt(), c.expected[2]);
+    scene_.removeItem(control->GraphicsItem());
+    delete control;
+    control_ = nullptr;
+    boxes_.clear();
   }
 }
 
@@ -142,102 +87,107 @@ TEST_F(InPreviewPaintControlTest, LastUsedRereadsTheStoreAndDefaultsResetIt) {
   EXPECT_EQ(control->BrushSize(), 22);
   EXPECT_EQ(control->BrushFeather(), 33);
   EXPECT_EQ(control->BrushAmount(), 44);
+  EXPECT_EQ(control->FeatherSlider()->Value(), 33);
 
   control->DefaultsLoaded();
   EXPECT_EQ(control->BrushSize(), 40);
   EXPECT_EQ(control->BrushFeather(), 50);
   EXPECT_EQ(control->BrushAmount(), 100);
-  // The defaults are stored: the next window starts from them.
   EXPECT_EQ(settings.value(kSizeSetting).toInt(), 40);
   EXPECT_EQ(settings.value(kFeatherSetting).toInt(), 50);
   EXPECT_EQ(settings.value(kAmountSetting).toInt(), 100);
   EXPECT_TRUE(window_.Events().isEmpty()) << window_.Log().join(", ").toStdString();
 }
 
-TEST_F(InPreviewPaintControlTest, MaskEffectEditsReachTheControlAndOnlyTheirUndoTheWindow) {
+// Both buttons are 1.5 times the wider label at 9 points; a long word in a
+// translation widens both.
+TEST_F(InPreviewPaintControlTest, TheAreaButtonsShareTheWidthOfTheWiderLabel) {
+  class LongDelete : public QTranslator {
+   public:
+    QString translate(const char* context, const char* source, const char*, int) const override {
+      if (QLatin1String(context) == QLatin1String("InPreviewPaintControl") &&
+          QLatin1String(source) == QLatin1String("Delete Area"))
+        return QStringLiteral("Maskierten Bereich entfernen");
+      return QString();
+    }
+  };
+  QFont font;
+  font.setPointSizeF(9);
+  const QFontMetrics metrics(font);
+  const auto expected = [&metrics](const QString& a, const QString& b) {
+    return int(1.5 * std::max(metrics.horizontalAdvance(a), metrics.horizontalAdvance(b)));
+  };
+
   InPreviewPaintControl* control = MakeControl();
-  EXPECT_EQ(control->EffectKeys(), (QVector<int>{Code::BEse, Code::BEsi, Code::BEbs}));
-  EXPECT_EQ(control->EffectValue(Code::BEsi), QVariant("0"));
-
-  // A value typed into a mask slider and committed.
-  SliderEditBox* box = sliders_[Code::FiWA]->EditBox();
-  box->setText("-25");
-  box->CommitText();
-  EXPECT_EQ(control->EffectValue(Code::BEsi).toInt(), -25);
-  EXPECT_EQ(window_.Log(), QStringList{"undo"});
-
-  // A preset chosen in a group, and the group's own undo step.
-  window_.ClearEvents();
-  emit groups_[Code::FiST]->ValueChanged(Code::BEse, "preset");
-  emit groups_[Code::FiST]->AddUndoStep();
-  EXPECT_EQ(control->EffectValue(Code::BEse), QVariant("preset"));
-  EXPECT_EQ(window_.Log(), QStringList{"undo"});
-
-  // An area's values go out to every mask control, silently.
-  window_.ClearEvents();
-  emit control->SetEffectSlider(Code::BEsi, 30);
-  for (auto it = sliders_.cbegin(); it != sliders_.cend(); ++it)
-    EXPECT_EQ(it.value()->EditBox()->text(), "30") << FourCCToText(it.key()).c_str();
-  EXPECT_TRUE(window_.Events().isEmpty()) << window_.Log().join(", ").toStdString();
-}
-
-// The window's mask indicator follows MasksAddedOrRemoved; a setting pushes
-// PBco and then the three stroke texts, as a preset load or an undo does.
-TEST_F(InPreviewPaintControlTest, ReportsWhetherTheSettingHasAPaintedArea) {
-  InPreviewPaintControl* control = MakeControl(false);
-  QSignalSpy reports(control, &InPreviewPaintControl::MasksAddedOrRemoved);
-  const QString oneStroke = QStringLiteral("1 60 0.5 1 2 0.2 0.3 0.8 0.6");
-  MaskLayerSet twoAreas;
-  twoAreas.AddLayer({});
-  twoAreas.AddLayer({});
-  struct Case {
-    const char* what;
-    QString set, strokes[3];
-    bool painted;
-  };
-  const Case cases[] = {
-      {"the factory default: one area, no strokes", DefaultPaintingControlText(),
-       {"0", "-1", "-1"}, false},
-      {"the second of two areas painted", twoAreas.ToText(), {"0", oneStroke, "-1"}, true},
-      {"strokes beyond the last area", DefaultPaintingControlText(), {"0", "-1", oneStroke},
-       true},
-      {"no areas at all", "0", {"-1", "-1", "-1"}, false},
-      {"back to the default", DefaultPaintingControlText(), {"0", "-1", "-1"}, false},
-  };
-  for (const Case& c : cases) {
-    reports.clear();
-    window_.SetParameter(Code::PBco, c.set);
-    for (int i = 0; i < 3; ++i) window_.SetParameter(kAreaKeys[i], c.strokes[i]);
-    window_.SetParameter(Code::BEsi, 10);  // not a mask key: no report
-    ASSERT_EQ(reports.count(), 4) << c.what;
-    EXPECT_EQ(reports.last().at(0).toBool(), c.painted) << c.what;
+  const int plain = expected("New Area", "Delete Area");
+  for (QWidget* button : {static_cast<QWidget*>(control->NewAreaButton()),
+                          static_cast<QWidget*>(control->DeleteAreaButton())}) {
+    EXPECT_EQ(button->minimumWidth(), plain);
+    EXPECT_EQ(button->maximumWidth(), plain);
   }
-  EXPECT_TRUE(window_.Events().isEmpty()) << window_.Log().join(", ").toStdString();
+  scene_.removeItem(control->GraphicsItem());
+  delete control;
+  control_ = nullptr;
+  boxes_.clear();
+
+  LongDelete translator;
+  QCoreApplication::installTranslator(&translator);
+  control = MakeControl();
+  QCoreApplication::removeTranslator(&translator);
+  const int wide = expected("New Area", "Maskierten Bereich entfernen");
+  EXPECT_GT(wide, plain);
+  EXPECT_EQ(control->NewAreaButton()->maximumWidth(), wide);
+  EXPECT_EQ(control->DeleteAreaButton()->minimumWidth(), wide);
 }
 
-TEST_F(InPreviewPaintControlTest, TheItemDrawsNothingAndOutlivesNeitherOwner) {
-  const QColor ground(10, 200, 30);
-  {
-    std::unique_ptr<InPreviewPaintControl> control(MakeControl());
-    QGraphicsScene scene(0, 0, 40, 30);
-    scene.addItem(control->GraphicsItem());
-    control->ShowInPreview();
-    QImage image(40, 30, QImage::Format_ARGB32);
-    image.fill(ground);
-    QPainter painter(&image);
-    scene.render(&painter);
-    painter.end();
-    QImage expected(40, 30, QImage::Format_ARGB32);
-    expected.fill(ground);
-    EXPECT_EQ(image, expected);
+TEST_F(InPreviewPaintControlTest, TheMaskToolStartsAddingWithItsIcons) {
+  InPreviewPaintControl* control = MakeControl();
+  EXPECT_TRUE(control->AddButton()->isChecked());
+  EXPECT_FALSE(control->EraseButton()->isChecked());
+  EXPECT_FALSE(control->AddButton()->icon().isNull());
+  EXPECT_FALSE(control->EraseButton()->icon().isNull());
+  EXPECT_EQ(control->AddButton()->iconSize(), QSize(16, 16));
+  EXPECT_FALSE(control->IsMaskOverlayVisible());
 
+  control->EraseButton()->click();
+  EXPECT_TRUE(control->IsEraseMode());
+  EXPECT_FALSE(control->AddButton()->isChecked());
+  control->AddButton()->click();
+  EXPECT_FALSE(control->IsEraseMode());
+  EXPECT_FALSE(control->EraseButton()->isChecked());
+}
+
+// The window's registry default of the brush style names no entry; the
+// box shows the area's own value instead.
+TEST_F(InPreviewPaintControlTest, TheBrushStyleListShowsTheAreasValueNotTheRegistrysDefault) {
+  InPreviewPaintControl* control = MakeControl();
+  ListBoxControl* list = nullptr;
+  for (ParameterControl* c : boxes_[Code::FiOP]->Controls())
+    if (c->Key() == Code::BEbs) list = qobject_cast<ListBoxControl*>(c);
+  ASSERT_NE(list, nullptr);
+  // Keys in ascending order, as the window pushes them: BEbs before PBco.
+  for (ParameterControl* c : boxes_[Code::FiOP]->Controls()) c->SetValueWithKey(Code::BEbs, -20);
+  Load(DefaultPaintingControlText(), "0", "-1", "-1");
+  EXPECT_EQ(list->findChild<QComboBox*>()->currentText(), "Style 0");
+  EXPECT_EQ(control->EffectValue(Code::BEbs).toInt(), 0);
+}
+
+TEST_F(InPreviewPaintControlTest, TheItemOutlivesNeitherOwner) {
+  {
+    InPreviewPaintControl* control = MakeControl();
+    QGraphicsScene scene(0, 0, 40, 30);
+    scene_.removeItem(control->GraphicsItem());
+    scene.addItem(control->GraphicsItem());
     // The control goes first: its item leaves the scene.
-    control.reset();
+    delete control;
+    control_ = nullptr;
     EXPECT_TRUE(scene.items().isEmpty());
+    boxes_.clear();
   }
   // The scene goes first: it deletes the item, which the control then
   // must not delete again.
-  std::unique_ptr<InPreviewPaintControl> control(MakeControl(false));
+  InPreviewPaintControl* control = MakeControl();
+  scene_.removeItem(control->GraphicsItem());
   auto scene = std::make_unique<QGraphicsScene>();
   scene->addItem(control->GraphicsItem());
   scene.reset();

@@ -14,6 +14,7 @@
 #include "ui/controls/radio_group_control.h"
 #include "ui/masks/in_preview_paint_control.h"
 #include "ui/presets/preset_groupbox.h"
+#include "ui/preview/preview_scene.h"
 #include "ui/services/screen_info.h"
 #include "ui/window/preset_browser.h"
 
@@ -28,8 +29,13 @@ DauberyDialog::DauberyDialog(QWidget* parent) : FilterWindow(parent) {
   fullPassDelay = 300;
 }
 
-// The containers point at children of the window; Qt deletes those.
-DauberyDialog::~DauberyDialog() = default;
+// The containers point at children of the window; Qt deletes those. The
+// mask item leaves the preview scene first, so only its control deletes it.
+DauberyDialog::~DauberyDialog() {
+  if (maskPaintControl == nullptr || previewScene == nullptr) return;
+  QGraphicsItem* item = maskPaintControl->GraphicsItem();
+  if (item != nullptr && item->scene() == previewScene) previewScene->removeItem(item);
+}
 
 // The control pane picks the starting tool from the masking panel's state.
 bool DauberyDialog::DefersInitialTool() { return true; }

@@ -3,6 +3,10 @@
 // (a user setting beside the parameters, the canvas group greyed and
 // disabled, kept across windows and presets).
 #include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QGraphicsSceneHoverEvent>
+#include <QGraphicsSceneMouseEvent>
+#include <QPainter>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
@@ -12,6 +16,7 @@
 #include "app/base/usage_maps.h"
 #include "effect_window_fixture.h"
 #include "params/four_char_code.h"
+#include "params/parameter_map.h"
 #include "services/url_capture.h"
 #include "ui/batch/notification_panel.h"
 #include "ui/controls/roll_up_control.h"
@@ -200,6 +205,99 @@ TEST_F(EffectWindowMaskingTest, TheIndicatorFollowsTheMasksAndACancelledRenderRe
   QSignalSpy cancel(&window, &FilterWindow::rerunFilterComingSoon);
   emit window.maskPaintControl->CancelRender();
   EXPECT_EQ(cancel.count(), 1);
+}
+
+// Strokes painted on the preview item, one undo step each; the indicator
+// comes with the first and goes with the reset.
+TEST_F(EffectWindowMaskingTest, EachStrokeIsOneUndoStepAndTheIndicatorFollowsThem) {
+  TestDauberyDialog& window = BuildShown();
+  window.setInPreviewTool();
+  InPreviewPaintControl* mask = window.maskPaintControl;
+  QGraphicsItem* item = mask->GraphicsItem();
+  ASSERT_NE(item, nullptr);
+  QGraphicsScene* scene = item->scene();
+  ASSERT_NE(scene, nullptr);
+  const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons held) {
+    QGraphicsSceneMouseEvent event(type);
+    event.setPos(at);
+    event.setScenePos(at);
+    event.setButton(type == QEvent::GraphicsSceneMouseMove ? Qt::NoButton : Qt::LeftButton);
+    event.setButtons(held);
+    scene->sendEvent(item, &event);
+  };
+  const auto stroke = [&](QPointF from, QPointF to) {
+    send(QEvent::GraphicsSceneMousePress, from, Qt::LeftButton);
+    send(QEvent::GraphicsSceneMouseMove, to, Qt::LeftButton);
+    send(QEvent::GraphicsSceneMouseRelease, to, Qt::NoButton);
+  };
+  const QString toolTip = QStringLiteral(
+      "One or more masks are present. Open the Detail Masking section to view and edit them.");
+
+  const int steps = window.undoSteps.size();
+  stroke({2, 4}, {22, 4});
+  const QString first = GetStringParameter(Parameters(), PBm1);
+  ASSERT_EQ(mask->MaskLayers().masks[0]->strokes.size(), 1u);
+  QLabel* indicator = Indicator(window.maskingRollUp, toolTip);
+  ASSERT_NE(indicator, nullptr);
+  EXPECT_FALSE(indicator->pixmap(Qt::ReturnByValue).isNull());
+
+  stroke({2, 12}, {22, 12});
+  const QString both = GetStringParameter(Parameters(), PBm1);
+  EXPECT_EQ(window.undoSteps.size(), steps + 2);
+  EXPECT_NE(both, first);
+
+  window.Undo();
+  EXPECT_EQ(GetStringParameter(Parameters(), PBm1), first);
+  EXPECT_EQ(mask->MaskLayers().masks[0]->strokes.size(), 1u);
+  window.Redo();
+  EXPECT_EQ(GetStringParameter(Parameters(), PBm1), both);
+  EXPECT_EQ(mask->MaskLayers().masks[0]->strokes.size(), 2u);
+
+  mask->Reset();
+  EXPECT_TRUE(indicator->pixmap(Qt::ReturnByValue).isNull());
+  EXPECT_EQ(GetStringParameter(Parameters(), PBm1), QStringLiteral("0"));
+}
+
+// While the original shows (Space held) the item draws nothing, presses
+// and moves pass to the view, and the cursor is the open hand.
+TEST_F(EffectWindowMaskingTest, WhileTheOriginalShowsTheMaskToolStandsAside) {
+  TestDauberyDialog& window = BuildShown();
+  window.setInPreviewTool();
+  InPreviewPaintControl* mask = window.maskPaintControl;
+  QGraphicsItem* item = mask->GraphicsItem();
+  ASSERT_NE(item, nullptr);
+  QGraphicsScene* scene = item->scene();
+  ASSERT_NE(scene, nullptr);
+  mask->MaskOverlayChanged(true);
+  const auto drawn = [&] {
+    QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    item->paint(&painter, nullptr, nullptr);
+    painter.end();
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (image.pixel(x, y) != 0) return true;
+    return false;
+  };
+  ASSERT_TRUE(drawn()) << "the brush cursor and the hint, with the original hidden";
+
+  WindowTestApp().ShowingOriginal = true;
+  EXPECT_FALSE(drawn());
+  QGraphicsSceneMouseEvent press(QEvent::GraphicsSceneMousePress);
+  press.setPos(QPointF(12, 8));
+  press.setButton(Qt::LeftButton);
+  press.setButtons(Qt::LeftButton);
+  press.accept();
+  scene->sendEvent(item, &press);
+  EXPECT_FALSE(press.isAccepted());
+  EXPECT_FALSE(mask->IsPainting());
+  QGraphicsSceneHoverEvent hover(QEvent::GraphicsSceneHoverMove);
+  hover.setPos(QPointF(12, 8));
+  scene->sendEvent(item, &hover);
+  EXPECT_EQ(item->cursor().shape(), Qt::OpenHandCursor);
+  WindowTestApp().ShowingOriginal = false;
+  EXPECT_TRUE(mask->MaskLayers().masks[0]->strokes.empty());
 }
 
 TEST_F(EffectWindowMaskingTest, TheMaskItemIsInThePreviewOnlyWithTheInPreviewTool) {

@@ -291,8 +291,12 @@ TEST_F(EffectWindowTest, TheNeutralSettingKeepsTheMediumAndTakesEveryOtherDefaul
     const ParameterMap& after = Parameters();
     EXPECT_EQ(GetIntParameter(after, FiMO), FiPA);
     const QList<int> own = {FiMO, SEna, SEca, SEus, SEmo, SEls, SElc};
+    // The mask painter writes back the area set and its current area's
+    // effect values, as it shows them.
+    const QVector<int> areaKeys = window.maskPaintControl->EffectKeys();
     for (auto it = before.cbegin(); it != before.cend(); ++it) {
       if (own.contains(it.key()) || !table.Contains(it.key())) continue;
+      if (it.key() == PBco || areaKeys.contains(it.key())) continue;
       EXPECT_EQ(after.value(it.key()), table.DefaultValue(it.key()))
           << FourCCToText(it.key()).c_str();
     }

@@ -195,5 +195,13 @@ class PresetGroupbox : public QWidget {
   QPointer<QAction> lastHoveredAction_;
   // A preview changed the group since the state was saved.
   bool previewShown_ = false;
+  // The current reference names a user preset file.
+  bool NamesUserFile() const;
+  // The cleaned path lies directly in the group's user folder.
+  bool InUserGroupFolder(const QString& path) const;
+  // The user preset file of a category and name; empty, after telling the
+  // user why, when no such file can be written.
+  QString UserPresetPath(const QString& category, const QString& name);
+  void ShowWriteFailure();
   friend class PresetActionsTestPeer;
 };

@@ -5,8 +5,6 @@
 // folder.
 #include <sys/stat.h>
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>

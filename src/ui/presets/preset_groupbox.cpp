@@ -75,6 +75,7 @@ PresetGroupbox::PresetGroupbox(int groupKey, int disclosureKey, FilterWindow* wi
   RebuildPresetMenu();
   // Values and custom state: hover previews are undone from this copy.
   connect(presetCombo_, &PresetComboBox::menuExpanded, this, &PresetGroupbox::SaveParameters);
+  connect(presetCombo_, &PresetComboBox::menuCollapsed, this, &PresetGroupbox::RestoreParameters);
   connect(presetCombo_, &PresetComboBox::movetoItem, this, &PresetGroupbox::PresetSelected);
 
   auto* presetRow = new QHBoxLayout;
@@ -88,7 +89,11 @@ PresetGroupbox::PresetGroupbox(int groupKey, int disclosureKey, FilterWindow* wi
   setFocusProxy(presetCombo_);
 }
 
-PresetGroupbox::~PresetGroupbox() = default;
+PresetGroupbox::~PresetGroupbox() {
+  // An open menu hides while the children go, and the combo reports the
+  // collapse: no restore may reach the box half torn down.
+  disconnect(presetCombo_, nullptr, this, nullptr);
+}
 
 void PresetGroupbox::TakeUserFolder() {
   // The filter object answers from the same data folders; without one (a

@@ -5,14 +5,15 @@
 // with the controls: a chosen preset's values go out as ValueChanged, and
 // the first change of a control marks the reference changed.
 //
-// This is the shell the effect window builds with: construction, the
-// preset row, the control wiring, the user folder and the custom state.
-// The preset menus and the actions come with the preset box proper, which
-// keeps this interface. GUI thread only.
+// Construction, the preset row and the control wiring are in
+// preset_groupbox.cpp, values and the custom state in _values.cpp, the
+// menus in _menu.cpp and what the user does with presets (preview,
+// restore, save, delete, rename) in _actions.cpp. GUI thread only.
 #pragma once
 
 #include <QDir>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -108,17 +109,26 @@ class PresetGroupbox : public QWidget {
   void MakeModeNotCustom();
   void MakeModeNotCustomWithName(QString name);
 
+  // Actions
+  // Previews the hovered entry's preset; a repeat of the last entry is none.
+  void menu_hover(QAction* action);
+  // Previews the preset a reference text names.
+  void HoverThisSetting(QString preset_name);
+
  protected slots:
   // Values and custom state
   // Keeps the group's values, SEmo and the reference for a restore.
   void SaveParameters();
 
   // Menu
-  void menu_hover(QAction* action);
   void FactoryPresetSelected();
   void UserPresetSelected();
   // The entry the closed combo's Up or Down keys reached.
   void PresetSelected(QAction* item);
+
+  // Actions
+  // Puts back the values, SEmo and reference saved when the menu opened.
+  void RestoreParameters();
   void SavePresetSelected();
   void DeletePresetSelected();
   void RenamePresetSelected();
@@ -178,4 +188,20 @@ class PresetGroupbox : public QWidget {
   ParameterMap savedParameters_;
   PresetRef savedPreset_;
   friend class PresetValuesTestPeer;
+
+  // Actions
+  // Guarded: a rebuild deletes the entries, and a new one may take the
+  // address of the last one hovered.
+  QPointer<QAction> lastHoveredAction_;
+  // A preview changed the group since the state was saved.
+  bool previewShown_ = false;
+  // The current reference names a user preset file.
+  bool NamesUserFile() const;
+  // The cleaned path lies directly in the group's user folder.
+  bool InUserGroupFolder(const QString& path) const;
+  // The user preset file of a category and name; empty, after telling the
+  // user why, when no such file can be written.
+  QString UserPresetPath(const QString& category, const QString& name);
+  void ShowWriteFailure();
+  friend class PresetActionsTestPeer;
 };

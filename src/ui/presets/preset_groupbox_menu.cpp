@@ -139,8 +139,6 @@ QStringList PresetGroupbox::UserCategories() const {
   return categories;
 }
 
-void PresetGroupbox::menu_hover(QAction*) {}
-
 void PresetGroupbox::FactoryPresetSelected() {
   if (auto* entry = qobject_cast<QAction*>(sender())) ChoosePreset(PresetRef::kFactory, entry);
 }
@@ -165,6 +163,3 @@ void PresetGroupbox::ChoosePreset(int kind, QAction* entry) {
   LoadPreset(kind, entry->data().toString(), false);
   RebuildPresetMenu();
 }
-void PresetGroupbox::SavePresetSelected() {}
-void PresetGroupbox::DeletePresetSelected() {}
-void PresetGroupbox::RenamePresetSelected() {}

@@ -48,8 +48,10 @@ void PresetGroupbox::SetValueWithKey(int in_key, QVariant val) {
 }
 
 void PresetGroupbox::ParameterControlChanged(int, QVariant) {
-  // The box's own preset values echo back from the controls.
-  if (applyingPreset_) return;
+  // The box's own preset values echo back from the controls, and so do the
+  // window's when it shows a whole setting (a check box reports every
+  // change of state).
+  if (applyingPreset_ || (owner_ != nullptr && owner_->LoadingControls())) return;
   // Already marked, or no readable preset to depart from.
   if (currentPreset_.IsCustom()) return;
   // An undo step brings back the reference with the values; it only needs

@@ -162,6 +162,9 @@ class FilterWindow : public IFilterWindow {
   void SetModalBusy(bool busy) { modalBusy = busy; }
   // An undo or redo step is being applied: the values it sets are no edits.
   bool UndoRedoInProgress() const { return undoRedoInProgress; }
+  // The controls are being shown the current parameters: what they report
+  // meanwhile are echoes, not edits.
+  bool LoadingControls() const { return loadingControls; }
 
   // ---- Layout -------------------------------------------------------------
   // Called once by BuildUI, in this order.

@@ -292,6 +292,9 @@ TEST_F(PresetMenuTest, RebuildFromInsideAnEntrysSignalsKeepsTheEntryAlive) {
   const auto box = MakeBox();
   QMenu* menu = box->PresetMenu();
   // Previews and choices rebuild the menu while it is handling the entry.
+  // The box's own preview would make B current and drop the modified entry,
+  // moving B from under the pointer; only the rebuilds are wanted here.
+  QObject::disconnect(menu, &QMenu::hovered, box.get(), nullptr);
   int rebuilds = 0;
   QObject context;
   QObject::connect(menu, &QMenu::hovered, &context, [&] {

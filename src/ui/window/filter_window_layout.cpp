@@ -36,6 +36,7 @@
 #include "ui/services/clock.h"
 #include "ui/window/custom_button.h"
 #include "ui/window/filter_window.h"
+#include "ui/window/preset_browser.h"
 #include "ui/window/preset_browser_stand_in.h"
 
 namespace {
@@ -266,9 +267,21 @@ void FilterWindow::BuildPanes() {
   grid->setSpacing(0);
   grid->setContentsMargins(0, 0, 0, 0);
 
-  // The browser lands later; until then the pane holds an empty stand-in
-  // wired as the browser will be.
+  // The program's browser comes from the factory it installed; a test's
+  // fake browser stays. Without either the pane holds an empty stand-in
+  // wired as the browser is.
   QWidget* browserWidget = presetBrowser->Widget();
+  if (!browserWidget && presetBrowser == noBrowser_.get() && !madeBrowser_) {
+    if (PresetBrowserFactory factory = InstalledPresetBrowserFactory()) {
+      if (IPresetBrowser* made = factory(this)) {
+        browserWidget = made->Widget();
+        madeBrowser_ = browserWidget;
+        SetPresetBrowser(made);
+        connect(browserWidget, SIGNAL(AddUndoStep()), this, SLOT(AddStepToUndoStack()));
+        connect(browserWidget, SIGNAL(LoadNeutralSetting()), this, SLOT(LoadNeutralSettings()));
+      }
+    }
+  }
   if (!browserWidget) {
     auto* standIn = new PresetBrowserStandIn(this);
     // The browser's own width, so the pane shows as the browser's place.

@@ -77,6 +77,8 @@ class CategoryObject : public QGraphicsObject {
 
  private:
   void AnimationStep();
+  // The band's rectangle over the arrow and title, category coordinates.
+  QRectF HeaderBand() const;
   void DetachHeaderHighlight();
 
   SettingsGraphicsScene* owner = nullptr;

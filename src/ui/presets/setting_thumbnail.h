@@ -67,12 +67,14 @@ class SettingThumbnail : public MyPixmapItem, public FactoryClient {
   void SetTooltipText(const QString& text);
   // The context menu's entries for the preset's kind; "" is a separator.
   static QStringList MenuEntries(bool isUser, bool isRecent);
-  // Runs the chosen entry's action (through the prompt service's menu).
-  void RunMenuEntry(const QString& entry);
+  // Runs a menu entry's action on the preset of key; by key, since the
+  // menu's loop may have removed the thumbnail meanwhile.
+  static void RunMenuEntry(SettingsGraphicsScene* scene, const QString& key, const QString& entry);
 
   QGraphicsPixmapItem* starItem = nullptr;
   SettingName* nameItem = nullptr;
   QString name;
+  QString tooltip;  // as given; searched by the filter
   QGraphicsPixmapItem* spinnerItem = nullptr;
   bool needsRender = false;
 

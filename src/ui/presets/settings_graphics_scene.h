@@ -104,9 +104,13 @@ class SettingsGraphicsScene : public QGraphicsScene, public SettingsScene {
   // The one band behind the hovered category header, made on first use and
   // owned by this scene; categories only parent and unparent it.
   QGraphicsRectItem* HeaderHighlight();
+  QGraphicsRectItem* ExistingHeaderHighlight() const { return headerHighlight; }
   // The press-to-select rule: a new key becomes current, is highlighted and
   // is loaded one event-loop turn later.
   void PressSelect(const SettingThumbnail* thumbnail);
+  // Both the key's category and its thumbnail are shown (a collapsed
+  // category counts as shown).
+  bool IsKeyVisible(const QString& key) const;
   // Spinners call these so the spinner timer runs exactly while one exists.
   void SpinnerCreated();
   void SpinnerDeleted();
@@ -185,6 +189,8 @@ class SettingsGraphicsScene : public QGraphicsScene, public SettingsScene {
 
  private:
   void SetShowMode(int mode);
+  // Down (+1) or Up (-1), keeping the column across rows.
+  void MoveVertically(int step);
   // Posts one forwardSelection; later selections in the same turn join it.
   void PostForwardSelection();
   // Deletes every item, keeping the header band and the Part's settings.

@@ -26,6 +26,8 @@
 #include "ui/presets/resize_handler.h"
 #include "ui/presets/settings_category_helper.h"
 #include "ui/presets/settings_graphics_scene.h"
+#include "ui/preview/catalogue_preset_source.h"
+#include "ui/preview/thumbnail_factory.h"
 #include "ui/services/clock.h"
 #include "ui/services/screen_info.h"
 #include "ui/window/filter_window.h"
@@ -210,6 +212,8 @@ SettingsWidget::SettingsWidget(FilterWindow* parent) : QWidget(parent) {
        {resetButton, deleteButton, newPresetButton, collapseAllButton, columnsButton})
     button->setAutoRaise(true);
 
+  presetSource = std::make_unique<CataloguePresetSource>(*store);
+  ThumbnailFactory::Instance().SetPresetSource(presetSource.get());
   store->SetScene(scene);
 
   connect(view->verticalScrollBar(), &QScrollBar::valueChanged, scene,
@@ -226,6 +230,11 @@ SettingsWidget::~SettingsWidget() {
   SettingsManager::Instance().SceneDestroyed(scene);
   delete scene;
   scene = nullptr;
+  // A browser made later has put in its own source; a factory already
+  // destroyed is not made again.
+  ThumbnailFactory* factory = ThumbnailFactory::Existing();
+  if (factory && (settingsWidgetInstance.isNull() || settingsWidgetInstance == this))
+    factory->SetPresetSource(nullptr);
 }
 
 QSize SettingsWidget::sizeHint() const { return QSize(preferredWidth, preferredHeight); }

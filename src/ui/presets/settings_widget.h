@@ -19,6 +19,7 @@
 #include <QSize>
 #include <QString>
 #include <QWidget>
+#include <memory>
 
 #include "ui/window/preset_browser.h"
 
@@ -29,7 +30,9 @@ class QHBoxLayout;
 class QPushButton;
 class QToolButton;
 class ResizeHandler;
+class CataloguePresetSource;
 class SettingsCategoryHelper;
+class SettingsGraphicsScene;
 class SettingsGraphicsScene;
 
 class SettingsWidget : public QWidget, public IPresetBrowser {
@@ -121,6 +124,9 @@ class SettingsWidget : public QWidget, public IPresetBrowser {
 
   // Owned: deleted by the destructor after the store has let go of it.
   SettingsGraphicsScene* scene = nullptr;
+  // Where the thumbnail factory finds the presets' files while the browser
+  // lives: the store's catalogue.
+  std::unique_ptr<CataloguePresetSource> presetSource;
 
   // The grip's drag: the pointer's x and the browser's width at the press.
   int dragStartX = 0;

@@ -34,6 +34,8 @@
 #include "ui/presets/resize_handler.h"
 #include "ui/presets/settings_category_helper.h"
 #include "ui/presets/settings_graphics_scene.h"
+#include "ui/preview/preset_source.h"
+#include "ui/preview/thumbnail_factory.h"
 #include "ui/window/preset_browser.h"
 #include "window/test_filter_window.h"
 #include "window/window_test_application.h"
@@ -395,6 +397,23 @@ TEST_F(SettingsWidgetTest, ClosingWritesTheWidthAndLeavesNoSceneBehind) {
     EXPECT_TRUE(settingsWidgetInstance.isNull());
     EXPECT_EQ(Stored(SharedSettings::kSettingsWidgetWidth).toInt(), 420 + round);
   }
+}
+
+TEST_F(SettingsWidgetTest, WhileItLivesTheThumbnailsFindTheCataloguesPresetFiles) {
+  const QString folder = sandbox_.Folder() + QStringLiteral("/Oil__Thick.f1s");
+  const QString key = SettingsManager::Instance().RegisterEntry(
+      QStringLiteral("Oil"), QStringLiteral("Thick"), folder, QString(), true, false, Code::FiOP);
+  {
+    SettingsWidget& widget = Make();
+    (void)widget;
+    const PresetSource* source = ThumbnailFactory::Instance().CurrentPresetSource();
+    ASSERT_NE(source, nullptr);
+    ASSERT_FALSE(SettingsManager::Instance().SettingFilePath(key).isEmpty());
+    EXPECT_EQ(source->PresetFilePath(key), SettingsManager::Instance().SettingFilePath(key));
+    EXPECT_TRUE(source->PresetFilePath(QStringLiteral(">/none.f1s")).isEmpty());
+    widget_.reset();
+  }
+  EXPECT_EQ(ThumbnailFactory::Instance().CurrentPresetSource(), nullptr);
 }
 
 TEST_F(SettingsWidgetTest, EachWindowMakesItsBrowserAndTakesItsSceneAlongWhenItCloses) {

@@ -78,6 +78,9 @@ void CategoryObject::toggle() {
     arrowItem->setRotation(-89.1);
   } else {
     animationEnd = collapsedGridScale;
+    // Captions and stars ignore the grid's scale: they would stay at full
+    // size over a shrinking grid.
+    grid->HideOverlays();
   }
   animationStartMs = CurrentClock().ElapsedMs();
   animationTimer->Start(kAnimationFrameMs);
@@ -281,15 +284,20 @@ void ThumbGrid::LayOutThumbnails() {
   update();
 }
 
-void ThumbGrid::UpdateOverlays() {
-  const bool full = scale() == 1.0;
+void ThumbGrid::HideOverlays() {
   for (SettingThumbnail* thumbnail : thumbnails) {
-    if (!full) {
-      thumbnail->starItem->hide();
-      thumbnail->nameItem->hide();
-      if (thumbnail->spinnerItem) thumbnail->spinnerItem->hide();
-      continue;
-    }
+    thumbnail->starItem->hide();
+    thumbnail->nameItem->hide();
+    if (thumbnail->spinnerItem) thumbnail->spinnerItem->hide();
+  }
+}
+
+void ThumbGrid::UpdateOverlays() {
+  if (scale() != 1.0) {
+    HideOverlays();
+    return;
+  }
+  for (SettingThumbnail* thumbnail : thumbnails) {
     thumbnail->starItem->setVisible(thumbnail->IsFavorite());
     thumbnail->PlaceOverlays();
     thumbnail->nameItem->show();

@@ -103,6 +103,7 @@ class ThumbGrid : public QGraphicsItem {
   void LayOutThumbnails();
   // Stars, captions and spinners follow the scale once an animation ended.
   void UpdateOverlays();
+  void HideOverlays();
   void ShowPlaceholders();
 
   QRectF boundingRect() const override;

@@ -8,6 +8,7 @@
 #include <QGraphicsView>
 #include <QMimeData>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QTextDocument>
 #include <algorithm>
@@ -45,6 +46,12 @@ QPixmap StarPixmap(bool favorite, bool hover) {
 // ---- MyPixmapItem ------------------------------------------------------
 
 QRectF MyPixmapItem::boundingRect() const { return QRectF(0, 0, cellWidth, cellHeight); }
+
+QPainterPath MyPixmapItem::shape() const {
+  QPainterPath path;
+  path.addRect(boundingRect());
+  return path;
+}
 
 void MyPixmapItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
   const QPixmap& picture = pixmap();
@@ -298,12 +305,13 @@ void SettingName::SetRect(const QRectF& newRect) {
   rect = newRect;
 }
 
+QString SettingName::ShownText(const QFontMetrics& metrics) const {
+  return metrics.elidedText(text, Qt::ElideMiddle, int(rect.adjusted(3, 3, -3, -3).width()));
+}
+
 void SettingName::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
-  const QRectF textRect = rect.adjusted(3, 3, -3, -3);
   painter->setPen(Qt::white);
-  const QString shown =
-      painter->fontMetrics().elidedText(text, Qt::ElideMiddle, int(textRect.width()));
-  painter->drawText(textRect, Qt::AlignCenter, shown);
+  painter->drawText(rect.adjusted(3, 3, -3, -3), Qt::AlignCenter, ShownText(painter->fontMetrics()));
 }
 
 void SettingName::dragEnterEvent(QGraphicsSceneDragDropEvent* event) {
@@ -320,11 +328,9 @@ void SettingName::dropEvent(QGraphicsSceneDragDropEvent* event) {
 }
 
 void SettingName::mousePressEvent(QGraphicsSceneMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) {
-    event->ignore();
-    return;
-  }
+  // Taken with every button: the grid below would select with any.
   event->accept();
+  if (event->button() != Qt::LeftButton) return;
   auto* thumbnail = static_cast<SettingThumbnail*>(parentItem());
   if (SettingsGraphicsScene* owner = SettingsGraphicsScene::Of(this)) owner->PressSelect(thumbnail);
 }

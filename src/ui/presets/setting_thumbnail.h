@@ -10,8 +10,10 @@
 // interface's device pixel ratio). GUI thread.
 #pragma once
 
+#include <QFontMetrics>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsRectItem>
+#include <QPainterPath>
 #include <QRectF>
 #include <QSize>
 #include <QString>
@@ -28,6 +30,8 @@ class MyPixmapItem : public QGraphicsPixmapItem {
   using QGraphicsPixmapItem::QGraphicsPixmapItem;
 
   QRectF boundingRect() const override;
+  // The cell: the pixmap's own shape is in its pixels, not the cell's units.
+  QPainterPath shape() const override;
   // The picture centred in the cell, framed with the painter's pen.
   void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
              QWidget* widget) override;
@@ -104,6 +108,8 @@ class SettingName : public QGraphicsItem {
   void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
              QWidget* widget) override;
   void SetRect(const QRectF& newRect);
+  // The text as painted with metrics: elided in the middle to fit.
+  QString ShownText(const QFontMetrics& metrics) const;
 
   QRectF rect;
   QString text;

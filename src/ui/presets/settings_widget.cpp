@@ -88,6 +88,9 @@ SettingsWidget::SettingsWidget(FilterWindow* parent) : QWidget(parent) {
   view = new QGraphicsView(this);
   view->setScene(scene);
   view->setStyleSheet(QStringLiteral("QGraphicsView{background-color:#292929; }"));
+  // The layout always fits the scene to the width; the view's frame would
+  // otherwise leave a scroll bar for its two pixels.
+  view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
   allButton = new QPushButton(tr("All"), this);
   favoritesButton = new QPushButton(tr("Favorites"), this);

@@ -254,6 +254,42 @@ TEST_F(SettingsWidgetTest, AHiddenDeleteButtonLeavesOneSpacerInItsPlace) {
   EXPECT_EQ(Shape(widget.TitleRow()), QStringLiteral("WSSWWSW"));
 }
 
+TEST_F(SettingsWidgetTest, SelectingByNameHighlightsTheStoresPresetOrClearsTheSelection) {
+  SettingsWidget& widget = Make();
+  widget.resize(400, 600);
+  widget.show();
+  SettingsManager& store = SettingsManager::Instance();
+  const QString user = store.RegisterEntry(QStringLiteral("Oil"), QStringLiteral("Thick"),
+                                           sandbox_.Folder() + QStringLiteral("/Oil__Thick.f1s"),
+                                           QString(), true, false, Code::FiOP);
+  const QString factory = store.RegisterEntry(
+      QStringLiteral("Oil"), QStringLiteral("Thin"),
+      sandbox_.Folder() + QStringLiteral("/Oil__Thin.f1s"), QString(), false, false, Code::FiOP);
+  store.AddToScene(user);
+  store.AddToScene(factory);
+  ASSERT_TRUE(widget.Scene()->settingItems.contains(user));
+  ASSERT_TRUE(widget.Scene()->settingItems.contains(factory));
+
+  const struct {
+    const char* name;
+    bool isUser;
+    QString key;
+    bool deleteShown;
+  } cases[] = {
+      {"Thick", true, user, true},
+      {"Thin", false, factory, false},
+      {"Thick", true, user, true},
+      // The store knows no such preset: nothing stays selected.
+      {"Thick", false, QString(), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    widget.SelectSettingByName(QStringLiteral("Oil"), QString::fromLatin1(c.name), c.isUser);
+    EXPECT_EQ(widget.Scene()->currentKey, c.key);
+    EXPECT_EQ(widget.DeleteButton()->isVisible(), c.deleteShown);
+  }
+}
+
 TEST_F(SettingsWidgetTest, ShowAllChecksAllWhateverWasChosen) {
   SettingsWidget& widget = Make();
   QTest::mouseClick(widget.RecentButton(), Qt::LeftButton);

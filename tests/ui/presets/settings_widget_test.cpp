@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -288,6 +289,21 @@ TEST_F(SettingsWidgetTest, SelectingByNameHighlightsTheStoresPresetOrClearsTheSe
     EXPECT_EQ(widget.Scene()->currentKey, c.key);
     EXPECT_EQ(widget.DeleteButton()->isVisible(), c.deleteShown);
   }
+}
+
+TEST_F(SettingsWidgetTest, TheSearchFieldAndTheViewsWidthDriveTheScene) {
+  SettingsWidget& widget = Make();
+  widget.resize(420, 600);
+  widget.show();
+  QGraphicsView* view = widget.View();
+  EXPECT_EQ(widget.Scene()->viewWidth, view->width() - view->verticalScrollBar()->width());
+  widget.resize(520, 600);
+  EXPECT_EQ(widget.Scene()->viewWidth, view->width() - view->verticalScrollBar()->width());
+
+  QTest::keyClicks(widget.SearchField(), "  fine ");
+  EXPECT_EQ(widget.Scene()->searchText, QStringLiteral("fine"));
+  widget.SearchField()->clear();
+  EXPECT_TRUE(widget.Scene()->searchText.isEmpty());
 }
 
 TEST_F(SettingsWidgetTest, ShowAllChecksAllWhateverWasChosen) {

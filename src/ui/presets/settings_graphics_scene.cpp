@@ -1,7 +1,6 @@
 #include "ui/presets/settings_graphics_scene.h"
 
 #include <QGraphicsRectItem>
-#include <QGraphicsView>
 #include <QMetaObject>
 #include <QSettings>
 #include <cmath>

@@ -12,11 +12,9 @@
 #pragma once
 
 #include <QGraphicsScene>
-#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QPair>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -122,7 +120,7 @@ class SettingsGraphicsScene : public QGraphicsScene, public SettingsScene {
   static IHostAdapter* Host();
   BrowserThumbnailSource& ThumbnailSource() const { return *thumbnailSource; }
 
-  // The Part's state, read by the items and the browser widget.
+  // The scene's state, read by the items and the browser widget.
   QList<CategoryObject*> categories;  // display order
   int showMode = kShowAll;
   int mediumFilter = 0;
@@ -193,7 +191,8 @@ class SettingsGraphicsScene : public QGraphicsScene, public SettingsScene {
   void MoveVertically(int step);
   // Posts one forwardSelection; later selections in the same turn join it.
   void PostForwardSelection();
-  // Deletes every item, keeping the header band and the Part's settings.
+  // Deletes every item, keeping the header band, the selection key, the
+  // show mode, the search text, the columns and the icon size.
   void ClearItems();
 
   BrowserThumbnailSource* thumbnailSource = nullptr;

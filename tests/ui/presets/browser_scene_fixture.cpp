@@ -5,7 +5,12 @@
 #include "app/base/usage_maps.h"
 #include "image/image.h"
 #include "ui/artwork/artwork_resources.h"
+#include "widgets/widget_test_app.h"
 #include "window/window_test_application.h"
+
+// Never called: it brings the widget tests' leak suppressions (fontconfig's
+// parse buffers) into this executable, whose application is the window one.
+QApplication& (*browserSceneTestsLeakSuppressions)() = &WidgetTestApp;
 
 QPixmap RecordingThumbnailSource::RequestThumbnail(FactoryClient* client, const QString& settingKey,
                                                    const QSize& size) {

@@ -192,6 +192,11 @@ TEST_F(CategoryTest, TheHeaderBandFollowsThePointerAndStaysWithTheScene) {
   scene_->RemoveAllSettings();
   EXPECT_EQ(band->parentItem(), nullptr);
   EXPECT_EQ(band->scene(), scene_.get());
+  // A scene that goes while the band is a category's child frees it once.
+  Add("b", "Pastel", "Soft");
+  scene_->HeaderHighlight()->setParentItem(Category("Pastel"));
+  view_.reset();
+  scene_.reset();
 }
 
 // Drops of files on a header, a thumbnail or a caption.

@@ -1,6 +1,9 @@
 // A browser thumbnail: when it asks for its picture and at what size, what
 // it keeps of a delivered one, its spinner, its context menu through the
 // prompt service, its star, presses and its caption.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGraphicsSceneContextMenuEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -42,9 +45,14 @@ class ThumbnailTest : public BrowserSceneTest {
     storeUsed_ = true;
     SettingsManager& store = SettingsManager::Instance();
     store.SetScene(scene_.get());
-    const QString key = store.RegisterEntry("Oil", name, sandbox_.Folder() + "/" + name + ".f1s",
-                                            QString(), true, false, 0);
+    const QString relative = "/Oil__" + name + ".f1s";
+    const QString key = store.RegisterEntry("Oil", name, relative, QString(), true, false, 0);
     store.AddToScene(key);
+    const QString folder = SettingsManager::UserPresetFolder();
+    if (!folder.isEmpty() && QDir().mkpath(folder)) {
+      QFile file(folder + relative);
+      if (file.open(QIODevice::WriteOnly)) file.write("<setting/>");
+    }
     return key;
   }
 
@@ -158,6 +166,14 @@ TEST_F(ThumbnailTest, SpinnersTurnWhileAnyIsPendingAndStartHiddenOnATinyGrid) {
   EXPECT_TRUE(scene_->SpinnerTimer().IsActive());
   source_.Deliver(source_.requests[1], second->NeededPixelSize());
   EXPECT_FALSE(scene_->SpinnerTimer().IsActive());
+
+  // A removed thumbnail takes its spinner along.
+  first->needsRender = true;
+  first->RequestThumbnail();
+  ASSERT_TRUE(scene_->SpinnerTimer().IsActive());
+  scene_->RemoveSetting("k00", false);
+  EXPECT_EQ(scene_->SpinnerCount(), 0);
+  EXPECT_FALSE(scene_->SpinnerTimer().IsActive());
 }
 
 TEST_F(ThumbnailTest, ContextMenuEntriesFollowThePresetsKind) {
@@ -193,6 +209,8 @@ TEST_F(ThumbnailTest, DeleteFromTheMenuAsksOneTurnLaterAndOnlyYesRemoves) {
   LayOut();
   const QString key = StoreUserPreset("Mine");
   ASSERT_NE(Thumbnail(key), nullptr);
+  const QString path = SettingsManager::Instance().SettingFilePath(key);
+  ASSERT_TRUE(QFileInfo::exists(path)) << path.toStdString();
   ScriptedPrompts prompts;
   for (QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
     prompts.AnswerMenu("Delete");
@@ -206,6 +224,7 @@ TEST_F(ThumbnailTest, DeleteFromTheMenuAsksOneTurnLaterAndOnlyYesRemoves) {
     EXPECT_EQ(prompts.Calls().last().message.text,
               "Are you sure you want to delete 'Mine'? This operation cannot be undone.");
     EXPECT_EQ(Thumbnail(key) != nullptr, answer == QMessageBox::No);
+    EXPECT_EQ(QFileInfo::exists(path), answer == QMessageBox::No);
   }
 }
 
@@ -223,6 +242,10 @@ TEST_F(ThumbnailTest, ALeftClickOnTheStarTogglesOnceAndSelects) {
   Click(star);
   EXPECT_TRUE(thumbnail->IsFavorite());
   EXPECT_EQ(scene_->currentKey, key);
+  QFile favourites(SettingsManager::UserPresetFolder() + "/Fav.dat");
+  ASSERT_TRUE(favourites.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(QString::fromUtf8(favourites.readAll()).contains(key));
+  favourites.close();
   Click(star);
   EXPECT_FALSE(thumbnail->IsFavorite());
 }

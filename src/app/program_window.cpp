@@ -2,6 +2,7 @@
 
 #include "app/base/base_graphics_application.h"
 #include "ui/presets/edit_settings_dialog.h"
+#include "ui/presets/settings_widget.h"
 #include "ui/window/effect/daubery_dialog.h"
 #include "ui/window/filter_window.h"
 
@@ -15,6 +16,8 @@ std::shared_ptr<IFilterWindow> CreateEffectWindow(QWidget* parent) {
 
 void InstallProgramMainWindow() {
   SetMainWindowFactory(&CreateEffectWindow);
+  // The window's left pane is the preset browser.
+  InstallSettingsWidget();
   // The catalogue asks its preset details through this dialog from now on.
   InstallEditSettingsForPresetStore();
 }

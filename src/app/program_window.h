@@ -16,6 +16,7 @@ std::shared_ptr<IFilterWindow> CreatePlainFilterWindow(QWidget* parent);
 // A new, not yet built DauberyDialog with parent, likewise.
 std::shared_ptr<IFilterWindow> CreateEffectWindow(QWidget* parent);
 
-// SetMainWindowFactory with CreateEffectWindow; the preset catalogue asks
-// its details through the "Preset Properties" dialog.
+// SetMainWindowFactory with CreateEffectWindow, whose left pane is the
+// preset browser; the preset catalogue asks its details through the
+// "Preset Properties" dialog.
 void InstallProgramMainWindow();

@@ -89,6 +89,7 @@ class ThumbnailFactory : public QObject, public ProgressAbortDelegate {
   // Where preset keys are resolved (not owned; may be null, and then every
   // preset request fails and keeps its placeholder).
   void SetPresetSource(const PresetSource* presets) { presets_ = presets; }
+  const PresetSource* CurrentPresetSource() const { return presets_; }
 
   // Queues a render of settingName for client (replacing its earlier
   // request) and returns the placeholder, rebuilt first when size is new.

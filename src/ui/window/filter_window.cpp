@@ -128,6 +128,11 @@ FilterWindow::~FilterWindow() {
   if (QCoreApplication* application = QCoreApplication::instance())
     application->removeEventFilter(this);
   redrawTimer->stop();
+  if (madeBrowser_) {
+    SetPresetBrowser(nullptr);
+    delete madeBrowser_;
+    madeBrowser_ = nullptr;
+  }
 }
 
 void FilterWindow::PrepareFilterWindow() {

@@ -398,7 +398,8 @@ class FilterWindow : public IFilterWindow {
   PaneAutoHide* rightPane = nullptr;
   QAbstractButton* selectAllButton = nullptr;
   QAbstractButton* addButton = nullptr;
-  // The left pane's widget until the browser lands; owned by the pane.
+  // The left pane's widget: the browser's, else an empty panel; owned by
+  // the pane.
   QWidget* presetBrowserWidget = nullptr;
 
   // ---- Toolbar --------------------------------------------------------------
@@ -491,6 +492,9 @@ class FilterWindow : public IFilterWindow {
   void ApplyRecordedHostParameters();
 
   std::unique_ptr<IPresetBrowser> noBrowser_;
+  // The browser the installed factory made (a child); deleted first on the
+  // way out, while the window is still whole.
+  QWidget* madeBrowser_ = nullptr;
   std::unique_ptr<IWindowThumbnails> factoryThumbnails_;
   std::unique_ptr<IWindowDialogs> noDialogs_;
 

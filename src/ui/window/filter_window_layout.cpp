@@ -36,7 +36,7 @@
 #include "ui/services/clock.h"
 #include "ui/window/custom_button.h"
 #include "ui/window/filter_window.h"
-#include "ui/window/preset_browser_stand_in.h"
+#include "ui/window/preset_browser.h"
 
 namespace {
 
@@ -266,19 +266,32 @@ void FilterWindow::BuildPanes() {
   grid->setSpacing(0);
   grid->setContentsMargins(0, 0, 0, 0);
 
-  // The browser lands later; until then the pane holds an empty stand-in
-  // wired as the browser will be.
+  // The program's browser comes from the factory it installed; a test's
+  // fake browser stays. A window without either keeps the pane empty.
   QWidget* browserWidget = presetBrowser->Widget();
+  if (!browserWidget && presetBrowser == noBrowser_.get() && !madeBrowser_) {
+    if (PresetBrowserFactory factory = InstalledPresetBrowserFactory()) {
+      if (IPresetBrowser* made = factory(this)) {
+        browserWidget = made->Widget();
+        madeBrowser_ = browserWidget;
+        SetPresetBrowser(made);
+      }
+    }
+  }
   if (!browserWidget) {
-    auto* standIn = new PresetBrowserStandIn(this);
-    // The browser's own width, so the pane shows as the browser's place.
-    standIn->setMinimumWidth(LeftPaneWidth());
-    connect(standIn, &PresetBrowserStandIn::AddUndoStep, this, &FilterWindow::AddStepToUndoStack);
-    connect(standIn, &PresetBrowserStandIn::LoadNeutralSetting, this,
-            &FilterWindow::LoadNeutralSettings);
-    browserWidget = standIn;
+    browserWidget = new QWidget(this);
+    browserWidget->setObjectName(QStringLiteral("presetBrowserPane"));
+    // The browser's own width, so the pane keeps the browser's place.
+    browserWidget->setMinimumWidth(LeftPaneWidth());
   }
   presetBrowserWidget = browserWidget;
+  // The browser asks for an undo step and the neutral setting by signals of
+  // these names; a pane without them has nothing to connect.
+  const QMetaObject* browserMeta = browserWidget->metaObject();
+  if (browserMeta->indexOfSignal("AddUndoStep()") >= 0)
+    connect(browserWidget, SIGNAL(AddUndoStep()), this, SLOT(AddStepToUndoStack()));
+  if (browserMeta->indexOfSignal("LoadNeutralSetting()") >= 0)
+    connect(browserWidget, SIGNAL(LoadNeutralSetting()), this, SLOT(LoadNeutralSettings()));
   ConnectPresetSignals();
 
   leftPane = new PaneAutoHide(this, PaneAutoHide::kLeft, browserWidget, QStringLiteral("leftPane"));

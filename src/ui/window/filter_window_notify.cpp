@@ -4,6 +4,7 @@
 #include <QSettings>
 #include <QSysInfo>
 #include <QUrlQuery>
+#include <algorithm>
 
 #include "app/base/usage_maps.h"
 #include "params/settings_keys.h"
@@ -76,7 +77,9 @@ void FilterWindow::resizeEvent(QResizeEvent* Event) {
   QWidget::resizeEvent(Event);
   ++UsageCounters()[QStringLiteral("WindowResized")];
   if (batchStrip) batchStrip->setMaximumHeight(static_cast<int>(height() * kStripHeightShare));
-  if (QWidget* browser = PresetBrowser().Widget()) browser->setMaximumWidth(MaxSettingsPaneWidth());
+  // A small window's maximum falls below the browser's own minimum.
+  if (QWidget* browser = PresetBrowser().Widget())
+    browser->setMaximumWidth(std::max(browser->minimumWidth(), MaxSettingsPaneWidth()));
   // A floating strip follows the new size; a hidden one waits for its
   // next showing.
   if (batchPane && batchPane->isVisible()) batchPane->autoResizePayload();

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+class FilterWindow;
 class QWidget;
 
 class IPresetBrowser {
@@ -29,3 +30,11 @@ class IPresetBrowser {
   // The browser pane; null without one.
   virtual QWidget* Widget() const { return nullptr; }
 };
+
+// Makes a window's browser pane, a child of the window that the window
+// deletes before it goes; null leaves the pane empty. The program installs
+// the browser's factory, so this library never links the browser's.
+using PresetBrowserFactory = IPresetBrowser* (*)(FilterWindow* window);
+// Answers the one installed before; null uninstalls.
+PresetBrowserFactory SetPresetBrowserFactory(PresetBrowserFactory factory);
+PresetBrowserFactory InstalledPresetBrowserFactory();

@@ -7,12 +7,11 @@
 
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 #include "ui/window/preset_browser.h"
 #include "ui/window/preview_area.h"
 #include "ui/window/window_thumbnails.h"
-
-class QWidget;
 
 class FakeCallRecorder {
  public:
@@ -57,6 +56,19 @@ class FakePreviewArea : public IPreviewArea, public FakeCallRecorder {
   void SetInPreviewControlsVisible(bool visible) override;
   void SetSplitMode(SPLITMODE mode) override;
   void SetBackgroundColor(const QColor& color) override;
+};
+
+// A browser pane with the two requests a browser makes of its window; a
+// test emits them.
+class FakePresetBrowserPane : public QWidget {
+  Q_OBJECT
+
+ public:
+  using QWidget::QWidget;
+
+ signals:
+  void AddUndoStep();
+  void LoadNeutralSetting();
 };
 
 class FakePresetBrowser : public IPresetBrowser, public FakeCallRecorder {

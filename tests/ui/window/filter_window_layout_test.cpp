@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QShortcut>
@@ -28,6 +29,7 @@
 #include "ui/batch/notification_panel.h"
 #include "ui/batch/pane_auto_hide.h"
 #include "ui/preview/preview_view.h"
+#include "ui/window/preset_browser.h"
 #include "window/test_filter_window.h"
 #include "window/window_test_application.h"
 
@@ -287,4 +289,64 @@ TEST_F(FilterWindowLayoutTest, AUsableUserFolderShowsNoNotice) {
   EXPECT_TRUE(window.notificationPanel->isHidden());
 }
 
+// A browser pane as the program's factory makes it: a child of the window
+// with the two signals the window listens to.
+class FactoryBrowser : public QWidget, public IPresetBrowser {
+  Q_OBJECT
+
+ public:
+  explicit FactoryBrowser(QWidget* parent) : QWidget(parent) {}
+  QWidget* Widget() const override { return const_cast<FactoryBrowser*>(this); }
+  void ShowAllSettings() override { ++shownAll; }
+
+  int shownAll = 0;
+
+ signals:
+  void AddUndoStep();
+  void LoadNeutralSetting();
+};
+
+QPointer<FactoryBrowser> madeBrowser;
+int browsersMade = 0;
+
+IPresetBrowser* MakeFactoryBrowser(FilterWindow* window) {
+  ++browsersMade;
+  madeBrowser = new FactoryBrowser(window);
+  return madeBrowser.data();
+}
+
+TEST_F(FilterWindowLayoutTest, TheInstalledBrowserFillsTheLeftPaneAndGoesWithTheWindow) {
+  Begin(IHostAdapter::Standalone, 1);
+  const PresetBrowserFactory before = SetPresetBrowserFactory(&MakeFactoryBrowser);
+  browsersMade = 0;
+  window_ = std::make_unique<TestFilterWindow>();
+  // Without the test's fake the window asks the factory.
+  window_->SetPresetBrowser(nullptr);
+  window_->BuildUI();
+  ASSERT_FALSE(madeBrowser.isNull());
+  EXPECT_EQ(browsersMade, 1);
+  EXPECT_EQ(window_->presetBrowserWidget, madeBrowser.data());
+  EXPECT_EQ(window_->leftPane->Payload(), madeBrowser.data());
+  EXPECT_EQ(&window_->PresetBrowser(), static_cast<IPresetBrowser*>(madeBrowser.data()));
+
+  const int steps = window_->undoSteps.size();
+  emit madeBrowser->AddUndoStep();
+  EXPECT_EQ(window_->undoSteps.size(), steps + 1);
+  // The neutral setting's road goes through the browser again.
+  emit madeBrowser->LoadNeutralSetting();
+  EXPECT_GE(window_->undoSteps.size(), steps + 2);
+
+  window_.reset();
+  EXPECT_TRUE(madeBrowser.isNull());
+  SetPresetBrowserFactory(before);
+
+  // A test's own browser keeps the factory out.
+  SetPresetBrowserFactory(&MakeFactoryBrowser);
+  Build();
+  EXPECT_EQ(browsersMade, 1);
+  SetPresetBrowserFactory(before);
+}
+
 }  // namespace
+
+#include "filter_window_layout_test.moc"

@@ -9,6 +9,7 @@
 #include <QSysInfo>
 #include <QTest>
 #include <QUrlQuery>
+#include <algorithm>
 #include <memory>
 
 #include "app/base/usage_maps.h"
@@ -184,6 +185,7 @@ TEST_F(FilterWindowNotifyTest, ResizingLimitsTheStripAndTheBrowserAndCountsEvery
   auto* strip = new MultipleThumbnailsWidget(window_.get(), 75, 0.0f, 1, false, 0, false);
   window_->batchStrip = strip;
   QWidget browser;
+  browser.setMinimumWidth(100);
   window_->browserFake.widget = &browser;
   QWidget view;
   view.setMinimumWidth(320);
@@ -199,6 +201,8 @@ TEST_F(FilterWindowNotifyTest, ResizingLimitsTheStripAndTheBrowserAndCountsEvery
       {1600, 1000, 660},
       {1500, 301, 198},  // 198.66
       {1400, 50, 33},
+      // Too narrow for the browser's minimum: the maximum stays at it.
+      {700, 400, 264},
   };
   int resizes = 0;
   for (const Case& c : cases) {
@@ -206,7 +210,9 @@ TEST_F(FilterWindowNotifyTest, ResizingLimitsTheStripAndTheBrowserAndCountsEvery
     ++resizes;
     ASSERT_EQ(window_->size(), QSize(c.width, c.height));
     EXPECT_EQ(strip->maximumHeight(), c.stripMaximum) << c.height;
-    EXPECT_EQ(browser.maximumWidth(), c.width - 320 - window_->RightPaneWidth() - 150) << c.width;
+    EXPECT_EQ(browser.maximumWidth(),
+              std::max(100, c.width - 320 - window_->RightPaneWidth() - 150))
+        << c.width;
   }
   EXPECT_EQ(WindowResized() - before, resizes);
 }

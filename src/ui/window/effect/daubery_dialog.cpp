@@ -45,8 +45,8 @@ void DauberyDialog::ConnectPresetSignals() {
   if (neutralShortcut != nullptr)
     connect(neutralShortcut, &QShortcut::activated, maskPaintControl,
             &InPreviewPaintControl::DefaultsLoaded);
-  // The browser pane, or its stand-in, asks for the neutral setting by a
-  // signal of that name; a pane without one has nothing to connect.
+  // The browser asks for the neutral setting by a signal of that name; a
+  // pane without one has nothing to connect.
   if (presetBrowserWidget != nullptr &&
       presetBrowserWidget->metaObject()->indexOfSignal("LoadNeutralSetting()") >= 0)
     connect(presetBrowserWidget, SIGNAL(LoadNeutralSetting()), maskPaintControl,

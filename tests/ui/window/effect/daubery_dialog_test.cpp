@@ -19,7 +19,6 @@
 #include "ui/controls/slider_control.h"
 #include "ui/masks/in_preview_paint_control.h"
 #include "ui/presets/preset_groupbox.h"
-#include "ui/window/preset_browser_stand_in.h"
 
 namespace {
 
@@ -318,10 +317,13 @@ TEST_F(EffectWindowTest, TheNeutralSettingKeepsTheMediumAndTakesEveryOtherDefaul
 }
 
 TEST_F(EffectWindowTest, TheNeutralShortcutAndTheBrowsersRequestBothBuildTheNeutralMap) {
-  TestDauberyDialog& window = Build();
+  windows_.push_back(std::make_unique<TestDauberyDialog>());
+  TestDauberyDialog& window = *windows_.back();
+  auto* browser = new FakePresetBrowserPane(&window);
+  window.browserFake.widget = browser;
+  window.BuildUI();
   ASSERT_NE(window.neutralShortcut, nullptr);
-  auto* browser = qobject_cast<PresetBrowserStandIn*>(window.presetBrowserWidget);
-  ASSERT_NE(browser, nullptr);
+  ASSERT_EQ(window.presetBrowserWidget, browser);
   ASSERT_NE(window.maskPaintControl, nullptr);
   InPreviewPaintControl& mask = *window.maskPaintControl;
   const int defaultSize = FilterParameterTable::Instance().DefaultValue(PTbs).toInt();

@@ -8,6 +8,7 @@
 //   windowcheck get <group/key>               (exit status 1 when absent)
 //   windowcheck widgets <name or process id>  (the running program's widgets)
 //   windowcheck text-size <points> <text>     (ink width and height in pixels)
+//   windowcheck user-preset <group> <category> <name> [<code>=<value>...]
 //
 // The settings commands use the store of the user given by XDG_CONFIG_HOME.
 // "widgets" reads what the accessibility bus of the session shows to
@@ -15,7 +16,9 @@
 // value (a slider's position, a text field's text), name and description,
 // tab-separated. "text-size" draws the text
 // in the default font at that size on the display, for telling type sizes
-// apart in a capture.
+// apart in a capture. "user-preset" saves a preset of a preset box's group
+// into the user's data folder, as the box's Save As would: the group's
+// defaults with the values given by four-character code, English texts.
 #include <cstddef>
 #include <cstdio>
 // jpeglib.h needs size_t and FILE declared first.
@@ -34,9 +37,14 @@
 #include <vector>
 
 #include "accessible_tree.h"
+#include "filter/factory_presets.h"
 #include "image/sample_picture.h"
 #include "imageio/image_io.h"
+#include "params/data_folders.h"
+#include "params/four_char_code.h"
 #include "params/settings_keys.h"
+#include "presets/preset_file.h"
+#include "presets/preset_file_name.h"
 
 namespace {
 
@@ -155,7 +163,8 @@ int Usage() {
                "       windowcheck set-file <group/key> <file>\n"
                "       windowcheck get <group/key>\n"
                "       windowcheck widgets <name or process id>\n"
-               "       windowcheck text-size <points> <text>\n");
+               "       windowcheck text-size <points> <text>\n"
+               "       windowcheck user-preset <group> <category> <name> [<code>=<value>...]\n");
   return 2;
 }
 
@@ -171,6 +180,43 @@ int PrintTextSize(const QString& points, const QString& text) {
   return 0;
 }
 
+// The values are typed as the group's defaults: the file is then what the
+// box itself would have written.
+int WriteUserPreset(const QStringList& args) {
+  FactoryGroupPreset preset;
+  preset.group = args[0];
+  preset.category = args[1];
+  preset.name = args[2];
+  const ParameterMap defaults = FactoryGroupPresetParameters(preset);
+  for (const QString& assignment : args.mid(3)) {
+    const QString code = assignment.section(QLatin1Char('='), 0, 0);
+    const QByteArray latin = code.toLatin1();
+    const int key = latin.size() == 4 ? FourCC(latin[0], latin[1], latin[2], latin[3]) : 0;
+    QVariant value(assignment.section(QLatin1Char('='), 1));
+    if (!defaults.contains(key) || !value.convert(defaults.value(key).userType())) {
+      std::fprintf(stderr, "%s is not a value of the group %s\n", qPrintable(assignment),
+                   qPrintable(preset.group));
+      return 2;
+    }
+    preset.values.insert(key, value);
+  }
+  // The user folder setting is read from the program's own store.
+  QCoreApplication::setOrganizationName(ProductConstants::CompanyName());
+  QCoreApplication::setApplicationName(ProductConstants::FullProductName());
+  const QString folder = UserDataFolder();
+  QString error;
+  const QString path = folder.isEmpty() ? QString()
+                                        : MakePresetFilePath(preset.category, preset.name, folder,
+                                                             preset.group, QString(), false, &error);
+  if (path.isEmpty() ||
+      !WritePresetFile(path, FactoryGroupPresetParameters(preset), preset.group)) {
+    std::fprintf(stderr, "could not write the preset %s %s\n", qPrintable(path), qPrintable(error));
+    return 1;
+  }
+  std::printf("%s\n", qPrintable(path));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -182,6 +228,7 @@ int main(int argc, char** argv) {
   const QStringList args = app.arguments().mid(1);
   if (args.size() == 2 && args[0] == QLatin1String("pictures")) return WritePictures(args[1]);
   if (args.size() == 2 && args[0] == QLatin1String("widgets")) return PrintAccessibleTree(args[1]);
+  if (args.size() >= 4 && args[0] == QLatin1String("user-preset")) return WriteUserPreset(args.mid(1));
 
   // The program's own store: organisation and application as it names them.
   QSettings settings(ProductConstants::CompanyName(), ProductConstants::FullProductName());

@@ -9,6 +9,7 @@
 #include <QStylePainter>
 #include <QTextDocument>
 #include <QToolTip>
+#include <QWidgetAction>
 
 #include "ui/services/clock.h"
 
@@ -26,7 +27,8 @@ QList<QAction*> PresetComboBox::SteppableActions() const {
   QList<QAction*> entries;
   if (!menu_) return entries;
   for (QAction* action : menu_->actions()) {
-    if (action->isSeparator()) continue;
+    // Separators and headings are not entries.
+    if (action->isSeparator() || qobject_cast<QWidgetAction*>(action)) continue;
     if (QMenu* submenu = action->menu()) {
       for (QAction* inner : submenu->actions()) {
         if (!inner->isSeparator() && !inner->menu()) entries.append(inner);

@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
+#include <QWidgetAction>
 #include <algorithm>
 
 #include "app/base/base_graphics_application.h"
@@ -23,6 +25,20 @@ void ClearMenu(QMenu* menu) {
     menu->removeAction(action);
     if (action->parent() == menu && action->associatedWidgets().isEmpty()) action->deleteLater();
   }
+}
+
+// A heading over the entries after it. Not a menu section: styles that draw
+// menus themselves (the style sheet's among them) show a section as a bare
+// line and drop its text.
+void AddMenuHeading(QMenu* menu, const QString& text) {
+  auto* heading = new QWidgetAction(menu);
+  heading->setText(text);
+  auto* label = new QLabel(text);
+  label->setObjectName(QStringLiteral("presetMenuHeading"));
+  label->setTextFormat(Qt::PlainText);
+  heading->setDefaultWidget(label);
+  heading->setEnabled(false);
+  menu->addAction(heading);
 }
 
 }  // namespace
@@ -57,7 +73,7 @@ void PresetGroupbox::RebuildPresetMenu() {
   const QString factoryGroup = GroupFolder(factoryFolder_);
   if (!factoryGroup.isEmpty() && QFileInfo(factoryGroup).isDir())
     factoryListed = AddPresetFolderToMenu(false, QDir(factoryGroup), presetMenu_, factoryCategoryMenus_);
-  if (factoryListed) presetMenu_->addSection(tr("User Settings"));
+  if (factoryListed) AddMenuHeading(presetMenu_, tr("User Settings"));
 
   const QString userGroup = GroupFolder(userFolder_);
   if (!userGroup.isEmpty()) {

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QWidgetAction>
 #include <memory>
 
 #include "filter/general_filter.h"
@@ -95,7 +96,9 @@ class PresetMenuTest : public testing::Test {
   static QStringList Texts(const QMenu* menu) {
     QStringList texts;
     for (const QAction* action : menu->actions())
-      texts.append(action->isSeparator() ? QLatin1Char('-') + action->text() : action->text());
+      texts.append(action->isSeparator()                      ? QLatin1Char('-') + action->text()
+                   : qobject_cast<const QWidgetAction*>(action) ? QLatin1Char('=') + action->text()
+                                                                 : action->text());
     return texts;
   }
 
@@ -131,7 +134,7 @@ TEST_F(PresetMenuTest, PartsAreSortedByNameWithTheUserPartUnderItsHeading) {
   const auto box = MakeBox();
   PresetMenuTestPeer::Show(*box, Ref(QStringLiteral("Factory: Abc")));
   EXPECT_EQ(Texts(box->PresetMenu()),
-            (QStringList{"Abc", "Abc-d", "Abcd", "abc", "-User Settings", "Mine"}));
+            (QStringList{"Abc", "Abc-d", "Abcd", "abc", "=User Settings", "Mine"}));
 
   // Data names the part and the file; the description is the tooltip.
   const QAction* abc = Find(box->PresetMenu(), QStringLiteral("abc"));
@@ -157,7 +160,7 @@ TEST_F(PresetMenuTest, AmpersandsShowAsWrittenInNamesAndCategories) {
   PresetMenuTestPeer::Show(*box, Ref(QStringLiteral("User: RnB")));
   const QMenu* menu = box->PresetMenu();
   // The submenu sits where its first preset ("Jive") falls.
-  EXPECT_EQ(Texts(menu), (QStringList{"Rock && Roll", "-User Settings", "Rock && Roll", "R&&B"}));
+  EXPECT_EQ(Texts(menu), (QStringList{"Rock && Roll", "=User Settings", "Rock && Roll", "R&&B"}));
 
   QList<QMenu*> submenus;
   for (QAction* action : menu->actions()) {
@@ -248,10 +251,10 @@ TEST_F(PresetMenuTest, ModifiedPresetLeadsTheMenuTicked) {
     QStringList texts;
     const char* combo;
   } cases[] = {
-      {"Custom_Factory: Warm", {"Warm (*modified)", "-", "Warm", "-User Settings"}, "Warm*"},
+      {"Custom_Factory: Warm", {"Warm (*modified)", "-", "Warm", "=User Settings"}, "Warm*"},
       // The plain custom state: "Custom" without the mark.
-      {"Custom: Custom", {"Custom (*modified)", "-", "Warm", "-User Settings"}, "Custom"},
-      {"Factory: Warm", {"Warm", "-User Settings"}, "Warm"},
+      {"Custom: Custom", {"Custom (*modified)", "-", "Warm", "=User Settings"}, "Custom"},
+      {"Factory: Warm", {"Warm", "=User Settings"}, "Warm"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reference);
@@ -325,7 +328,7 @@ TEST_F(PresetMenuTest, RebuildFromInsideAnEntrysSignalsKeepsTheEntryAlive) {
   EXPECT_EQ(choices, 1);
   EXPECT_GE(rebuilds, 1);
   // The choice loaded B, so the rebuilt menu has no modified entry.
-  EXPECT_EQ(Texts(box->PresetMenu()), (QStringList{"Cat", "B", "-User Settings"}));
+  EXPECT_EQ(Texts(box->PresetMenu()), (QStringList{"Cat", "B", "=User Settings"}));
   menu->hide();
 }
 

@@ -105,11 +105,11 @@ QList<FactoryPreset> FactoryPresets() {
                   {{PTbs, 8}, {PTet, 45}, {PTco, 75}, {PTma, 30}, {COcv, 10}, {CVpa, 50}, {CVcs, 25}, {COsb, -20},
                    {COcb, 0}, {CVpt, FourCC("CVpC")}})
           << Look(FiWA, "Watercolor", "Loose Wash", "Big, wet strokes of varied color.",
-                  {{PTbs, 24}, {PTbp, 2}, {PTet, 45}, {PTco, 60}, {PTma, 75}, {COcv, 35}, {CVpa, 60}, {CVcs, 30},
-                   {COsb, -15}, {COcb, 0}, {CVpt, FourCC("CVpG")}})
+                  {{PTbs, 26}, {PTbp, 2}, {PTet, 45}, {PTco, 65}, {PTma, 75}, {COcv, 35}, {CVpa, 60}, {CVcs, 30},
+                   {COsb, -15}, {COcb, 0}, {CObb, 12}, {CVpt, FourCC("CVpG")}})
           << Look(FiWA, "Watercolor", "Cold-Press Paper", "A coarse watercolor paper.",
-                  {{PTbs, 18}, {PTbp, 3}, {PTet, 40}, {PTco, 55}, {PTma, 50}, {COcv, 15}, {CVpa, 85}, {CVcs, 50},
-                   {COsb, -20}, {COcb, 0}, {CVpt, FourCC("CVpG")}})
+                  {{PTbs, 18}, {PTbp, 3}, {PTet, 35}, {PTco, 70}, {PTma, 50}, {COcv, 15}, {CVpa, 100}, {CVcs, 40},
+                   {COsb, -30}, {COcb, 0}, {CObb, 4}, {CVpt, FourCC("CVpG")}})
 
           << Look(FiPO, "Pointillism", "Fine Dots", "Small, dense dots.",
                   {{PTbs, 8}, {PTco, 75}, {PTet, 30}})

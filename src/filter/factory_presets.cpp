@@ -103,12 +103,12 @@ QList<FactoryPreset> FactoryPresets() {
           // colour about its grey is held back by the saturation.
           << Look(FiWA, "Watercolor", "Fine Wash", "Small brushes that keep the detail.",
                   {{PTbs, 8}, {PTet, 45}, {PTco, 75}, {PTma, 30}, {COcv, 10}, {CVpa, 50}, {CVcs, 25}, {COsb, -20},
-                   {COcb, 0}, {CVpt, FourCC("CVpC")}})
+                   {COcb, 0}, {CObb, 3}, {CVpt, FourCC("CVpC")}})
           << Look(FiWA, "Watercolor", "Loose Wash", "Big, wet strokes of varied color.",
                   {{PTbs, 26}, {PTbp, 2}, {PTet, 45}, {PTco, 65}, {PTma, 75}, {COcv, 35}, {CVpa, 60}, {CVcs, 30},
-                   {COsb, -15}, {COcb, 0}, {CObb, 12}, {CVpt, FourCC("CVpG")}})
+                   {COsb, -15}, {COcb, 0}, {CObb, 8}, {CVpt, FourCC("CVpG")}})
           << Look(FiWA, "Watercolor", "Cold-Press Paper", "A coarse watercolor paper.",
-                  {{PTbs, 18}, {PTbp, 3}, {PTet, 35}, {PTco, 70}, {PTma, 50}, {COcv, 15}, {CVpa, 100}, {CVcs, 40},
+                  {{PTbs, 18}, {PTbp, 3}, {PTet, 35}, {PTco, 70}, {PTma, 50}, {COcv, 15}, {CVpa, 90}, {CVcs, 40},
                    {COsb, -30}, {COcb, 0}, {CObb, 4}, {CVpt, FourCC("CVpG")}})
 
           << Look(FiPO, "Pointillism", "Fine Dots", "Small, dense dots.",

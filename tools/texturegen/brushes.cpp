@@ -384,9 +384,7 @@ Mark Watercolour(int group) {
   m.grainCell = 2.0;
   m.tail = 0.06;
   m.head = 0.06;
-  m.halfWidth = 0.38;
-  m.start = 0.12;
-  m.end = 0.88;
+  m.halfWidth = 0.5;
   m.fill = 1.0;
   m.bristleEnds = 0.0;
   m.endSoft = 0.05;
@@ -395,7 +393,7 @@ Mark Watercolour(int group) {
       m.breakup = 0.55; m.bristleEnds = 1.0; m.blob = 0.08; m.rim = 0.3; m.mottle = 0.2; m.streaks = 0.2; m.tail = 0.2;
       break;
     case 3: m.blob = 0.34; m.rim = 1.0; m.mottle = 0.55; break;   // wet brush
-    case 4: m.edgeSoft = 0.16; m.blob = 0.14; m.rim = 0.8; m.halfWidth = 0.45; m.fill = 0.9; break;  // wash
+    case 4: m.edgeSoft = 0.16; m.blob = 0.14; m.rim = 0.8; m.halfWidth = 0.58; m.fill = 0.9; break;  // wash
   }
   return m;
 }

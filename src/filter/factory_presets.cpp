@@ -97,18 +97,19 @@ QList<FactoryPreset> FactoryPresets() {
                   {{COsm, CObm}, {STtr, 50}, {PTth, 100}})
 
           // Watercolour keeps the photo's colour (a wash only glazes it) and
-          // lays thin, transparent washes whose paper tooth shows through as
-          // granulation; the lightest places stay paper. The paper's spread
-          // of the colour about its grey is held back by the saturation.
+          // lays washes dense enough that the top ones keep their edges over
+          // the ones beneath; the paper tooth shows through as granulation
+          // and the lightest places stay paper. The paper's spread of the
+          // colour about its grey is held back by the saturation.
           << Look(FiWA, "Watercolor", "Fine Wash", "Small brushes that keep the detail.",
-                  {{PTbs, 12}, {PTet, 60}, {PTco, 40}, {PTma, 40}, {COcv, 10}, {CVpa, 85}, {CVcs, 25}, {COsb, -10},
-                   {COcb, 0}, {CVpt, FourCC("CVpC")}})
+                  {{PTbs, 8}, {PTet, 45}, {PTco, 75}, {PTma, 30}, {COcv, 10}, {CVpa, 50}, {CVcs, 25}, {COsb, -20},
+                   {COcb, 0}, {CObb, 3}, {CVpt, FourCC("CVpC")}})
           << Look(FiWA, "Watercolor", "Loose Wash", "Big, wet strokes of varied color.",
-                  {{PTbs, 20}, {PTbp, 2}, {PTet, 60}, {PTco, 30}, {PTma, 70}, {COcv, 30}, {CVpa, 85}, {CVcs, 30},
-                   {COsb, -12}, {COcb, 0}, {CVpt, FourCC("CVpG")}})
+                  {{PTbs, 26}, {PTbp, 2}, {PTet, 45}, {PTco, 65}, {PTma, 75}, {COcv, 35}, {CVpa, 60}, {CVcs, 30},
+                   {COsb, -15}, {COcb, 0}, {CObb, 8}, {CVpt, FourCC("CVpG")}})
           << Look(FiWA, "Watercolor", "Cold-Press Paper", "A coarse watercolor paper.",
-                  {{PTbs, 20}, {PTet, 30}, {PTco, 25}, {PTma, 55}, {COcv, 15}, {CVpa, 100}, {CVcs, 50}, {COsb, -12},
-                   {COcb, 0}, {CVpt, FourCC("CVpG")}})
+                  {{PTbs, 18}, {PTbp, 3}, {PTet, 35}, {PTco, 70}, {PTma, 50}, {COcv, 15}, {CVpa, 90}, {CVcs, 40},
+                   {COsb, -30}, {COcb, 0}, {CObb, 4}, {CVpt, FourCC("CVpG")}})
 
           << Look(FiPO, "Pointillism", "Fine Dots", "Small, dense dots.",
                   {{PTbs, 8}, {PTco, 75}, {PTet, 30}})

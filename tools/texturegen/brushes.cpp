@@ -44,6 +44,7 @@ struct Mark {
   double greyBase = 0.78;
   double rim = 0.0;                 // watercolour: darker pooled rim in grey
   double rimWidth = 0.06;           // the rim band, as a share of the height
+  double mottle = 0.0;              // watercolour: uneven pigment density inside
   double blob = 0.0;                // watercolour: irregular outline
   double bristleEnds = 1.0;         // 0: the end is one soft edge, not single bristles
   double endSoft = 0.0;             // length of the fade at the end
@@ -159,6 +160,8 @@ QImage DrawMark(const Mark& m) {
       for (int x = 0; x < W; ++x) {
         const double zone = Smoothstep(0.02, 0.3, body.at(x, y)) * (1.0 - Smoothstep(0.6, 0.97, inside.at(x, y)));
         grey.at(x, y) = float(std::clamp(grey.at(x, y) - rimDepth.at(x, y) * zone, 0.0, 1.0));
+        const double inner = 1.0 - m.mottle * (0.5 + 0.5 * pool.ValueAt(PointD{double(x) + 97, double(y) + 41}));
+        alpha.at(x, y) = float(std::clamp(alpha.at(x, y) * Mix(inner, 1.0, zone), 0.0, 1.0));
       }
   }
   return ToBrush(grey, alpha);
@@ -365,26 +368,32 @@ Mark Outline(Mark m) {
 Mark Watercolour(int group) {
   Mark m;
   m.seed = 600 + group;
-  // A wash dries with a crisp edge and its pigment pooled in a dark rim just
-  // inside it; the renderer scales the grey's contrast down, so it is strong.
+  // A wash dries with a crisp edge and its pigment pooled in a dark, dense
+  // rim just inside it, thinner and uneven in the middle, so washes laid
+  // over each other keep their edges; the renderer scales the grey's
+  // contrast down, so it is strong.
   m.streaks = 0.05;
   m.edgeSoft = 0.1;
-  m.blob = 0.18;
-  m.rim = 0.8;
-  m.rimWidth = 0.1;
+  m.blob = 0.24;
+  m.cap = 0.2;
+  m.rim = 0.9;
+  m.rimWidth = 0.08;
+  m.mottle = 0.4;
   m.greyBase = 0.9;
-  m.greyGrain = 0.12;
+  m.greyGrain = 0.2;
   m.grainCell = 2.0;
   m.tail = 0.06;
   m.head = 0.06;
-  m.halfWidth = 0.68;
-  m.fill = 0.9;
+  m.halfWidth = 0.5;
+  m.fill = 1.0;
   m.bristleEnds = 0.0;
   m.endSoft = 0.05;
   switch (group) {
-    case 2: m.breakup = 0.55; m.bristleEnds = 1.0; m.blob = 0.08; m.rim = 0.3; m.streaks = 0.2; m.tail = 0.2; break;  // dry brush
-    case 3: m.edgeSoft = 0.16; m.blob = 0.28; m.rim = 0.85; m.rimWidth = 0.14; break;   // wet brush
-    case 4: m.edgeSoft = 0.2; m.blob = 0.12; m.rim = 0.7; m.halfWidth = 0.76; m.fill = 0.8; break;  // wash
+    case 2:  // dry brush
+      m.breakup = 0.55; m.bristleEnds = 1.0; m.blob = 0.08; m.rim = 0.3; m.mottle = 0.2; m.streaks = 0.2; m.tail = 0.2;
+      break;
+    case 3: m.blob = 0.34; m.rim = 1.0; m.mottle = 0.55; break;   // wet brush
+    case 4: m.edgeSoft = 0.16; m.blob = 0.14; m.rim = 0.8; m.halfWidth = 0.58; m.fill = 0.9; break;  // wash
   }
   return m;
 }

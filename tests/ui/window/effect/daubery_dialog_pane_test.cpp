@@ -464,8 +464,11 @@ TEST_F(DauberyDialogPaneTest, TheMaskControlsSignalsReachTheWindow) {
 
   // The mask indicator's picture is given at once.
   QLabel* indicator = nullptr;
+  // The one label in the title bar: not in the body, nor in a box's menus.
   for (QLabel* label : window.maskingRollUp->findChildren<QLabel*>())
-    if (!window.maskingRollUp->Body()->isAncestorOf(label)) indicator = label;
+    if (label->window() == window.maskingRollUp->window() &&
+        !window.maskingRollUp->Body()->isAncestorOf(label))
+      indicator = label;
   ASSERT_NE(indicator, nullptr);
   EXPECT_FALSE(indicator->pixmap(Qt::ReturnByValue).isNull());
 

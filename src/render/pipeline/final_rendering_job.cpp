@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "image/image.h"
+#include "image/parallel_rows.h"
 #include "image/resample.h"
-#include "render/pipeline/parallel_rows.h"
 
 namespace {
 

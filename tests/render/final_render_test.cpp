@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QRegularExpression>
 #include <QThread>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -500,6 +502,32 @@ TEST_F(FinalRenderTest, ARenderEnteredFromTheWaitReturnsAtOnce) {
   EXPECT_EQ(nested, std::vector<int>{-1});
   EXPECT_TRUE(AllBytes(*second.destinationBuffer, second.destinationBuffer->rect, 0xAB));
   EXPECT_TRUE(SameBytes(*job.destinationBuffer, *job.sourceBuffer, job.destinationBuffer->rect));
+}
+
+// The wait sleeps in the event loop until the watcher or the progress tick
+// wakes it: a stage of 400 ms blocks in it about a dozen times, where a poll
+// that sleeps outside the loop never blocks in it; events posted meanwhile
+// are still delivered before the render returns.
+TEST_F(FinalRenderTest, TheWaitSleepsBetweenTicksAndStillDeliversEvents) {
+  FinalRenderingJob job = MakeJob(test_media::kPassThrough, Rect(0, 0, 64, 64));
+  job.multiThreaded = false;
+  std::atomic<bool> slept{false};
+  test_media::GetHooks().onTask = [&](int, int, AbortTester*) {
+    if (!slept.exchange(true)) std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  };
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  ASSERT_TRUE(dispatcher);
+  int passes = 0;
+  const QMetaObject::Connection counting =
+      QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&] { ++passes; });
+  bool delivered = false;
+  QTimer::singleShot(20, [&] { delivered = true; });
+  EXPECT_EQ(RenderFullResolution(job).Code(), 0);
+  QObject::disconnect(counting);
+  EXPECT_TRUE(slept.load());
+  EXPECT_TRUE(delivered);
+  EXPECT_GE(passes, 1);
+  EXPECT_LE(passes, 60);
 }
 
 // ---- End to end -------------------------------------------------------------

@@ -105,6 +105,30 @@ TEST_F(FinalRenderTest, JobReadsSixteenBitSourcesIntoEightBits) {
   EXPECT_EQ(target.pixels[1], 128);
 }
 
+// Large sources are converted in bands of rows: the bytes of one conversion
+// of the whole source, at every size and channel count.
+TEST_F(FinalRenderTest, JobConvertsSixteenBitSourcesInBandsAsInOnePass) {
+  const struct {
+    Rect plane;
+    PixelFormat format;
+  } cases[] = {
+      {Rect(0, 0, 1001, 700), PixelFormat::RGB()},
+      {Rect(0, 0, 3, 90001), PixelFormat::RGBA()},
+      {Rect(0, 0, 5000, 3), PixelFormat::OneChannel()},
+  };
+  for (const auto& c : cases) {
+    FinalRenderingJob job;
+    job.pixelFormat = c.format;
+    job.sourceBuffer = MakeSource(c.plane, 2, c.format);
+    KWImageBuffer target(c.plane, 1, c.format.totalChannels);
+    ASSERT_EQ(job.ReadSource(target, Point{c.plane.Width(), c.plane.Height()}).Code(), 0);
+    KWImageBuffer reference(c.plane, 1, c.format.totalChannels);
+    Image<unsigned char> shallow(c.format, reference.View(c.plane));
+    Image<unsigned short>(c.format, job.sourceBuffer->View(c.plane)).CopyTo8Bit(shallow);
+    EXPECT_TRUE(SameBytes(target, reference, c.plane)) << c.plane.Width() << " x " << c.plane.Height();
+  }
+}
+
 TEST_F(FinalRenderTest, JobCopiesAtItsOwnSizeAndResamplesOtherwise) {
   FinalRenderingJob job = MakeJob(test_media::kPassThrough, Rect(0, 0, 200, 100));
   KWImageBuffer same(Rect(0, 0, 200, 100), 1, 3);

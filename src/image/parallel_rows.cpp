@@ -69,3 +69,7 @@ void ForEachRowBand(const Rect& area, const std::function<void(const Rect& band)
   // reaches the caller as it was thrown.
   if (queue->failure) std::rethrow_exception(queue->failure);
 }
+
+void ForEachIndexBand(int count, const std::function<void(int begin, int end)>& work, int64_t minimumItems) {
+  ForEachRowBand(Rect(0, 0, 1, count), [&](const Rect& band) { work(band.top, band.bottom); }, minimumItems);
+}

@@ -21,3 +21,7 @@ constexpr int64_t kCopyPixelsPerBand = int64_t(1) << 18;
 // thrown again here once every band has ended.
 void ForEachRowBand(const Rect& area, const std::function<void(const Rect& band)>& work,
                     int64_t minimumPixels = kCopyPixelsPerBand);
+
+// The same over the indices 0..count-1 of a list (count within int): work
+// gets each band's [begin, end).
+void ForEachIndexBand(int count, const std::function<void(int begin, int end)>& work, int64_t minimumItems);

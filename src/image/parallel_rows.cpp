@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr int kBandsPerThread = 4;
+
 // The bands of one call, handed out one at a time to the caller and to the
 // pool threads that were free when it began. Held by every helper: one that
 // starts after the last band was taken finds none and touches nothing else.
@@ -45,7 +47,10 @@ struct BandQueue {
 void ForEachRowBand(const Rect& area, const std::function<void(const Rect& band)>& work, int64_t minimumPixels) {
   if (area.IsEmpty()) return;
   const int64_t wanted = std::max<int64_t>(1, area.Area() / std::max<int64_t>(1, minimumPixels));
-  const int count = int(std::min<int64_t>({wanted, int64_t(QThread::idealThreadCount()), int64_t(area.Height())}));
+  // A few bands per thread: a helper the machine holds back leaves a short
+  // band behind, not a whole share.
+  const int64_t most = int64_t(kBandsPerThread) * std::max(1, QThread::idealThreadCount());
+  const int count = int(std::min<int64_t>({wanted, most, int64_t(area.Height())}));
   if (count <= 1) {
     work(area);
     return;

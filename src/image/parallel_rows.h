@@ -16,8 +16,8 @@
 constexpr int64_t kCopyPixelsPerBand = int64_t(1) << 18;
 
 // Calls work once per band of area (disjoint, covering, in rows of the whole
-// width) and waits; at most one band per ideal thread, and none smaller than
-// minimumPixels unless the area is. The first exception a band throws is
+// width) and waits; at most four bands per ideal thread, and none smaller
+// than minimumPixels unless the area is. The first exception a band throws is
 // thrown again here once every band has ended.
 void ForEachRowBand(const Rect& area, const std::function<void(const Rect& band)>& work,
                     int64_t minimumPixels = kCopyPixelsPerBand);

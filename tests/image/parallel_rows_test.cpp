@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
@@ -42,8 +43,8 @@ TEST(ParallelRowsTest, BandsAreWholeRowsInOrderCoveringTheArea) {
     int64_t minimumPixels;
     size_t mostBands;  // 1: too small to cut
   } cases[] = {
-      {Rect(0, 0, 4240, 2830), kCopyPixelsPerBand, 64},
-      {Rect(-3, 5, 8, 1000), 16, 64},          // thin and off the origin
+      {Rect(0, 0, 4240, 2830), kCopyPixelsPerBand, 45},  // 12 megapixels / 2^18
+      {Rect(-3, 5, 8, 1000), 16, 4 * size_t(QThread::idealThreadCount())},  // thin and off the origin
       {Rect(0, 0, 1000, 3), 1, 3},             // no band without a row
       {Rect(10, 10, 500, 20), kCopyPixelsPerBand, 1},
       {Rect(0, 0, 7, 1), 1, 1},

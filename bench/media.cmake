@@ -1,5 +1,5 @@
 # Whole renders of the stroke media on a 12-megapixel photo-like picture,
-# factory defaults, one thread against all. With DAUBERY_BENCH_IMAGEMAGICK
+# factory defaults, one thread against eight and all. With DAUBERY_BENCH_IMAGEMAGICK
 # the same picture also goes through ImageMagick's "convert -paint 4", run
 # as a process, for comparison only.
 add_executable(media_bench ${CMAKE_CURRENT_LIST_DIR}/media_bench.cpp)

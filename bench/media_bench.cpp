@@ -1,9 +1,12 @@
 // Whole renders of the stroke media on a generated 12-megapixel photo-like
-// picture, factory defaults, 8- and 16-bit, in three runs: one thread with
-// one piece, all threads with one piece each, and one thread working through
-// as many pieces (what the margins' overlap costs). Reports MPix/s, the
-// set-up stage's time and the peak resident memory of each render; at the
-// end, the speed-up of all threads over one (goal: at least 6x on 8 cores) and,
+// picture, factory defaults, 8- and 16-bit, in four runs: one thread with
+// one piece, all threads with one piece each, eight threads working through
+// the same pieces, and one thread working through them (what the margins'
+// overlap costs). Reports MPix/s, the
+// set-up and tile stages' times, the serial time between the stages and the
+// peak resident memory of each render; at the
+// end, the speed-up of eight and of all threads over one (goals: at least 6x
+// on 8 threads, 10x on 15) and,
 // when built with DAUBERY_BENCH_IMAGEMAGICK, our time over that of
 // ImageMagick's nearest operation on the same picture ("convert -paint 4",
 // "-sketch 0x10+120" for the pencil sketch; goal: at most 1). With
@@ -61,8 +64,11 @@ const MediumRow kMedia[] = {
 };
 constexpr int kMediumCount = int(sizeof kMedia / sizeof kMedia[0]);
 
-enum Run { kOneThread = 0, kAllThreads = 1, kOneThreadAllPieces = 2 };
-const char* const kRunNames[] = {" 1 thread", " all threads", " 1 thread, all pieces"};
+enum Run { kOneThread = 0, kAllThreads = 1, kOneThreadAllPieces = 2, kEightThreads = 3 };
+const char* const kRunNames[] = {" 1 thread", " all threads", " 1 thread, all pieces", " 8 threads, all pieces"};
+// The global pool's threads for each run; 0 leaves the pool as it is. The
+// set-up's field passes run on the pool too, so one thread means a pool of one.
+const int kRunPoolThreads[] = {1, 0, 1, 8};
 
 template <typename T>
 std::shared_ptr<KWImageBuffer> PictureBuffer(const Image<T>& picture) {
@@ -104,16 +110,26 @@ std::map<std::tuple<int, int, int>, double>& Timings() {
   return timings;
 }
 
-// The render's own report of its first stage, the set-up, on the first block.
-double& SetupSeconds() {
-  static double seconds = 0.0;
+// The render's own report of its stages, summed over the blocks: 0 is the
+// set-up, the last the tiles; what the total has beyond them is the serial
+// reading and preparing between the stages.
+struct StageSeconds {
+  double stage[3] = {0.0, 0.0, 0.0};
+  double total = 0.0;
+};
+StageSeconds& Stages() {
+  static StageSeconds seconds;
   return seconds;
 }
 
-void TakeSetupTime(const QByteArray& line) {
+void TakeStageTimes(const QByteArray& line) {
+  int stage = 0;
   double seconds = 0.0;
-  if (std::sscanf(line.constData(), "StageTime[0]: TimeTaken[%lfs], Block 0:", &seconds) == 1)
-    SetupSeconds() = seconds;
+  if (std::sscanf(line.constData(), "StageTime[%d]: TimeTaken[%lfs]", &stage, &seconds) == 2) {
+    if (stage >= 0 && stage < 3) Stages().stage[stage] += seconds;
+  } else if (std::sscanf(line.constData(), "%lf ms - Total Time Taken", &seconds) == 1) {
+    Stages().total += seconds * 1e-3;
+  }
 }
 
 // Args: medium row, bytes per sample, run.
@@ -131,11 +147,11 @@ void BM_MediumRender(benchmark::State& state) {
   const auto destination = std::make_shared<KWImageBuffer>(source->rect, bytes, 3);
   state.SetLabel(std::string(kMedia[medium].name) + (bytes == 1 ? " 8-bit" : " 16-bit") + kRunNames[run]);
 
-  // One thread through all the pieces: the pool shrinks to one for the run.
   QThreadPool& pool = *QThreadPool::globalInstance();
   const int poolThreads = pool.maxThreadCount();
-  if (run == kOneThreadAllPieces) pool.setMaxThreadCount(1);
+  if (kRunPoolThreads[run] > 0) pool.setMaxThreadCount(kRunPoolThreads[run]);
   ResetPeakMemory();
+  Stages() = StageSeconds();
   QElapsedTimer clock;
   double seconds = 0.0;
   for (auto _ : state) {
@@ -154,9 +170,14 @@ void BM_MediumRender(benchmark::State& state) {
   const double pixels = double(source->rect.Area()) * double(state.iterations());
   pool.setMaxThreadCount(poolThreads);
   state.counters["MPix/s"] = benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsRate);
-  state.counters["set-up ms"] = SetupSeconds() * 1000.0;
+  const StageSeconds& stages = Stages();
+  const double perRender = 1000.0 / double(state.iterations());
+  state.counters["set-up ms"] = stages.stage[0] * perRender;
+  state.counters["tiles ms"] = stages.stage[2] * perRender;
+  state.counters["between ms"] =
+      (stages.total - stages.stage[0] - stages.stage[1] - stages.stage[2]) * perRender;
   state.counters["peak MB"] = PeakMemoryMegabytes();
-  state.counters["threads"] = run == kAllThreads ? QThread::idealThreadCount() : 1;
+  state.counters["threads"] = kRunPoolThreads[run] > 0 ? kRunPoolThreads[run] : poolThreads;
   Timings()[{medium, bytes, run}] = seconds / double(state.iterations());
 }
 
@@ -233,7 +254,11 @@ void PrintSummary() {
   for (int medium = 0; medium < kMediumCount; ++medium)
     for (int bytes : {1, 2}) {
       const auto one = t.find({medium, bytes, kOneThread}), all = t.find({medium, bytes, kAllThreads});
+      const auto eight = t.find({medium, bytes, kEightThreads});
       const auto pieces = t.find({medium, bytes, kOneThreadAllPieces});
+      if (one != t.end() && eight != t.end() && eight->second > 0.0)
+        std::printf("%s %d-bit: %.2fx faster on 8 threads than on 1\n", kMedia[medium].name, 8 * bytes,
+                    one->second / eight->second);
       if (one != t.end() && all != t.end() && all->second > 0.0)
         std::printf("%s %d-bit: %.2fx faster on %d threads than on 1\n", kMedia[medium].name, 8 * bytes,
                     one->second / all->second, QThread::idealThreadCount());
@@ -265,7 +290,7 @@ void PrintSummary() {
 
 BENCHMARK(BM_MediumRender)
     ->ArgsProduct({benchmark::CreateDenseRange(0, kMediumCount - 1, 1), {1, 2},
-                   {kAllThreads, kOneThread, kOneThreadAllPieces}})
+                   {kAllThreads, kOneThread, kOneThreadAllPieces, kEightThreads}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
@@ -274,7 +299,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QCoreApplication::setOrganizationName(QStringLiteral("DauberyBench"));
   QCoreApplication::setApplicationName(QStringLiteral("media_bench"));
-  SetRenderDebugSink(&TakeSetupTime);
+  SetRenderDebugSink(&TakeStageTimes);
   RegisterMedia();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

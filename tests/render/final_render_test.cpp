@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QRegularExpression>
 #include <QThread>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -101,6 +103,30 @@ TEST_F(FinalRenderTest, JobReadsSixteenBitSourcesIntoEightBits) {
   ASSERT_EQ(job.ReadSource(target, Point{2, 1}).Code(), 0);
   EXPECT_EQ(target.pixels[0], 255);
   EXPECT_EQ(target.pixels[1], 128);
+}
+
+// Large sources are converted in bands of rows: the bytes of one conversion
+// of the whole source, at every size and channel count.
+TEST_F(FinalRenderTest, JobConvertsSixteenBitSourcesInBandsAsInOnePass) {
+  const struct {
+    Rect plane;
+    PixelFormat format;
+  } cases[] = {
+      {Rect(0, 0, 1001, 700), PixelFormat::RGB()},
+      {Rect(0, 0, 3, 90001), PixelFormat::RGBA()},
+      {Rect(0, 0, 5000, 3), PixelFormat::OneChannel()},
+  };
+  for (const auto& c : cases) {
+    FinalRenderingJob job;
+    job.pixelFormat = c.format;
+    job.sourceBuffer = MakeSource(c.plane, 2, c.format);
+    KWImageBuffer target(c.plane, 1, c.format.totalChannels);
+    ASSERT_EQ(job.ReadSource(target, Point{c.plane.Width(), c.plane.Height()}).Code(), 0);
+    KWImageBuffer reference(c.plane, 1, c.format.totalChannels);
+    Image<unsigned char> shallow(c.format, reference.View(c.plane));
+    Image<unsigned short>(c.format, job.sourceBuffer->View(c.plane)).CopyTo8Bit(shallow);
+    EXPECT_TRUE(SameBytes(target, reference, c.plane)) << c.plane.Width() << " x " << c.plane.Height();
+  }
 }
 
 TEST_F(FinalRenderTest, JobCopiesAtItsOwnSizeAndResamplesOtherwise) {
@@ -500,6 +526,32 @@ TEST_F(FinalRenderTest, ARenderEnteredFromTheWaitReturnsAtOnce) {
   EXPECT_EQ(nested, std::vector<int>{-1});
   EXPECT_TRUE(AllBytes(*second.destinationBuffer, second.destinationBuffer->rect, 0xAB));
   EXPECT_TRUE(SameBytes(*job.destinationBuffer, *job.sourceBuffer, job.destinationBuffer->rect));
+}
+
+// The wait sleeps in the event loop until the watcher or the progress tick
+// wakes it: a stage of 400 ms blocks in it about a dozen times, where a poll
+// that sleeps outside the loop never blocks in it; events posted meanwhile
+// are still delivered before the render returns.
+TEST_F(FinalRenderTest, TheWaitSleepsBetweenTicksAndStillDeliversEvents) {
+  FinalRenderingJob job = MakeJob(test_media::kPassThrough, Rect(0, 0, 64, 64));
+  job.multiThreaded = false;
+  std::atomic<bool> slept{false};
+  test_media::GetHooks().onTask = [&](int, int, AbortTester*) {
+    if (!slept.exchange(true)) std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  };
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  ASSERT_TRUE(dispatcher);
+  int passes = 0;
+  const QMetaObject::Connection counting =
+      QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&] { ++passes; });
+  bool delivered = false;
+  QTimer::singleShot(20, [&] { delivered = true; });
+  EXPECT_EQ(RenderFullResolution(job).Code(), 0);
+  QObject::disconnect(counting);
+  EXPECT_TRUE(slept.load());
+  EXPECT_TRUE(delivered);
+  EXPECT_GE(passes, 1);
+  EXPECT_LE(passes, 60);
 }
 
 // ---- End to end -------------------------------------------------------------

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <mutex>
 
+#include "image/parallel_rows.h"
 #include "paint/analysis/blur_plan.h"
 
 namespace {
@@ -29,6 +32,46 @@ struct RowProgress {
   void RowDone(int done) const {
     if (sink) sink->SetProgress(from + (to - from) * double(done) / double(rows));
   }
+};
+
+// Rows finished by any band, reported under a lock, so the sink sees one
+// writer at a time and a count that only grows.
+class SharedRowProgress {
+ public:
+  explicit SharedRowProgress(const RowProgress& progress) : progress_(progress) {}
+  void RowDone() {
+    std::lock_guard<std::mutex> guard(lock_);
+    progress_.RowDone(++done_);
+  }
+
+ private:
+  const RowProgress progress_;
+  std::mutex lock_;
+  int done_ = 0;
+};
+
+// A band of a field pass costs a few thousand pixels' work at the least.
+constexpr int64_t kFieldPixelsPerBand = int64_t(1) << 14;
+
+// Band size for a pass that writes at reflected positions: bands only while
+// the area lies inside the source, where reflection is the identity and two
+// bands never write the same pixel.
+int64_t ReflectingBandPixels(const Rect& area, const Rect& source) {
+  return area.IsInside(source) ? kFieldPixelsPerBand : std::numeric_limits<int64_t>::max();
+}
+
+// The largest of the bands' maxima: the same whatever the order.
+class SharedMaximum {
+ public:
+  void Offer(float v) {
+    std::lock_guard<std::mutex> guard(lock_);
+    value_ = std::max(value_, v);
+  }
+  float Value() const { return value_; }
+
+ private:
+  std::mutex lock_;
+  float value_ = 0.0f;
 };
 
 template <typename T>
@@ -96,14 +139,16 @@ float OrZero(float v) { return std::isnan(v) ? 0.0f : v; }
 // Values above the floor become value / maximum, clamped; the rest 0.
 void NormaliseField(SingleChannelImage<float>& field, float floor, float maximum, AbortTester* abort,
                     const RowProgress& progress) {
-  const Rect area = field.GetRect();
-  for (int y = area.top; y < area.bottom; ++y) {
-    Poll(abort);
-    float* v = field.PixelAddress(area.left, y);
-    for (int x = area.left; x < area.right; ++x, v += field.pixelStride)
-      *v = *v > floor ? Clamp01(*v / maximum) : 0.0f;
-    progress.RowDone(y - area.top + 1);
-  }
+  SharedRowProgress rows(progress);
+  ForEachRowBand(field.GetRect(), [&](const Rect& band) {
+    for (int y = band.top; y < band.bottom; ++y) {
+      Poll(abort);
+      float* v = field.PixelAddress(band.left, y);
+      for (int x = band.left; x < band.right; ++x, v += field.pixelStride)
+        *v = *v > floor ? Clamp01(*v / maximum) : 0.0f;
+      rows.RowDone();
+    }
+  }, kFieldPixelsPerBand);
 }
 
 // The grey level of one pixel with straight colours c, by colour model.
@@ -138,18 +183,21 @@ void ComputeStrokeOrientation(const Image<unsigned char>& image, SingleChannelIm
   const Rect& source = image.GetRect();
   if (area.IsEmpty() || source.IsEmpty()) return;
 
-  const RowProgress first{progress, 0.0, 0.5, area.Height()};
-  for (int y = area.top; y < area.bottom; ++y) {
-    Poll(abort);
-    for (int x = area.left; x < area.right; ++x) {
-      const Point r = source.ReflectPoint(Point{x, y});
-      const Tensor t = ColorTensor(image, r);
-      directionX.At(r.x, r.y) = t.xx;
-      strength.At(x, y) = t.xy;
-      directionY.At(r.x, r.y) = t.yy;
+  const int64_t bandPixels = ReflectingBandPixels(area, source);
+  SharedRowProgress first(RowProgress{progress, 0.0, 0.5, area.Height()});
+  ForEachRowBand(area, [&](const Rect& band) {
+    for (int y = band.top; y < band.bottom; ++y) {
+      Poll(abort);
+      for (int x = band.left; x < band.right; ++x) {
+        const Point r = source.ReflectPoint(Point{x, y});
+        const Tensor t = ColorTensor(image, r);
+        directionX.At(r.x, r.y) = t.xx;
+        strength.At(x, y) = t.xy;
+        directionY.At(r.x, r.y) = t.yy;
+      }
+      first.RowDone();
     }
-    first.RowDone(y - area.top + 1);
-  }
+  }, bandPixels);
 
   // Widened first: a single-precision 0.01 lies just below and smooths nothing.
   if (double(sigma) >= 0.01) {
@@ -160,20 +208,22 @@ void ComputeStrokeOrientation(const Image<unsigned char>& image, SingleChannelIm
     }
   }
 
-  const RowProgress second{progress, 0.5, 1.0, area.Height()};
-  for (int y = area.top; y < area.bottom; ++y) {
-    Poll(abort);
-    for (int x = area.left; x < area.right; ++x) {
-      const Point r = source.ReflectPoint(Point{x, y});
-      float& gxx = directionX.At(r.x, r.y);
-      float& gyy = directionY.At(r.x, r.y);
-      const Eigen e = LargestEigen(gxx, strength.At(x, y), gyy);
-      strength.At(x, y) = Strength(e.lambda, AlphaWeight(image, r));
-      gxx = std::isnan(e.vx) ? 1.0f : e.vx;
-      gyy = OrZero(e.vy);
+  SharedRowProgress second(RowProgress{progress, 0.5, 1.0, area.Height()});
+  ForEachRowBand(area, [&](const Rect& band) {
+    for (int y = band.top; y < band.bottom; ++y) {
+      Poll(abort);
+      for (int x = band.left; x < band.right; ++x) {
+        const Point r = source.ReflectPoint(Point{x, y});
+        float& gxx = directionX.At(r.x, r.y);
+        float& gyy = directionY.At(r.x, r.y);
+        const Eigen e = LargestEigen(gxx, strength.At(x, y), gyy);
+        strength.At(x, y) = Strength(e.lambda, AlphaWeight(image, r));
+        gxx = std::isnan(e.vx) ? 1.0f : e.vx;
+        gyy = OrZero(e.vy);
+      }
+      second.RowDone();
     }
-    second.RowDone(y - area.top + 1);
-  }
+  }, bandPixels);
 }
 
 float ComputeColorEdgeStrength(const Image<unsigned char>& image, SingleChannelImage<float>& strength,
@@ -183,23 +233,28 @@ float ComputeColorEdgeStrength(const Image<unsigned char>& image, SingleChannelI
   const Rect& source = image.GetRect();
   if (area.IsEmpty() || source.IsEmpty()) return 0.0f;
 
-  float maximum = 0.0f;
-  const RowProgress first{progress, 0.0, 0.5, area.Height()};
-  for (int y = area.top; y < area.bottom; ++y) {
-    Poll(abort);
-    for (int x = area.left; x < area.right; ++x) {
-      const Point r = source.ReflectPoint(Point{x, y});
-      const Tensor t = ColorTensor(image, r);
-      const Eigen e = LargestEigen(t.xx, t.xy, t.yy);
-      const float s = Strength(e.lambda, AlphaWeight(image, r));
-      strength.At(x, y) = s;
-      directionX.At(r.x, r.y) = OrZero(e.vx);
-      directionY.At(r.x, r.y) = OrZero(e.vy);
-      maximum = std::max(maximum, s);
+  SharedMaximum largest;
+  SharedRowProgress first(RowProgress{progress, 0.0, 0.5, area.Height()});
+  ForEachRowBand(area, [&](const Rect& band) {
+    float maximum = 0.0f;
+    for (int y = band.top; y < band.bottom; ++y) {
+      Poll(abort);
+      for (int x = band.left; x < band.right; ++x) {
+        const Point r = source.ReflectPoint(Point{x, y});
+        const Tensor t = ColorTensor(image, r);
+        const Eigen e = LargestEigen(t.xx, t.xy, t.yy);
+        const float s = Strength(e.lambda, AlphaWeight(image, r));
+        strength.At(x, y) = s;
+        directionX.At(r.x, r.y) = OrZero(e.vx);
+        directionY.At(r.x, r.y) = OrZero(e.vy);
+        maximum = std::max(maximum, s);
+      }
+      first.RowDone();
     }
-    first.RowDone(y - area.top + 1);
-  }
+    largest.Offer(maximum);
+  }, ReflectingBandPixels(area, source));
 
+  const float maximum = largest.Value();
   if (maximum < 1e-7f) return 0.0f;
   if (normalise) NormaliseField(strength, 0.01f, maximum, abort, RowProgress{progress, 0.5, 1.0, area.Height()});
   return maximum;
@@ -216,26 +271,32 @@ float ComputeGradientMagnitude(const SingleChannelImage<unsigned short>& grey,
   if (area.IsEmpty() || source.IsEmpty() || (weighted && alphaRect.IsEmpty())) return 0.0f;
 
   const float scale = 1.0f / 32768.0f;
-  float maximum = 0.0f;
-  const RowProgress first{progress, 0.0, 0.5, area.Height()};
-  for (int y = area.top; y < area.bottom; ++y) {
-    Poll(abort);
-    float* out = magnitude.PixelAddress(area.left, y);
-    for (int x = area.left; x < area.right; ++x, out += magnitude.pixelStride) {
-      const Point r = source.ReflectPoint(Point{x, y});
-      const float left = float(grey.At(source.ReflectPoint(Point{r.x - 1, r.y}).x, r.y)) * scale;
-      const float right = float(grey.At(source.ReflectPoint(Point{r.x + 1, r.y}).x, r.y)) * scale;
-      const float up = float(grey.At(r.x, source.ReflectPoint(Point{r.x, r.y - 1}).y)) * scale;
-      const float down = float(grey.At(r.x, source.ReflectPoint(Point{r.x, r.y + 1}).y)) * scale;
-      const float gx = right - left, gy = down - up;
-      float m = std::sqrt(gx * gx + gy * gy);
-      if (weighted) m *= AlphaWeight(alphaSource, alphaRect.ReflectPoint(Point{x, y}));
-      maximum = std::max(maximum, m);
-      *out = Clamp01(m);
+  SharedMaximum largest;
+  SharedRowProgress first(RowProgress{progress, 0.0, 0.5, area.Height()});
+  // Each pixel is written at its own position: any area may be cut.
+  ForEachRowBand(area, [&](const Rect& band) {
+    float maximum = 0.0f;
+    for (int y = band.top; y < band.bottom; ++y) {
+      Poll(abort);
+      float* out = magnitude.PixelAddress(band.left, y);
+      for (int x = band.left; x < band.right; ++x, out += magnitude.pixelStride) {
+        const Point r = source.ReflectPoint(Point{x, y});
+        const float left = float(grey.At(source.ReflectPoint(Point{r.x - 1, r.y}).x, r.y)) * scale;
+        const float right = float(grey.At(source.ReflectPoint(Point{r.x + 1, r.y}).x, r.y)) * scale;
+        const float up = float(grey.At(r.x, source.ReflectPoint(Point{r.x, r.y - 1}).y)) * scale;
+        const float down = float(grey.At(r.x, source.ReflectPoint(Point{r.x, r.y + 1}).y)) * scale;
+        const float gx = right - left, gy = down - up;
+        float m = std::sqrt(gx * gx + gy * gy);
+        if (weighted) m *= AlphaWeight(alphaSource, alphaRect.ReflectPoint(Point{x, y}));
+        maximum = std::max(maximum, m);
+        *out = Clamp01(m);
+      }
+      first.RowDone();
     }
-    first.RowDone(y - area.top + 1);
-  }
+    largest.Offer(maximum);
+  }, kFieldPixelsPerBand);
 
+  const float maximum = largest.Value();
   if (maximum < 1e-7f) return 0.0f;
   if (normalise)
     NormaliseField(magnitude, threshold, maximum, abort, RowProgress{progress, 0.5, 1.0, area.Height()});
@@ -254,21 +315,23 @@ void ComputeLuminance(const Image<T>& image, SingleChannelImage<unsigned short>&
   const int colors = std::min(f.colorChannels, 4);
   constexpr int64_t kFull = FullScale<T>();
 
-  for (int y = area.top; y < area.bottom; ++y) {
-    Poll(abort);
-    const T* p = image.PixelAddress(area.left, y);
-    unsigned short* out = grey.PixelAddress(area.left, y);
-    for (int x = area.left; x < area.right; ++x, p += image.pixelStride, out += grey.pixelStride) {
-      // Straight colours in a temporary: the shared source is never written.
-      int64_t c[4] = {0, 0, 0, 0};
-      for (int i = 0; i < colors; ++i) c[i] = p[first + i];
-      const int64_t a = premultiplied ? p[alphaIndex] : 0;
-      if (a != 0)
-        for (int i = 0; i < colors; ++i) c[i] = std::min(kFull, (kFull * c[i] + a / 2) / a);
-      const int64_t l = GreyLevel<T>(f, c);
-      *out = (unsigned short)(sizeof(T) == 1 ? (l * 32768 + 128) / 255 : l);
+  ForEachRowBand(area, [&](const Rect& band) {
+    for (int y = band.top; y < band.bottom; ++y) {
+      Poll(abort);
+      const T* p = image.PixelAddress(band.left, y);
+      unsigned short* out = grey.PixelAddress(band.left, y);
+      for (int x = band.left; x < band.right; ++x, p += image.pixelStride, out += grey.pixelStride) {
+        // Straight colours in a temporary: the shared source is never written.
+        int64_t c[4] = {0, 0, 0, 0};
+        for (int i = 0; i < colors; ++i) c[i] = p[first + i];
+        const int64_t a = premultiplied ? p[alphaIndex] : 0;
+        if (a != 0)
+          for (int i = 0; i < colors; ++i) c[i] = std::min(kFull, (kFull * c[i] + a / 2) / a);
+        const int64_t l = GreyLevel<T>(f, c);
+        *out = (unsigned short)(sizeof(T) == 1 ? (l * 32768 + 128) / 255 : l);
+      }
     }
-  }
+  }, kFieldPixelsPerBand);
 }
 
 template <typename T>

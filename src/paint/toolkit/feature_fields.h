@@ -18,7 +18,12 @@
 // - An empty field, or an empty source, is not walked.
 // - Abort is polled at the start of every row and progress reported once per
 //   row. Either pointer may be null. The caller allocates every field.
-// Single-threaded; the source images are only read.
+// - Large fields are walked in bands of rows on the global pool
+//   (image/parallel_rows.h), each row as the single walk does it, so the
+//   fields come out the same; a pass that writes at reflected positions is
+//   cut only when its area lies inside the source. The sink is called by one
+//   band at a time; an abort leaves once every band has ended.
+// The source images are only read.
 #pragma once
 
 #include "image/image.h"

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "image/parallel_rows.h"
 #include "image/random_generator.h"
 #include "paint/toolkit/color_variation.h"
 #include "paint/toolkit/pixel_values.h"
@@ -14,6 +15,8 @@ namespace {
 
 constexpr double kColorEdge = 25.0;
 constexpr int kAbortInterval = 100;
+// Traces per band on the pool: a trace costs a few dozen pixel reads.
+constexpr int64_t kTracesPerBand = 2048;
 
 // Pixel coordinates stay far inside int, so later reflections cannot overflow.
 constexpr double kCoordinateLimit = 1073741824.0;
@@ -120,14 +123,19 @@ void GenerateFillStrokes(std::vector<BrushDab>& out, float size, const FillStrok
   RandomGenerator shuffle(seed);
   for (int p = 0; p < count; ++p) std::swap(seeds[p], seeds[shuffle.NextInt(count)]);
 
+  // The draws in seed order, the traces (which only read the fields and
+  // leave the colour alone) in bands on the pool, then the colour jitter in
+  // seed order: each random sequence is drawn as one walk would draw it.
   RandomGenerator drawRandom(seed);
   const Image<unsigned char>& source = *fields.colorSource;
   const PixelFormat& format = source.format;
   const float lengthScale = float((lengthFactor + 0.5) * size);
+  std::vector<float> lengths;
+  lengths.reserve(seeds.size());
   for (int i = 0; i < count; ++i) {
     if (i % kAbortInterval == 0) {
       if (abort) abort->ThrowIfAborted();
-      if (progress) progress->SetProgress(0.4 + 0.6 * double(i) / double(count));
+      if (progress) progress->SetProgress(0.4 + 0.3 * double(i) / double(count));
     }
     BrushDab dab;
     dab.x = float(seeds[i].x);
@@ -140,11 +148,21 @@ void GenerateFillStrokes(std::vector<BrushDab>& out, float size, const FillStrok
     std::copy(sample, sample + format.totalChannels, dab.color.components);
     if (format.hasAlpha && *dab.color.Alpha() == 0) continue;
 
-    const float length = drawRandom.NextFloat(0.8f, 1.2f) * lengthScale;
-    TraceFillStroke(dab, fields, length);
+    lengths.push_back(drawRandom.NextFloat(0.8f, 1.2f) * lengthScale);
+    out.push_back(dab);
+  }
+
+  ForEachIndexBand(int(out.size()), [&](int begin, int end) {
+    for (int i = begin; i < end; ++i) {
+      if ((i - begin) % kAbortInterval == 0 && abort) abort->ThrowIfAborted();
+      TraceFillStroke(out[size_t(i)], fields, lengths[size_t(i)]);
+    }
+  }, kTracesPerBand);
+  if (progress) progress->SetProgress(0.9);
+
+  for (BrushDab& dab : out) {
     JitterColor(dab.color, colorJitter, jitterRandom);
     dab.width = std::max(minWidth, dab.width);
-    out.push_back(dab);
   }
 }
 

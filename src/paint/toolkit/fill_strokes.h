@@ -3,7 +3,8 @@
 // Poisson-disc sampler and are visited in a shuffled order; each seed on an
 // opaque pixel becomes one BrushDab traced along the edges of the orientation
 // field until the source colour changes. Reproducible from the seed on any
-// thread; single-threaded, and the field images are only read.
+// thread and pool size: the traces run in bands on the pool (they draw no
+// random numbers), and the field images are only read.
 #pragma once
 
 #include <vector>
@@ -34,8 +35,9 @@ struct FillStrokeFields {
 // pixels, density 0..1 (spacing 0.8 size at 0 down to 0.2 size at 1, never
 // below 0.1), lengthFactor scales the stroke length and colorJitter goes to
 // JitterColor. Seeds report into [0, 0.4] of progress. The abort tester is
-// polled every 100 seeds; RenderAbortException leaves the dabs made so far in
-// out. T does not change the result.
+// polled every 100 seeds and every 100 traces of a band; RenderAbortException
+// leaves the dabs drawn so far in out, untraced when it comes before the
+// traces. T does not change the result.
 template <typename T>
 void GenerateFillStrokes(std::vector<BrushDab>& out, float size, const FillStrokeFields& fields, int seed,
                          double density, float minWidth, double lengthFactor, float colorJitter, AbortTester* abort,

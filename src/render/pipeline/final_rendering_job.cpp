@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "image/image.h"
+#include "image/parallel_rows.h"
 #include "image/resample.h"
-#include "render/pipeline/parallel_rows.h"
 
 namespace {
 
@@ -68,7 +68,8 @@ KWResult FinalRenderingJob::ReadSource(KWImageBuffer& destination, Point size) c
       const PixelFormat format = FormatFor(*source, pixelFormat);
       const Image<unsigned short> deep(format, source->View(source->rect));
       Image<unsigned char> shallow(format, converted->View(converted->rect));
-      deep.CopyTo8Bit(shallow);
+      ForEachRowBand(deep.GetRect().Intersected(shallow.GetRect()),
+                     [&](const Rect& band) { deep.CopyRectTo8Bit(shallow, band); });
       source = converted.get();
     } else if (source->bytesPerSample != 1) {
       return KWResult::kFailed;

@@ -12,10 +12,10 @@
 #include <set>
 
 #include "image/debug_output.h"
+#include "image/parallel_rows.h"
 #include "image/stopwatch.h"
 #include "params/process_task.h"
 #include "render/pipeline/final_rendering_progress.h"
-#include "render/pipeline/parallel_rows.h"
 #include "render/pipeline/pipeline_data.h"
 #include "render/pipeline/render_scratch.h"
 #include "render/pipeline/rendered_filter.h"

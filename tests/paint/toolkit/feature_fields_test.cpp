@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QThreadPool>
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -403,6 +406,127 @@ TEST(FeatureFieldsTest, SharedSourceGivesTheSameFieldsOnEveryThread) {
   for (int i = 0; i < kThreads; ++i) EXPECT_TRUE(results[i] == reference) << i;
   EXPECT_EQ(Bytes(image), before);
   EXPECT_EQ(image.format.straightAlpha, 0);
+}
+
+// Large fields are walked in bands of rows on the pool: every pass over a
+// whole field gives what one-row fields give row by row, on any pool size.
+struct BandedFields {
+  std::vector<float> orientation, orientationX, orientationY;
+  std::vector<float> edges, edgesX, edgesY, normalisedEdges;
+  std::vector<unsigned short> luminance;
+  std::vector<float> gradient;
+  float edgeMaximum = 0.0f, gradientMaximum = 0.0f;
+};
+
+template <typename T>
+void Append(std::vector<T>& to, const SingleChannelImage<T>& field, const Rect& rows) {
+  for (int y = rows.top; y < rows.bottom; ++y)
+    for (int x = rows.left; x < rows.right; ++x) to.push_back(field.At(x, y));
+}
+
+// Over whole fields (cut = false) or one row at a time (cut = true). The
+// gradient's field reaches two pixels past the source on every side.
+BandedFields WalkFields(const Image<unsigned char>& image, bool cut) {
+  const Rect r = image.GetRect();
+  const Rect beyond = r.Inflated(2);
+  BandedFields out;
+  TensorFields o(r), e(r);
+  Grey grey(r);
+  Field magnitude(beyond);
+  std::vector<Rect> pieces;
+  if (cut) {
+    for (int y = r.top; y < r.bottom; ++y) pieces.emplace_back(r.left, y, r.right, y + 1);
+  } else {
+    pieces.push_back(r);
+  }
+  for (const Rect& piece : pieces) {
+    Field orientation(piece), edges(piece);
+    Grey luminance(piece);
+    ComputeStrokeOrientation(image, orientation, o.directionX, o.directionY, 0.0f, nullptr, nullptr);
+    out.edgeMaximum = std::max(out.edgeMaximum,
+                               ComputeColorEdgeStrength(image, edges, e.directionX, e.directionY, false, nullptr, nullptr));
+    ComputeLuminance(image, luminance, nullptr);
+    grey.CopyFrom(luminance);
+    Append(out.orientation, orientation, piece);
+    Append(out.edges, edges, piece);
+    Append(out.luminance, luminance, piece);
+  }
+  Append(out.orientationX, o.directionX, r);
+  Append(out.orientationY, o.directionY, r);
+  Append(out.edgesX, e.directionX, r);
+  Append(out.edgesY, e.directionY, r);
+  std::vector<Rect> magnitudePieces;
+  if (cut) {
+    for (int y = beyond.top; y < beyond.bottom; ++y) magnitudePieces.emplace_back(beyond.left, y, beyond.right, y + 1);
+  } else {
+    magnitudePieces.push_back(beyond);
+  }
+  for (const Rect& piece : magnitudePieces) {
+    Field m(piece);
+    out.gradientMaximum =
+        std::max(out.gradientMaximum, ComputeGradientMagnitude(grey, m, image, nullptr, nullptr, 0.0f, false));
+    Append(out.gradient, m, piece);
+  }
+  if (!cut) {
+    TensorFields n(r);
+    ComputeColorEdgeStrength(image, n.strength, n.directionX, n.directionY, true, nullptr, nullptr);
+    out.normalisedEdges = Samples(n.strength);
+  } else {
+    for (const float v : out.edges) out.normalisedEdges.push_back(v > 0.01f ? std::min(1.0f, v / out.edgeMaximum) : 0.0f);
+  }
+  return out;
+}
+
+template <typename T>
+bool SameSamples(const std::vector<T>& a, const std::vector<T>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
+}
+
+TEST(FeatureFieldsTest, BandsOfRowsGiveTheFieldsOfOneRowAtATime) {
+  const struct {
+    int width, height;
+  } sizes[] = {{700, 300}, {181, 1001}, {9, 4001}, {4003, 9}, {64, 64}};
+  const int saved = QThreadPool::globalInstance()->maxThreadCount();
+  for (const auto& size : sizes) {
+    const Image<unsigned char> image = PremultipliedSample(size.width, size.height);
+    const BandedFields reference = WalkFields(image, true);
+    for (const int threads : {1, 8}) {
+      QThreadPool::globalInstance()->setMaxThreadCount(threads);
+      const BandedFields whole = WalkFields(image, false);
+      SCOPED_TRACE(testing::Message() << size.width << " x " << size.height << ", " << threads << " threads");
+      EXPECT_TRUE(SameSamples(whole.orientation, reference.orientation));
+      EXPECT_TRUE(SameSamples(whole.orientationX, reference.orientationX));
+      EXPECT_TRUE(SameSamples(whole.orientationY, reference.orientationY));
+      EXPECT_TRUE(SameSamples(whole.edges, reference.edges));
+      EXPECT_TRUE(SameSamples(whole.edgesX, reference.edgesX));
+      EXPECT_TRUE(SameSamples(whole.edgesY, reference.edgesY));
+      EXPECT_TRUE(SameSamples(whole.normalisedEdges, reference.normalisedEdges));
+      EXPECT_TRUE(SameSamples(whole.luminance, reference.luminance));
+      EXPECT_TRUE(SameSamples(whole.gradient, reference.gradient));
+      EXPECT_EQ(whole.edgeMaximum, reference.edgeMaximum);
+      EXPECT_EQ(whole.gradientMaximum, reference.gradientMaximum);
+    }
+  }
+  QThreadPool::globalInstance()->setMaxThreadCount(saved);
+}
+
+// Rows finished in any band reach the sink one at a time, rising to 1; an
+// abort in a late row leaves by its own exception.
+TEST(FeatureFieldsTest, BandedProgressRisesAndAbortsLeave) {
+  const Image<unsigned char> image = PremultipliedSample(640, 480);
+  TensorFields f(image.GetRect());
+  RecordingSink sink;
+  ComputeColorEdgeStrength(image, f.strength, f.directionX, f.directionY, true, nullptr, &sink);
+  ASSERT_EQ(sink.values.size(), size_t(2 * image.Height()));
+  EXPECT_TRUE(std::is_sorted(sink.values.begin(), sink.values.end()));
+  EXPECT_DOUBLE_EQ(sink.values.back(), 1.0);
+
+  struct AbortAfter : AbortTester {
+    std::atomic<int> polls{0};
+    bool IsAborted() override { return ++polls > 400; }
+  } abort;
+  EXPECT_THROW(ComputeColorEdgeStrength(image, f.strength, f.directionX, f.directionY, true, &abort, nullptr),
+               RenderAbortException);
 }
 
 TEST(FeatureFieldsTest, CopyImageReflectsAndFollowsAlpha) {

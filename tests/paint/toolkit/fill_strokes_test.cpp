@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QThreadPool>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -10,7 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "image/random_generator.h"
 #include "image/sample_picture.h"
+#include "paint/toolkit/color_variation.h"
+#include "paint/toolkit/pixel_values.h"
 #include "paint/toolkit/poisson_seeds.h"
 
 namespace {
@@ -262,6 +266,67 @@ TEST(FillStrokesTest, SamplePictureGivesTheSameBytesOnEveryThread) {
     EXPECT_EQ(std::memcmp(threadSeeds[i].data(), seeds.data(), seeds.size() * sizeof(PointD)), 0);
     EXPECT_TRUE(SameDabs(threadDabs[i], dabs));
   }
+}
+
+// The dabs as one walk makes them, seed after seed: the reference for the
+// traces run in bands.
+std::vector<BrushDab> OneWalk(const FillStrokeFields& fields, float size, int seed, double density, float minWidth,
+                              double lengthFactor, float colorJitter) {
+  DummyAbortTester never;
+  NullProgressSink sink;
+  RandomGenerator jitterRandom(seed);
+  size = std::max(minWidth, size);
+  const Rect area = fields.areaField->GetRect();
+  const double spacing = std::max(0.1, double(size) * ((1.0 - density) * 0.6000000000000001 + 0.2));
+  std::vector<PointD> seeds;
+  GenerateTiledPoissonSeeds<unsigned char>(seeds, area.Inflated(CeilToInt(size)), spacing, seed, &never, &sink);
+  const int count = int(seeds.size());
+  RandomGenerator shuffle(seed);
+  for (int p = 0; p < count; ++p) std::swap(seeds[p], seeds[shuffle.NextInt(count)]);
+  RandomGenerator drawRandom(seed);
+  const Image<unsigned char>& source = *fields.colorSource;
+  const float lengthScale = float((lengthFactor + 0.5) * size);
+  std::vector<BrushDab> out;
+  for (int i = 0; i < count; ++i) {
+    BrushDab dab;
+    dab.x = float(seeds[i].x);
+    dab.y = float(seeds[i].y);
+    dab.width = size * drawRandom.NextFloat(0.9f, 1.1f);
+    const Point pixel = area.ClampPoint(Point{int(std::floor(double(dab.x) + 0.5)), int(std::floor(double(dab.y) + 0.5))});
+    dab.color = Pixel<unsigned char>(source.format);
+    const unsigned char* sample = source.PixelAddress(pixel.x, pixel.y);
+    std::copy(sample, sample + source.format.totalChannels, dab.color.components);
+    if (source.format.hasAlpha && *dab.color.Alpha() == 0) continue;
+    TraceFillStroke(dab, fields, drawRandom.NextFloat(0.8f, 1.2f) * lengthScale);
+    JitterColor(dab.color, colorJitter, jitterRandom);
+    dab.width = std::max(minWidth, dab.width);
+    out.push_back(dab);
+  }
+  return out;
+}
+
+TEST(FillStrokesTest, TracesInBandsGiveTheDabsOfOneWalkOnAnyPool) {
+  const struct {
+    int width, height;
+    float size;
+    double density;
+    float jitter;
+  } cases[] = {{320, 240, 5.0f, 0.9, 0.2f}, {901, 517, 3.0f, 0.5, 0.6f}, {64, 48, 6.0f, 0.5, 0.0f}};
+  const int saved = QThreadPool::globalInstance()->maxThreadCount();
+  for (const auto& c : cases) {
+    const PictureFields pf(c.width, c.height);
+    const std::vector<BrushDab> reference = OneWalk(pf.f->fields, c.size, 8, c.density, 1.0f, 1.0, c.jitter);
+    ASSERT_FALSE(reference.empty());
+    for (const int threads : {1, 8}) {
+      QThreadPool::globalInstance()->setMaxThreadCount(threads);
+      DummyAbortTester never;
+      NullProgressSink sink;
+      std::vector<BrushDab> dabs;
+      GenerateFillStrokes<unsigned char>(dabs, c.size, pf.f->fields, 8, c.density, 1.0f, 1.0, c.jitter, &never, &sink);
+      EXPECT_TRUE(SameDabs(dabs, reference)) << c.width << " x " << c.height << ", " << threads << " threads";
+    }
+  }
+  QThreadPool::globalInstance()->setMaxThreadCount(saved);
 }
 
 }  // namespace

@@ -88,8 +88,9 @@ SettingsWidget::SettingsWidget(FilterWindow* parent) : QWidget(parent) {
   view = new QGraphicsView(this);
   view->setScene(scene);
   view->setStyleSheet(QStringLiteral("QGraphicsView{background-color:#292929; }"));
-  // The layout always fits the scene to the width; the view's frame would
-  // otherwise leave a scroll bar for its two pixels.
+  // The scene is laid out to the view's width less the scroll bar's: a
+  // frame would hide the grids' right edges under the scroll bar.
+  view->setFrameShape(QFrame::NoFrame);
   view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
   allButton = new QPushButton(tr("All"), this);

@@ -299,6 +299,10 @@ TEST_F(SettingsWidgetTest, TheSearchFieldAndTheViewsWidthDriveTheScene) {
   EXPECT_EQ(widget.Scene()->viewWidth, view->width() - view->verticalScrollBar()->width());
   widget.resize(520, 600);
   EXPECT_EQ(widget.Scene()->viewWidth, view->width() - view->verticalScrollBar()->width());
+  // With the scroll bar shown, the grids still end inside the viewport.
+  view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  widget.resize(480, 600);
+  EXPECT_EQ(widget.Scene()->viewWidth, view->viewport()->width());
 
   QTest::keyClicks(widget.SearchField(), "  fine ");
   EXPECT_EQ(widget.Scene()->searchText, QStringLiteral("fine"));

@@ -138,6 +138,15 @@ void SettingThumbnail::ReceiveThumbnail(QPixmap picture) {
   RemoveSpinner();
 }
 
+void SettingThumbnail::ThumbnailFailed() {
+  if (SettingsGraphicsScene* owner = SettingsGraphicsScene::Of(this)) {
+    SetPicture(owner->ThumbnailSource().PlaceholderPixmap());
+    // Asking again at once would fail again; a refresh sets it anew.
+    needsRender = false;
+  }
+  RemoveSpinner();
+}
+
 void SettingThumbnail::RemoveSpinner() {
   if (!spinnerItem) return;
   delete spinnerItem;

@@ -187,6 +187,9 @@ void SettingThumbnail::SetFavorite(bool favorite) {
   // store's call comes from inside the star's own focus event.
   if (!starItem) {
     starItem = new QGraphicsPixmapItem(this);
+    // The whole square: the outline star's hollow middle must not fall
+    // through to the thumbnail and select it instead.
+    starItem->setShapeMode(QGraphicsPixmapItem::BoundingRectShape);
     starItem->setAcceptHoverEvents(true);
     if (scene()) starItem->installSceneEventFilter(this);
     starItem->setScale(1);

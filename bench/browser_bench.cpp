@@ -4,21 +4,44 @@
 // one search keystroke (filterTextChanged, alternating "fin" and "fine").
 // Goal: each under 16 ms. Pictures come from a source that renders nothing.
 //
+// Then the real thumbnail factory behind a scene of 60 presets, every one in
+// view (31 factory presets and 29 user copies with other seeds), over a
+// 12-megapixel photo with its pyramid: after RefreshAllThumbnails, the time
+// to the last picture delivered and the longest GUI-thread stall a 1 ms
+// probe timer sees, the refresh call included (goal: none above 50 ms).
+//
 // On a shared machine the figures are indicative only.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QGraphicsView>
+#include <QThread>
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 
+#include "app/base/application_main_window_info.h"
+#include "app/base/filter_window_interface.h"
 #include "filter/general_filter.h"
 #include "host/in_memory_host_adapter.h"
+#include "image/sample_picture.h"
+#include "media/media_registry.h"
+#include "params/data_folders.h"
+#include "params/four_char_code.h"
+#include "presets/preset_file.h"
 #include "services/settings_sandbox.h"
 #include "services/test_clock.h"
 #include "ui/artwork/artwork_resources.h"
 #include "ui/presets/browser_thumbnail_source.h"
 #include "ui/presets/category_object.h"
+#include "ui/presets/setting_thumbnail.h"
 #include "ui/presets/settings_graphics_scene.h"
+#include "ui/preview/preset_source.h"
+#include "ui/preview/thumbnail_factory.h"
+#include "ui/services/clock.h"
 
 namespace {
 
@@ -88,13 +111,178 @@ void BM_SearchKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond);
 
+// ---- Rendering the visible thumbnails ------------------------------------
+
+constexpr int kPhotoWidth = 4000;
+constexpr int kPhotoHeight = 3000;
+constexpr int kVisiblePresets = 60;
+constexpr int kFactoryPresets = 31;
+constexpr int kProbeMs = 1;
+constexpr int kStallGoalMs = 50;
+
+class BenchWindow : public IFilterWindow {
+ public:
+  void PrepareFilterWindow() override {}
+  void showFileOpen() override {}
+};
+
+// The photo with its pyramid, the filter, the preset files and a main window
+// whose preview is done; made once.
+struct RenderWorkspace {
+  SettingsSandbox sandbox;
+  InMemoryHostAdapter host;
+  IGeneralFilter* general = nullptr;
+  std::unique_ptr<FolderPresetSource> presets;
+  QStringList keys;
+  std::shared_ptr<BenchWindow> window = std::make_shared<BenchWindow>();
+  ApplicationMainWindowInfo windowInfo{[this] { return std::shared_ptr<IFilterWindow>(window); }};
+  QString error;
+
+  RenderWorkspace() {
+    SetCurrentMainWindowInfo(&windowInfo);
+    window->SetPreviewDone(true);
+    host.AddImage(*MakeSamplePicture8(kPhotoWidth, kPhotoHeight));
+    bool pyramidDone = false;
+    QObject::connect(&host, &IHostAdapter::ImagePyramidDone, [&pyramidDone] { pyramidDone = true; });
+    host.BuildPyramid();
+    QElapsedTimer bound;
+    bound.start();
+    while (!pyramidDone && bound.elapsed() < 120000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    general = CreateGeneralFilter(&host, 0);
+
+    const QString factoryFolder = FactoryDataFolder() + QStringLiteral("/Daubery");
+    const QString userFolder = sandbox.Folder() + QStringLiteral("/UserPresets");
+    QDir().mkpath(userFolder);
+    QStringList factoryFiles;
+    QDirIterator it(factoryFolder, {QStringLiteral("*.f1s")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) factoryFiles.append(QDir(factoryFolder).relativeFilePath(it.next()));
+    factoryFiles.sort();
+    if (factoryFiles.size() != kFactoryPresets) {
+      error = QStringLiteral("expected %1 factory presets in %2, found %3")
+                  .arg(kFactoryPresets)
+                  .arg(factoryFolder)
+                  .arg(factoryFiles.size());
+      return;
+    }
+    for (const QString& file : factoryFiles) keys.append(QStringLiteral(">/") + file);
+    for (int i = 0; keys.size() < kVisiblePresets; ++i) {
+      ParameterMap preset = NewParameterMap();
+      if (!ReadPresetFile(factoryFolder + QLatin1Char('/') + factoryFiles[i], preset)) {
+        error = QStringLiteral("cannot read ") + factoryFiles[i];
+        return;
+      }
+      preset.insert(Code::RndS, 1000 + 17 * i);
+      const QString name = QStringLiteral("copy%1.f1s").arg(i);
+      if (!WritePresetFile(userFolder + QLatin1Char('/') + name, preset, DefaultPresetFilterName())) {
+        error = QStringLiteral("cannot write ") + name;
+        return;
+      }
+      keys.append(QStringLiteral("</") + name);
+    }
+    presets = std::make_unique<FolderPresetSource>(factoryFolder, userFolder);
+  }
+
+  ~RenderWorkspace() {
+    ThumbnailFactory::Destroy();
+    DestroyGeneralFilter(general);
+    SetCurrentMainWindowInfo(nullptr);
+  }
+};
+
+RenderWorkspace& TheRenderWorkspace() {
+  static RenderWorkspace* workspace = new RenderWorkspace();  // freed in main
+  return *workspace;
+}
+
+// Every thumbnail holds a picture of the size it needs.
+bool AllDelivered(const SettingsGraphicsScene& scene) {
+  if (scene.SpinnerCount() != 0) return false;
+  for (const auto& entry : scene.settingItems) {
+    const SettingThumbnail* thumbnail = entry.second;
+    if (thumbnail->needsRender || thumbnail->pixmap().size() != thumbnail->NeededPixelSize())
+      return false;
+  }
+  return true;
+}
+
+void BM_RefreshAllThumbnails(benchmark::State& state) {
+  RenderWorkspace& w = TheRenderWorkspace();
+  if (!w.error.isEmpty()) {
+    state.SkipWithError(qPrintable(w.error));
+    return;
+  }
+  for (auto _ : state) {
+    ThumbnailFactory& factory = ThumbnailFactory::Recreate(QThread::idealThreadCount());
+    factory.SetPresetSource(w.presets.get());
+    SettingsGraphicsScene scene;  // the process-wide factory's pictures
+    QGraphicsView view(&scene);
+    view.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Two columns of 30 rows, all in view.
+    view.resize(320, 4400);
+    view.show();
+    scene.SetViewWidth(300);
+    for (int i = 0; i < kVisiblePresets; ++i)
+      scene.AddSetting(w.keys[i], QStringLiteral("Category %1").arg(i / 20),
+                       QStringLiteral("Preset %1").arg(i, 2, 10, QChar('0')), QString());
+    for (CategoryObject* category : scene.categories) category->expand();
+    QElapsedTimer settle;
+    settle.start();
+    while (scene.IsAnyCategoryAnimating() && settle.elapsed() < 5000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+
+    // The probe: the longest gap between its ticks, less its period.
+    QObject probeContext;
+    int64_t lastTick = CurrentClock().ElapsedMs();
+    int64_t longestGap = 0;
+    std::unique_ptr<ClockTimer> probe =
+        CurrentClock().CreateTimer(&probeContext, IClock::Repeat::kRepeating, [&] {
+          const int64_t now = CurrentClock().ElapsedMs();
+          longestGap = std::max(longestGap, now - lastTick);
+          lastTick = now;
+        });
+    probe->Start(kProbeMs);
+    QElapsedTimer wall;
+    wall.start();
+    lastTick = CurrentClock().ElapsedMs();
+    scene.RefreshAllThumbnails();
+    const double refreshMs = double(wall.nsecsElapsed()) / 1e6;
+    const int requested = scene.SpinnerCount();
+    while (!AllDelivered(scene) && wall.elapsed() < 600000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, kProbeMs);
+    const double lastPictureMs = double(wall.nsecsElapsed()) / 1e6;
+    // The probe's own tick after the gap that ended it.
+    const int64_t gapNow = CurrentClock().ElapsedMs() - lastTick;
+    longestGap = std::max(longestGap, gapNow);
+    probe->Stop();
+    if (!AllDelivered(scene)) {
+      state.SkipWithError("not every thumbnail arrived");
+      break;
+    }
+    const long long stall = (long long)std::max<int64_t>(0, longestGap - kProbeMs);
+    state.SetIterationTime(lastPictureMs / 1000.0);
+    state.counters["stall_ms"] = double(stall);
+    state.counters["refresh_ms"] = refreshMs;
+    state.counters["requested"] = requested;
+    std::printf("browser thumbnails: %d in view, %d workers  last picture after %8.1f ms  "
+                "longest stall %3lld ms (goal %d)  RefreshAllThumbnails %.1f ms\n",
+                kVisiblePresets, QThread::idealThreadCount(), lastPictureMs, stall, kStallGoalMs,
+                refreshMs);
+  }
+}
+BENCHMARK(BM_RefreshAllThumbnails)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
+  QCoreApplication::setOrganizationName(QStringLiteral("DauberyBench"));
+  QCoreApplication::setApplicationName(QStringLiteral("browser_bench"));
   InitArtworkResources();
+  RegisterMedia();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
+  delete &TheRenderWorkspace();
   return 0;
 }

@@ -138,6 +138,15 @@ void SettingThumbnail::ReceiveThumbnail(QPixmap picture) {
   RemoveSpinner();
 }
 
+void SettingThumbnail::ThumbnailFailed() {
+  if (SettingsGraphicsScene* owner = SettingsGraphicsScene::Of(this)) {
+    SetPicture(owner->ThumbnailSource().PlaceholderPixmap());
+    // Asking again at once would fail again; a refresh sets it anew.
+    needsRender = false;
+  }
+  RemoveSpinner();
+}
+
 void SettingThumbnail::RemoveSpinner() {
   if (!spinnerItem) return;
   delete spinnerItem;
@@ -178,6 +187,9 @@ void SettingThumbnail::SetFavorite(bool favorite) {
   // store's call comes from inside the star's own focus event.
   if (!starItem) {
     starItem = new QGraphicsPixmapItem(this);
+    // The whole square: the outline star's hollow middle must not fall
+    // through to the thumbnail and select it instead.
+    starItem->setShapeMode(QGraphicsPixmapItem::BoundingRectShape);
     starItem->setAcceptHoverEvents(true);
     if (scene()) starItem->installSceneEventFilter(this);
     starItem->setScale(1);

@@ -63,6 +63,9 @@ class SettingThumbnail : public MyPixmapItem, public FactoryClient {
   void RequestThumbnail();
   // FactoryClient: the finished picture; kept only at the needed size.
   void ReceiveThumbnail(QPixmap pixmap) override;
+  // FactoryClient: no picture comes; the placeholder stays, without a
+  // spinner, and is asked for again only at the next refresh.
+  void ThumbnailFailed() override;
   void ShowPlaceholder();
   // Places the star in the top right corner and sizes the caption.
   void PlaceOverlays();

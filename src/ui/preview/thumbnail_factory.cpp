@@ -190,6 +190,7 @@ void ThumbnailFactory::processQueue() {
     if (queue_.isEmpty()) return;
   }
   // Newest first; the newest goes to the last idle worker.
+  std::vector<quint64> failed;
   for (int i = 0; i < queue_.size() && !idle.empty();) {
     if (queue_[i].taken) {
       ++i;
@@ -200,9 +201,12 @@ void ThumbnailFactory::processQueue() {
       idle.pop_back();
       ++i;
     } else {
+      failed.push_back(queue_[i].clientSerial);
       queue_.removeAt(i);
     }
   }
+  // After the loop: a client may ask again from its failure handler.
+  for (quint64 serial : failed) ReportFailure(serial);
 }
 
 bool ThumbnailFactory::StartJob(const ThumbnailRequest& request, SingleThreadThumbRenderer* worker) {
@@ -225,23 +229,37 @@ void ThumbnailFactory::thumbIsReady(QString settingName, QVariant clientData, in
   if (stopped_) return;
   auto* worker = qobject_cast<SingleThreadThumbRenderer*>(sender());
   const quint64 serial = SerialOf(clientData);
-  if (result == KWResult::kDone && worker && worker->Context() && worker->Context()->outputImage) {
-    bool matched = false;
-    for (int i = 0; i < queue_.size();) {
-      if (queue_[i].clientSerial == serial && queue_[i].settingName == settingName) {
-        queue_.removeAt(i);
-        matched = true;
-      } else {
-        ++i;
-      }
-    }
+  const bool pictureDone = result == KWResult::kDone && worker && worker->Context() && worker->Context()->outputImage;
+  // An aborted run was cancelled by its client or by a stop; any other end
+  // without a picture is final and its client must stop waiting.
+  if (pictureDone) {
     FactoryClient* client = clients_.value(serial, nullptr);
-    if (matched && client) {
+    if (TakeRequest(serial, settingName) && client) {
       const QPixmap picture = MakeDisplayPixmap(CurrentHost(), *worker->Context()->outputImage, QPoint(0, 0));
       client->ReceiveThumbnail(picture);
     }
+  } else if (result != KWResult::kAborted) {
+    if (TakeRequest(serial, settingName)) ReportFailure(serial);
   }
   Schedule(0);
+}
+
+bool ThumbnailFactory::TakeRequest(quint64 clientSerial, const QString& settingName) {
+  QMutexLocker lock(&queueMutex_);
+  bool matched = false;
+  for (int i = 0; i < queue_.size();) {
+    if (queue_[i].clientSerial == clientSerial && queue_[i].settingName == settingName) {
+      queue_.removeAt(i);
+      matched = true;
+    } else {
+      ++i;
+    }
+  }
+  return matched;
+}
+
+void ThumbnailFactory::ReportFailure(quint64 clientSerial) {
+  if (FactoryClient* client = clients_.value(clientSerial, nullptr)) client->ThumbnailFailed();
 }
 
 // ---- Pictures -----------------------------------------------------------

@@ -8,7 +8,8 @@
 // worker (SingleThreadThumbRenderer, one per ideal thread) is idle. The
 // worker renders the current image, reduced to the thumbnail size, with the
 // preset read over a copy of the current parameters; the finished picture
-// goes to the client's ReceiveThumbnail. Nothing is cached.
+// goes to the client's ReceiveThumbnail; a request that renders nothing
+// goes to its ThumbnailFailed, so no client waits for it. Nothing is cached.
 //
 // Requests and results are matched by the client's serial number, never by
 // its address, so a client made where a destroyed one lived gets nothing of
@@ -51,6 +52,10 @@ class FactoryClient {
 
   // A finished picture of the preset this client asked for last.
   virtual void ReceiveThumbnail(QPixmap pixmap) = 0;
+  // The request this client made last renders nothing (its job could not be
+  // prepared, or its run failed or ran out of memory); the client keeps the
+  // placeholder. Not called for cancelled or stopped requests.
+  virtual void ThumbnailFailed() {}
 
   // Unique for the process's life; never reused.
   quint64 ClientSerial() const { return serial_; }
@@ -145,6 +150,10 @@ class ThumbnailFactory : public QObject, public ProgressAbortDelegate {
   void Register(FactoryClient* client);
   void Unregister(FactoryClient* client);
   void CancelClientRequests(quint64 clientSerial);
+  // Removes the client's queued request of settingName; true when there was one.
+  bool TakeRequest(quint64 clientSerial, const QString& settingName);
+  // Tells the client of serial, if it still exists, that its request failed.
+  void ReportFailure(quint64 clientSerial);
   // Arms the one queue timer unless a call is already pending.
   void Schedule(int delayMs);
   // Hands request to worker; false (the worker stays idle) when the job

@@ -131,6 +131,36 @@ TEST_F(ThumbnailTest, APictureOfAnOldSizeIsDroppedButItsSpinnerGoes) {
   EXPECT_EQ(thumbnail->shape().boundingRect(), thumbnail->boundingRect());
 }
 
+TEST_F(ThumbnailTest, AFailedPictureLeavesThePlaceholderWithoutSpinnerUntilARefresh) {
+  OpenImage(400, 300);
+  ExpandedOil(2);
+  SettingThumbnail* failing = Thumbnail("k00");
+  SettingThumbnail* pending = Thumbnail("k01");
+  source_.requests.clear();
+  failing->needsRender = true;
+  pending->needsRender = true;
+  failing->RequestThumbnail();
+  pending->RequestThumbnail();
+  ASSERT_EQ(source_.requests.size(), 2u);
+  ASSERT_NE(failing->spinnerItem, nullptr);
+
+  failing->ThumbnailFailed();
+  EXPECT_EQ(failing->spinnerItem, nullptr);
+  EXPECT_EQ(failing->pixmap().cacheKey(), source_.PlaceholderPixmap().cacheKey());
+  EXPECT_NE(pending->spinnerItem, nullptr) << "the others stay busy";
+  EXPECT_TRUE(scene_->SpinnerTimer().IsActive());
+  source_.Deliver(source_.requests[1], pending->NeededPixelSize());
+  EXPECT_FALSE(scene_->SpinnerTimer().IsActive());
+
+  // Scrolling or a layout does not ask again; a refresh does.
+  source_.requests.clear();
+  scene_->RequestVisibleThumbnails();
+  EXPECT_TRUE(source_.requests.empty());
+  failing->ShowPlaceholder();
+  scene_->RequestVisibleThumbnails();
+  EXPECT_EQ(source_.RequestedKeys(), QStringList{"k00"});
+}
+
 TEST_F(ThumbnailTest, WithoutAnImageARequestShowsThePlaceholderWithoutSpinner) {
   ExpandedOil(1);
   SettingThumbnail* thumbnail = Thumbnail("k00");

@@ -46,9 +46,19 @@ class TestWindow : public IFilterWindow {
 class TestClient : public FactoryClient {
  public:
   void ReceiveThumbnail(QPixmap pixmap) override { received.push_back(pixmap); }
+  void ThumbnailFailed() override { ++failures; }
   QPixmap Ask(const QString& name, const QSize& size = QSize(80, 50)) {
     return ThumbnailFactory::Instance().RequestThumbnail(this, name, size);
   }
+  std::vector<QPixmap> received;
+  int failures = 0;
+};
+
+// A client of the interface as it was: it hears of no failures.
+class PictureOnlyClient : public FactoryClient {
+ public:
+  void ReceiveThumbnail(QPixmap pixmap) override { received.push_back(pixmap); }
+  void Ask(const QString& name) { ThumbnailFactory::Instance().RequestThumbnail(this, name, QSize(80, 50)); }
   std::vector<QPixmap> received;
 };
 
@@ -66,9 +76,11 @@ class DisplayHost : public InMemoryHostAdapter {
         for (int c = 0; c < 3; ++c) image.PixelAddress(x, y)[c] = 255 - image.PixelAddress(x, y)[c];
   }
   Rect GetMaskBounds() override { return maskBounds ? *maskBounds : InMemoryHostAdapter::GetMaskBounds(); }
+  Rect GetFilterRect() override { return filterRect ? *filterRect : InMemoryHostAdapter::GetFilterRect(); }
 
   std::vector<QPoint> points;
   std::optional<Rect> maskBounds;
+  std::optional<Rect> filterRect;
 };
 
 // Every key names the pass-through preset; "missing" names no file.
@@ -573,6 +585,68 @@ TEST_F(ThumbnailFactoryTest, DestroyingTheFactoryWaitsForItsWorkersAndDropsTheir
     EXPECT_EQ(ThumbnailFactory::Existing(), nullptr);
     test_media::GetHooks().Clear();
   }
+}
+
+// A request that renders nothing is reported once to its client and leaves
+// the queue; an abort is no failure; other requests and clients go on.
+TEST_F(ThumbnailFactoryTest, ARequestThatRendersNothingIsReportedAsFailed) {
+  struct Case {
+    const char* what;
+    const char* key;
+    bool outOfMemory;
+    bool emptyFilterRect;
+  };
+  const Case cases[] = {
+      {"a key naming no file", "missing", false, false},
+      {"a render out of memory", "a", true, false},
+      {"a job that cannot be prepared", "a", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Recreate(1);
+    window->SetPreviewDone(true);
+    if (c.outOfMemory)
+      test_media::GetHooks().onTask = [](int stage, int, AbortTester*) {
+        if (stage == test_media::kRender) throw std::bad_alloc();
+      };
+    if (c.emptyFilterRect) host.filterRect = Rect(10, 10, 10, 10);
+    TestClient failing;
+    PictureOnlyClient quiet;
+    failing.Ask(QString::fromLatin1(c.key));
+    quiet.Ask(QString::fromLatin1(c.key));
+    RunQueue();
+    RunQueue();
+    EXPECT_EQ(failing.failures, 1);
+    EXPECT_TRUE(failing.received.empty());
+    EXPECT_TRUE(quiet.received.empty());
+    EXPECT_TRUE(factory->Queue().isEmpty());
+
+    // The cause gone, the same clients get their pictures.
+    test_media::GetHooks().Clear();
+    host.filterRect.reset();
+    failing.Ask(QStringLiteral("b"));
+    quiet.Ask(QStringLiteral("b"));
+    RunQueue();
+    RunQueue();
+    EXPECT_EQ(failing.received.size(), 1u);
+    EXPECT_EQ(quiet.received.size(), 1u);
+    EXPECT_EQ(failing.failures, 1);
+  }
+
+  // Cancelled by asking again: the aborted run fails nothing.
+  Recreate(1);
+  window->SetPreviewDone(true);
+  CloseGate(true);
+  TestClient client;
+  client.Ask(QStringLiteral("a"));
+  clock.Advance(0);
+  ASSERT_TRUE(WaitUntil([&] { return held.load() == 1; }));
+  client.Ask(QStringLiteral("b"));
+  OpenGate();
+  RunQueue();
+  RunQueue();
+  EXPECT_EQ(client.failures, 0);
+  EXPECT_EQ(client.received.size(), 1u);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QStringList>
 #include <algorithm>
+#include <ctime>
 #include <memory>
 
 #include "bench_support.h"
@@ -27,6 +28,14 @@ namespace {
 
 constexpr int kPhotoWidth = 4000;
 constexpr int kPhotoHeight = 3000;
+
+// This thread's processor time in ms: on a shared machine the wall time of
+// a single move mostly measures the other processes.
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 // The photo's filter and a view fitting it, with the painter over it.
 struct Setup {
@@ -71,7 +80,7 @@ void BM_StrokeMove(benchmark::State& state) {
   TestClock clock;
   setup.control->SetBrushSize(int(state.range(0)));
   setup.control->SetValueWithKey(Code::PBco, QStringLiteral("0"));
-  double worst = 0, total = 0;
+  double worst = 0, total = 0, worstCpu = 0, totalCpu = 0;
   int moves = 0;
   for (auto _ : state) {
     setup.control->Reset();
@@ -81,12 +90,16 @@ void BM_StrokeMove(benchmark::State& state) {
     double strokeWorst = 0;
     for (int i = 1; i <= 200; ++i) {
       QElapsedTimer timer;
+      const double cpuStart = ThreadCpuMs();
       timer.start();
       setup.Send(QEvent::MouseMove, start + QPoint(6 * i, (i % 20) * 3));
       setup.view.viewport()->repaint();
       const double ms = double(timer.nsecsElapsed()) / 1e6;
+      const double cpu = ThreadCpuMs() - cpuStart;
       strokeWorst = std::max(strokeWorst, ms);
+      worstCpu = std::max(worstCpu, cpu);
       total += ms;
+      totalCpu += cpu;
       ++moves;
     }
     setup.Send(QEvent::MouseButtonRelease, start + QPoint(1200, 0));
@@ -95,6 +108,8 @@ void BM_StrokeMove(benchmark::State& state) {
   }
   state.counters["worst_move_ms"] = worst;
   state.counters["mean_move_ms"] = total / std::max(1, moves);
+  state.counters["worst_move_cpu_ms"] = worstCpu;
+  state.counters["mean_move_cpu_ms"] = totalCpu / std::max(1, moves);
 }
 BENCHMARK(BM_StrokeMove)->Arg(4)->Arg(40)->Arg(100)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
@@ -121,17 +136,21 @@ void BM_OverlayRebuildAfterZoom(benchmark::State& state) {
   setup.control->SetValueWithKey(Code::PBm3, Strokes(20, 0.8));
   const double fit = std::min(1920.0 / kPhotoWidth, 1080.0 / kPhotoHeight);
   bool zoomed = false;
+  double worstCpu = 0;
   for (auto _ : state) {
     clock.Advance(2000);
     zoomed = !zoomed;
     setup.view.setTransform(QTransform::fromScale(zoomed ? fit * 0.8 : fit, zoomed ? fit * 0.8 : fit));
     QElapsedTimer timer;
+    const double cpuStart = ThreadCpuMs();
     timer.start();
     setup.control->RebuildBufferAndBrush(false);
     setup.control->UpdateCurrentMask();
     setup.control->UpdateHoverMask(true);
     state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+    worstCpu = std::max(worstCpu, ThreadCpuMs() - cpuStart);
   }
+  state.counters["worst_cpu_ms"] = worstCpu;
 }
 BENCHMARK(BM_OverlayRebuildAfterZoom)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 

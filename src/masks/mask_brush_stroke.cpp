@@ -149,21 +149,25 @@ std::shared_ptr<QImage> MaskBrushStroke::MakeBrushImage(const Rect& scale, const
   const float centre = float(half + 1);
   const float t0 = s.core / float(n) - feather;
   const float strength = (0.6f * amount) * (0.6f * amount);
+  // The channels read once: QColor's accessors are not inlined.
   const QColor rgb = color.toRgb();
+  const float red = float(rgb.red());
+  const float green = float(rgb.green());
+  const float blue = float(rgb.blue());
+  const float radius = float(half);
   for (int y = 0; y < n; ++y) {
     QRgb* row = reinterpret_cast<QRgb*>(image->scanLine(y));
+    const float dy = float(y) - centre;
     for (int x = 0; x < n; ++x) {
       const float dx = float(x) - centre;
-      const float dy = float(y) - centre;
-      const float l = std::min(1.0f, std::sqrt(dx * dx + dy * dy) / float(half));
+      const float l = std::min(1.0f, std::sqrt(dx * dx + dy * dy) / radius);
       float falloff = 0;
       if (!(l < t0)) {
         const float o = (l - t0) / (1.0f - t0);
         falloff = o * o * (3.0f - 2.0f * o);
       }
       const float u = (1.0f - falloff) * strength;
-      row[x] = qRgba(int(float(rgb.red()) * u), int(float(rgb.green()) * u),
-                     int(float(rgb.blue()) * u), int(255.0f * u));
+      row[x] = qRgba(int(red * u), int(green * u), int(blue * u), int(255.0f * u));
     }
   }
   return image;
@@ -230,6 +234,12 @@ void MaskBrushStroke::Paint(OverlayBuffer& target, const QColor& color, AbortTes
 }
 
 void MaskBrushStroke::Replay(OverlayBuffer& target, const QColor& color, AbortTester* abort) const {
+  BrushCache cache;
+  Replay(target, color, abort, cache);
+}
+
+void MaskBrushStroke::Replay(OverlayBuffer& target, const QColor& color, AbortTester* abort,
+                             BrushCache& cache) const {
   float ws, hs;
   TargetSize(target, ws, hs);
   if (!(ws > 0) || !(hs > 0) || points.empty()) return;
@@ -248,15 +258,35 @@ void MaskBrushStroke::Replay(OverlayBuffer& target, const QColor& color, AbortTe
                    scale.spacing, keep);
   }
   if (dabs.empty()) return;
-  const std::shared_ptr<QImage> brush = MakeBrushImage(Rect(0, 0, int(ws), int(hs)), color);
-  if (brush) DrawDabs(target, *brush, amount < 0, dabs, abort);
+  const int scaleWidth = int(ws);
+  const int scaleHeight = int(hs);
+  // Strokes of one area mostly share their brush values: one dab serves them.
+  const QRgb rgba = color.rgba();
+  if (!cache.brush || cache.width != scaleWidth || cache.height != scaleHeight ||
+      cache.size != size || cache.feather != feather || cache.amount != amount || cache.color != rgba) {
+    cache.brush.reset();
+    cache.brush = MakeBrushImage(Rect(0, 0, scaleWidth, scaleHeight), color);
+    cache.width = scaleWidth;
+    cache.height = scaleHeight;
+    cache.size = size;
+    cache.feather = feather;
+    cache.amount = amount;
+    cache.color = rgba;
+  }
+  if (cache.brush) DrawDabs(target, *cache.brush, amount < 0, dabs, abort);
 }
 
 void PaintStrokes(const std::vector<MaskBrushStrokePtr>& strokes, OverlayBuffer& target,
                   AbortTester* abort, const QColor& color) {
   const std::vector<MaskBrushStrokePtr> copy = strokes;
+  float ws, hs;
+  TargetSize(target, ws, hs);
+  if (ws == 0.0f || hs == 0.0f) return;
+  MaskBrushStroke::BrushCache cache;
   for (const MaskBrushStrokePtr& stroke : copy) {
-    if (stroke) stroke->Paint(target, color, abort);
+    if (!stroke) continue;
+    stroke->spacing = ScaleFor(int(ws), int(hs), stroke->size, stroke->amount).spacing;
+    stroke->Replay(target, color, abort, cache);
   }
 }
 

@@ -67,6 +67,19 @@ class MaskBrushStroke {
   // The same without recording the spacing, for strokes shared between
   // render tasks on several threads.
   void Replay(OverlayBuffer& target, const QColor& color, AbortTester* abort) const;
+
+  // The last dab made and what it was made for, kept across the strokes
+  // of one replay so that strokes with equal values share it.
+  struct BrushCache {
+    std::shared_ptr<QImage> brush;
+    int width = 0;
+    int height = 0;
+    float size = 0;
+    float feather = 0;
+    float amount = 0;
+    QRgb color = 0;
+  };
+  void Replay(OverlayBuffer& target, const QColor& color, AbortTester* abort, BrushCache& cache) const;
 };
 
 using MaskBrushStrokePtr = std::shared_ptr<MaskBrushStroke>;

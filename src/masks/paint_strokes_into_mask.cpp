@@ -39,8 +39,9 @@ void PaintStrokesIntoMask(const std::vector<MaskBrushStrokePtr>& strokes, const 
   }
 
   const std::vector<MaskBrushStrokePtr> copy = strokes;
+  MaskBrushStroke::BrushCache cache;
   for (const MaskBrushStrokePtr& stroke : copy) {
-    if (stroke) stroke->Replay(buffer, Qt::white, &abort);
+    if (stroke) stroke->Replay(buffer, Qt::white, &abort, cache);
   }
 
   for (int y = 0; y < h; ++y) {

@@ -291,6 +291,9 @@ class InPreviewPaintControl : public InPreviewParameterControl {
   bool brushPending = false;
   QString currentMaskText;
   QString areaMaskTexts[3];
+  // Whether the slot's hover image was drawn from its text at the buffers'
+  // present geometry.
+  bool areaDrawn[3] = {false, false, false};
   std::shared_ptr<QImage> brushImage;
   std::shared_ptr<MaskBrushStroke> brushStroke;
   int maskKey;

@@ -86,6 +86,7 @@ void InPreviewPaintControl::RebuildBufferAndBrush(bool force) {
       *buffer = OverlayBuffer();
     brushImage.reset();
     hostSelectionMask.reset();
+    for (bool& drawn : areaDrawn) drawn = false;
     painting = false;
   }
 }
@@ -111,6 +112,7 @@ void InPreviewPaintControl::RebuildBuffersNow(bool force) {
   for (int i = 0; i < MaskLayerSet::kSlotCount; ++i) {
     Fit(areaBuffers[i], visible, full, true);
     areaMaskTexts[i] = QStringLiteral("0");
+    areaDrawn[i] = false;
   }
   DeferCall(kRebuildRedrawDelayMs, &InPreviewPaintControl::UpdateCurrentMask);
 }

@@ -336,6 +336,7 @@ void InPreviewPaintControl::UpdateHoverMask(bool force) {
     for (int i = 0; i < MaskLayerSet::kSlotCount; ++i) {
       Clear(areaBuffers[i]);
       areaMaskTexts[i] = QStringLiteral("Reset");
+      areaDrawn[i] = false;
     }
     hoverMaskValid = false;
   }
@@ -356,9 +357,19 @@ void InPreviewPaintControl::UpdateHoverMaskNow(bool force) {
     const QString text = AreaText(i);
     if (text == areaMaskTexts[i] && !force) continue;
     OverlayBuffer& buffer = areaBuffers[i];
-    if (i == maskLayers.currentLayer && !force) {
-      if (!buffer.image.isNull() && buffer.image.size() == currentMaskBuffer.image.size())
+    // Only a selection read anew can change an image drawn from the same
+    // text at the same geometry; the current area's overlay holds it too.
+    const bool selectionFree = i != 0 || (!hostSelectionMask && !HostHasSelection());
+    const bool sameAsCurrent = i == maskLayers.currentLayer && !painting && currentMaskText == text &&
+                               !buffer.image.isNull() &&
+                               buffer.image.size() == currentMaskBuffer.image.size() && selectionFree;
+    if (force && areaDrawn[i] && text == areaMaskTexts[i] && selectionFree) continue;
+    if (i == maskLayers.currentLayer && (!force || sameAsCurrent)) {
+      areaDrawn[i] = false;
+      if (!buffer.image.isNull() && buffer.image.size() == currentMaskBuffer.image.size()) {
         buffer.image = currentMaskBuffer.image.copy();
+        areaDrawn[i] = !painting && currentMaskText == text;
+      }
     } else {
       Clear(buffer);
       if (!selectionRead) {
@@ -370,6 +381,7 @@ void InPreviewPaintControl::UpdateHoverMaskNow(bool force) {
           buffer.visibleRect.height() > 0 && buffer.fullRect.width() > 0 &&
           buffer.fullRect.height() > 0)
         PaintStrokes(maskLayers.masks[size_t(i)]->strokes, buffer, &noAbort, AreaColor(i));
+      areaDrawn[i] = !buffer.image.isNull();
     }
     areaMaskTexts[i] = text;
   }

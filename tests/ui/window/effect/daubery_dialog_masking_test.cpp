@@ -6,17 +6,22 @@
 #include <QGraphicsScene>
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
+#include <QGraphicsView>
 #include <QPainter>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 #include "app/base/usage_maps.h"
 #include "effect_window_fixture.h"
 #include "params/four_char_code.h"
 #include "params/parameter_map.h"
+#include "params/settings_keys.h"
+#include "presets/scripted_setting_details.h"
+#include "presets/store/settings_manager.h"
 #include "services/url_capture.h"
 #include "ui/batch/notification_panel.h"
 #include "ui/controls/roll_up_control.h"
@@ -256,6 +261,73 @@ TEST_F(EffectWindowMaskingTest, EachStrokeIsOneUndoStepAndTheIndicatorFollowsThe
   mask->Reset();
   EXPECT_TRUE(indicator->pixmap(Qt::ReturnByValue).isNull());
   EXPECT_EQ(GetStringParameter(Parameters(), PBm1), QStringLiteral("0"));
+}
+
+// The painted areas saved as a user preset come back as the same overlay
+// when that preset is loaded into the window.
+TEST_F(EffectWindowMaskingTest, ALoadedUserPresetShowsTheOverlayItWasSavedWith) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  {
+    QSettings store;
+    WriteSetting(store, SharedSettings::kUserFolder, folder.path());
+  }
+  TestDauberyDialog& window = BuildShown();
+  window.setInPreviewTool();
+  InPreviewPaintControl* mask = window.maskPaintControl;
+  QGraphicsItem* item = mask->GraphicsItem();
+  ASSERT_NE(item, nullptr);
+  QGraphicsScene* scene = item->scene();
+  ASSERT_NE(scene, nullptr);
+  mask->MaskOverlayChanged(true);
+  // The overlay as the preview shows it: its buffers follow the view at paint.
+  const auto overlay = [&] {
+    for (QGraphicsView* view : scene->views()) view->viewport()->repaint();
+    clock_.Advance(2000);
+    mask->UpdateCurrentMask();
+    return mask->CurrentMaskBuffer().image.copy();
+  };
+  overlay();
+  const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons held) {
+    QGraphicsSceneMouseEvent event(type);
+    event.setPos(at);
+    event.setScenePos(at);
+    event.setButton(type == QEvent::GraphicsSceneMouseMove ? Qt::NoButton : Qt::LeftButton);
+    event.setButtons(held);
+    scene->sendEvent(item, &event);
+  };
+  send(QEvent::GraphicsSceneMousePress, {2, 8}, Qt::LeftButton);
+  send(QEvent::GraphicsSceneMouseMove, {12, 6}, Qt::LeftButton);
+  send(QEvent::GraphicsSceneMouseMove, {22, 8}, Qt::LeftButton);
+  send(QEvent::GraphicsSceneMouseRelease, {22, 8}, Qt::NoButton);
+  ASSERT_EQ(mask->MaskLayers().masks[0]->strokes.size(), 1u);
+  const QImage painted = overlay();
+  ASSERT_FALSE(painted.isNull());
+  int covered = 0;
+  for (int y = 0; y < painted.height(); ++y)
+    for (int x = 0; x < painted.width(); ++x) covered += qAlpha(painted.pixel(x, y)) > 0;
+  ASSERT_GT(covered, 0) << "the stroke shows";
+  const QVector<int> keys{PBco, PBm1, PBm2, PBm3};
+  QStringList saved;
+  for (int key : keys) saved << GetStringParameter(Parameters(), key);
+
+  ScriptedSettingDetails details;
+  SettingsManager catalogue(SettingsManager::Start::kEmpty);
+  details.AcceptNew(QStringLiteral("Masked"), QStringLiteral("Mine"), QString());
+  catalogue.SaveCurrent();
+  const QString key = catalogue.FindSetting(QStringLiteral("Mine"), QStringLiteral("Masked"), true);
+  ASSERT_FALSE(key.isEmpty());
+  ASSERT_TRUE(catalogue.SettingFilePath(key).startsWith(folder.path()));
+
+  mask->Reset();
+  ASSERT_TRUE(mask->MaskLayers().masks[0]->strokes.empty());
+  ASSERT_NE(overlay(), painted);
+
+  catalogue.LoadSetting(key, true);
+  for (int i = 0; i < keys.size(); ++i)
+    EXPECT_EQ(GetStringParameter(Parameters(), keys[i]), saved[i]) << i;
+  EXPECT_EQ(mask->MaskLayers().masks[0]->strokes.size(), 1u);
+  EXPECT_EQ(overlay(), painted);
 }
 
 // While the original shows (Space held) the item draws nothing, presses

@@ -262,8 +262,10 @@ void InPreviewPaintControl::PaintButtonChanged(bool value) {
   eraseButton->setChecked(false);
   addButton->setChecked(true);
   if (overlayForcedByErase) {
-    emit SetMaskOverlayCheckbox(false);
     overlayForcedByErase = false;
+    // No check box answers the signal in this window: hide it here.
+    MaskOverlayChanged(false);
+    emit SetMaskOverlayCheckbox(false);
   }
 }
 
@@ -274,8 +276,10 @@ void InPreviewPaintControl::EraseButtonChanged(bool value) {
   addButton->setChecked(false);
   eraseButton->setChecked(true);
   if (!maskOverlayVisible) {
-    emit SetMaskOverlayCheckbox(true);
     overlayForcedByErase = true;
+    // Erasing what cannot be seen: show the areas while erasing.
+    MaskOverlayChanged(true);
+    emit SetMaskOverlayCheckbox(true);
   }
 }
 

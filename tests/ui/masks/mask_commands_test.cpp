@@ -122,11 +122,12 @@ TEST_F(MaskCommandsTest, TheToolKeys) {
     bool overlay;
   };
   const Case cases[] = {
-      {"E tapped erases until B", {Press(Qt::Key_E), Release(Qt::Key_E)}, {true, true}, true, false},
+      // Erasing shows the areas, and going back to adding hides them again.
+      {"E tapped erases until B", {Press(Qt::Key_E), Release(Qt::Key_E)}, {true, true}, true, true},
       {"E tapped then B", {Press(Qt::Key_E), Release(Qt::Key_E), Press(Qt::Key_B)},
        {true, true, true}, false, false},
       {"E while erasing passes on", {Press(Qt::Key_E), Release(Qt::Key_E), Press(Qt::Key_E)},
-       {true, true, false}, true, false},
+       {true, true, false}, true, true},
       {"E held erases until its release",
        {Press(Qt::Key_E), Press(Qt::Key_E, true), Release(Qt::Key_E, true), Press(Qt::Key_E, true),
         Release(Qt::Key_E)},
@@ -139,6 +140,10 @@ TEST_F(MaskCommandsTest, TheToolKeys) {
       {"M held shows it until the release",
        {Press(Qt::Key_M), Press(Qt::Key_M, true), Release(Qt::Key_M, true), Release(Qt::Key_M)},
        {true, true, true, true}, false, false},
+      {"an overlay shown before erasing stays after B",
+       {Press(Qt::Key_M), Release(Qt::Key_M), Press(Qt::Key_E), Release(Qt::Key_E),
+        Press(Qt::Key_B)},
+       {true, true, true, true, true}, false, true},
       {"another letter passes on", {Press(Qt::Key_X), Release(Qt::Key_X)}, {false, false}, false,
        false},
   };

@@ -31,6 +31,7 @@
 #include "media/media_registry.h"
 #include "params/data_folders.h"
 #include "params/four_char_code.h"
+#include "preset_thumbnail_workspace.h"
 #include "presets/preset_file.h"
 #include "services/settings_sandbox.h"
 #include "services/test_clock.h"
@@ -116,82 +117,14 @@ BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond);
 constexpr int kPhotoWidth = 4000;
 constexpr int kPhotoHeight = 3000;
 constexpr int kVisiblePresets = 60;
-constexpr int kFactoryPresets = 31;
 constexpr int kProbeMs = 1;
 constexpr int kStallGoalMs = 50;
 
-class BenchWindow : public IFilterWindow {
- public:
-  void PrepareFilterWindow() override {}
-  void showFileOpen() override {}
-};
 
-// The photo with its pyramid, the filter, the preset files and a main window
-// whose preview is done; made once.
-struct RenderWorkspace {
-  SettingsSandbox sandbox;
-  InMemoryHostAdapter host;
-  IGeneralFilter* general = nullptr;
-  std::unique_ptr<FolderPresetSource> presets;
-  QStringList keys;
-  std::shared_ptr<BenchWindow> window = std::make_shared<BenchWindow>();
-  ApplicationMainWindowInfo windowInfo{[this] { return std::shared_ptr<IFilterWindow>(window); }};
-  QString error;
-
-  RenderWorkspace() {
-    SetCurrentMainWindowInfo(&windowInfo);
-    window->SetPreviewDone(true);
-    host.AddImage(*MakeSamplePicture8(kPhotoWidth, kPhotoHeight));
-    bool pyramidDone = false;
-    QObject::connect(&host, &IHostAdapter::ImagePyramidDone, [&pyramidDone] { pyramidDone = true; });
-    host.BuildPyramid();
-    QElapsedTimer bound;
-    bound.start();
-    while (!pyramidDone && bound.elapsed() < 120000)
-      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    general = CreateGeneralFilter(&host, 0);
-
-    const QString factoryFolder = FactoryDataFolder() + QStringLiteral("/Daubery");
-    const QString userFolder = sandbox.Folder() + QStringLiteral("/UserPresets");
-    QDir().mkpath(userFolder);
-    QStringList factoryFiles;
-    QDirIterator it(factoryFolder, {QStringLiteral("*.f1s")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) factoryFiles.append(QDir(factoryFolder).relativeFilePath(it.next()));
-    factoryFiles.sort();
-    if (factoryFiles.size() != kFactoryPresets) {
-      error = QStringLiteral("expected %1 factory presets in %2, found %3")
-                  .arg(kFactoryPresets)
-                  .arg(factoryFolder)
-                  .arg(factoryFiles.size());
-      return;
-    }
-    for (const QString& file : factoryFiles) keys.append(QStringLiteral(">/") + file);
-    for (int i = 0; keys.size() < kVisiblePresets; ++i) {
-      ParameterMap preset = NewParameterMap();
-      if (!ReadPresetFile(factoryFolder + QLatin1Char('/') + factoryFiles[i], preset)) {
-        error = QStringLiteral("cannot read ") + factoryFiles[i];
-        return;
-      }
-      preset.insert(Code::RndS, 1000 + 17 * i);
-      const QString name = QStringLiteral("copy%1.f1s").arg(i);
-      if (!WritePresetFile(userFolder + QLatin1Char('/') + name, preset, DefaultPresetFilterName())) {
-        error = QStringLiteral("cannot write ") + name;
-        return;
-      }
-      keys.append(QStringLiteral("</") + name);
-    }
-    presets = std::make_unique<FolderPresetSource>(factoryFolder, userFolder);
-  }
-
-  ~RenderWorkspace() {
-    ThumbnailFactory::Destroy();
-    DestroyGeneralFilter(general);
-    SetCurrentMainWindowInfo(nullptr);
-  }
-};
+using RenderWorkspace = PresetThumbnailWorkspace;
 
 RenderWorkspace& TheRenderWorkspace() {
-  static RenderWorkspace* workspace = new RenderWorkspace();  // freed in main
+  static RenderWorkspace* workspace = new RenderWorkspace(kPhotoWidth, kPhotoHeight, kVisiblePresets);  // freed in main
   return *workspace;
 }
 

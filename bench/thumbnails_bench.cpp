@@ -30,6 +30,7 @@
 #include "media/media_registry.h"
 #include "params/data_folders.h"
 #include "params/four_char_code.h"
+#include "preset_thumbnail_workspace.h"
 #include "presets/preset_file.h"
 #include "services/settings_sandbox.h"
 #include "ui/preview/preset_source.h"
@@ -41,17 +42,11 @@ namespace {
 constexpr int kWidth = 4000;
 constexpr int kHeight = 3000;
 constexpr int kThumbnails = 60;
-constexpr int kUserCopies = kThumbnails - 31;
 const QSize kThumbnailSize(160, 120);
 constexpr int kProbeMs = 5;
 constexpr int kStallGoalMs = 50;
 constexpr int kAllWorkers = 0;  // the argument meaning QThread::idealThreadCount
 
-class BenchWindow : public IFilterWindow {
- public:
-  void PrepareFilterWindow() override {}
-  void showFileOpen() override {}
-};
 
 class BenchClient : public FactoryClient {
  public:
@@ -62,66 +57,10 @@ class BenchClient : public FactoryClient {
   int* delivered_;
 };
 
-// The host, the filter, the presets and the main window, made once.
 struct Workspace {
-  SettingsSandbox sandbox;
-  InMemoryHostAdapter host;
-  IGeneralFilter* general = nullptr;
-  std::unique_ptr<FolderPresetSource> presets;
-  QStringList keys;
-  std::shared_ptr<BenchWindow> window = std::make_shared<BenchWindow>();
-  ApplicationMainWindowInfo windowInfo{[this] { return std::shared_ptr<IFilterWindow>(window); }};
-  QString error;
-
-  Workspace() {
-    SetCurrentMainWindowInfo(&windowInfo);
-    window->SetPreviewDone(true);
-    CreateFilter(0);
-    host.AddImage(*MakeSamplePicture8(kWidth, kHeight));
-    bool pyramidDone = false;
-    QObject::connect(&host, &IHostAdapter::ImagePyramidDone, [&pyramidDone] { pyramidDone = true; });
-    host.BuildPyramid();
-    QElapsedTimer bound;
-    bound.start();
-    while (!pyramidDone && bound.elapsed() < 120000)
-      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    general = CreateGeneralFilter(&host, 0);
-    GeneralFilter::Instance()->GetFilter()->InitParameterMap(GeneralFilter::Instance()->CurrentParameters());
-
-    const QString factoryFolder = FactoryDataFolder() + QStringLiteral("/Daubery");
-    const QString userFolder = sandbox.Folder() + QStringLiteral("/UserPresets");
-    QDir().mkpath(userFolder);
-    QStringList factoryFiles;
-    QDirIterator it(factoryFolder, {QStringLiteral("*.f1s")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) factoryFiles.append(QDir(factoryFolder).relativeFilePath(it.next()));
-    factoryFiles.sort();
-    if (factoryFiles.size() != 31) {
-      error = QStringLiteral("expected 31 factory presets in %1, found %2").arg(factoryFolder).arg(factoryFiles.size());
-      return;
-    }
-    for (const QString& file : factoryFiles) keys.append(QStringLiteral(">/") + file);
-    for (int i = 0; i < kUserCopies; ++i) {
-      ParameterMap preset = NewParameterMap();
-      if (!ReadPresetFile(factoryFolder + QLatin1Char('/') + factoryFiles[i], preset)) {
-        error = QStringLiteral("cannot read ") + factoryFiles[i];
-        return;
-      }
-      preset.insert(Code::RndS, 1000 + 17 * i);
-      const QString name = QStringLiteral("copy%1.f1s").arg(i);
-      if (!WritePresetFile(userFolder + QLatin1Char('/') + name, preset, DefaultPresetFilterName())) {
-        error = QStringLiteral("cannot write ") + name;
-        return;
-      }
-      keys.append(QStringLiteral("</") + name);
-    }
-    presets = std::make_unique<FolderPresetSource>(factoryFolder, userFolder);
-  }
-
-  ~Workspace() {
-    ThumbnailFactory::Destroy();
-    DestroyGeneralFilter(general);
-    SetCurrentMainWindowInfo(nullptr);
-  }
+  // A filter made and dropped before anything else, as the program starts.
+  bool filterMade = CreateFilter(0) != nullptr;
+  PresetThumbnailWorkspace shared{kWidth, kHeight, kThumbnails};
 };
 
 Workspace& TheWorkspace() {
@@ -131,14 +70,14 @@ Workspace& TheWorkspace() {
 
 void BM_Thumbnails(benchmark::State& state) {
   Workspace& w = TheWorkspace();
-  if (!w.error.isEmpty()) {
-    state.SkipWithError(qPrintable(w.error));
+  if (!w.shared.error.isEmpty()) {
+    state.SkipWithError(qPrintable(w.shared.error));
     return;
   }
   const int workers = state.range(0) == kAllWorkers ? QThread::idealThreadCount() : int(state.range(0));
   for (auto _ : state) {
     ThumbnailFactory& factory = ThumbnailFactory::Recreate(workers);
-    factory.SetPresetSource(w.presets.get());
+    factory.SetPresetSource(w.shared.presets.get());
 
     QElapsedTimer sizeRead;
     sizeRead.start();
@@ -164,7 +103,7 @@ void BM_Thumbnails(benchmark::State& state) {
     probe->Start(kProbeMs);
     lastTick = CurrentClock().ElapsedMs();
     for (int i = 0; i < kThumbnails; ++i)
-      factory.RequestThumbnail(clients[size_t(i)].get(), w.keys[i], kThumbnailSize);
+      factory.RequestThumbnail(clients[size_t(i)].get(), w.shared.keys[i], kThumbnailSize);
     while (delivered < kThumbnails && wall.elapsed() < 600000)
       QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, kProbeMs);
     const double wallMs = double(wall.nsecsElapsed()) / 1e6;

@@ -18,16 +18,9 @@ bool SomethingAt(const QString& path) {
 QMessageBox::StandardButton Ask(QMessageBox::Icon icon, const QString& text,
                                 QMessageBox::StandardButtons buttons,
                                 QMessageBox::StandardButton defaultButton, QWidget* parent) {
-  MessageRequest request;
-  request.icon = icon;
-  request.title = ProductConstants::ProductName();
-  request.text = text;
-  request.buttons = buttons;
-  request.defaultButton = defaultButton;
-  request.parent = parent;
   // The name and the path come from files.
-  request.textFormat = Qt::PlainText;
-  return CurrentPrompts().ShowMessage(request);
+  return PromptPlainMessage(icon, ProductConstants::ProductName(), text, buttons, defaultButton,
+                            parent);
 }
 
 }  // namespace

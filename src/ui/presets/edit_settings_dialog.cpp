@@ -26,14 +26,8 @@ constexpr int kAutoRotateCode = FourCC("SSa8");
 
 // The dialog's refusals; names come from files, so never rich text.
 void ShowRefusal(QWidget* parent, const QString& text) {
-  MessageRequest request;
-  request.icon = QMessageBox::Critical;
-  request.title = BaseGraphicsApplication::ProductName();
-  request.text = text;
-  request.buttons = QMessageBox::Ok;
-  request.textFormat = Qt::PlainText;
-  request.parent = parent;
-  CurrentPrompts().ShowMessage(request);
+  PromptPlainMessage(QMessageBox::Critical, BaseGraphicsApplication::ProductName(), text,
+                     QMessageBox::Ok, QMessageBox::NoButton, parent);
 }
 
 }  // namespace

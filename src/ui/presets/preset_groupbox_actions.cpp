@@ -63,15 +63,8 @@ namespace {
 QMessageBox::StandardButton Prompt(QWidget* parent, QMessageBox::Icon icon, const QString& text,
                                    QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton) {
-  MessageRequest request;
-  request.icon = icon;
-  request.title = BaseGraphicsApplication::ProductName();
-  request.text = text;
-  request.buttons = buttons;
-  request.defaultButton = defaultButton;
-  request.parent = parent;
-  request.textFormat = Qt::PlainText;
-  return CurrentPrompts().ShowMessage(request);
+  return PromptPlainMessage(icon, BaseGraphicsApplication::ProductName(), text, buttons, defaultButton,
+                            parent);
 }
 
 // The file name part of a reference: the file name without its suffix.

@@ -113,6 +113,16 @@ QMessageBox::StandardButton PromptMessage(QMessageBox::Icon icon, const QString&
   return CurrentPrompts().ShowMessage({icon, title, text, buttons, defaultButton, parent});
 }
 
+QMessageBox::StandardButton PromptPlainMessage(QMessageBox::Icon icon, const QString& title,
+                                               const QString& text,
+                                               QMessageBox::StandardButtons buttons,
+                                               QMessageBox::StandardButton defaultButton,
+                                               QWidget* parent) {
+  MessageRequest request{icon, title, text, buttons, defaultButton, parent};
+  request.textFormat = Qt::PlainText;
+  return CurrentPrompts().ShowMessage(request);
+}
+
 int PromptChoice(const ChoiceRequest& request) { return CurrentPrompts().ShowChoice(request); }
 
 int PromptMenu(const MenuRequest& request) { return CurrentPrompts().ShowMenu(request); }

@@ -84,6 +84,11 @@ QMessageBox::StandardButton PromptMessage(
     QMessageBox::Icon icon, const QString& title, const QString& text,
     QMessageBox::StandardButtons buttons = QMessageBox::Ok,
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton, QWidget* parent = nullptr);
+// The same for a text holding names or paths from files: never read as markup.
+QMessageBox::StandardButton PromptPlainMessage(
+    QMessageBox::Icon icon, const QString& title, const QString& text,
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton, QWidget* parent = nullptr);
 // The clicked button's index in request.buttons.
 int PromptChoice(const ChoiceRequest& request);
 // The chosen entry's index in request.entries; -1 for none.

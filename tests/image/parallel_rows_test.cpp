@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "image/render_exception.h"
+#include "support/threads/qt_ready_for_threads.h"
 
 namespace {
 

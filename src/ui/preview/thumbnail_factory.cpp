@@ -154,6 +154,27 @@ void ThumbnailFactory::StopAll() {
   queueTimer_->Stop();
 }
 
+void ThumbnailFactory::Resume() {
+  stopped_ = false;
+  // Their aborted runs delivered nothing; left taken they would never run.
+  if (ReleaseOrphanedRequests()) Schedule(0);
+}
+
+bool ThumbnailFactory::ReleaseOrphanedRequests() {
+  bool released = false;
+  for (ThumbnailRequest& request : queue_) {
+    if (!request.taken) continue;
+    const bool running = std::any_of(workers_.begin(), workers_.end(), [&request](SingleThreadThumbRenderer* w) {
+      return w->IsBusy() && SerialOf(w->ClientData()) == request.clientSerial && w->SettingName() == request.settingName;
+    });
+    if (!running) {
+      request.taken = false;
+      released = true;
+    }
+  }
+  return released;
+}
+
 void ThumbnailFactory::NewImage() {
   {
     QMutexLocker lock(&queueMutex_);
@@ -240,6 +261,9 @@ void ThumbnailFactory::thumbIsReady(QString settingName, QVariant clientData, in
     }
   } else if (result != KWResult::kAborted) {
     if (TakeRequest(serial, settingName)) ReportFailure(serial);
+  } else {
+    // A stop's abort that ends after the resume.
+    ReleaseOrphanedRequests();
   }
   Schedule(0);
 }

@@ -109,7 +109,8 @@ class ThumbnailFactory : public QObject, public ProgressAbortDelegate {
   // Aborts the running jobs and stops starting new ones; results that come
   // in meanwhile are dropped. The queue is kept.
   void StopAll();
-  void Resume() { stopped_ = false; }
+  // Runs again; the requests the stop left taken wait to run again.
+  void Resume();
   // Forgets every request and runs again.
   void NewImage();
 
@@ -152,6 +153,9 @@ class ThumbnailFactory : public QObject, public ProgressAbortDelegate {
   void CancelClientRequests(quint64 clientSerial);
   // Removes the client's queued request of settingName; true when there was one.
   bool TakeRequest(quint64 clientSerial, const QString& settingName);
+  // Marks waiting again every taken request that no busy worker runs; true
+  // when there was one.
+  bool ReleaseOrphanedRequests();
   // Tells the client of serial, if it still exists, that its request failed.
   void ReportFailure(quint64 clientSerial);
   // Arms the one queue timer unless a call is already pending.

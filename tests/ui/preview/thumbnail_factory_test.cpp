@@ -348,7 +348,7 @@ TEST_F(ThumbnailFactoryTest, NothingStartsBeforeThePreviewIsDone) {
   EXPECT_EQ(factory->Queue().size(), 1);
 }
 
-TEST_F(ThumbnailFactoryTest, StopAllAbortsTheJobsAndKeepsTheirTakenRequests) {
+TEST_F(ThumbnailFactoryTest, StopAllKeepsTheAbortedRequestsAndResumeRunsThemAgain) {
   window->SetPreviewDone(true);
   CloseGate(true);
   TestClient first, second, third;
@@ -373,11 +373,15 @@ TEST_F(ThumbnailFactoryTest, StopAllAbortsTheJobsAndKeepsTheirTakenRequests) {
   EXPECT_FALSE(factory->IsScheduled());
   EXPECT_EQ(factory->Queue().size(), 3);
 
+  // Resumed: every waiting picture is delivered, the aborted ones too.
   factory->Resume();
+  EXPECT_FALSE(factory->Queue()[1].taken || factory->Queue()[2].taken);
   third.Ask(QStringLiteral("c"));
   RunQueue();
+  EXPECT_EQ(first.received.size(), 1u);
+  EXPECT_EQ(second.received.size(), 1u);
   EXPECT_EQ(third.received.size(), 1u);
-  EXPECT_EQ(factory->Queue().size(), 2);  // the aborted ones stay taken
+  EXPECT_TRUE(factory->Queue().isEmpty());
 
   factory->NewImage();
   EXPECT_TRUE(factory->Queue().isEmpty());

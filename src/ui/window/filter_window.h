@@ -372,6 +372,8 @@ class FilterWindow : public IFilterWindow {
   // switch stopped must run again even when the request is withdrawn.
   bool switchRetryArmed = false;
   bool switchStoppedRenderers = false;
+  // This window's navigator and browser were set up for an image.
+  bool imageShownOnce = false;
   // One decode at a time; its image waits here until the renderers stopped.
   std::unique_ptr<QFutureWatcher<std::shared_ptr<PreparedImage>>> imageLoad;
   int loadingImageId = -1;

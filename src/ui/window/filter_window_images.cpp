@@ -167,6 +167,13 @@ void FilterWindow::triggerNewImage() {
       ResumeRenderersAfterSwitch();
       TriggerRedraw(RedrawContentChanged);
     }
+    // A later window of the process opens over the image that is already
+    // current: no switch will run, so its pictures are drawn here.
+    if (!imageShownOnce && requestedImageId != -1) {
+      imageShownOnce = true;
+      if (navigator) navigator->NewImage();
+      PresetBrowser().RefreshThumbnails();
+    }
     return;
   }
 
@@ -239,6 +246,7 @@ void FilterWindow::triggerNewImage() {
   if (previewArea) previewArea->ResetToImage();
   if (navigator) navigator->NewImage();
   Thumbnails().NewImage();
+  imageShownOnce = true;
   PresetBrowser().RefreshThumbnails();
 
   if (general) {
@@ -259,7 +267,7 @@ void FilterWindow::updateImagesFromHost() {
   if (!host) return;
   filesAdded(host->GetImageIDs());
   // With images, kinds 1 and 2 refresh these through the switch above.
-  if (host->GetImageIDs().isEmpty() || host->GetHostKind() == IHostAdapter::Plugin) {
+  if (!imageShownOnce && (host->GetImageIDs().isEmpty() || host->GetHostKind() == IHostAdapter::Plugin)) {
     if (navigator) navigator->NewImage();
     PresetBrowser().RefreshThumbnails();
   }

@@ -590,21 +590,24 @@ TEST_F(FilterWindowImagesTest, TheBatchPaneShowsWithTwoOrMoreImages) {
   }
 }
 
-TEST_F(FilterWindowImagesTest, TheFirstFillingRefreshesTheBrowserOnlyWhenNoSwitchDoes) {
+TEST_F(FilterWindowImagesTest, TheFirstFillingRefreshesTheBrowserOnce) {
   struct Case {
     const char* name;
     int hostKind;
     int images;
-    int refreshes;  // the switch's own refresh included
+    bool alreadyCurrent;  // the host made the first image current
+    int refreshes;        // the switch's own refresh included
   };
   const Case cases[] = {
-      {"stand-alone without images", IHostAdapter::Standalone, 0, 1},
-      {"plug-in with images", IHostAdapter::Plugin, 2, 1},
-      {"stand-alone with images: left to the switch", IHostAdapter::Standalone, 2, 0},
+      {"stand-alone without images", IHostAdapter::Standalone, 0, true, 1},
+      {"plug-in with images", IHostAdapter::Plugin, 2, true, 1},
+      {"stand-alone with images: by the switch", IHostAdapter::Standalone, 2, false, 1},
+      {"stand-alone over the current image: no switch runs", IHostAdapter::Standalone, 2, true, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     host_.SetHostKind(c.hostKind);
+    host_.SetFirstImageBecomesCurrent(c.alreadyCurrent);
     AddPictures(c.images);
     SwitchingWindow& window = MakeWindow();
     window.updateImagesFromHost();

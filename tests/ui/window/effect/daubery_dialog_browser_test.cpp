@@ -405,4 +405,19 @@ TEST_F(BrowserWindowTest, ClosingWithPicturesBeingRenderedDeliversNothing) {
   }
 }
 
+TEST_F(BrowserWindowTest, ASecondWindowOverTheSameImageGetsPaintedThumbnails) {
+  Open();
+  Close();
+  ASSERT_TRUE(WaitUntil([] { return !ThumbnailFactory::Instance().IsBusy(); }));
+  Open();
+  Expand("Oil Paint");
+  ASSERT_TRUE(RenderPictures());
+  const QPixmap placeholder = ThumbnailFactory::Instance().PlaceholderPixmap();
+  for (SettingThumbnail* thumbnail : Scene()->FindCategory("Oil Paint")->grid->thumbnails) {
+    SCOPED_TRACE(thumbnail->name.toStdString());
+    EXPECT_FALSE(thumbnail->needsRender);
+    EXPECT_NE(thumbnail->pixmap().toImage(), placeholder.toImage());
+  }
+}
+
 }  // namespace

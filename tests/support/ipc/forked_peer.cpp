@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
@@ -9,12 +10,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <utility>
 
 #include "ipc/ipc_names.h"
 #include "ipc/link_timings.h"
+#include "ipc/memory_buffer.h"
 
 namespace {
 
@@ -109,6 +112,19 @@ int ForkedPeer::Reap(int timeoutMs) {
   }
   close(pidfd);
   return result;
+}
+
+bool WaitForConditionWaiters(const std::string& server, const std::string& condition, int count, int timeoutMs) {
+  IPCMemoryBuffer words(server, false);
+  words.Open(condition);
+  const auto* waiters = static_cast<const int32_t*>(words.Data());
+  const int64_t deadline = MonotonicMs() + timeoutMs;
+  // The count changes without a wake-up to wait on: look until it shows.
+  while (__atomic_load_n(waiters, __ATOMIC_ACQUIRE) != count) {
+    if (MonotonicMs() >= deadline) return false;
+    sched_yield();
+  }
+  return true;
 }
 
 std::vector<std::string> SegmentsStartingWith(const std::string& start) { return ListSegments(start); }

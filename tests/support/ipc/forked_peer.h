@@ -46,6 +46,10 @@ class ForkedPeer {
   int toChild_[2] = {-1, -1};
 };
 
+// Waits (bounded) until `count` waiters are registered on the named condition
+// of `server`, as read from its segment.
+bool WaitForConditionWaiters(const std::string& server, const std::string& condition, int count, int timeoutMs);
+
 // Segment names in /dev/shm that start with `start`.
 std::vector<std::string> SegmentsStartingWith(const std::string& start);
 

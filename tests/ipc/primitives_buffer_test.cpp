@@ -157,6 +157,15 @@ TEST(IPCMemoryBufferTest, EverySegmentIsForItsOwnerOnlyWhateverTheUmask) {
       EXPECT_EQ(status.st_mode & 0777, 0600u) << name;
       EXPECT_EQ(status.st_uid, geteuid()) << name;
     }
+    const struct {
+      const char* wire;
+      off_t bytes;
+    } sizes[] = {{"kwipcreq429876", 7736}, {"kwipcreq429876_sentCond", 12}, {"OutData420", 68}};
+    for (const auto& size : sizes) {
+      struct stat status {};
+      ASSERT_EQ(stat(("/dev/shm/" + LinkStem(kServer) + size.wire).c_str(), &status), 0) << size.wire;
+      EXPECT_EQ(status.st_size, size.bytes) << size.wire;
+    }
   }
   umask(previous);
   EXPECT_TRUE(prefix.Segments().empty());

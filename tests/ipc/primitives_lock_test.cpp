@@ -50,7 +50,9 @@ TEST(NamedMutexTest, AChildKilledHoldingTheQueueLockLeavesItToTheNextLocker) {
   });
   ASSERT_TRUE(holder.WaitFor('L', kPeerBoundMs));
   holder.Kill();
-  ASSERT_EQ(holder.Reap(kPeerBoundMs), kKilled);
+  // Unreaped: the lock is released when the process ends, not when it is reaped.
+  ASSERT_TRUE(holder.WaitEndedKeepZombie(kPeerBoundMs));
+  ASSERT_EQ(ProcessState(holder.Pid()), 'Z');
 
   // No wait at all: the dead holder's lock is taken over at once.
   NamedMutex lock(kServer, std::string(kQueue) + "_mutex", IpcMode::kOpen);
@@ -60,6 +62,7 @@ TEST(NamedMutexTest, AChildKilledHoldingTheQueueLockLeavesItToTheNextLocker) {
   EXPECT_TRUE(queue.Send(&selector, sizeof selector, 0));
   std::array<unsigned char, kLinkSlotSize> got{};
   EXPECT_TRUE(queue.TryReceive(got.data(), got.size()));
+  EXPECT_EQ(holder.Reap(kPeerBoundMs), kKilled);
 }
 
 // With a process-shared pthread_cond the next signal after such a death can

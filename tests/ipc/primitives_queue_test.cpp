@@ -165,6 +165,35 @@ TEST_F(MessageQueueTest, AWakeUpThatFindsNothingChangedWaitsAgainForTheTimeLeft)
   }
 }
 
+TEST_F(MessageQueueTest, TheSegmentHasTheLinksByteLayout) {
+  IPCMemoryBuffer raw(kServer, false);
+  raw.Open(kQueue);
+  const auto* segment = static_cast<const unsigned char*>(raw.Data()) - 4;
+  const auto word = [&](size_t offset) {
+    int32_t value = 0;
+    std::memcpy(&value, segment + offset, sizeof value);
+    return value;
+  };
+  const Slot first = Message(3);
+  const Slot second = Message(4);
+  ASSERT_TRUE(queue_->Send(first.data(), 64, 0));
+  ASSERT_TRUE(queue_->Send(second.data(), 64, 0));
+  Slot got{};
+  ASSERT_TRUE(queue_->TryReceive(got.data(), got.size()));
+
+  const struct {
+    size_t offset;
+    int32_t value;
+    const char* meaning;
+  } words[] = {
+      {0, 7732, "payload size"}, {4, 10, "slot count"}, {8, 768, "slot size"}, {12, 1, "read index"},
+      {16, 0, "flag of slot 0, taken"}, {20, 1, "flag of slot 1"}, {24, 0, "flag of slot 2"},
+      {56, 3, "selector in slot 0"}, {56 + 768, 4, "selector in slot 1"},
+  };
+  for (const auto& w : words) EXPECT_EQ(word(w.offset), w.value) << w.meaning;
+  EXPECT_EQ(0, std::memcmp(segment + 56 + 768, second.data(), 64));
+}
+
 TEST_F(MessageQueueTest, OpeningAQueueThatWasNotCreatedFailsAtItsLock) {
   try {
     MessageQueue opened(kServer, "kwipcrsp17429876");

@@ -90,6 +90,16 @@ void ForkedPeer::Kill() {
   if (pid_ > 0 && !reaped_) kill(pid_, SIGKILL);
 }
 
+bool ForkedPeer::WaitEndedKeepZombie(int timeoutMs) {
+  if (reaped_) return true;
+  const int pidfd = int(syscall(SYS_pidfd_open, pid_, 0));
+  if (pidfd < 0) return false;
+  pollfd watched{pidfd, POLLIN, 0};
+  const bool ended = poll(&watched, 1, timeoutMs) == 1;
+  close(pidfd);
+  return ended;
+}
+
 int ForkedPeer::Reap(int timeoutMs) {
   if (reaped_) return -1;
   // A pidfd turns readable when the child has ended.
@@ -141,5 +151,20 @@ TestLinkPrefix::~TestLinkPrefix() {
 }
 
 std::vector<std::string> TestLinkPrefix::Segments() const { return ListSegments(prefix_ + "-"); }
+
+LinkTimings ShortLinkTimings() {
+  LinkTimings timings;
+  timings.postMs = 300;
+  timings.sliceMs = 1000;
+  timings.replyPieceMs = 50;
+  timings.livenessMs = 200;
+  timings.responseMs = 300;
+  timings.pollFastMs = 1;
+  timings.pollSlowMs = 5;
+  timings.idleMs = 300;
+  timings.ackWaitMs = 500;
+  timings.ackPollMs = 50;
+  return timings;
+}
 
 bool RunningAsRoot() { return geteuid() == 0; }

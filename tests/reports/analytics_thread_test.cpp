@@ -1,0 +1,22 @@
+// In a program of its own: the reporter must be made here, first, off the
+// GUI thread.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QThread>
+#include <thread>
+
+#include "reports/analytics.h"
+
+TEST(AnalyticsThreadTest, MadeOffTheGuiThreadItLivesOnIt) {
+  int argc = 1;
+  char name[] = "analytics_thread_tests";
+  char* argv[] = {name, nullptr};
+  QCoreApplication application(argc, argv);
+  Analytics* fromWorkers[4] = {};
+  std::thread workers[4];
+  for (int i = 0; i < 4; ++i) workers[i] = std::thread([&, i] { fromWorkers[i] = &Analytics::Instance(); });
+  for (std::thread& worker : workers) worker.join();
+  for (Analytics* analytics : fromWorkers) EXPECT_EQ(analytics, fromWorkers[0]);
+  EXPECT_EQ(fromWorkers[0]->thread(), application.thread());
+}

@@ -139,6 +139,7 @@ int ReportNameGenerator::Next() {
 
 QString WriteNewReportFile(const QString& folder, ReportNameGenerator& names,
                            const QByteArray& bytes) {
+  if (folder.isEmpty()) return QString();
   for (int draw = 0; draw < ReportNameGenerator::kNameCount; ++draw) {
     const QString path = folder + QLatin1Char('/') + QString::number(names.Next()) +
                          QStringLiteral(".txt");

@@ -1,5 +1,5 @@
-// In a program of its own: the reporter must be made here, first, off the
-// GUI thread.
+// In a program of its own, each test in a process of its own (as ctest runs
+// them): the reporter's making and end, where the application object lives.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -19,4 +19,21 @@ TEST(AnalyticsThreadTest, MadeOffTheGuiThreadItLivesOnIt) {
   for (std::thread& worker : workers) worker.join();
   for (Analytics* analytics : fromWorkers) EXPECT_EQ(analytics, fromWorkers[0]);
   EXPECT_EQ(fromWorkers[0]->thread(), application.thread());
+}
+
+TEST(AnalyticsThreadTest, GoneBeforeTheApplicationObject) {
+  bool destroyed = false;
+  bool applicationAlive = false;
+  {
+    int argc = 1;
+    char name[] = "analytics_thread_tests";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    QObject::connect(&Analytics::Instance(), &QObject::destroyed, [&] {
+      destroyed = true;
+      applicationAlive = QCoreApplication::instance() != nullptr;
+    });
+  }
+  EXPECT_TRUE(destroyed);
+  EXPECT_TRUE(applicationAlive);
 }

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -164,6 +165,10 @@ TEST_F(FileSecretStoreTest, RefusesWhatOthersCouldHaveReadOrPutThere) {
        },
        kRefused},
       {"a folder", [](const QString& path) { ASSERT_TRUE(QDir().mkpath(path)); }, kRefused},
+      // Opening a pipe for reading would wait for a writer that never comes.
+      {"a pipe",
+       [](const QString& path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); },
+       kRefused},
       {"bigger than a token could be",
        [](const QString& path) {
          ASSERT_TRUE(WriteRaw(path, QByteArray(int(FileSecretStore::kMaximumSize) + 1, 'x'), 0600));
@@ -312,23 +317,40 @@ TEST(FallbackSecretStoreTest, UsesTheFileOnlyWhenNoKeyringAnswers) {
   }
 }
 
-// Where the token goes without a session bus: the private file, at once.
-TEST(SharingTokenStoreTest, WithoutAKeyringTheTokenGoesToThePrivateFile) {
+// The program's store writes the private file when no keyring answers, and
+// the token is in no other file (QtKeychain's plain-text fall-back into the
+// settings would put it there).
+void ExpectTheTokenInThePrivateFileOnly() {
   SettingsSandbox sandbox;
   ASSERT_TRUE(sandbox.IsValid());
-  const QByteArray savedBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-  qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/daubery-test-bus");
   const std::unique_ptr<SecretStore> store = CreateSharingTokenStore();
   const QString path = QDir(SharingTokenFolder()).filePath(kSharingTokenFileName);
   EXPECT_TRUE(path.startsWith(sandbox.Folder()));
   EXPECT_TRUE(HasStatus(store->Write(QStringLiteral("signed-in")), kOk));
   EXPECT_EQ(ModeOf(path), mode_t(0600));
+  QDirIterator files(sandbox.Folder(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (files.hasNext()) {
+    const QString file = files.next();
+    if (file != path) {
+      EXPECT_FALSE(ReadRaw(file).contains("signed-in")) << file.toStdString();
+    }
+  }
   const SecretRead read = store->Read();
   EXPECT_TRUE(HasStatus(read.status, kOk));
   EXPECT_TRUE(SameSecret(read.secret, QStringLiteral("signed-in")));
   EXPECT_TRUE(HasStatus(store->Remove(), kOk));
   EXPECT_FALSE(QFileInfo::exists(path));
-  qputenv("DBUS_SESSION_BUS_ADDRESS", savedBus);
+}
+
+TEST(SharingTokenStoreTest, WithoutASessionBusTheTokenGoesToThePrivateFile) {
+  const bool busWasSet = qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS");
+  const QByteArray savedBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+  qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/daubery-test-bus");
+  ExpectTheTokenInThePrivateFileOnly();
+  if (busWasSet)
+    qputenv("DBUS_SESSION_BUS_ADDRESS", savedBus);
+  else
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
 TEST(MigrateLegacyTokenTest, MovesAClearTokenIntoTheStore) {
@@ -475,6 +497,22 @@ TEST(KeyringSecretStoreTest, InSession) {
   EXPECT_FALSE(QFileInfo::exists(QDir(SharingTokenFolder()).filePath(kSharingTokenFileName)));
   EXPECT_TRUE(SameSecret(keyring.Read().secret, QStringLiteral("signed-in")));
   EXPECT_TRUE(HasStatus(store->Remove(), kOk));
+}
+
+// A session bus whose secret service, started on demand, cannot make a
+// keyring: it has no display to ask for a password on.
+TEST(KeyringSecretStoreTest, ASecretServiceWithoutAKeyring) {
+  const QString session = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
+  if (session.isEmpty()) GTEST_SKIP() << "dbus-run-session is needed for a session bus";
+  EXPECT_TRUE(ChildTestPassed(RunThisProgram(QStringLiteral("WithoutAKeyring"), session,
+                                             {QStringLiteral("--"), QStringLiteral("env"),
+                                              QStringLiteral("-u"), QStringLiteral("DISPLAY"),
+                                              QStringLiteral("-u"), QStringLiteral("WAYLAND_DISPLAY")})));
+}
+
+TEST(KeyringSecretStoreTest, WithoutAKeyring) {
+  SKIP_UNLESS_CHILD_RUN();
+  ExpectTheTokenInThePrivateFileOnly();
 }
 
 // A keyring service that takes the connection and never answers.

@@ -68,9 +68,13 @@ SecretRead FileSecretStore::Read() {
   SecretRead result;
   const int fd = ::open(Local(FilePath()).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    result.status = errno == ENOENT   ? SecretStatus::kNotFound
-                    : errno == ELOOP || errno == EACCES ? SecretStatus::kRefused
-                                      : SecretStatus::kFailed;
+    // A link (ELOOP) or a file we may not open is someone else's doing.
+    if (errno == ENOENT)
+      result.status = SecretStatus::kNotFound;
+    else if (errno == ELOOP || errno == EACCES)
+      result.status = SecretStatus::kRefused;
+    else
+      result.status = SecretStatus::kFailed;
     return result;
   }
   struct stat status {};

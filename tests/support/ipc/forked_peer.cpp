@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
@@ -9,12 +10,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <utility>
 
 #include "ipc/ipc_names.h"
 #include "ipc/link_timings.h"
+#include "ipc/memory_buffer.h"
 
 namespace {
 
@@ -87,6 +90,16 @@ void ForkedPeer::Kill() {
   if (pid_ > 0 && !reaped_) kill(pid_, SIGKILL);
 }
 
+bool ForkedPeer::WaitEndedKeepZombie(int timeoutMs) {
+  if (reaped_) return true;
+  const int pidfd = int(syscall(SYS_pidfd_open, pid_, 0));
+  if (pidfd < 0) return false;
+  pollfd watched{pidfd, POLLIN, 0};
+  const bool ended = poll(&watched, 1, timeoutMs) == 1;
+  close(pidfd);
+  return ended;
+}
+
 int ForkedPeer::Reap(int timeoutMs) {
   if (reaped_) return -1;
   // A pidfd turns readable when the child has ended.
@@ -111,6 +124,19 @@ int ForkedPeer::Reap(int timeoutMs) {
   return result;
 }
 
+bool WaitForConditionWaiters(const std::string& server, const std::string& condition, int count, int timeoutMs) {
+  IPCMemoryBuffer words(server, false);
+  words.Open(condition);
+  const auto* waiters = static_cast<const int32_t*>(words.Data());
+  const int64_t deadline = MonotonicMs() + timeoutMs;
+  // The count changes without a wake-up to wait on: look until it shows.
+  while (__atomic_load_n(waiters, __ATOMIC_ACQUIRE) != count) {
+    if (MonotonicMs() >= deadline) return false;
+    sched_yield();
+  }
+  return true;
+}
+
 std::vector<std::string> SegmentsStartingWith(const std::string& start) { return ListSegments(start); }
 
 TestLinkPrefix::TestLinkPrefix() {
@@ -125,5 +151,20 @@ TestLinkPrefix::~TestLinkPrefix() {
 }
 
 std::vector<std::string> TestLinkPrefix::Segments() const { return ListSegments(prefix_ + "-"); }
+
+LinkTimings ShortLinkTimings() {
+  LinkTimings timings;
+  timings.postMs = 300;
+  timings.sliceMs = 1000;
+  timings.replyPieceMs = 50;
+  timings.livenessMs = 200;
+  timings.responseMs = 300;
+  timings.pollFastMs = 1;
+  timings.pollSlowMs = 5;
+  timings.idleMs = 300;
+  timings.ackWaitMs = 500;
+  timings.ackPollMs = 50;
+  return timings;
+}
 
 bool RunningAsRoot() { return geteuid() == 0; }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "ipc/link_timings.h"
+
 class ForkedPeer {
  public:
   // Forks; the child runs `body` and ends with its result as exit code
@@ -32,6 +34,8 @@ class ForkedPeer {
 
   // SIGKILL; the child stays a zombie until Reap.
   void Kill();
+  // Waits for the child's end without reaping it: it stays a zombie.
+  bool WaitEndedKeepZombie(int timeoutMs);
   // Waits for the child's end: its exit code, 128 + signal when killed, -1 when
   // it did not end within timeoutMs.
   int Reap(int timeoutMs);
@@ -45,6 +49,10 @@ class ForkedPeer {
   int toParent_[2] = {-1, -1};
   int toChild_[2] = {-1, -1};
 };
+
+// Waits (bounded) until `count` waiters are registered on the named condition
+// of `server`, as read from its segment.
+bool WaitForConditionWaiters(const std::string& server, const std::string& condition, int count, int timeoutMs);
 
 // Segment names in /dev/shm that start with `start`.
 std::vector<std::string> SegmentsStartingWith(const std::string& start);
@@ -65,6 +73,10 @@ class TestLinkPrefix {
  private:
   std::string prefix_;
 };
+
+// Link times cut down so that time-outs, slices and liveness checks happen
+// within a test's patience; the clock stays the monotonic one.
+LinkTimings ShortLinkTimings();
 
 // True when the tests run as root: killing and other-user cases need it.
 bool RunningAsRoot();

@@ -50,7 +50,8 @@ bool ProcessWatch::OpenLocked() {
 }
 
 bool ProcessWatch::IsRunning() {
-  if (pid_ <= 0) return true;
+  if (pid_ == 0) return true;
+  if (pid_ < 0) return false;
   std::lock_guard<std::mutex> lock(mutex_);
   if (ended_) return false;
   if (!OpenLocked()) return false;

@@ -14,7 +14,8 @@
 class ProcessWatch {
  public:
   enum class Method { kPidfd, kProcStat };
-  // pid 0 names no process: such a peer always counts as running. kPidfd
+  // pid 0 names no process: such a peer always counts as running; a
+  // negative one never does. kPidfd
   // falls back to /proc by itself when the kernel gives no pidfd.
   explicit ProcessWatch(pid_t pid, Method method = Method::kPidfd);
   ~ProcessWatch();

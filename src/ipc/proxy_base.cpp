@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -10,16 +11,6 @@
 #include "ipc/mutex.h"
 #include "ipc/process_watch.h"
 #include "ipc/proxy_channel.h"
-
-namespace {
-
-// Every receiver takes the whole slot, whatever the message's length.
-struct alignas(8) SlotBuffer {
-  uint8_t bytes[kWireSlotBytes];
-  msgBase* Base() { return reinterpret_cast<msgBase*>(bytes); }
-};
-
-}  // namespace
 
 ProxyBase::ProxyBase(LinkTimings timings)
     : timings_(std::move(timings)), sendLock_(std::make_shared<Mutex>()) {
@@ -85,7 +76,7 @@ void ProxyBase::handleRequest(msgBase* msg) {
 
 bool ProxyBase::ProcessIncoming(int timeoutMs) {
   if (!peerChannel_) return false;
-  SlotBuffer buffer;
+  WireSlot buffer;
   if (!peerChannel_->TryReceive(buffer.bytes, sizeof buffer.bytes)) {
     if (timeoutMs <= 0 || !peerChannel_->Receive(buffer.bytes, sizeof buffer.bytes, timeoutMs)) return false;
   }
@@ -114,8 +105,9 @@ void ProxyBase::RequestBytes(const void* request, size_t len, int sliceMs, int32
   if (!ownChannel_ || !ownChannel_->Post(request, len, timings_.postMs))
     Fail(ipc_text::kUnableToPostMessage, true);
 
-  SlotBuffer buffer;
+  WireSlot buffer;
   const int piece = timings_.replyPieceMs > 0 ? timings_.replyPieceMs : 1;
+  sliceMs = std::max(sliceMs, piece);
   int64_t sliceStart = timings_.now();
   int64_t lastLivenessTest = sliceStart;
   while (!ownChannel_->WaitReply(buffer.bytes, sizeof buffer.bytes, piece)) {

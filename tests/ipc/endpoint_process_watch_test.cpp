@@ -45,10 +45,11 @@ TEST(ProcessWatch, AZombieOrAGoneProcessWatchedLateHasEnded) {
   }
 }
 
-TEST(ProcessWatch, NoPidCountsAsRunningAndSoDoesThisProcess) {
+TEST(ProcessWatch, NoPidCountsAsRunningANegativeOneNever) {
   for (const MethodCase& m : kMethods) {
     EXPECT_TRUE(ProcessWatch(0, m.method).IsRunning()) << m.name;
     EXPECT_TRUE(ProcessWatch(getpid(), m.method).IsRunning()) << m.name;
+    EXPECT_FALSE(ProcessWatch(-5, m.method).IsRunning()) << m.name;
   }
 }
 

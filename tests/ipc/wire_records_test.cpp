@@ -67,6 +67,51 @@ std::vector<Field> Join(std::initializer_list<std::vector<Field>> parts) {
   return all;
 }
 
+// One flag set alone: only its byte may change, so two flags that trade
+// places show up although both are written as 1.
+template <class M>
+GoldenCase OneFlag(const char* name, void (M::*set)(bool), size_t offset, std::vector<Field> constant) {
+  constant.push_back(U8(offset, 1));
+  return {name,
+          [set] {
+            M m;
+            (m.*set)(true);
+            return BytesOf(m);
+          },
+          M::kSize, constant};
+}
+
+std::vector<GoldenCase> FlagCases() {
+  const std::vector<Field> host = {I32(0, 2), U8(5, 1), U8(6, 1), U8(11, 1), U8(17, 1)};
+  return {
+      OneFlag("NewLayerAllowed", &msgHostInfo::SetNewLayerAllowed, 8, host),
+      OneFlag("ImagesRemovable", &msgHostInfo::SetImagesRemovable, 10, host),
+      OneFlag("MaskFromTransparency", &msgHostInfo::SetMaskFromTransparency, 12, host),
+      OneFlag("MaskFullySelected", &msgHostInfo::SetMaskFullySelected, 13, host),
+      OneFlag("ScriptedParametersRead", &msgHostInfo::SetScriptedParametersRead, 14, host),
+      OneFlag("SmartObject", &msgHostInfo::SetSmartObject, 15, host),
+      OneFlag("ActionPlayback", &msgHostInfo::SetActionPlayback, 16, host),
+      OneFlag("ImageHasMask", &msgImageInfo::SetHasMask, 9, {I32(0, 3)}),
+      OneFlag("ImageHasSelection", &msgImageInfo::SetHasSelection, 10, {I32(0, 3)}),
+      OneFlag("ImageHasAlpha", &msgImageInfo::SetHasAlpha, 574, {I32(0, 3)}),
+      OneFlag("InputEightBit", &msgReadScaledInputPixels::SetEightBitFromSixteen, 24, {I32(0, 16)}),
+      OneFlag("InputReopen", &msgReadScaledInputPixels::SetReopenBuffer, 25, {I32(0, 16)}),
+      OneFlag("InputBufferAlpha", &msgReadScaledInputPixels::SetBufferHasAlpha, 42, {I32(0, 16)}),
+      OneFlag("MaskDoNotServe", &msgReadScaledMaskPixels::SetDoNotServe, 20, {I32(0, 18)}),
+      OneFlag("MaskReopen", &msgReadScaledMaskPixels::SetReopenBuffer, 22, {I32(0, 18)}),
+      OneFlag("MaskServed", &msgReadScaledMaskPixelsResponse::SetServed, 8, {I32(0, 19)}),
+      OneFlag("OutputAlpha", &msgWriteOutputPixels::SetHasAlpha, 40, {I32(0, 20)}),
+      OneFlag("OutputRecreated", &msgWriteOutputPixels::SetBufferRecreated, 73, {I32(0, 20)}),
+      OneFlag("NewLayer", &msgNewLayerFlag::SetOnNewLayer, 4, {I32(0, 22)}),
+      OneFlag("ConvertSourceAlpha", &msgConvertByteImageColorSpace::SetSourceHasAlpha, 38, {I32(0, 32)}),
+      OneFlag("ConvertTargetAlpha", &msgConvertByteImageColorSpace::SetTargetHasAlpha, 41, {I32(0, 32)}),
+      OneFlag("CorrectAlpha", &msgColorCorrect::SetHasAlpha, 38, {I32(0, 34)}),
+      OneFlag("CorrectOutRecreated", &msgColorCorrect::SetOutBufferRecreated, 71, {I32(0, 34)}),
+      OneFlag("CorrectInRecreated", &msgColorCorrect::SetInBufferRecreated, 72, {I32(0, 34)}),
+      OneFlag("CorrectInPlace", &msgColorCorrect::SetInPlace, 73, {I32(0, 34)}),
+  };
+}
+
 const Rect kProgramRect(11, 22, 33, 44);  // left, top, right, bottom
 const std::string kName31 = "OutData17420";
 
@@ -253,7 +298,7 @@ std::vector<GoldenCase> GoldenCases() {
          m.SetRowBytes(0x8000);
          m.SetBytesPerSample(1);
          m.SetChannels(4);
-         m.SetBytesPerPixel(4);
+         m.SetBytesPerPixel(5);
          m.SetColorModel(0x71);
          m.SetColorChannels(0x72);
          m.SetHasAlpha(true);
@@ -265,13 +310,14 @@ std::vector<GoldenCase> GoldenCases() {
        }),
        108,
        Join({{I32(0, 34)}, WireOrder(4, 11, 33, 22, 44),
-             {I32(20, 0x8000), I32(24, 1), I32(28, 4), I32(32, 4), U8(36, 0x71), U8(37, 0x72), U8(38, 1),
+             {I32(20, 0x8000), I32(24, 1), I32(28, 4), I32(32, 5), U8(36, 0x71), U8(37, 0x72), U8(38, 1),
               Text(39, "CCOutBuffer17420"), U8(71, 1), U8(72, 1), U8(73, 1), Text(74, "CCInBuffer17421")}})},
       {"ColorCorrectResponse", Make<msgColorCorrectResponse>(), 8, {I32(0, 35)}},
       {"ProgressDefaults", Make<msgProgress>(), 16, {I32(0, 36), I32(8, 1000)}},
       {"Progress", Make<msgProgress>([](msgProgress& m) { m.SetValue(-1); }), 16,
        {I32(0, 36), I32(4, -1), I32(8, 1000)}},
   };
+  for (GoldenCase& flag : FlagCases()) cases.push_back(std::move(flag));
   return cases;
 }
 
@@ -419,21 +465,24 @@ TEST(WireRecords, NewLayerFlagsFollowTheMode) {
 }
 
 TEST(WireRecords, ReadFromAWholeSlotWithAnOlderTail) {
-  uint8_t slot[kWireSlotBytes];
-  std::memset(slot, 0xEE, sizeof slot);
+  WireSlot slot;
+  std::memset(slot.bytes, 0xEE, sizeof slot.bytes);
   msgFinishedRendering sent;
   sent.SetImageId(1);
   sent.SetResult(-1);
-  std::memcpy(slot, sent.Bytes(), sizeof sent);
-  const msgBase* base = reinterpret_cast<const msgBase*>(slot);
+  std::memcpy(slot.bytes, sent.Bytes(), sizeof sent);
+  const msgBase* base = slot.Base();
   EXPECT_EQ(base->Selector(), kMsgFinishedRendering);
   const msgFinishedRendering got = base->As<msgFinishedRendering>();
   EXPECT_EQ(got.ImageId(), 1);
   EXPECT_EQ(got.Result(), -1);
   // Flags are true when nonzero, whatever the sender wrote.
-  slot[0] = kMsgNewLayerFlag;
-  slot[4] = 0x80;
+  slot.bytes[0] = kMsgNewLayerFlag;
+  slot.bytes[4] = 0x80;
   EXPECT_TRUE(base->As<msgNewLayerFlag>().OnNewLayer());
+  // A slot made from a short record reads as zero past it.
+  const WireSlot fromPing{msgPing()};
+  EXPECT_EQ(fromPing.Base()->As<msgImageInfo>().ImageId(), 0);
 }
 
 }  // namespace

@@ -14,8 +14,8 @@
 //   the first NUL or the end of the field, so a 32-character name fills it
 //   with no terminator. A name that does not fit is refused, never cut.
 // - Flags read as true when nonzero and are written as 0 or 1.
-// - Records are read with `msgBase::As<M>()` from a receive buffer of at
-//   least `kWireSlotBytes` bytes, the whole slot a queue hands out.
+// - Records are read with `msgBase::As<M>()` from a `WireSlot`, the whole
+//   slot a queue hands out.
 // No Qt: both deliverables build this.
 #pragma once
 
@@ -148,8 +148,7 @@ using WireColor = std::array<uint16_t, 4>;
 // colour-space code beside them.
 using WireComponents = std::array<int16_t, 4>;
 
-// The head of every message. Handlers get it pointing into a receive
-// buffer of kWireSlotBytes bytes.
+// The head of every message. Handlers get it pointing into a WireSlot.
 struct msgBase {
   uint8_t head[4];
 
@@ -162,6 +161,22 @@ struct msgBase {
     std::memcpy(record.Bytes(), head, M::kSize);
     return record;
   }
+};
+
+// One whole queue slot, as every receiver takes it: what handlers read
+// through msgBase. Made from a record, the rest of the slot is zero, so a
+// handler can be fed a record directly.
+struct alignas(8) WireSlot {
+  uint8_t bytes[kWireSlotBytes] = {};
+
+  WireSlot() = default;
+  template <class M>
+  explicit WireSlot(const M& record) {
+    static_assert(M::kSize <= kWireSlotBytes, "a record fits one slot");
+    std::memcpy(bytes, record.Bytes(), M::kSize);
+  }
+  msgBase* Base() { return reinterpret_cast<msgBase*>(bytes); }
+  const msgBase* Base() const { return reinterpret_cast<const msgBase*>(bytes); }
 };
 
 template <int32_t Sel, size_t Size>
@@ -178,7 +193,6 @@ class WireRecord {
   int32_t Selector() const { return Get<int32_t, 0>(); }
   const uint8_t* Bytes() const { return bytes_.data(); }
   uint8_t* Bytes() { return bytes_.data(); }
-  const msgBase* Base() const { return reinterpret_cast<const msgBase*>(bytes_.data()); }
 
  protected:
   template <class T, size_t Off>

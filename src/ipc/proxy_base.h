@@ -54,8 +54,7 @@ inline constexpr const char* kUnableToSendResponse = "Unable to send response";
 class ProxyBase {
  public:
   using Handler = std::function<void(msgBase*)>;
-  // Where the link's lines go (the debugger output of the Parts); stderr by
-  // default.
+  // Where the link's failure and wait lines go; stderr by default.
   using DebugSink = std::function<void(const std::string&)>;
 
   explicit ProxyBase(LinkTimings timings = LinkTimings::Defaults());

@@ -168,11 +168,17 @@ TEST(LinkEndpoints, ADeadPeerEndsTheRequestWithinTheLivenessTime) {
       ServeOne(plugin);
       return self.Hear('x', kPatienceMs) ? 0 : 3;
     }));
-    // The Part's own times: pieces of 250 ms, liveness every 2000 ms.
-    auto engine = EngineFor(child, LinkTimings::Defaults());
+    // The link's own pieces of 250 ms and liveness tests every 2000 ms; a
+    // slice of 3 s ends the test instead of hanging when the peer is missed.
+    LinkTimings timings = LinkTimings::Defaults();
+    timings.sliceMs = 3000;
+    auto engine = EngineFor(child, timings);
     ASSERT_TRUE(engine);
     std::vector<std::string> lines;
-    engine->SetDebugSink([&](const std::string& line) { lines.push_back(line); });
+    engine->SetDebugSink([&](const std::string& line) {
+      lines.push_back(line);
+      if (line == ipc_text::kRemoteNotResponding) throw std::runtime_error("the dead peer was missed");
+    });
     std::thread killer;
     if (c.death == Death::kWhileWaiting) {
       killer = std::thread([&] {

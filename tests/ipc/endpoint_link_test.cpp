@@ -366,6 +366,14 @@ TEST(LinkEndpoints, HandlerTable) {
   EXPECT_FALSE(link.IsBroken());
 }
 
+TEST(LinkEndpoints, AnAnswerWithoutRoomFailsButLeavesTheLink) {
+  TestLinkPrefix prefix;
+  Loopback link;
+  for (int i = 0; i < kLinkSlotCount; ++i) link.SendResponse(msgPingResponse());
+  EXPECT_EQ(ThrownText([&] { link.SendResponse(msgPingResponse()); }), ipc_text::kUnableToSendResponse);
+  EXPECT_FALSE(link.IsBroken());
+}
+
 TEST(LinkEndpoints, ChannelNamesCarryServerAndPid) {
   TestLinkPrefix prefix;
   Loopback link;

@@ -1,5 +1,6 @@
 // Peer death around the queue's lock and conditions.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <array>
 #include <cstdint>
@@ -34,6 +35,7 @@ bool WaitUntilSleeping(pid_t pid, int timeoutMs) {
   const int64_t deadline = MonotonicMs() + timeoutMs;
   while (ProcessState(pid) != 'S') {
     if (MonotonicMs() >= deadline) return false;
+    sched_yield();
   }
   return true;
 }

@@ -93,6 +93,34 @@ TEST_F(MessageQueueTest, AThousandMessagesKeepTheirOrderAsTheReadIndexCycles) {
   EXPECT_EQ(receiver.Reap(kPeerBoundMs), 0);
 }
 
+TEST_F(MessageQueueTest, SendersInTwoProcessesLoseAndRepeatNothingOnAFullRing) {
+  constexpr int kPerSender = 500;
+  const auto sender = [&](int id) {
+    return [id](ForkedPeer&) {
+      MessageQueue opened(kServer, kQueue);
+      for (int i = 0; i < kPerSender; ++i) {
+        if (!opened.Send(Message(id * 10000 + i).data(), 64, kPeerBoundMs)) return 2;
+      }
+      return 0;
+    };
+  };
+  ForkedPeer first(sender(1));
+  ForkedPeer second(sender(2));
+  int next[3] = {0, 0, 0};
+  for (int n = 0; n < 2 * kPerSender; ++n) {
+    Slot got{};
+    ASSERT_TRUE(queue_->Receive(got.data(), got.size(), kPeerBoundMs)) << n;
+    const int32_t selector = Selector(got);
+    const int id = selector / 10000;
+    ASSERT_TRUE(id == 1 || id == 2) << selector;
+    ASSERT_EQ(selector % 10000, next[id]) << "sender " << id;
+    ASSERT_EQ(got, Message(selector));
+    ++next[id];
+  }
+  EXPECT_EQ(first.Reap(kPeerBoundMs), 0);
+  EXPECT_EQ(second.Reap(kPeerBoundMs), 0);
+}
+
 TEST_F(MessageQueueTest, AShortMessageAfterALongOneInTheSameSlotBringsTheOldTail) {
   // Cycle once round the ring so the short message lands in the long one's slot.
   const Slot longMessage = Message(7, kLinkSlotSize);

@@ -5,6 +5,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -356,6 +358,63 @@ TEST_F(PreferencesDialogTest, ChangeCutsAtTheMakerFolderAndDefaultTakesTheDataFo
   EXPECT_EQ(dialog.UserFolderField()->text(), "/home/u/velquorfan/");
   dialog.OnResetUserFolder();
   EXPECT_EQ(dialog.UserFolderField()->text(), UserAppDataFolder());
+}
+
+// OK's user-folder step: the field against the stored folder.
+class PreferencesMoveTest : public PreferencesDialogTest {
+ protected:
+  QString Folder(const QString& name) const { return QDir(sandbox_.Folder()).filePath(name); }
+};
+
+TEST_F(PreferencesMoveTest, CancelStoresNothingAndKeepsTheDialogOpen) {
+  Store(S::kFavorSpeedFactor, 10);
+  PreferencesDialog& dialog = Open();
+  QSignalSpy moved(&dialog, &PreferencesDialog::UserFolderPathChanged);
+  dialog.SpeedSlider()->setValue(90);
+  dialog.UserFolderField()->setText(Folder("elsewhere"));
+  prompts_.AnswerChoice(0);  // Cancel
+  dialog.OnOk();
+  EXPECT_EQ(dialog.result(), QDialog::Rejected);
+  EXPECT_EQ(dialog.UserFolderField()->text(), Folder("elsewhere"));
+  EXPECT_EQ(Stored(S::kFavorSpeedFactor).toInt(), 10);
+  EXPECT_EQ(Stored(S::kUserFolder).toString(), sandbox_.UserFolder());
+  EXPECT_EQ(moved.count(), 0);
+  EXPECT_FALSE(QFileInfo::exists(Folder("elsewhere")));
+}
+
+TEST_F(PreferencesMoveTest, NoCopyMovesAndTheSearchPathFollowsBeforeTheSignal) {
+  PreferencesDialog& dialog = Open();
+  QStringList pathsAtSignal;
+  QObject::connect(&dialog, &PreferencesDialog::UserFolderPathChanged,
+                   [&] { pathsAtSignal = QDir::searchPaths("UserData"); });
+  dialog.UserFolderField()->setText(Folder("elsewhere"));
+  prompts_.AnswerChoice(1);  // No Copy
+  dialog.OnOk();
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(Stored(S::kUserFolder).toString(), Folder("elsewhere"));
+  EXPECT_FALSE(QFileInfo::exists(Folder("elsewhere")));
+  ASSERT_FALSE(pathsAtSignal.isEmpty());
+  EXPECT_TRUE(pathsAtSignal.first().startsWith(Folder("elsewhere") + "/"))
+      << qPrintable(pathsAtSignal.first());
+}
+
+TEST_F(PreferencesMoveTest, AFolderThatCannotBeMadeKeepsTheOldSettingAndStoresTheRest) {
+  QFile blocker(Folder("blocker"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  PreferencesDialog& dialog = Open();
+  QSignalSpy moved(&dialog, &PreferencesDialog::UserFolderPathChanged);
+  dialog.SpeedSlider()->setValue(70);
+  dialog.UserFolderField()->setText(Folder("blocker/new"));
+  prompts_.AnswerChoice(2);  // Copy
+  dialog.OnOk();
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(Stored(S::kUserFolder).toString(), sandbox_.UserFolder());
+  EXPECT_EQ(dialog.UserFolderField()->text(), sandbox_.UserFolder());
+  EXPECT_EQ(Stored(S::kFavorSpeedFactor).toInt(), 70);
+  EXPECT_EQ(moved.count(), 0);
+  ASSERT_EQ(prompts_.Calls().size(), 2);
+  EXPECT_TRUE(prompts_.Calls()[1].choice.text.startsWith("Unable to create subfolders."));
 }
 
 }  // namespace

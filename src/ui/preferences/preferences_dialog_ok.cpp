@@ -13,6 +13,7 @@
 #include "app/base/base_graphics_application.h"
 #include "params/data_folders.h"
 #include "params/settings_keys.h"
+#include "reports/analytics.h"
 #include "ui/controls/color_control.h"
 #include "ui/controls/slider_edit_box.h"
 #include "ui/preferences/preferences_dialog.h"
@@ -122,4 +123,4 @@ void PreferencesDialog::OnChangeUserFolder() {
 
 void PreferencesDialog::doUpdate() {}
 
-void PreferencesDialog::StopUsageReports() {}
+void PreferencesDialog::StopUsageReports() { Analytics::Instance().StopReporting(); }

@@ -19,8 +19,10 @@
 #include "color/kw_color.h"
 #include "filter/general_filter.h"
 #include "host/in_memory_host_adapter.h"
+#include "net/client_id_sandbox.h"
 #include "params/data_folders.h"
 #include "params/settings_keys.h"
+#include "reports/analytics.h"
 #include "services/scripted_prompts.h"
 #include "services/settings_sandbox.h"
 #include "services/url_capture.h"
@@ -359,6 +361,62 @@ TEST_F(PreferencesDialogTest, ChangeCutsAtTheMakerFolderAndDefaultTakesTheDataFo
   dialog.OnResetUserFolder();
   EXPECT_EQ(dialog.UserFolderField()->text(), UserAppDataFolder());
 }
+
+// Consent: -1 absent, 0 false, 1 true.
+struct ParticipationCase {
+  const char* name;
+  int stored;
+  bool check;
+  int after;
+  bool stopped;
+};
+
+class PreferencesParticipationTest : public PreferencesDialogTest,
+                                     public ::testing::WithParamInterface<ParticipationCase> {
+ protected:
+  static void SetConsent(int consent) {
+    QSettings settings;
+    if (consent < 0)
+      settings.remove(S::kAnalyticsEnabled.Path());
+    else
+      settings.setValue(S::kAnalyticsEnabled.Path(), consent == 1);
+  }
+  static int Consent() {
+    return IsStored(S::kAnalyticsEnabled) ? int(Stored(S::kAnalyticsEnabled).toBool()) : -1;
+  }
+};
+
+TEST_P(PreferencesParticipationTest, OnlyAnAnswerOrATickIsStoredAndANoStopsTheReports) {
+  const ParticipationCase& c = GetParam();
+  ClientIdSandbox clientId;
+  SetConsent(c.stored);
+  Analytics::Instance().Reset();
+  const QString folder = Analytics::Instance().ReportsFolder();
+  ASSERT_FALSE(folder.isEmpty());
+  ASSERT_TRUE(QDir().mkpath(folder));
+  QFile pending(folder + "/waiting.txt");
+  ASSERT_TRUE(pending.open(QIODevice::WriteOnly));
+  pending.close();
+  const bool couldWrite = Analytics::Instance().CanWriteReports();
+
+  PreferencesDialog& dialog = Open();
+  EXPECT_EQ(dialog.ParticipationBox()->isChecked(), c.stored == 1);
+  dialog.ParticipationBox()->setChecked(c.check);
+  dialog.OnOk();
+  EXPECT_EQ(Consent(), c.after);
+  EXPECT_EQ(QFileInfo::exists(folder + "/waiting.txt"), !c.stopped);
+  EXPECT_EQ(Analytics::Instance().CanWriteReports(), c.stopped ? false : couldWrite);
+  Analytics::Instance().Reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Consent, PreferencesParticipationTest,
+    ::testing::Values(ParticipationCase{"NeverAskedLeftUnticked", -1, false, -1, false},
+                      ParticipationCase{"NeverAskedTicked", -1, true, 1, false},
+                      ParticipationCase{"YesKept", 1, true, 1, false},
+                      ParticipationCase{"YesUnticked", 1, false, 0, true},
+                      ParticipationCase{"NoKept", 0, false, 0, true}),
+    [](const ::testing::TestParamInfo<ParticipationCase>& info) { return info.param.name; });
 
 // OK's user-folder step: the field against the stored folder.
 class PreferencesMoveTest : public PreferencesDialogTest {

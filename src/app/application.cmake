@@ -4,6 +4,7 @@
 find_package(Qt5 5.15 REQUIRED COMPONENTS Widgets)
 
 add_library(daubery_application STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/final_render_report.cpp
   ${CMAKE_CURRENT_LIST_DIR}/main_routine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/standalone_host_application.cpp
   ${CMAKE_CURRENT_LIST_DIR}/usage_feeds.cpp

@@ -1,0 +1,9 @@
+# The consent question and the machine report, offscreen, over generated
+# /proc and /sys trees and the fake screens and clock.
+find_package(Qt5 5.15 REQUIRED COMPONENTS Widgets Test)
+
+daubery_add_test(ui_consent_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/consent_dialog_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/machine_report_test.cpp
+  LIBS daubery_ui_consent daubery_test_support daubery_test_support_widgets Qt5::Widgets Qt5::Test)

@@ -62,7 +62,7 @@ void SendSessionSpecs(Analytics& analytics, IHostAdapter* host, const QDateTime&
   analytics.AddEntry(kSession, QStringLiteral("SessionLength"),
                      QString::number(start.msecsTo(now) / 1000.0, 'f', 1));
 
-  if (analytics.IsReportingOn()) {
+  if (analytics.CanWriteReports()) {
     const int limitReached = settings.value(kReportCountLimitReached, 0).toInt();
     if (limitReached != 0) {
       analytics.AddEntry(kSession, kReportCountLimitReached, QString::number(limitReached));

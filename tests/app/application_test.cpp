@@ -15,6 +15,7 @@
 #include "app/unsaved_changes.h"
 #include "app/usage_feeds.h"
 #include "host/standalone/standalone_host_adapter.h"
+#include "net/client_id_sandbox.h"
 #include "reports/analytics.h"
 
 namespace {
@@ -261,9 +262,14 @@ TEST_F(UsageFeedsTest, ReportLimitIsReportedOnlyWhileReportingIsOn) {
   EXPECT_TRUE(Analytics::Instance().Values("Session", "ReportCountLimitReached").isEmpty());
   EXPECT_TRUE(QSettings().contains("FilterDialog/ReportCountLimitReached"));
 
+  // With a client id and consent; an address outside the endpoint rule
+  // keeps the reporter off the network.
+  ClientIdSandbox clientId;
+  QSettings().setValue("ReportServerUrl", "ftp://nowhere");
   QSettings().setValue("FilterDialog/AnalyticsEnabled", true);
+  Analytics::Instance().Reset();
   Analytics::Instance().StartReporting();
-  ASSERT_TRUE(Analytics::Instance().IsReportingOn());
+  ASSERT_TRUE(Analytics::Instance().CanWriteReports());
   SendSessionSpecs(Analytics::Instance(), &host, now, now);
   EXPECT_EQ(Analytics::Instance().Values("Session", "ReportCountLimitReached"),
             QStringList({"\"3\""}));

@@ -1,82 +1,265 @@
 #include "reports/analytics.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QSettings>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
-#include "params/settings_keys.h"
+#include "reports/report_format.h"
+#include "report_test_support.h"
 
 namespace {
 
-class AnalyticsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    QStandardPaths::setTestModeEnabled(true);
-    // A settings folder of this process alone: ctest runs the tests side by
-    // side, and one's clear() would race another's values in a shared file.
-    static QTemporaryDir settingsFolder;
-    ASSERT_TRUE(settingsFolder.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());
-    QCoreApplication::setOrganizationName(QStringLiteral("VelquorTest"));
-    QCoreApplication::setApplicationName(QStringLiteral("analytics_tests"));
-    QSettings().clear();
-    Analytics::Instance().Reset();
-  }
-  void TearDown() override { QSettings().clear(); }
-};
-
-TEST_F(AnalyticsTest, EntriesAreQuotedAndKeptInOrder) {
-  Analytics& analytics = Analytics::Instance();
-  analytics.AddEntry("Session", "Version", "4.0.0");
-  analytics.AddEntry("Session", "ExitPath", "OK");
-  analytics.AddEntry("Session", "Version", "again");
-  EXPECT_EQ(analytics.Values("Session", "Version"), QStringList({"\"4.0.0\"", "\"again\""}));
-  EXPECT_EQ(analytics.PendingEntries().size(), 3);
+QJsonObject DecodeReport(const QString& path, QByteArray* rawJson = nullptr) {
+  const QByteArray text = ReadAll(path);
+  const QByteArray json = QByteArray::fromBase64(text);
+  if (rawJson != nullptr) *rawJson = json;
+  return QJsonDocument::fromJson(json).object().value("Session").toObject();
 }
 
-TEST_F(AnalyticsTest, ReportingStaysOffWithoutConsent) {
+void MakePendingFiles(const QString& folder, int count) {
+  QDir().mkpath(folder);
+  for (int i = 0; i < count; ++i)
+    WriteAll(folder + QStringLiteral("/p%1.txt").arg(i), "cGVuZGluZw==");
+}
+
+int ModeOf(const QString& path) {
+  struct stat status {};
+  if (::stat(QFile::encodeName(path).constData(), &status) != 0) return -1;
+  return int(status.st_mode & 07777);
+}
+
+int SettingOrMinusOne(const char* key) {
+  return QSettings().value(QLatin1String(key), -1).toInt();
+}
+
+TEST(ReportEngineTest, ClientIdDecidesWhetherAnythingIsWritten) {
   struct Case {
     const char* name;
-    int consent;  // -1 absent, 0 false, 1 true
-    bool on;
+    QByteArray text;  // null: no file
+    QString client;   // empty: reporting off
   };
-  for (const Case& c : {Case{"never asked", -1, false}, Case{"declined", 0, false},
-                        Case{"agreed", 1, true}}) {
+  const Case cases[] = {
+      {"no file", QByteArray(), QString()},
+      {"empty file", QByteArray(""), QString()},
+      {"a mebibyte of garbage", QByteArray(1 << 20, '\x9c'), QString()},
+      {"an id followed by a mebibyte",
+       QByteArray("{ABCDEF01-2345-6789-ABCD-EF0123456789}") + QByteArray(1 << 20, ' '), QString()},
+      {"the null id", "{00000000-0000-0000-0000-000000000000}", QString()},
+      {"braces and upper case", "{ABCDEF01-2345-6789-ABCD-EF0123456789}\n",
+       "abcdef01-2345-6789-abcd-ef0123456789"},
+      {"bare lower case", "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0",
+       "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0"},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Analytics::Instance().Reset();
-    QSettings settings;
-    settings.clear();
-    if (c.consent >= 0)
-      WriteSetting(settings, SharedSettings::kAnalyticsEnabled, bool(c.consent));
-    settings.sync();
-    Analytics::Instance().StartReporting();
-    EXPECT_EQ(Analytics::Instance().IsReportingOn(), c.on);
+    ReportSandbox sandbox(c.text);
+    ASSERT_TRUE(sandbox.IsValid());
+    Analytics& analytics = ReportSandbox::Fresh();
+    analytics.AddEntry("Session", "ExitPath", "OK");
+    analytics.WriteSessionReport();
+    EXPECT_TRUE(analytics.Entries().isEmpty());
+    const QString folder = sandbox.ExpectedReportsFolder();
+    if (c.client.isEmpty()) {
+      EXPECT_FALSE(analytics.CanWriteReports());
+      EXPECT_TRUE(analytics.ReportsFolder().isEmpty());
+      EXPECT_FALSE(QFileInfo::exists(folder));
+      continue;
+    }
+    EXPECT_EQ(analytics.ReportsFolder(), folder);
+    const QStringList files = ReportFileNames(folder);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(DecodeReport(folder + "/" + files[0]).value("client").toString(), c.client);
   }
 }
 
-TEST_F(AnalyticsTest, SessionReportClearsPendingAndKeepsTheLog) {
-  Analytics& analytics = Analytics::Instance();
-  analytics.AddEntry("UIUsage", "UnDo", "3");
-  analytics.WriteSessionReport();
-  // Reporting off: nothing becomes a report, the pending list is cleared.
-  EXPECT_TRUE(analytics.PendingEntries().isEmpty());
-  EXPECT_TRUE(analytics.SessionReports().isEmpty());
-  EXPECT_EQ(analytics.Log().size(), 1);
-
-  {
-    QSettings settings;
-    WriteSetting(settings, SharedSettings::kAnalyticsEnabled, true);
+TEST(ReportEngineTest, PendingFileLimitIsTestedWhenTheReporterIsMade) {
+  struct Case {
+    const char* name;
+    int consent;  // -1 absent, 0 false
+    int pending;
+    bool writing;
+    QList<int> limitCounts;  // "ReportCountLimitReached" after each start; -1 absent
+  };
+  const Case cases[] = {
+      {"absent, 499 pending", -1, 499, true, {-1}},
+      {"absent, 500 pending", -1, 500, false, {1, 2}},
+      {"false, 600 pending", 0, 600, false, {-1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReportSandbox sandbox;
+    ReportSandbox::SetConsent(c.consent);
+    const QString folder = sandbox.ExpectedReportsFolder();
+    MakePendingFiles(folder, c.pending);
+    const QDateTime touched = QFileInfo(folder + "/p0.txt").lastModified();
+    for (int count : c.limitCounts) {
+      Analytics& analytics = ReportSandbox::Fresh();
+      EXPECT_EQ(analytics.CanWriteReports(), c.writing);
+      EXPECT_EQ(SettingOrMinusOne("FilterDialog/ReportCountLimitReached"), count);
+    }
+    Analytics& analytics = Analytics::Instance();
+    analytics.AddEntry("UIUsage", "Undo", "1");
+    analytics.WriteSessionReport();
+    // Nothing is deleted or added, and what was there is untouched.
+    EXPECT_EQ(ReportFileNames(folder).size(), c.pending + (c.writing ? 1 : 0));
+    EXPECT_EQ(QFileInfo(folder + "/p0.txt").lastModified(), touched);
   }
-  analytics.StartReporting();
+}
+
+TEST(ReportEngineTest, ReportFileIsOneLineOfBase64OverOneLineOfJson) {
+  ReportSandbox sandbox;
+  Analytics& analytics = ReportSandbox::Fresh();
+  const QString feedback = QStringLiteral("a \"quote\", a \\ back\nslash and \x01 end \u00e9");
+  analytics.AddEntry("UIUsage", "ZoomedIn", "4");
+  analytics.AddEntry("UIState", "Navigator", "Docked");
   analytics.AddEntry("Session", "ExitPath", "OK");
-  analytics.FlushAtQuit();
-  EXPECT_TRUE(analytics.IsQuitting());
-  ASSERT_EQ(analytics.SessionReports().size(), 1);
-  EXPECT_EQ(analytics.SessionReports()[0].size(), 1);
-  EXPECT_EQ(analytics.SessionReportCalls(), 2);
+  analytics.AddEntry("Session", "ExitPath", "OK");
+  analytics.AddEntry("Session", "Feedback", feedback);
+  analytics.AddEntry("Session", "AField", "first");
+  analytics.WriteSessionReport();
+  analytics.AddEntry("FinalRender", "Result", "0");
+  analytics.WriteSessionReport();
+
+  const QString folder = sandbox.ExpectedReportsFolder();
+  const QStringList files = ReportFileNames(folder);
+  ASSERT_EQ(files.size(), 2);
+  EXPECT_EQ(ModeOf(folder), 0700);
+  QList<QJsonObject> reports;
+  QByteArray sessionJson;
+  for (const QString& name : files) {
+    const QString path = folder + "/" + name;
+    EXPECT_TRUE(QRegularExpression("^[0-9]+\\.txt$").match(name).hasMatch()) << name.toStdString();
+    EXPECT_EQ(ModeOf(path), 0600);
+    const QByteArray text = ReadAll(path);
+    EXPECT_TRUE(QRegularExpression("^[A-Za-z0-9+/]+=*$").match(QString::fromLatin1(text)).hasMatch());
+    QByteArray json;
+    reports.append(DecodeReport(path, &json));
+    EXPECT_FALSE(json.contains('\n'));
+    if (json.contains("UIUsage")) sessionJson = json;
+  }
+  // One start time per process, whichever report it is.
+  EXPECT_EQ(reports[0].value("timestamp"), reports[1].value("timestamp"));
+  EXPECT_FALSE(reports[0].value("timestamp").toString().isEmpty());
+
+  ASSERT_FALSE(sessionJson.isEmpty());
+  const QJsonObject session = QJsonDocument::fromJson(sessionJson).object().value("Session").toObject();
+  EXPECT_EQ(session.value("product").toString(), "Daubery 4");
+  EXPECT_EQ(session.value("version").toString(), ReportProductVersion());
+  // Head members in their order, kinds and fields sorted, no blanks.
+  EXPECT_TRUE(sessionJson.startsWith("{\"Session\":{\"client\":\"6f9619ff-8b86-d011-b42d-00c04fc964ff\","
+                                     "\"timestamp\":\""));
+  const int sessionKind = sessionJson.indexOf("\"Session\":{\"AField\"");
+  const int stateKind = sessionJson.indexOf("\"UIState\"");
+  const int usageKind = sessionJson.indexOf("\"UIUsage\"");
+  EXPECT_LT(0, sessionKind);
+  EXPECT_LT(sessionKind, stateKind);
+  EXPECT_LT(stateKind, usageKind);
+  EXPECT_TRUE(sessionJson.endsWith("\"UIUsage\":{\"ZoomedIn\":[\"4\"]}}}}"));
+  const QJsonObject entries = session.value("entries").toObject();
+  EXPECT_EQ(entries.value("Session").toObject().value("ExitPath").toArray(),
+            QJsonArray({"OK", "OK"}));
+  EXPECT_EQ(entries.value("Session").toObject().value("Feedback").toArray().at(0).toString(),
+            feedback);
+}
+
+TEST(ReportEngineTest, NoEntriesWriteNoFileAndStartNoPass) {
+  ReportSandbox sandbox;
+  Analytics& analytics = ReportSandbox::Fresh();
+  analytics.WriteSessionReport();
+  EXPECT_TRUE(ReportFileNames(sandbox.ExpectedReportsFolder()).isEmpty());
+  analytics.AddEntry("Session", "ExitPath", "OK");
+  analytics.WriteSessionReport();
+  EXPECT_EQ(ReportFileNames(sandbox.ExpectedReportsFolder()).size(), 1);
+}
+
+TEST(ReportEngineTest, StopReportingDeletesPendingReportsOnly) {
+  ReportSandbox sandbox;
+  Analytics& analytics = ReportSandbox::Fresh();
+  const QString folder = sandbox.ExpectedReportsFolder();
+  analytics.AddEntry("Session", "ExitPath", "OK");
+  analytics.WriteSessionReport();
+  WriteAll(folder + "/7.txt", "eA==");
+  WriteAll(folder + "/a.log", "log");
+  QDir(folder).mkpath("sub");
+  WriteAll(folder + "/sub/8.txt", "eA==");
+  QDir(folder).mkpath("dir.txt");
+
+  analytics.StopReporting();
+  EXPECT_FALSE(analytics.CanWriteReports());
+  EXPECT_FALSE(analytics.IsSendingOn());
+  EXPECT_TRUE(ReportFileNames(folder).isEmpty());
+  EXPECT_TRUE(QFileInfo::exists(folder + "/a.log"));
+  EXPECT_TRUE(QFileInfo::exists(folder + "/sub/8.txt"));
+  EXPECT_TRUE(QFileInfo(folder + "/dir.txt").isDir());
+
+  analytics.AddEntry("Session", "ExitPath", "OK");
+  analytics.WriteSessionReport();
+  EXPECT_TRUE(ReportFileNames(folder).isEmpty());
+}
+
+TEST(ReportEngineTest, EntriesThatAreNotFilesAreNeitherCountedNorTouched) {
+  ReportSandbox sandbox;
+  const QString folder = sandbox.ExpectedReportsFolder();
+  MakePendingFiles(folder, 499);
+  QDir(folder).mkpath("x.txt");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(folder + "/fifo.txt").constData(), 0600), 0);
+  QFile::link(folder + "/missing", folder + "/dangling.txt");
+  Analytics& analytics = ReportSandbox::Fresh();
+  EXPECT_TRUE(analytics.CanWriteReports());
+  analytics.StopReporting();
+  EXPECT_TRUE(QFileInfo(folder + "/x.txt").isDir());
+  EXPECT_TRUE(QFileInfo::exists(folder + "/fifo.txt"));
+}
+
+TEST(ReportFormatTest, JsonStringsEscapeWhatTheStandardRequires) {
+  struct Case {
+    QString text;
+    QString json;
+  };
+  const Case cases[] = {
+      {"plain", "\"plain\""},
+      {"\"", "\"\\\"\""},
+      {"\\", "\"\\\\\""},
+      {"a\nb\tc\rd", "\"a\\nb\\tc\\rd\""},
+      {QString(QChar(0x01)) + QChar(0x1f), "\"\\u0001\\u001f\""},
+      {QString(QChar(0)), "\"\\u0000\""},
+      {"/ \u00e9 \u20ac", "\"/ \u00e9 \u20ac\""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(JsonString(c.text), c.json);
+    const QJsonDocument parsed = QJsonDocument::fromJson("[" + c.json.toUtf8() + "]");
+    EXPECT_EQ(parsed.array().at(0).toString(), c.text);
+  }
+}
+
+TEST(ReportFormatTest, NameGeneratorStaysInRangeAndTakenNamesAreSkipped) {
+  ReportNameGenerator names(999);
+  bool seenHigh = false;
+  for (int i = 0; i < 100000; ++i) {
+    const int n = names.Next();
+    ASSERT_GE(n, 0);
+    ASSERT_LT(n, ReportNameGenerator::kNameCount);
+    seenHigh = seenHigh || n > 30000;
+  }
+  EXPECT_TRUE(seenHigh);
+
+  QTemporaryDir folder;
+  ReportNameGenerator first(5);
+  const QString taken = folder.path() + QStringLiteral("/%1.txt").arg(first.Next());
+  WriteAll(taken, "old");
+  ReportNameGenerator same(5);
+  const QString written = WriteNewReportFile(folder.path(), same, "new");
+  EXPECT_NE(written, taken);
+  EXPECT_EQ(ReadAll(taken), "old");
+  EXPECT_EQ(ReadAll(written), "new");
 }
 
 }  // namespace

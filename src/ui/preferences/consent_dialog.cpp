@@ -54,7 +54,13 @@ QString ConsentPageFor(const QStringList& languages) {
   return QString();
 }
 
-QStringList ConsentDialog::DefaultLanguages() { return QLocale().uiLanguages(); }
+QStringList ConsentDialog::DefaultLanguages() {
+  QStringList languages = QLocale().uiLanguages();
+  // The C locale names no language; the program's own texts are English.
+  for (QString& language : languages)
+    if (language == QLatin1String("C") || language == QLatin1String("POSIX")) language = QStringLiteral("en-us");
+  return languages;
+}
 
 ConsentDialog::ConsentDialog(QWidget* parent, const QStringList& languages)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {

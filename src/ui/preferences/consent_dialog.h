@@ -24,7 +24,7 @@ class ConsentDialog : public QDialog {
 
  public:
   // Shows the page for languages, by default the system's interface
-  // languages in order.
+  // languages in order (English for a locale that names none, "C").
   explicit ConsentDialog(QWidget* parent, const QStringList& languages = DefaultLanguages());
 
   static QStringList DefaultLanguages();

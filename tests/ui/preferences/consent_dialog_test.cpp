@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -45,6 +46,18 @@ TEST(ConsentPageFor, TheFirstLanguageWithAPageWins) {
     EXPECT_FALSE(page.contains(QChar(0xFEFF)));
     EXPECT_TRUE(page.contains(QStringLiteral("https://help.velquor.example/docs/product-improvement")));
   }
+}
+
+TEST(ConsentDialogLanguages, TheSystemsInOrderAndEnglishForTheCLocale) {
+  const QLocale before;
+  for (const char* name : {"C", "ja_JP", "de_DE"}) {
+    SCOPED_TRACE(name);
+    QLocale::setDefault(QLocale(QLatin1String(name)));
+    const QStringList languages = ConsentDialog::DefaultLanguages();
+    EXPECT_FALSE(languages.contains(QStringLiteral("C")));
+    EXPECT_EQ(ConsentPageFor(languages).contains(kEnglishHeading), QLatin1String(name) == QLatin1String("C"));
+  }
+  QLocale::setDefault(before);
 }
 
 TEST(ConsentPageFor, TheJapanesePageNamesTheButtonInJapanese) {

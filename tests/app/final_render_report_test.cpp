@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QVariantMap>
@@ -9,6 +10,9 @@
 #include "filter/filter.h"
 #include "filter/general_filter.h"
 #include "host/in_memory_host_adapter.h"
+#include "net/client_id_sandbox.h"
+#include "reports/analytics.h"
+#include "services/settings_sandbox.h"
 #include "image/image.h"
 #include "image/image_buffer.h"
 #include "params/four_char_code.h"
@@ -148,6 +152,43 @@ TEST(TimeTakenText, SixSignificantDigitsInTheGeneralFormat) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(TimeTakenText(c.seconds), QString::fromLatin1(c.text));
   }
+}
+
+// Through the process-wide reporter, filter and host: what was collected
+// before the render goes into a report of its own, and so does the render.
+TEST(RecordFinalRenderReport, EachRenderIsAReportFileOfItsOwn) {
+  SettingsSandbox settings;
+  ClientIdSandbox clientId;
+  ASSERT_TRUE(settings.IsValid() && clientId.IsValid());
+  InMemoryHostAdapter host;
+  host.AddImage(Image<unsigned char>(PixelFormat::RGB(), Rect(0, 0, 8, 8)));
+  IGeneralFilter* general = CreateGeneralFilter(&host, 0);
+  ASSERT_NE(general, nullptr);
+  Analytics& analytics = Analytics::Instance();
+  analytics.Reset();
+  ASSERT_TRUE(analytics.CanWriteReports());
+
+  analytics.AddEntry(QStringLiteral("Feedback"), QStringLiteral("Feedback"), QStringLiteral("nice"));
+  auto source = std::make_shared<KWImageBuffer>(Rect(0, 0, 40, 30), 1, 3);
+  RecordFinalRenderReport(0, 1500, source, FactoryPreset());
+  RecordFinalRenderReport(1, 700, source, FactoryPreset());
+
+  const QList<QList<AnalyticsEntry>>& reports = analytics.SessionReports();
+  ASSERT_EQ(reports.size(), 3);
+  EXPECT_EQ(reports[0], (QList<AnalyticsEntry>{{"Feedback", "Feedback", "\"nice\""}}));
+  QStringList rendered;
+  for (const AnalyticsEntry& entry : reports[1]) {
+    EXPECT_EQ(entry.kind, QStringLiteral("FinalRender"));
+    rendered << entry.field + QLatin1Char('=') + entry.value;
+  }
+  EXPECT_TRUE(rendered.contains(QStringLiteral("FilterUsed=\"Paint\"")));
+  EXPECT_TRUE(rendered.contains(QStringLiteral("Area=\"40x30\"")));
+  EXPECT_TRUE(rendered.contains(QStringLiteral("TimeTaken=\"1.5\"")));
+  EXPECT_EQ(reports[2], (QList<AnalyticsEntry>{{"FinalRender", "Result", "\"1\""}}));
+  EXPECT_EQ(QDir(analytics.ReportsFolder()).entryList({QStringLiteral("*.txt")}, QDir::Files).size(), 3);
+
+  analytics.Reset();
+  DestroyGeneralFilter(general);
 }
 
 }  // namespace

@@ -75,14 +75,20 @@ bool IsLoopback(const QUrl& url) {
 Analytics& Analytics::Instance() {
   QMutexLocker lock(&InstanceMutex());
   Analytics*& instance = InstancePointer();
+  static bool destroyedWithApplication = false;
+  QCoreApplication* application = QCoreApplication::instance();
   if (instance == nullptr) {
     instance = new Analytics;
-    if (QCoreApplication* application = QCoreApplication::instance()) {
-      if (instance->thread() != application->thread())
-        instance->moveToThread(application->thread());
-      qAddPostRoutine(&DestroyInstance);
-    }
+    destroyedWithApplication = false;
+    if (application != nullptr && instance->thread() != application->thread())
+      instance->moveToThread(application->thread());
     instance->Create();
+  }
+  // The network manager and replies must go while the application object
+  // still exists; an instance made before it is arranged for once it does.
+  if (!destroyedWithApplication && application != nullptr) {
+    qAddPostRoutine(&DestroyInstance);
+    destroyedWithApplication = true;
   }
   return *instance;
 }
@@ -196,8 +202,9 @@ void Analytics::ScheduleUploadPass() {
 int Analytics::UploadsInFlight() const { return replyFiles_.size(); }
 
 void Analytics::sendPendingReports() {
+  // An empty folder path would list the working directory.
   if (replyFiles_.size() >= kMaxUploadsInFlight || !sendingOn_ || uploadsBlocked_ ||
-      network_ == nullptr)
+      network_ == nullptr || reportsFolder_.isEmpty())
     return;
   const QDir folder(reportsFolder_);
   const QFileInfoList files =

@@ -90,9 +90,13 @@ QString ReportProductVersion() {
 }
 
 QString ClientIdFilePath() {
-  const QString factory = FactoryDataFolder();
-  if (factory.isEmpty()) return QString();
-  return QDir::cleanPath(factory + QStringLiteral("/../EntityResolver.guid"));
+  // Only an installed layout has the maker's folder above the data; the
+  // build tree's data folder does not, and so has no client id.
+  const QString factory = QDir::cleanPath(FactoryDataFolder());
+  const QString product = QLatin1Char('/') + ProductFolderName();
+  if (factory.isEmpty() || !factory.endsWith(product)) return QString();
+  return factory.left(factory.size() - product.size()) + QLatin1Char('/') +
+         ProductConstants::CompanyName() + QStringLiteral("/EntityResolver.guid");
 }
 
 QUuid ReadClientId(const QString& path) {
@@ -135,6 +139,7 @@ int ReportNameGenerator::Next() {
 
 QString WriteNewReportFile(const QString& folder, ReportNameGenerator& names,
                            const QByteArray& bytes) {
+  if (folder.isEmpty()) return QString();
   for (int draw = 0; draw < ReportNameGenerator::kNameCount; ++draw) {
     const QString path = folder + QLatin1Char('/') + QString::number(names.Next()) +
                          QStringLiteral(".txt");

@@ -25,8 +25,9 @@ QByteArray EncodeSessionReport(const QString& json);
 // The version written into reports; "?.?.?" when the build names none.
 QString ReportProductVersion();
 
-// "<factory data>/../EntityResolver.guid": the maker's folder beside the
-// installed data; empty when no factory data folder is found.
+// "<share>/Velquor/EntityResolver.guid" when the factory data folder is
+// "<share>/Velquor/Daubery 4" (an installation, or a test's stand-in for
+// one); empty otherwise, the build tree's data folder included.
 QString ClientIdFilePath();
 // The id in the file at path; null when it is missing, unreadable, larger
 // than an id's text could be, or does not parse.

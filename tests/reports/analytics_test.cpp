@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 
+#include "params/data_folders.h"
 #include "reports/report_format.h"
 #include "report_test_support.h"
 
@@ -260,6 +261,26 @@ TEST(ReportFormatTest, NameGeneratorStaysInRangeAndTakenNamesAreSkipped) {
   EXPECT_NE(written, taken);
   EXPECT_EQ(ReadAll(taken), "old");
   EXPECT_EQ(ReadAll(written), "new");
+}
+
+TEST(ReportFormatTest, ClientIdLivesBesideInstalledDataOnly) {
+  QTemporaryDir root;
+  const QString previous = FactoryDataFolderOverride();
+  struct Case {
+    QString factory;
+    QString idFile;
+  };
+  const Case cases[] = {
+      {root.path() + "/share/Velquor/Daubery 4", root.path() + "/share/Velquor/EntityResolver.guid"},
+      {root.path() + "/build/data", QString()},
+      {root.path() + "/Daubery 4", QString()},
+  };
+  for (const Case& c : cases) {
+    QDir().mkpath(c.factory);
+    SetFactoryDataFolder(c.factory);
+    EXPECT_EQ(ClientIdFilePath(), c.idFile) << c.factory.toStdString();
+  }
+  SetFactoryDataFolder(previous);
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -309,6 +311,30 @@ TEST_F(UploadTest, QuitReturnsAsSoonAsTheLastUploadArrives) {
   EXPECT_TRUE(ReportFileNames(folder_).isEmpty());
   // Quitting: the successes started no further pass.
   EXPECT_TRUE(analytics.IsQuitting());
+}
+
+TEST_F(UploadTest, WhatCannotBeReadIsSkippedAndTheRestGoes) {
+  const QString sent = Plant(1).first();
+  QDir(folder_).mkpath("x.txt");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(folder_ + "/fifo.txt").constData(), 0600), 0);
+  QFile::link(folder_ + "/missing", folder_ + "/dangling.txt");
+  // Root reads past any permission; the unreadable case needs a user.
+  const bool asUser = ::geteuid() != 0;
+  const QString unreadable = folder_ + "/unreadable.txt";
+  if (asUser) {
+    WriteAll(unreadable, "report-99");
+    QFile::setPermissions(unreadable, QFileDevice::WriteOwner);
+  }
+  Analytics& analytics = Started();
+  ASSERT_TRUE(WaitUntil([&] { return !QFileInfo::exists(sent); }));
+  RunPostedTimers();
+  EXPECT_EQ(server_.RequestsOf("POST").size(), 1);
+  EXPECT_EQ(analytics.UploadsInFlight(), 0);
+  EXPECT_TRUE(QFileInfo(folder_ + "/x.txt").isDir());
+  EXPECT_TRUE(QFileInfo::exists(folder_ + "/fifo.txt"));
+  if (asUser) {
+    EXPECT_TRUE(QFileInfo::exists(unreadable));
+  }
 }
 
 }  // namespace

@@ -61,6 +61,7 @@ class PreferencesDialog : public QDialog {
   QPushButton* ResetNotificationsButton() const { return resetNotificationsButton_; }
   QLabel* NotificationLabel() const { return notificationLabel_; }
   QLabel* ImportLabel() const { return importLabel_; }
+  QPushButton* ImportButton() const { return importButton_; }
 
  public slots:
   // One run of the import of the previous version's presets.

@@ -17,6 +17,7 @@
 #include "ui/controls/color_control.h"
 #include "ui/controls/slider_edit_box.h"
 #include "ui/preferences/preferences_dialog.h"
+#include "ui/preferences/preset_import_window.h"
 #include "ui/preferences/user_folder.h"
 #include "ui/services/prompt_service.h"
 #include "ui/services/url_opener.h"
@@ -121,6 +122,8 @@ void PreferencesDialog::OnChangeUserFolder() {
       QDir::toNativeSeparators(CutAtMakerComponent(chosen, ProductConstants::CompanyName())));
 }
 
-void PreferencesDialog::doUpdate() {}
+void PreferencesDialog::doUpdate() {
+  if (RunPresetImport(this)) emit newUserSettingsAdded();
+}
 
 void PreferencesDialog::StopUsageReports() { Analytics::Instance().StopReporting(); }

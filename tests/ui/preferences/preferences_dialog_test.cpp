@@ -14,6 +14,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QTest>
 #include <memory>
 
 #include "color/kw_color.h"
@@ -28,6 +29,7 @@
 #include "services/url_capture.h"
 #include "ui/controls/color_control.h"
 #include "ui/controls/slider_edit_box.h"
+#include "ui/window/modal_dialog_runner.h"
 #include "widgets/widget_test_app.h"
 
 namespace {
@@ -417,6 +419,42 @@ INSTANTIATE_TEST_SUITE_P(
                       ParticipationCase{"YesUnticked", 1, false, 0, true},
                       ParticipationCase{"NoKept", 0, false, 0, true}),
     [](const ::testing::TestParamInfo<ParticipationCase>& info) { return info.param.name; });
+
+// Closes every window the import shows at once.
+class CountingRunner : public IModalDialogRunner {
+ public:
+  CountingRunner() : previous_(SetCurrentModalDialogRunner(this)) {}
+  ~CountingRunner() override { SetCurrentModalDialogRunner(previous_); }
+  int Run(QDialog& dialog) override {
+    ++runs;
+    return dialog.result();
+  }
+  int runs = 0;
+
+ private:
+  IModalDialogRunner* previous_;
+};
+
+TEST_F(PreferencesDialogTest, ImportAnnouncesOnlyRunsThatWrotePresets) {
+  CountingRunner runner;
+  const QString old = UserAppDataFolder() + "/Velquor/Daubery 3/Daubery";
+  ASSERT_TRUE(QDir().mkpath(old));
+  QFile preset(old + "/Bold.f1s");
+  ASSERT_TRUE(preset.open(QIODevice::WriteOnly));
+  preset.write("<setting name=\"Bold\" category=\"Oil\"/>");
+  preset.close();
+
+  PreferencesDialog& dialog = Open();
+  QSignalSpy added(&dialog, &PreferencesDialog::newUserSettingsAdded);
+  QTest::mouseClick(dialog.ImportButton(), Qt::LeftButton);
+  EXPECT_EQ(added.count(), 1);
+  EXPECT_EQ(runner.runs, 1);
+  EXPECT_TRUE(Stored(S::kUserSettingsImported).toBool());
+  // Nothing new the second time: the account, no signal.
+  QTest::mouseClick(dialog.ImportButton(), Qt::LeftButton);
+  EXPECT_EQ(added.count(), 1);
+  EXPECT_EQ(runner.runs, 2);
+}
 
 // OK's user-folder step: the field against the stored folder.
 class PreferencesMoveTest : public PreferencesDialogTest {

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QVariantMap>
 
@@ -157,6 +158,9 @@ TEST(TimeTakenText, SixSignificantDigitsInTheGeneralFormat) {
 // Through the process-wide reporter, filter and host: what was collected
 // before the render goes into a report of its own, and so does the render.
 TEST(RecordFinalRenderReport, EachRenderIsAReportFileOfItsOwn) {
+  // The sandbox's data home, not the test mode's shared one.
+  const bool testMode = QStandardPaths::isTestModeEnabled();
+  QStandardPaths::setTestModeEnabled(false);
   SettingsSandbox settings;
   ClientIdSandbox clientId;
   ASSERT_TRUE(settings.IsValid() && clientId.IsValid());
@@ -167,6 +171,7 @@ TEST(RecordFinalRenderReport, EachRenderIsAReportFileOfItsOwn) {
   Analytics& analytics = Analytics::Instance();
   analytics.Reset();
   ASSERT_TRUE(analytics.CanWriteReports());
+  ASSERT_TRUE(analytics.ReportsFolder().startsWith(settings.Folder()));
 
   analytics.AddEntry(QStringLiteral("Feedback"), QStringLiteral("Feedback"), QStringLiteral("nice"));
   auto source = std::make_shared<KWImageBuffer>(Rect(0, 0, 40, 30), 1, 3);
@@ -189,6 +194,7 @@ TEST(RecordFinalRenderReport, EachRenderIsAReportFileOfItsOwn) {
 
   analytics.Reset();
   DestroyGeneralFilter(general);
+  QStandardPaths::setTestModeEnabled(testMode);
 }
 
 }  // namespace

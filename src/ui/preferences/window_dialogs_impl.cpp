@@ -1,6 +1,7 @@
 #include "ui/preferences/window_dialogs_impl.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QSettings>
 
 #include "params/settings_keys.h"
@@ -33,8 +34,12 @@ void ProgramWindowDialogs::RequestAnalyticsPermission(QWidget* parent) {
     return;
   }
 
-  ConsentDialog dialog(parent, languages_.isEmpty() ? ConsentDialog::DefaultLanguages() : languages_);
-  const bool accepted = CurrentModalDialogRunner().Run(dialog) == QDialog::Accepted;
+  // On the heap: a window destroyed while the question is open takes its
+  // children with it.
+  QPointer<ConsentDialog> dialog =
+      new ConsentDialog(parent, languages_.isEmpty() ? ConsentDialog::DefaultLanguages() : languages_);
+  const bool accepted = CurrentModalDialogRunner().Run(*dialog) == QDialog::Accepted;
+  delete dialog.data();
   if (!accepted) Analytics::Instance().StopReporting();
   WriteSetting(settings, SharedSettings::kAnalyticsEnabled, accepted);
 }

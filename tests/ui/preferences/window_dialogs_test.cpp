@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <memory>
@@ -27,7 +28,7 @@
 
 namespace {
 
-enum class Answer { kAccept, kDecline, kPlatformClose };
+enum class Answer { kAccept, kDecline, kPlatformClose, kNone };
 
 // Answers the consent question as the test says, without a modal loop.
 class ConsentAnswers : public IModalDialogRunner {
@@ -37,6 +38,8 @@ class ConsentAnswers : public IModalDialogRunner {
 
   QStringList classes;
   QList<QWidget*> parents;
+  // Runs while the question is open, before the answer.
+  std::function<void()> whileOpen;
 
   int Run(QDialog& dialog) override {
     classes << dialog.metaObject()->className();
@@ -44,10 +47,14 @@ class ConsentAnswers : public IModalDialogRunner {
     auto* consent = qobject_cast<ConsentDialog*>(&dialog);
     if (!consent) return QDialog::Rejected;
     dialog.show();
+    QPointer<QDialog> alive(&dialog);
+    if (whileOpen) whileOpen();
+    if (!alive) return QDialog::Rejected;
     switch (answer_) {
       case Answer::kAccept: consent->AcceptButton()->click(); break;
       case Answer::kDecline: consent->DeclineButton()->click(); break;
       case Answer::kPlatformClose: consent->close(); break;
+      case Answer::kNone: break;
     }
     return dialog.result();
   }
@@ -170,6 +177,16 @@ TEST_F(WindowDialogsTest, DeclineOrAPlatformCloseStoresFalseAndStopsReporting) {
     EXPECT_EQ(answers.classes.size(), 1);
     EXPECT_FALSE(MachineReported());
   }
+}
+
+TEST_F(WindowDialogsTest, AWindowDestroyedWhileItAsksTakesTheQuestionWithItAsADecline) {
+  ConsentAnswers answers(Answer::kNone);
+  answers.whileOpen = [this] { window_.reset(); };
+  StartWindow();
+  clock_.Advance(200);
+  EXPECT_EQ(answers.classes, QStringList{"ConsentDialog"});
+  EXPECT_EQ(window_, nullptr);
+  EXPECT_EQ(Stored("AnalyticsEnabled"), QVariant(false));
 }
 
 }  // namespace

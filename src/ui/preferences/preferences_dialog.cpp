@@ -17,6 +17,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "color/kw_color.h"
 #include "filter/general_filter.h"
@@ -70,7 +71,10 @@ QHBoxLayout* Row(std::initializer_list<QWidget*> widgets) {
 }  // namespace
 
 PreferencesDialog::PreferencesDialog(QWidget* parent) : QDialog(parent) {
-  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint);
+  // Customised, so the window manager offers only the title and the close
+  // button: no help, minimise or maximise.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   setWindowTitle(tr("Preferences"));
   BuildControls();
   BuildLayout();
@@ -138,6 +142,12 @@ void PreferencesDialog::BuildControls() {
   const QString styleTip = tr("Changes the way the background is drawn on images with transparency");
   styleBox_ = new QComboBox(this);
   styleBox_->addItems({tr("Grid"), tr("Black"), tr("Gray"), tr("White")});
+  // A style sheet that gives the box a border leaves the picture out of its
+  // size hint: room for the longest entry, its picture and the arrow.
+  int widest = 0;
+  for (int i = 0; i < styleBox_->count(); ++i)
+    widest = std::max(widest, styleBox_->fontMetrics().horizontalAdvance(styleBox_->itemText(i)));
+  styleBox_->setMinimumWidth(widest + kBackgroundStyleIconSize + 40);
   styleBox_->setToolTip(styleTip);
   connect(styleBox_, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
           &PreferencesDialog::UpdateUI);

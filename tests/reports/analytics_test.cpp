@@ -122,7 +122,7 @@ TEST(ReportEngineTest, ReportFileIsOneLineOfBase64OverOneLineOfJson) {
   analytics.AddEntry("UIUsage", "ZoomedIn", "4");
   analytics.AddEntry("UIState", "Navigator", "Docked");
   analytics.AddEntry("Session", "ExitPath", "OK");
-  analytics.AddEntry("Session", "ExitPath", "OK");
+  analytics.AddEntry("Session", "ExitPath", "Canceled");
   analytics.AddEntry("Session", "Feedback", feedback);
   analytics.AddEntry("Session", "AField", "first");
   analytics.WriteSessionReport();
@@ -166,7 +166,7 @@ TEST(ReportEngineTest, ReportFileIsOneLineOfBase64OverOneLineOfJson) {
   EXPECT_TRUE(sessionJson.endsWith("\"UIUsage\":{\"ZoomedIn\":[\"4\"]}}}}"));
   const QJsonObject entries = session.value("entries").toObject();
   EXPECT_EQ(entries.value("Session").toObject().value("ExitPath").toArray(),
-            QJsonArray({"OK", "OK"}));
+            QJsonArray({"OK", "Canceled"}));
   EXPECT_EQ(entries.value("Session").toObject().value("Feedback").toArray().at(0).toString(),
             feedback);
 }

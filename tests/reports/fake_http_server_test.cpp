@@ -6,6 +6,8 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <memory>
 
 #include "report_test_support.h"
@@ -67,6 +69,29 @@ TEST(FakeHttpServerTest, HeldRequestsWaitForTheTestAndItStopsItself) {
   QObject::connect(&server, &FakeHttpServer::stopped, [&] { stopped = true; });
   EXPECT_TRUE(WaitUntil([&] { return stopped; }, 10000));
   EXPECT_FALSE(server.IsListening());
+}
+
+TEST(FakeHttpServerTest, TheProgramPrintsEachRequestAndEndsWithItsInput) {
+  ReportTestApp();
+  QTemporaryDir bodies;
+  QProcess server;
+  server.start(DAUBERY_FAKE_HTTP_SERVER, {"--post-status", "201", "--bodies", bodies.path()});
+  ASSERT_TRUE(server.waitForStarted(10000));
+  ASSERT_TRUE(WaitUntil([&] { return server.canReadLine(); }, 10000));
+  const QString listening = QString::fromUtf8(server.readLine()).trimmed();
+  ASSERT_TRUE(listening.startsWith("listening http://127.0.0.1:")) << listening.toStdString();
+  const QUrl url(listening.section(' ', 1));
+
+  QNetworkAccessManager network;
+  network.setProxy(QNetworkProxy::NoProxy);
+  EXPECT_EQ(Post(network, url, "abc").status, 201);
+  ASSERT_TRUE(WaitUntil([&] { return server.canReadLine(); }, 10000));
+  EXPECT_EQ(server.readLine(), "request 0 POST /api/json text/plain 3\n");
+  EXPECT_EQ(ReadAll(bodies.path() + "/0.body"), "abc");
+
+  server.closeWriteChannel();
+  EXPECT_TRUE(server.waitForFinished(10000));
+  EXPECT_EQ(server.exitCode(), 0);
 }
 
 }  // namespace

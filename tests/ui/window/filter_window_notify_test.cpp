@@ -137,7 +137,7 @@ TEST_F(FilterWindowNotifyTest, WithoutAPanelNotificationsChangeNothing) {
 
 TEST_F(FilterWindowNotifyTest, OnlyAnAcceptedFeedbackDialogAddsItsTextToTheReport) {
   ScriptedDialogRunner runner;
-  // Quotes, markup and a line break reach the report unchanged.
+  // Quotes, markup and a line break reach the report.
   runner.name = QStringLiteral("Ann \"A\" <b>");
   runner.feedback = QStringLiteral("Slow & <odd>\nsecond line");
   runner.result = QDialog::Rejected;
@@ -149,8 +149,9 @@ TEST_F(FilterWindowNotifyTest, OnlyAnAcceptedFeedbackDialogAddsItsTextToTheRepor
   window_->mailFeedback();
   EXPECT_EQ(runner.runs, 2);
   EXPECT_EQ(Analytics::Instance().Log().size(), 1);
+  // Entries are JSON strings: the quotes and the line break escaped.
   EXPECT_EQ(Analytics::Instance().Values("Feedback", "Feedback"),
-            QStringList("\"Ann \"A\" <b>::Slow & <odd>\nsecond line\""));
+            QStringList("\"Ann \\\"A\\\" <b>::Slow & <odd>\\nsecond line\""));
 }
 
 TEST_F(FilterWindowNotifyTest, BetaMailLinkCarriesTheAddressSubjectAndSystem) {

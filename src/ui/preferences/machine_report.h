@@ -12,9 +12,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QPair>
-#include <QSize>
 #include <QString>
-#include <QVector>
 #include <cstdint>
 #include <functional>
 

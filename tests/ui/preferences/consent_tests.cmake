@@ -17,3 +17,9 @@ if(TARGET daubery_ui_window_dialogs AND TARGET daubery_test_window)
       daubery_registered_media_main Qt5::Widgets)
   add_dependencies(ui_window_dialogs_tests factory_textures daubery_factory_presets)
 endif()
+
+# The offscreen screen and fontconfig's configuration outlive the window's
+# tests (WidgetTestApp brings the same list to the others).
+if(DAUBERY_SANITIZE AND TARGET ui_window_dialogs_tests)
+  target_sources(ui_window_dialogs_tests PRIVATE ${PROJECT_SOURCE_DIR}/src/app/sanitizer_suppressions.cpp)
+endif()

@@ -5,8 +5,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QRandomGenerator>
-#include <QUrlQuery>
 
 namespace {
 
@@ -28,12 +28,19 @@ QtFlickrPrivate::QtFlickrPrivate(QtFlickr* owner, const QString& apiKey,
 }
 
 // Replies torn down with the manager must not report back to an owner that
-// is itself being destroyed.
+// is itself being destroyed. When a receiver destroys the client from
+// within requestFinished, the network code that emitted it still runs on
+// the reply afterwards, so the manager and its replies go later.
 QtFlickrPrivate::~QtFlickrPrivate() {
   disconnect(manager, nullptr, this, nullptr);
   for (QNetworkReply* reply : pending.keys()) disconnect(reply, nullptr, this, nullptr);
   pending.clear();
-  delete manager;
+  if (repliesBeingHandled > 0) {
+    manager->setParent(nullptr);
+    manager->deleteLater();
+  } else {
+    delete manager;
+  }
   manager = nullptr;
 }
 
@@ -116,7 +123,7 @@ void QtFlickrPrivate::checkReplySize(QNetworkReply* reply) {
 }
 
 void QtFlickrPrivate::replyFinished(QNetworkReply* reply) {
-  const QByteArray data = reply->readAll();
+  const QByteArray data = reply->isOpen() ? reply->readAll() : QByteArray();
   response.clear();
   error = QtfError{0, kNoErrors};
   const PendingRequest record = pending.value(reply);
@@ -132,7 +139,15 @@ void QtFlickrPrivate::replyFinished(QNetworkReply* reply) {
   pending.remove(reply);
   disconnect(reply, nullptr, this, nullptr);
   reply->deleteLater();
-  emit owner->requestFinished(record.requestId, response, error, record.userData);
+
+  // The receiver gets copies: a reply it lets finish in a nested event loop
+  // reuses response and error, and it may destroy the client outright.
+  const QtfResponse finishedResponse = response;
+  const QtfError finishedError = error;
+  const QPointer<QtFlickrPrivate> alive(this);
+  ++repliesBeingHandled;
+  emit owner->requestFinished(record.requestId, finishedResponse, finishedError, record.userData);
+  if (alive) --repliesBeingHandled;
 }
 
 void QtFlickrPrivate::uploadProgress(qlonglong bytesSent, qlonglong bytesTotal) {

@@ -14,6 +14,24 @@ const QString kNoErrors = QStringLiteral("No Errors");
 constexpr int kNetworkError = 1001;
 constexpr int kReplyError = 1002;
 
+// The network layer's text names the whole address, and a GET's query holds
+// the token and signature: the message may be shown or kept, so the query
+// goes.
+QString NetworkErrorText(const QNetworkReply& reply, const QString& token) {
+  QString text = reply.errorString();
+  const QUrl url = reply.url();
+  if (url.hasQuery()) {
+    const QString bare = url.adjusted(QUrl::RemoveQuery).toString();
+    text.replace(url.toString(), bare);
+    text.replace(QString::fromLatin1(url.toEncoded()), bare);
+    const QString query = url.query(QUrl::FullyDecoded);
+    if (text.contains(url.query()) || text.contains(query) ||
+        (!token.isEmpty() && text.contains(token)))
+      text = QCoreApplication::translate("QObject", "The request to %1 failed.").arg(bare);
+  }
+  return text;
+}
+
 }  // namespace
 
 QtFlickrPrivate::QtFlickrPrivate(QtFlickr* owner, const QString& apiKey,
@@ -130,8 +148,12 @@ void QtFlickrPrivate::replyFinished(QNetworkReply* reply) {
 
   if (oversized.remove(reply)) {
     error = QtfError{kReplyError, QCoreApplication::translate("QObject", "The reply is too large.")};
+  } else if (reply->error() == QNetworkReply::OperationCanceledError) {
+    // Only the transfer time-out cancels a reply that still reports back.
+    error = QtfError{kNetworkError, QCoreApplication::translate(
+                                        "QObject", "The photo service did not answer in time.")};
   } else if (reply->error() != QNetworkReply::NoError) {
-    error = QtfError{kNetworkError, reply->errorString()};
+    error = QtfError{kNetworkError, NetworkErrorText(*reply, token)};
   } else {
     readResponse(data, QStringLiteral("rsp"), record.selection);
   }

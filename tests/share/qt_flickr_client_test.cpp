@@ -228,6 +228,7 @@ struct FailureCase {
   const char* name;
   FakeHttpReply reply;
   int code;
+  const char* message = nullptr;  // the network layer's own when not given
 };
 
 // The error record of each way a call can fail; every one ends in exactly
@@ -239,10 +240,13 @@ TEST_F(ClientOnServer, EveryFailureEndsInOneSignalWithItsCode) {
       {"an HTTP error with a body", FakeHttpReply::Status(500, okBody), 1001},
       {"not found", FakeHttpReply::Status(404, okBody), 1001},
       {"the connection dropped", FakeHttpReply::Dropped(), 1001},
-      {"a body over 8 MiB", FakeHttpReply::Status(200, QByteArray(9 * 1024 * 1024, ' ')), 1002},
-      {"a silent server, time-out shortened", FakeHttpReply::Held(), 1001},
+      {"a body over 8 MiB", FakeHttpReply::Status(200, QByteArray(9 * 1024 * 1024, ' ')), 1002,
+       "The reply is too large."},
+      {"a silent server, time-out shortened", FakeHttpReply::Held(), 1001,
+       "The photo service did not answer in time."},
   };
   client->setTransferTimeout(300);
+  client->setToken(kToken);
   const QtfSelection selection{{QStringLiteral("photoid"), QString()}};
   int index = 0;
   for (const FailureCase& c : cases) {
@@ -257,10 +261,16 @@ TEST_F(ClientOnServer, EveryFailureEndsInOneSignalWithItsCode) {
     EXPECT_EQ(call.error.code, c.code) << call.error.message.toStdString();
     if (c.code == 0) {
       EXPECT_EQ(call.error.message, "No Errors");
-    } else {
-      EXPECT_TRUE(call.response.isEmpty());
-      EXPECT_FALSE(call.error.message.isEmpty());
+      continue;
     }
+    EXPECT_TRUE(call.response.isEmpty());
+    if (c.message) {
+      EXPECT_EQ(call.error.message, c.message);
+    }
+    EXPECT_FALSE(call.error.message.isEmpty());
+    // The message may be shown or kept: no token or signature in it.
+    EXPECT_FALSE(call.error.message.contains(kToken)) << call.error.message.toStdString();
+    EXPECT_FALSE(call.error.message.contains("api_sig")) << call.error.message.toStdString();
   }
   server.ReleaseAll();
 }

@@ -14,6 +14,12 @@ const QString kNoErrors = QStringLiteral("No Errors");
 constexpr int kNetworkError = 1001;
 constexpr int kReplyError = 1002;
 
+void Configure(QNetworkRequest& request, int transferTimeoutMs) {
+  request.setTransferTimeout(transferTimeoutMs);
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                       QNetworkRequest::ManualRedirectPolicy);
+}
+
 // The network layer's text names the whole address, and a GET's query holds
 // the token and signature: the message may be shown or kept, so the query
 // goes.
@@ -86,7 +92,7 @@ int QtFlickrPrivate::request(const QtfCall& call, const QtfSelection& selection,
   QUrl url = endpoints.restUrl;
   if (useGet) url.setQuery(QString::fromLatin1(form), QUrl::StrictMode);
   QNetworkRequest networkRequest(url);
-  networkRequest.setTransferTimeout(transferTimeoutMs);
+  Configure(networkRequest, transferTimeoutMs);
   QNetworkReply* reply = nullptr;
   if (useGet) {
     reply = manager->get(networkRequest);
@@ -112,7 +118,7 @@ int QtFlickrPrivate::upload(const QtfPhotoFile& photo, const QtfSelection& selec
                                                : QStringLiteral("replace/");
   QNetworkRequest networkRequest(
       endpoints.uploadUrl.isEmpty() ? QUrl() : QUrl(endpoints.uploadUrl.toString() + path));
-  networkRequest.setTransferTimeout(transferTimeoutMs);
+  Configure(networkRequest, transferTimeoutMs);
   networkRequest.setRawHeader(QByteArrayLiteral("Content-Type"),
                               QByteArrayLiteral("multipart/form-data; boundary=") + boundary);
   if (!endpoints.uploadHost.isEmpty())
@@ -154,6 +160,14 @@ void QtFlickrPrivate::replyFinished(QNetworkReply* reply) {
                                         "QObject", "The photo service did not answer in time.")};
   } else if (reply->error() != QNetworkReply::NoError) {
     error = QtfError{kNetworkError, NetworkErrorText(*reply, token)};
+  } else if (const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+             status / 100 != 2) {
+    // A redirect is not followed (it could lead off the allowed addresses)
+    // and its body is not the service's answer.
+    error = QtfError{kNetworkError,
+                     QCoreApplication::translate("QObject", "The photo service answered with "
+                                                            "HTTP status %1.")
+                         .arg(status)};
   } else {
     readResponse(data, QStringLiteral("rsp"), record.selection);
   }

@@ -240,6 +240,8 @@ TEST_F(ClientOnServer, EveryFailureEndsInOneSignalWithItsCode) {
       {"an HTTP error with a body", FakeHttpReply::Status(500, okBody), 1001},
       {"not found", FakeHttpReply::Status(404, okBody), 1001},
       {"the connection dropped", FakeHttpReply::Dropped(), 1001},
+      {"a redirect, not followed", FakeHttpReply::Redirect("http://192.0.2.1/services/rest/"), 1001,
+       "The photo service answered with HTTP status 302."},
       {"a body over 8 MiB", FakeHttpReply::Status(200, QByteArray(9 * 1024 * 1024, ' ')), 1002,
        "The reply is too large."},
       {"a silent server, time-out shortened", FakeHttpReply::Held(), 1001,

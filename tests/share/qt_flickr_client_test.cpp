@@ -77,6 +77,7 @@ class ClientOnServer : public ::testing::Test {
  protected:
   void SetUp() override {
     ClientTestApp();
+    server.SetReply(FakeHttpReply::Status(200, "<rsp stat=\"ok\"/>"));
     ASSERT_TRUE(server.Start());
     client = std::make_unique<QtFlickr>(kKey, kSecret, nullptr, LocalEndpoints(server));
     log = std::make_unique<FinishedLog>(*client);

@@ -130,6 +130,9 @@ TEST_F(ClientOnServer, EachGetSignsTheSortedPairsItSends) {
        "/services/rest/?" + kKeyPair +
            "&method=flickr.test.echo&title=Caf%C3%A9%20%E6%9D%B1%E4%BA%AC"
            "&api_sig=24b68c9b7981222b812946fc49c7ddaf"},
+      {"a 10 KB token", QStringLiteral("0123456789abcdef").repeated(640), Call("flickr.auth.checkToken"),
+       "/services/rest/?" + kKeyPair + "&auth_token=" + QByteArray("0123456789abcdef").repeated(640) +
+           "&method=flickr.auth.checkToken&api_sig=f9ace65fb2bf822776fa13ace71426de"},
       {"quotes, line breaks and delimiters", QString(),
        Call("flickr.test.echo", {{"tags", QStringLiteral("\"a b\"\r\n+&=%")}}),
        "/services/rest/?" + kKeyPair +

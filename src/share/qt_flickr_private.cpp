@@ -57,8 +57,12 @@ QtFlickrPrivate::QtFlickrPrivate(QtFlickr* owner, const QString& apiKey,
 // the reply afterwards, so the manager and its replies go later.
 QtFlickrPrivate::~QtFlickrPrivate() {
   disconnect(manager, nullptr, this, nullptr);
-  for (QNetworkReply* reply : pending.keys()) disconnect(reply, nullptr, this, nullptr);
+  const QList<QNetworkReply*> open = pending.keys();
   pending.clear();
+  for (QNetworkReply* reply : open) {
+    disconnect(reply, nullptr, this, nullptr);
+    reply->abort();  // an upload stops sending now, not when the manager goes
+  }
   if (repliesBeingHandled > 0) {
     manager->setParent(nullptr);
     manager->deleteLater();

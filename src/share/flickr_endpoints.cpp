@@ -12,6 +12,17 @@ QUrl AllowedUrl(const QSettings& settings, const SharedSetting& setting) {
   return url.isValid() && IsAllowedEndpoint(url) ? url : QUrl();
 }
 
+// A host name with an optional port and nothing else: the value goes into
+// a header as it is.
+QString AllowedHost(const QSettings& settings) {
+  const QString host = ReadTextSetting(settings, SharedSettings::kFlickrUploadHost).trimmed();
+  const QUrl parsed(QStringLiteral("https://") + host + QLatin1Char('/'), QUrl::StrictMode);
+  const bool plain = parsed.isValid() && parsed.userInfo().isEmpty() &&
+                     parsed.path() == QLatin1String("/") && !parsed.hasQuery() &&
+                     !parsed.hasFragment() && !parsed.host().isEmpty();
+  return plain ? host : QString();
+}
+
 }  // namespace
 
 QtfEndpoints ReadFlickrEndpoints(const QSettings& settings) {
@@ -19,7 +30,7 @@ QtfEndpoints ReadFlickrEndpoints(const QSettings& settings) {
   endpoints.authUrl = AllowedUrl(settings, SharedSettings::kFlickrAuthUrl);
   endpoints.restUrl = AllowedUrl(settings, SharedSettings::kFlickrRestUrl);
   endpoints.uploadUrl = AllowedUrl(settings, SharedSettings::kFlickrUploadUrl);
-  endpoints.uploadHost = ReadTextSetting(settings, SharedSettings::kFlickrUploadHost).trimmed();
+  endpoints.uploadHost = AllowedHost(settings);
   endpoints.webUrl = AllowedUrl(settings, SharedSettings::kFlickrWebUrl);
   return endpoints;
 }

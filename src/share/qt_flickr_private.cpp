@@ -5,14 +5,38 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QRandomGenerator>
-#include <QUrlQuery>
 
 namespace {
 
 const QString kNoErrors = QStringLiteral("No Errors");
 constexpr int kNetworkError = 1001;
 constexpr int kReplyError = 1002;
+
+void Configure(QNetworkRequest& request, int transferTimeoutMs) {
+  request.setTransferTimeout(transferTimeoutMs);
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                       QNetworkRequest::ManualRedirectPolicy);
+}
+
+// The network layer's text names the whole address, and a GET's query holds
+// the token and signature: the message may be shown or kept, so the query
+// goes.
+QString NetworkErrorText(const QNetworkReply& reply, const QString& token) {
+  QString text = reply.errorString();
+  const QUrl url = reply.url();
+  if (url.hasQuery()) {
+    const QString bare = url.adjusted(QUrl::RemoveQuery).toString();
+    text.replace(url.toString(), bare);
+    text.replace(QString::fromLatin1(url.toEncoded()), bare);
+    const QString query = url.query(QUrl::FullyDecoded);
+    if (text.contains(url.query()) || text.contains(query) ||
+        (!token.isEmpty() && text.contains(token)))
+      text = QCoreApplication::translate("QObject", "The request to %1 failed.").arg(bare);
+  }
+  return text;
+}
 
 }  // namespace
 
@@ -28,12 +52,23 @@ QtFlickrPrivate::QtFlickrPrivate(QtFlickr* owner, const QString& apiKey,
 }
 
 // Replies torn down with the manager must not report back to an owner that
-// is itself being destroyed.
+// is itself being destroyed. When a receiver destroys the client from
+// within requestFinished, the network code that emitted it still runs on
+// the reply afterwards, so the manager and its replies go later.
 QtFlickrPrivate::~QtFlickrPrivate() {
   disconnect(manager, nullptr, this, nullptr);
-  for (QNetworkReply* reply : pending.keys()) disconnect(reply, nullptr, this, nullptr);
+  const QList<QNetworkReply*> open = pending.keys();
   pending.clear();
-  delete manager;
+  for (QNetworkReply* reply : open) {
+    disconnect(reply, nullptr, this, nullptr);
+    reply->abort();  // an upload stops sending now, not when the manager goes
+  }
+  if (repliesBeingHandled > 0) {
+    manager->setParent(nullptr);
+    manager->deleteLater();
+  } else {
+    delete manager;
+  }
   manager = nullptr;
 }
 
@@ -61,7 +96,7 @@ int QtFlickrPrivate::request(const QtfCall& call, const QtfSelection& selection,
   QUrl url = endpoints.restUrl;
   if (useGet) url.setQuery(QString::fromLatin1(form), QUrl::StrictMode);
   QNetworkRequest networkRequest(url);
-  networkRequest.setTransferTimeout(transferTimeoutMs);
+  Configure(networkRequest, transferTimeoutMs);
   QNetworkReply* reply = nullptr;
   if (useGet) {
     reply = manager->get(networkRequest);
@@ -87,7 +122,7 @@ int QtFlickrPrivate::upload(const QtfPhotoFile& photo, const QtfSelection& selec
                                                : QStringLiteral("replace/");
   QNetworkRequest networkRequest(
       endpoints.uploadUrl.isEmpty() ? QUrl() : QUrl(endpoints.uploadUrl.toString() + path));
-  networkRequest.setTransferTimeout(transferTimeoutMs);
+  Configure(networkRequest, transferTimeoutMs);
   networkRequest.setRawHeader(QByteArrayLiteral("Content-Type"),
                               QByteArrayLiteral("multipart/form-data; boundary=") + boundary);
   if (!endpoints.uploadHost.isEmpty())
@@ -116,15 +151,27 @@ void QtFlickrPrivate::checkReplySize(QNetworkReply* reply) {
 }
 
 void QtFlickrPrivate::replyFinished(QNetworkReply* reply) {
-  const QByteArray data = reply->readAll();
+  const QByteArray data = reply->isOpen() ? reply->readAll() : QByteArray();
   response.clear();
   error = QtfError{0, kNoErrors};
   const PendingRequest record = pending.value(reply);
 
   if (oversized.remove(reply)) {
     error = QtfError{kReplyError, QCoreApplication::translate("QObject", "The reply is too large.")};
+  } else if (reply->error() == QNetworkReply::OperationCanceledError) {
+    // Only the transfer time-out cancels a reply that still reports back.
+    error = QtfError{kNetworkError, QCoreApplication::translate(
+                                        "QObject", "The photo service did not answer in time.")};
   } else if (reply->error() != QNetworkReply::NoError) {
-    error = QtfError{kNetworkError, reply->errorString()};
+    error = QtfError{kNetworkError, NetworkErrorText(*reply, token)};
+  } else if (const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+             status / 100 != 2) {
+    // A redirect is not followed (it could lead off the allowed addresses)
+    // and its body is not the service's answer.
+    error = QtfError{kNetworkError,
+                     QCoreApplication::translate("QObject", "The photo service answered with "
+                                                            "HTTP status %1.")
+                         .arg(status)};
   } else {
     readResponse(data, QStringLiteral("rsp"), record.selection);
   }
@@ -132,7 +179,15 @@ void QtFlickrPrivate::replyFinished(QNetworkReply* reply) {
   pending.remove(reply);
   disconnect(reply, nullptr, this, nullptr);
   reply->deleteLater();
-  emit owner->requestFinished(record.requestId, response, error, record.userData);
+
+  // The receiver gets copies: a reply it lets finish in a nested event loop
+  // reuses response and error, and it may destroy the client outright.
+  const QtfResponse finishedResponse = response;
+  const QtfError finishedError = error;
+  const QPointer<QtFlickrPrivate> alive(this);
+  ++repliesBeingHandled;
+  emit owner->requestFinished(record.requestId, finishedResponse, finishedError, record.userData);
+  if (alive) --repliesBeingHandled;
 }
 
 void QtFlickrPrivate::uploadProgress(qlonglong bytesSent, qlonglong bytesTotal) {

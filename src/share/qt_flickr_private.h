@@ -117,6 +117,8 @@ class QtFlickrPrivate : public QObject {
   QSet<QNetworkReply*> oversized;
   // Draws the upload boundaries; the general generator unless a test sets one.
   QRandomGenerator* random = nullptr;
+  // requestFinished emissions under way, nested ones included.
+  int repliesBeingHandled = 0;
 
  public slots:
   void replyFinished(QNetworkReply* reply);

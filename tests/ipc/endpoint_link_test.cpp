@@ -16,24 +16,16 @@
 #include "ipc/proxy_base.h"
 #include "ipc/proxy_channel.h"
 #include "support/ipc/forked_peer.h"
+#include "support/ipc/plugin_side_endpoint.h"
 
 namespace {
 
 const std::string kServer = "1742";
 constexpr int kPatienceMs = 10000;  // bound of every wait for the other process
 
-// The plug-in's side as these tests need it: its own channel at once, the
-// engine's once the engine has made it.
-class PluginSide : public ProxyBase {
+class PluginSide : public PluginSideEndpoint {
  public:
-  explicit PluginSide(LinkTimings timings = ShortLinkTimings()) : ProxyBase(std::move(timings)) {
-    SetServerName(kServer);
-    CreateOwnChannel();
-  }
-  void ConnectEngine(int pid) {
-    WatchPeer(pid);
-    OpenPeerChannel();
-  }
+  PluginSide() : PluginSideEndpoint(kServer, ShortLinkTimings()) {}
 };
 
 // Serves one engine request from the plug-in's side; false when none came.

@@ -7,9 +7,8 @@
 
 #include "ipc/memory_buffer.h"
 
-ScriptedPlugin::ScriptedPlugin(const std::string& server, LinkTimings timings) : ProxyBase(std::move(timings)) {
-  SetServerName(server);
-  CreateOwnChannel();
+ScriptedPlugin::ScriptedPlugin(const std::string& server, LinkTimings timings)
+    : PluginSideEndpoint(server, std::move(timings)) {
   for (int32_t selector : {kMsgOK, kMsgCancel, kMsgFinishedRendering, kMsgProgress})
     RegisterHandler(selector, [this](msgBase* msg) { Record(msg); });
   RegisterHandler(kMsgWriteOutputPixels, [this](msgBase* msg) {
@@ -21,11 +20,6 @@ ScriptedPlugin::ScriptedPlugin(const std::string& server, LinkTimings timings) :
 }
 
 ScriptedPlugin::~ScriptedPlugin() = default;
-
-void ScriptedPlugin::ConnectToEngine(int enginePid) {
-  WatchPeer(enginePid);
-  OpenPeerChannel();
-}
 
 void ScriptedPlugin::Record(msgBase* msg) {
   WireSlot slot;

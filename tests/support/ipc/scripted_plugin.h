@@ -17,8 +17,9 @@
 #include "ipc/link_timings.h"
 #include "ipc/proxy_base.h"
 #include "ipc/wire/messages.h"
+#include "support/ipc/plugin_side_endpoint.h"
 
-class ScriptedPlugin : public ProxyBase {
+class ScriptedPlugin : public PluginSideEndpoint {
  public:
   // Creates the plug-in's channel of the link `server`, named with this
   // process's id. What the channel throws leaves the constructor.
@@ -26,7 +27,7 @@ class ScriptedPlugin : public ProxyBase {
   ~ScriptedPlugin() override;
 
   // Opens the engine's channel (which the engine made) and watches it.
-  void ConnectToEngine(int enginePid);
+  void ConnectToEngine(int enginePid) { ConnectEngine(enginePid); }
 
   // Request and reply; false when the request failed.
   bool Ping();

@@ -273,6 +273,30 @@ TEST_F(RemoteAdapterTest, AGetParametersBufferSmallerThanTheBlockGetsNothingWrit
   }
 }
 
+TEST_F(RemoteAdapterTest, AKeptEngineTakesOverThePluginChannel) {
+  const std::string pid = std::to_string(pluginPid);
+  const std::string request = "kwipcreq" + server + pid;
+  pluginChannel->SetOwner(false);  // as the plug-in does before the message
+  msgKeepAlive keep;
+  keep.SetSeconds(600);
+  Send(keep);
+  pluginChannel.reset();
+  EXPECT_TRUE(HasSegment(prefix, server, request)) << "the next call reopens it";
+  adapter.reset();
+  EXPECT_FALSE(HasSegment(prefix, server, request));
+}
+
+TEST_F(RemoteAdapterTest, APostThatFindsNoRoomTakesTheLostLinkPathAndAbortsRenders) {
+  for (int i = 0; i < 10; ++i) adapter->SetProgress(0.1 * i, QString());  // the plug-in reads nothing
+  adapter->onOK();
+  EXPECT_TRUE(adapter->IsBroken());
+  EXPECT_EQ(linkLostCount, 1);
+  EXPECT_TRUE(adapter->IsAborted());
+  EXPECT_FALSE(adapter->IsPolling());
+  adapter->onFinishedRendering(1, 0);  // at once, without touching the queues
+  EXPECT_EQ(linkLostCount, 1);
+}
+
 // Keep-alive and quiet time run on the test clock.
 
 TEST_F(RemoteAdapterTest, KeepAliveDeadlineEndsTheProcessUnlessAnotherMessageComes) {

@@ -228,9 +228,19 @@ void RemoteHostAdapter::OnOutputWritten(msgBase* msg) {
 void RemoteHostAdapter::OnNewLayerFlag(msgBase* msg) { outputOnNewLayer = msg->As<msgNewLayerFlag>().OnNewLayer(); }
 
 void RemoteHostAdapter::OnRender(msgBase*) {
+  if (renderRunning) {
+    // Neither a second render nor clearing the first one's abort.
+    Log(QStringLiteral("render request during a render ignored"));
+    return;
+  }
   SetPollInterval(services.timings.pollSlowMs);
   windowShownOrRenderRequested = true;
   aborted.store(false);
+  renderRunning = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{renderRunning};
   emit RenderFiles(GetImageIDs());
 }
 

@@ -296,6 +296,9 @@ class RemoteHostAdapter : public IHostAdapter, public ClientProxy, public Progre
   bool windowShownOrRenderRequested = false;
   // The lost-link path ran; it runs once.
   bool linkGone = false;
+  // RenderFiles is being emitted: the render runs inside it, and its waits
+  // handle messages, a render request among them.
+  bool renderRunning = false;
   // Serialises ConvertColor and its use of the colour cache.
   QMutex colorLock;
   // Serialises host image conversions, which share "imagecnvcolor".

@@ -1,6 +1,5 @@
-// Stand-in bodies of the pixel, output and colour operations until their
-// real ones (remote_source.cpp, remote_output.cpp) land: every read and
-// write fails, colours pass through unchanged, nothing goes over the link.
+// Stand-in bodies of the source and mask operations until their real ones
+// (remote_source.cpp) land: every read fails and nothing goes over the link.
 #include <QThread>
 
 #include "host/remote/remote_host_adapter.h"
@@ -15,14 +14,6 @@ KWResult RemoteHostAdapter::ReadScaledMaskPixels(SingleChannelImage<unsigned cha
   return KWResult::kFailed;
 }
 std::shared_ptr<KWImageBuffer> RemoteHostAdapter::GetMaskImage() { return nullptr; }
-KWResult RemoteHostAdapter::WriteOutputPixels(const KWImageBuffer&) { return KWResult::kFailed; }
-
-void RemoteHostAdapter::ConvertColor(int, const HostColor& color, int, HostColor& result) { result = color; }
-KWResult RemoteHostAdapter::ConvertImageColorSpace(Image<unsigned char>&) { return KWResult::kFailed; }
-KWResult RemoteHostAdapter::ConvertImageColorSpace(std::shared_ptr<Image<unsigned char>>&, const PixelFormat&) {
-  return KWResult::kFailed;
-}
-void RemoteHostAdapter::ColorCorrectForDisplay(Image<unsigned char>&, Point, unsigned char*) {}
 
 void RemoteHostAdapter::BuildImagePyramid() {}
 

@@ -156,6 +156,29 @@ TEST_F(RemoteAdapterTest, RenderAndShowRequestsClearAnEarlierAbort) {
   }
 }
 
+TEST_F(RemoteAdapterTest, ARenderRequestDuringARenderIsIgnoredAndKeepsItsAbort) {
+  Send(MakeImageInfo(1, 40, 30));
+  int renders = 0;
+  QObject::connect(adapter.get(), &IHostAdapter::RenderFiles, [&](QList<int>) {
+    ++renders;
+    // The render's waits take the plug-in's messages: an abort, then a
+    // second render request.
+    msgProgress hostAbort;
+    msgRender again;
+    ASSERT_TRUE(pluginChannel->Post(hostAbort.Bytes(), msgProgress::kSize, 100));
+    ASSERT_TRUE(pluginChannel->Post(again.Bytes(), msgRender::kSize, 100));
+    QMetaObject::invokeMethod(adapter.get(), "processClientMessage");
+    QMetaObject::invokeMethod(adapter.get(), "processClientMessage");
+    EXPECT_TRUE(adapter->IsAborted());
+  });
+  logLines.clear();
+  Send(msgRender());
+  EXPECT_EQ(renders, 1);
+  EXPECT_EQ(logLines.size(), 1);
+  Send(msgRender());
+  EXPECT_EQ(renders, 2) << "a later render runs";
+}
+
 TEST_F(RemoteAdapterTest, ProgressAndAbortPollsPostWithoutWaitingAndDropWhenFull) {
   EXPECT_FALSE(adapter->IsAborted());
   adapter->SetProgress(0.4567, QStringLiteral("ignored"));
@@ -222,6 +245,17 @@ TEST_F(RemoteAdapterTest, AnUnknownSelectorIsConsumedAndThePingAfterItAnswered) 
   EXPECT_EQ(logLines.size(), 3);
   EXPECT_EQ(linkLostCount, 0);
   EXPECT_TRUE(adapter->IsPolling());
+}
+
+TEST_F(RemoteAdapterTest, AReplyThatCannotBeSentLosesTheLink) {
+  // The plug-in takes none of the answers: the eleventh finds no room.
+  for (int i = 0; i < 10; ++i) Send(msgPing());
+  EXPECT_EQ(linkLostCount, 0);
+  Send(msgPing());
+  EXPECT_EQ(linkLostCount, 1);
+  EXPECT_TRUE(logLines.contains("request failed: Unable to send response"));
+  EXPECT_FALSE(adapter->IsPolling());
+  EXPECT_TRUE(prefix.Segments().empty());
 }
 
 TEST_F(RemoteAdapterTest, FailingParameterHandlersStillAnswer) {

@@ -160,8 +160,9 @@ void ToFlickrDialog::checkTokenDone(const QtfError& err, const QtfResponse& data
   const QString token = StoredToken();
   if (!token.isEmpty()) flickr->setToken(token);
   userNameLabel->setText(settings.value(kUserNameKey).toString());
-  uploadButton->setEnabled(true);
-  uploadButton->setDefault(true);
+  // Nothing to upload without images.
+  uploadButton->setEnabled(!imageIds.isEmpty());
+  uploadButton->setDefault(!imageIds.isEmpty());
   photosetListRequest = flickr->get({QStringLiteral("flickr.photosets.getList"), {}},
                                     {{QStringLiteral("photoset"), QStringLiteral("id")},
                                      {QStringLiteral("title"), QString()}},

@@ -193,6 +193,20 @@ TEST_F(DialogAuthTest, ChoicesAreKeptOnEveryWayOut) {
   EXPECT_EQ(settings.value("Photoset").toString(), "Holidays");
 }
 
+TEST_F(DialogAuthTest, TheLinksLeadToTheServiceSite) {
+  prompts_.AnswerMessage(QMessageBox::Cancel);
+  ToFlickrDeps deps = Deps();
+  deps.groupId = QStringLiteral("12345@N00");
+  dialog_ = std::make_unique<ToFlickrDialog>(nullptr, QList<int>{1}, deps);
+  const QString web = server_.Url(QStringLiteral("/")).toString();
+  EXPECT_TRUE(dialog_->JoinGroupLabel()->text().contains("href=\"" + web + "groups/12345@N00/\""));
+  EXPECT_TRUE(dialog_->PoolLinkLabel()->text().contains("href=\"" + web + "groups/12345@N00/pool/\""));
+  EXPECT_TRUE(dialog_->FlickrLinkLabel()->text().contains("href=\"" + web + "\""));
+  EXPECT_EQ(dialog_->GroupPoolCheck()->text(), "Add to Daubery group pool");
+  EXPECT_EQ(dialog_->AutoTagCheck()->toolTip(), "Tag your pictures with \"Daubery\"");
+  EXPECT_EQ(dialog_->windowTitle(), "Daubery: Upload to Flickr");
+}
+
 TEST_F(DialogAuthTest, ASizeIndexOutOfRangeLeavesNoItemCurrent) {
   QSettings().setValue("Flickr/resizeIndex", 99);
   prompts_.AnswerMessage(QMessageBox::Cancel);

@@ -16,4 +16,5 @@ target_link_libraries(daubery_ui_consent PUBLIC
 add_library(daubery_ui_window_dialogs STATIC ${CMAKE_CURRENT_LIST_DIR}/window_dialogs_impl.cpp)
 target_include_directories(daubery_ui_window_dialogs PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(daubery_ui_window_dialogs PUBLIC
-  daubery_ui_consent daubery_ui_preferences daubery_ui_window Qt5::Widgets)
+  daubery_ui_consent daubery_ui_preferences daubery_ui_window Qt5::Widgets
+  PRIVATE daubery_share daubery_ui_share)

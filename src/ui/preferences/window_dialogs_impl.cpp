@@ -6,9 +6,11 @@
 
 #include "params/settings_keys.h"
 #include "reports/analytics.h"
+#include "share/flickr_endpoints.h"
 #include "ui/preferences/consent_dialog.h"
 #include "ui/preferences/preferences_dialog.h"
 #include "ui/services/clock.h"
+#include "ui/share/to_flickr_dialog.h"
 #include "ui/window/modal_dialog_runner.h"
 
 namespace {
@@ -22,6 +24,11 @@ ProgramWindowDialogs::ProgramWindowDialogs() : probes_(MachineProbes::System()) 
 
 QDialog* ProgramWindowDialogs::CreatePreferencesDialog(QWidget* parent) {
   return new PreferencesDialog(parent);
+}
+
+QDialog* ProgramWindowDialogs::CreateUploadDialog(QWidget* parent, const QList<int>& imageIds) {
+  if (!SharingConfigured()) return nullptr;
+  return new ToFlickrDialog(parent, imageIds);
 }
 
 void ProgramWindowDialogs::RequestAnalyticsPermission(QWidget* parent) {

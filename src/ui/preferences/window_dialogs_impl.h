@@ -14,6 +14,9 @@ class ProgramWindowDialogs : public IWindowDialogs {
   ProgramWindowDialogs();
 
   QDialog* CreatePreferencesDialog(QWidget* parent) override;
+  // The upload dialog over the installation's sharing settings; null when
+  // sharing is not set up.
+  QDialog* CreateUploadDialog(QWidget* parent, const QList<int>& imageIds) override;
   // Asks once, while "AnalyticsEnabled" is absent, through the modal
   // dialog runner: Accept stores true (reports follow from the next
   // start); anything else stops reporting, deletes the pending reports and

@@ -24,6 +24,7 @@
 #include "ui/services/clock.h"
 #include "ui/services/prompt_service.h"
 #include "ui/window/filter_window.h"
+#include "ui/window/modal_dialog_runner.h"
 #include "ui/window/preview_area.h"
 #include "ui/window/window_dialogs.h"
 #include "ui/window/window_thumbnails.h"
@@ -147,9 +148,14 @@ void FilterWindow::Save() {
 }
 
 void FilterWindow::OnToFlickrClicked(bool) {
-  // The upload dialog picks its images itself once it exists.
-  std::unique_ptr<QDialog> dialog(Dialogs().CreateUploadDialog(QApplication::activeWindow()));
-  if (dialog) dialog->exec();
+  IHostAdapter* host = WindowHost();
+  if (!host) return;
+  // The plug-in uploads every image it was given, the program the selection.
+  const QList<int> ids = host->GetHostKind() == IHostAdapter::Plugin
+                             ? host->GetImageIDs()
+                             : (batchStrip ? batchStrip->SelectedImageIDs() : QList<int>());
+  std::unique_ptr<QDialog> dialog(Dialogs().CreateUploadDialog(QApplication::activeWindow(), ids));
+  if (dialog) CurrentModalDialogRunner().Run(*dialog);
 }
 
 bool FilterWindow::AnyRendererBusy() {

@@ -16,6 +16,7 @@
 #include "filter/filter.h"
 #include "filter/general_filter.h"
 #include "params/settings_keys.h"
+#include "share/flickr_endpoints.h"
 #include "ui/window/custom_button.h"
 #include "ui/window/filter_window.h"
 
@@ -210,10 +211,12 @@ QToolBar* FilterWindow::BuildToolbar() {
     uploadIcon.addFile(QStringLiteral(":/icons/upload_24_disabled.png"), QSize(), QIcon::Disabled,
                        QIcon::Off);
     upload->setIcon(uploadIcon);
-    upload->setToolTip(tr("Upload the image to Flickr with the current setting applied"));
     connect(upload, &QToolButton::clicked, this, &FilterWindow::OnToFlickrClicked);
-    // No upload dialog exists yet.
-    upload->setEnabled(false);
+    // Without the service's key, secret and address nothing may be sent.
+    const bool sharing = SharingConfigured();
+    upload->setToolTip(sharing ? tr("Upload the image to Flickr with the current setting applied")
+                               : tr("Photo sharing is not set up in this installation."));
+    upload->setEnabled(sharing);
     uploadButton = upload;
     bar->addWidget(upload);
   }

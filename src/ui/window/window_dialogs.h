@@ -3,6 +3,8 @@
 // it makes nothing and asks nothing.
 #pragma once
 
+#include <QList>
+
 class QDialog;
 class QWidget;
 
@@ -15,9 +17,10 @@ class IWindowDialogs {
     (void)parent;
     return nullptr;
   }
-  // A new upload dialog for the current image; null while there is none.
-  virtual QDialog* CreateUploadDialog(QWidget* parent) {
+  // A new upload dialog for the images imageIds; null while there is none.
+  virtual QDialog* CreateUploadDialog(QWidget* parent, const QList<int>& imageIds) {
     (void)parent;
+    (void)imageIds;
     return nullptr;
   }
   // Asks once for consent to usage reports.

@@ -114,6 +114,11 @@ class StandInDialogs : public IWindowDialogs {
     last = new PreferencesStandIn(parent, &imports);
     return last;
   }
+  QList<QList<int>> uploads;
+  QDialog* CreateUploadDialog(QWidget* parent, const QList<int>& imageIds) override {
+    uploads << imageIds;
+    return new QDialog(parent);
+  }
 };
 
 class FilterWindowCommandsTest : public ::testing::Test {
@@ -276,6 +281,23 @@ TEST_F(FilterWindowCommandsTest, ADialogOnceThereIsOneIsRunAndItsSettingsAreRead
   EXPECT_EQ(runner_.classes.size(), 1) << "the import's dialog is never shown";
   EXPECT_EQ(dialogs.imports, 1);
   EXPECT_TRUE(dialogs.last.isNull());
+  window_->SetDialogs(nullptr);
+}
+
+TEST_F(FilterWindowCommandsTest, TheUploadDialogGetsTheImagesToSend) {
+  StandInDialogs dialogs;
+  window_->SetDialogs(&dialogs);
+  host_.AddImage(Image<unsigned char>(PixelFormat::RGB(), Rect(0, 0, 4, 4)));
+  // Without a strip the program has no selection; the plug-in sends all.
+  host_.SetHostKind(IHostAdapter::Standalone);
+  window_->OnToFlickrClicked(false);
+  host_.SetHostKind(IHostAdapter::Plugin);
+  window_->OnToFlickrClicked(false);
+  ASSERT_EQ(dialogs.uploads.size(), 2);
+  EXPECT_TRUE(dialogs.uploads[0].isEmpty());
+  EXPECT_EQ(dialogs.uploads[1], host_.GetImageIDs());
+  EXPECT_EQ(host_.GetImageIDs().size(), 2);
+  EXPECT_EQ(runner_.classes, QStringList({"QDialog", "QDialog"}));
   window_->SetDialogs(nullptr);
 }
 

@@ -151,6 +151,35 @@ TEST_F(FilterWindowToolbarTest, ToolButtonsAreNamedByWhetherTheFilterHasInPrevie
   }
 }
 
+TEST_F(FilterWindowToolbarTest, TheUploadButtonWaitsForTheSharingSetup) {
+  struct Case {
+    const char* key;
+    const char* secret;
+    bool enabled;
+    const char* tip;
+  };
+  const Case cases[] = {
+      {"", "", false, "Photo sharing is not set up in this installation."},
+      {"0123456789abcdef0123456789abcdef", "", false,
+       "Photo sharing is not set up in this installation."},
+      {"0123456789abcdef0123456789abcdef", "fedcba9876543210", true,
+       "Upload the image to Flickr with the current setting applied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    QSettings settings;
+    settings.setValue(SettingsKeys::kFlickrApiKey, QString::fromLatin1(c.key));
+    settings.setValue(SettingsKeys::kFlickrApiSecret, QString::fromLatin1(c.secret));
+    settings.sync();
+    auto window = std::make_unique<TestFilterWindow>();
+    window->CreateActions();
+    window->toolbar = window->BuildToolbar();
+    EXPECT_EQ(window->uploadButton->isEnabled(), c.enabled);
+    EXPECT_EQ(window->uploadButton->toolTip(), QString::fromLatin1(c.tip));
+    delete window->toolbar;
+  }
+}
+
 TEST_F(FilterWindowToolbarTest, ADoubleClickOnTheZoomToolIsReported) {
   CustomButton button;
   QSignalSpy doubleClicks(&button, &CustomButton::doubleClicked);

@@ -159,7 +159,8 @@ TEST(UploadReplyLines, EachOutcomeGivesAnIdOrOneLine) {
   const Case cases[] = {
       {"ok", {0, {}}, PhotoIdReply(QStringLiteral("1234")), QStringLiteral("1234"), {}},
       {"ok padded", {0, {}}, PhotoIdReply(QStringLiteral("\n 77 \n")), QStringLiteral("77"), {}},
-      {"service error", {98, QStringLiteral("Invalid auth token")}, PhotoIdReply(QStringLiteral("5")),
+      {"service error", {98, QStringLiteral("Invalid auth token")},
+       PhotoIdReply(QStringLiteral("5")),
        {}, QStringLiteral("Failed to upload photo a.jpg. Invalid auth token\n")},
       {"network", {1001, QStringLiteral("Connection refused")}, {}, {},
        QStringLiteral("Failed to upload photo a.jpg. Connection refused\n")},
@@ -192,8 +193,10 @@ TEST(OrganiseReplyLines, FailuresAreReportedSuccessesAreSilent) {
 TEST(OrganiseReplyLines, CreatedPhotosetIdIsTheFirstYielded) {
   QtfResponse data;
   EXPECT_EQ(CreatedPhotosetId(data), QString());
-  data.insert(QStringLiteral("photoset"), QtfElement{{}, {{QStringLiteral("id"), QStringLiteral("1")}}});
-  data.insert(QStringLiteral("photoset"), QtfElement{{}, {{QStringLiteral("id"), QStringLiteral("2")}}});
+  const QString tag = QStringLiteral("photoset");
+  const QString id = QStringLiteral("id");
+  data.insert(tag, QtfElement{{}, {{id, QStringLiteral("1")}}});
+  data.insert(tag, QtfElement{{}, {{id, QStringLiteral("2")}}});
   EXPECT_EQ(CreatedPhotosetId(data), QStringLiteral("2"));
 }
 

@@ -72,6 +72,14 @@ QByteArray PhotoBytes(const QByteArray& body) {
   return body.mid(start, end - start);
 }
 
+// The value of one form field of a multipart upload body.
+QString PartValue(const QByteArray& body, const QByteArray& name) {
+  const int part = body.indexOf("name=\"" + name + "\"");
+  if (part < 0) return QStringLiteral("<absent>");
+  const int start = body.indexOf("\r\n\r\n", part) + 4;
+  return QString::fromUtf8(body.mid(start, body.indexOf("\r\n--", start) - start));
+}
+
 QString PhotoFileName(const QByteArray& body) {
   const int at = body.indexOf("filename=\"");
   if (at < 0) return QString();
@@ -451,6 +459,51 @@ TEST_F(UploadQueueTest, JoinLinkPollsTheGroupListOnTheClockUntilMembership) {
   clock.Advance(10000);
   QCoreApplication::processEvents();
   EXPECT_EQ(groupCalls(), afterJoin);
+}
+
+TEST_F(UploadQueueTest, SizeTagsAndFlagsAreReadFromTheFormWhenTheImageFinishes) {
+  struct Case {
+    const char* name;
+    int sizeIndex;  // -1: no current item
+    QString tagText;
+    bool autoTag, isPublic, friends, family;
+    QSize uploaded;
+    QString tags;
+  };
+  const Case cases[] = {
+      {"original", 0, QString(), true, true, false, false, {400, 300},
+       QStringLiteral(" \"Daubery\"")},
+      {"large never enlarges", 1, QStringLiteral("sea"), true, false, true, false, {400, 300},
+       QStringLiteral("sea \"Daubery\"")},
+      {"small", 3, QString(), false, false, false, true, {320, 240}, QString()},
+      {"no size chosen", -1, QStringLiteral("a \"b\"\nc"), false, true, true, true, {400, 300},
+       QStringLiteral("a \"b\"\nc")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    calls.clear();
+    ids.clear();
+    AddFile(QStringLiteral("p.jpg"), 400, 300, 50);
+    OpenSignedIn(QString());
+    dialog->PhotosetCombo()->setEditText(QString());
+    dialog->SizeCombo()->setCurrentIndex(c.sizeIndex);
+    dialog->TagEdit()->setText(c.tagText);
+    dialog->AutoTagCheck()->setChecked(c.autoTag);
+    dialog->PublicCheck()->setChecked(c.isPublic);
+    dialog->FriendsCheck()->setChecked(c.friends);
+    dialog->FamilyCheck()->setChecked(c.family);
+    ASSERT_TRUE(UploadAndFinish());
+    const QList<SeenCall> uploads = CallsOf(QStringLiteral("upload"));
+    ASSERT_EQ(uploads.size(), 1);
+    const QByteArray& body = uploads[0].body;
+    EXPECT_EQ(QImage::fromData(PhotoBytes(body), "JPG").size(), c.uploaded);
+    EXPECT_EQ(PartValue(body, "tags"), c.tags);
+    const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+    EXPECT_EQ(PartValue(body, "is_public"), flag(c.isPublic));
+    EXPECT_EQ(PartValue(body, "is_friend"), flag(c.friends));
+    EXPECT_EQ(PartValue(body, "is_family"), flag(c.family));
+    dialog.reset();
+  }
 }
 
 }  // namespace

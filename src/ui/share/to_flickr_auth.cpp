@@ -26,6 +26,12 @@ QString FirstAttribute(const QtfResponse& data, const QString& tag, const QStrin
   return it == data.constEnd() ? QString() : it.value().attributes.value(attribute);
 }
 
+// The service's sign-in failures: one critical box, then the dialog goes.
+void ShowSignInFailure(IPromptService& prompts, QWidget* parent, const QString& text) {
+  prompts.ShowMessage({QMessageBox::Critical, QCoreApplication::translate("ToFlickrDialog", "Error in Flickr Upload"),
+                       text, QMessageBox::Ok, QMessageBox::NoButton, parent});
+}
+
 }  // namespace
 
 QString ToFlickrDialog::StoredToken() {
@@ -72,13 +78,12 @@ void ToFlickrDialog::ChangeUser() {
 
 void ToFlickrDialog::getFrobDone(const QtfError& err, const QtfResponse& data) {
   if (err.code != 0) {
-    Prompts().ShowMessage(
-        {QMessageBox::Critical, tr("Error in Flickr Upload"),
-         tr("There has been an error connecting to the Flickr servers."
-            "                                                                  "
-            "Error from Flickr : %1.\n Please try again and contact support if the problem persists.\n")
-             .arg(err.message),
-         QMessageBox::Ok, QMessageBox::NoButton, this});
+    ShowSignInFailure(Prompts(), this,
+                      tr("There has been an error connecting to the Flickr servers."
+                         "                                                                  "
+                         "Error from Flickr : %1.\n Please try again and contact support if the problem "
+                         "persists.\n")
+                          .arg(err.message));
     reject();
     return;
   }
@@ -98,13 +103,12 @@ void ToFlickrDialog::getFrobDone(const QtfError& err, const QtfResponse& data) {
 
 void ToFlickrDialog::getTokenDone(const QtfError& err, const QtfResponse& data) {
   if (err.code != 0) {
-    Prompts().ShowMessage(
-        {QMessageBox::Critical, tr("Error in Flickr Upload"),
-         tr("There has been an error authenticating to the Flickr servers."
-            "                                                                   "
-            "Error from Flickr : %1.\n Please try again and contact support if the problem persists.\n")
-             .arg(err.message),
-         QMessageBox::Ok, QMessageBox::NoButton, this});
+    ShowSignInFailure(Prompts(), this,
+                      tr("There has been an error authenticating to the Flickr servers."
+                         "                                                                   "
+                         "Error from Flickr : %1.\n Please try again and contact support if the problem "
+                         "persists.\n")
+                          .arg(err.message));
     reject();
     return;
   }

@@ -94,7 +94,7 @@ QString GeneralFilter::FindPresetFile(const QString& dataFolder, const QString& 
   return QString();
 }
 
-KWResult GeneralFilter::ApplySetting(const ParameterMap& params) {
+KWResult GeneralFilter::ResolvePresetReference(const ParameterMap& params, ParameterMap& resolved) {
   ParameterMap working = params;
   if (IsPresetReference(params)) {
     const bool user = GetBoolParameter(params, SEus);
@@ -104,6 +104,13 @@ KWResult GeneralFilter::ApplySetting(const ParameterMap& params) {
     if (path.isEmpty() || !ReadPresetFile(path, working)) return KWResult::kFailed;
     working.insert(SEus, user);
   }
+  resolved = working;
+  return KWResult::kDone;
+}
+
+KWResult GeneralFilter::ApplySetting(const ParameterMap& params) {
+  ParameterMap working;
+  if (ResolvePresetReference(params, working) != KWResult::kDone) return KWResult::kFailed;
 
   // A const read: a map without FiMO must not gain an empty one.
   const int medium = GetIntParameter(working, FiMO);
@@ -278,6 +285,14 @@ QVariantMap DecodeMapParameterText(const QString& text) {
 }
 
 bool IsPresetReference(const ParameterMap& params) {
-  return params.size() == 4 && params.contains(SEca) && params.contains(SEus) &&
-         params.contains(SEna);
+  // A map that travelled or was made fresh carries the localisation
+  // sub-maps; empty ones say nothing of the preset.
+  int entries = params.size();
+  for (int key : {SEls, SElc, SEld}) {
+    const auto found = params.constFind(key);
+    if (found != params.cend() && found.value().userType() == QMetaType::QVariantMap &&
+        found.value().toMap().isEmpty())
+      --entries;
+  }
+  return entries == 4 && params.contains(SEca) && params.contains(SEus) && params.contains(SEna);
 }

@@ -77,6 +77,10 @@ class GeneralFilter : public QObject, public IGeneralFilter {
   // file cannot be found inside the preset folder or cannot be read, and
   // nothing changes then.
   virtual KWResult ApplySetting(const ParameterMap& params);
+  // The map a preset reference stands for: its file read over the
+  // reference; any other map as it is. -1 as ApplySetting, resolved
+  // untouched then.
+  KWResult ResolvePresetReference(const ParameterMap& params, ParameterMap& resolved);
   // The host's filter rectangle as the filter maps it.
   virtual QSize GetOutputSize();
 
@@ -143,5 +147,6 @@ void ForwardColorConversion(int32_t sourceSpace, const int16_t in[4], int32_t ta
 // incomplete group is ignored.
 QVariantMap DecodeMapParameterText(const QString& text);
 
-// Exactly four entries, among them SEca, SEus and SEna.
+// Exactly four entries, among them SEca, SEus and SEna, not counting empty
+// localisation sub-maps (SEls, SElc, SEld).
 bool IsPresetReference(const ParameterMap& params);

@@ -147,6 +147,54 @@ TEST_F(GeneralFilterTest, PresetReferenceReadsItsFileAndMergesIt) {
   EXPECT_EQ(loaded, 1);
 }
 
+// A reference over a fresh map (as one decoded from the plug-in) still
+// names its file; sub-maps with content make it a map of its own.
+TEST(PresetReferenceTest, EmptyLocalisationSubMapsDoNotCount) {
+  auto over = [](ParameterMap base, const ParameterMap& added) {
+    for (auto it = added.cbegin(); it != added.cend(); ++it) base.insert(it.key(), it.value());
+    return base;
+  };
+  const ParameterMap reference = Reference("Landscapes", "Soft Oil", false);
+  const struct {
+    const char* what;
+    ParameterMap params;
+    bool isReference;
+  } cases[] = {
+      {"the four keys alone", reference, true},
+      {"over a new parameter map", over(NewParameterMap(), reference), true},
+      {"with one empty sub-map", over({{SElc, QVariantMap()}}, reference), true},
+      {"with a named sub-map", over({{SEls, QVariantMap{{"en-us", "Soft Oil"}}}}, reference), false},
+      {"with an empty text for a sub-map", over({{SEls, QString()}}, reference), false},
+      {"with a fifth key", over({{PTbs, 3}}, reference), false},
+      {"new map alone", NewParameterMap(), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsPresetReference(c.params), c.isReference) << c.what;
+}
+
+TEST_F(GeneralFilterTest, ResolvingAReferenceGivesItsFileOverTheReference) {
+  WritePreset(factory_ + "/Daubery/Landscapes__Soft Oil.f1s",
+              PresetWith(FiIM, "Soft Oil", "Landscapes", {{PTbs, 61}}));
+  ParameterMap reference = NewParameterMap();
+  const ParameterMap keys = Reference("Landscapes", "Soft Oil", false);
+  for (auto it = keys.cbegin(); it != keys.cend(); ++it) reference.insert(it.key(), it.value());
+  const ParameterMap before = Current();
+
+  ParameterMap resolved;
+  ASSERT_EQ(General().ResolvePresetReference(reference, resolved), KWResult::kDone);
+  EXPECT_EQ(resolved.value(PTbs), 61);
+  EXPECT_EQ(resolved.value(FiMO), FiIM);
+  EXPECT_EQ(resolved.value(SEus), false);
+  EXPECT_EQ(Current(), before);  // resolving applies nothing
+
+  ParameterMap untouched{{PTbs, 1}};
+  EXPECT_EQ(General().ResolvePresetReference(Reference("Landscapes", "Missing", false), untouched),
+            KWResult::kFailed);
+  EXPECT_EQ(untouched, (ParameterMap{{PTbs, 1}}));
+  // Not a reference: given back as it is.
+  ASSERT_EQ(General().ResolvePresetReference({{PTbs, 4}}, resolved), KWResult::kDone);
+  EXPECT_EQ(resolved, (ParameterMap{{PTbs, 4}}));
+}
+
 TEST_F(GeneralFilterTest, UserReferenceFindsPresetsFiledByMedium) {
   WritePreset(userData_ + "/Daubery/Paint/Portraits__Soft Light.f1s",
               PresetWith(FiOP, "Soft Light", "Portraits", {{PTbs, 33}}));

@@ -3,6 +3,10 @@ if(TARGET daubery_host_remote_pixels)
   daubery_add_test(remote_pixel_block_tests
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/pixels_blocks_test.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/output_color_cache_test.cpp
-    LIBS daubery_host_remote_pixels Qt5::Core)
+    LIBS daubery_host_remote_pixels)
+endif()
+if(TARGET daubery_host_remote)
+  daubery_add_test(remote_color_cache_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/output_color_cache_test.cpp
+    LIBS daubery_host_remote Qt5::Core)
 endif()

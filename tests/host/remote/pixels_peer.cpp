@@ -76,15 +76,15 @@ class PeerServer {
     endpoint_.ConnectEngine(int(getppid()));
     Register();
     self_.Tell('c');
-    while (!self_.Hear('q', 1)) {
+    for (;;) {
       try {
-        endpoint_.ProcessIncoming(5);
+        // The word to stop is looked for only when the engine is quiet.
+        if (!endpoint_.ProcessIncoming(5) && self_.Hear('q', 1)) return 0;
       } catch (const std::exception& e) {
         std::fprintf(stderr, "pixels peer: %s\n", e.what());
         return 3;
       }
     }
-    return 0;
   }
 
  private:
@@ -132,9 +132,15 @@ class PeerServer {
       const int channels = q.Channels();
       const size_t rowBytes = size_t(q.RowBytes());
       const size_t need = size_t(tile.Height() - 1) * rowBytes + size_t(tile.Width() * bps * channels);
-      auto buffer = OpenBuffer(q.BufferName());
+      // Kept open between the tiles of one read, as a plug-in does.
+      if (q.ReopenBuffer() || !source_ || source_->FullName() != q.BufferName()) source_ = OpenBuffer(q.BufferName());
+      IPCMemoryBuffer* buffer = source_.get();
       if (!buffer || size_t(buffer->Size()) < need || q.Step() != 1) {
         status = -1;
+      } else if (script_.fastFill) {
+        auto* payload = static_cast<unsigned char*>(buffer->Data());
+        for (int y = tile.top; y < tile.bottom; ++y)
+          std::memset(payload + size_t(y - tile.top) * rowBytes, y & 255, size_t(tile.Width() * bps * channels));
       } else {
         auto* payload = static_cast<unsigned char*>(buffer->Data());
         for (int y = tile.top; y < tile.bottom; ++y)
@@ -265,6 +271,7 @@ class PeerServer {
   PeerScript script_;
   PluginSideEndpoint endpoint_;
   std::FILE* log_ = nullptr;
+  std::unique_ptr<IPCMemoryBuffer> source_;
   int sourceRequests_ = 0;
   int maskRequests_ = 0;
 };

@@ -42,6 +42,9 @@ struct PeerScript {
   int32_t outputStatus = 0;
   // Image conversion: the bytes inverted in place, answered with this status.
   int32_t convertStatus = 0;
+  // Source tiles filled row by row with one byte value instead of the
+  // picture, so that a benchmark times the link and not the peer.
+  bool fastFill = false;
 };
 
 struct PeerLogEntry {

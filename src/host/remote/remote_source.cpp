@@ -11,6 +11,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <stdexcept>
 
@@ -20,6 +21,7 @@
 #include "image/image_resize.h"
 #include "image/render_exception.h"
 #include "image/resample.h"
+#include "ipc/ipc_error.h"
 #include "ipc/memory_buffer.h"
 #include "ipc/wire/messages.h"
 #include "ui/services/clock.h"
@@ -50,6 +52,13 @@ KWResult CopyOverlap(const KWImageBuffer& source, KWImageBuffer& dst) {
 }
 
 
+// Payload of a tile buffer: 500 rows of the whole block. Zero when that
+// does not fit a buffer's size word.
+int TileBufferBytes(int32_t rowBytes) {
+  const int64_t bytes = int64_t(kHostTileEdge) * rowBytes;
+  return bytes > 0 && bytes <= int64_t(std::numeric_limits<int>::max()) - 8 ? int(bytes) : 0;
+}
+
 }  // namespace
 
 std::shared_ptr<KWImageBuffer> RemoteHostAdapter::SourceBlock() const { return std::atomic_load(&sourceBlock); }
@@ -68,10 +77,11 @@ void RemoteHostAdapter::ScaleBuffer(KWResult& result, KWImageBuffer& destination
 }
 
 KWResult RemoteHostAdapter::ReadHostTiles(KWImageBuffer& dst, int32_t step) {
-  if (!IsGuiThread() || dst.rect.IsEmpty()) return KWResult::kFailed;
+  const int bufferBytes = TileBufferBytes(dst.rowBytes);
+  if (!IsGuiThread() || dst.rect.IsEmpty() || bufferBytes == 0) return KWResult::kFailed;
   try {
     const std::string& server = ServerName();
-    IPCMemoryBuffer buffer(server, "In", server, int(int64_t(kHostTileEdge) * dst.rowBytes), true);
+    IPCMemoryBuffer buffer(server, "In", server, bufferBytes, true);
     const std::vector<Rect> tiles = HostTiles(dst.rect);
     for (size_t i = 0; i < tiles.size(); ++i) {
       msgReadScaledInputPixels request;
@@ -93,6 +103,10 @@ KWResult RemoteHostAdapter::ReadHostTiles(KWImageBuffer& dst, int32_t step) {
     }
     return KWResult::kDone;
   } catch (const std::runtime_error& e) {
+    Log(QStringLiteral("source read from the host failed: %1").arg(QString::fromUtf8(e.what())));
+    return KWResult::kFailed;
+  } catch (const InterProcessException& e) {
+    // No "In" buffer: a failed read, not a failed link.
     Log(QStringLiteral("source read from the host failed: %1").arg(QString::fromUtf8(e.what())));
     return KWResult::kFailed;
   }
@@ -189,10 +203,12 @@ void RemoteHostAdapter::FetchMask() {
   const int bytesPerSample = GetBytesPerChannel();
   if (bounds.IsEmpty() || (bytesPerSample != 1 && bytesPerSample != 2)) return;
   std::shared_ptr<KWImageBuffer> block = ZeroedBlock(bounds, bytesPerSample, 1);
+  const int bufferBytes = TileBufferBytes(block->rowBytes);
+  if (bufferBytes == 0) return;
   bool fullySelected = false;
   try {
     const std::string& server = ServerName();
-    IPCMemoryBuffer buffer(server, "MaskBuffer", server, int(int64_t(kHostTileEdge) * block->rowBytes), true);
+    IPCMemoryBuffer buffer(server, "MaskBuffer", server, bufferBytes, true);
     const std::vector<Rect> tiles = HostTiles(bounds);
     for (size_t i = 0; i < tiles.size() && !fullySelected; ++i) {
       msgReadScaledMaskPixels request;
@@ -218,6 +234,10 @@ void RemoteHostAdapter::FetchMask() {
     Log(QStringLiteral("mask read from the host failed, all of it counts as selected: %1")
             .arg(QString::fromUtf8(e.what())));
     fullySelected = true;
+  } catch (const InterProcessException& e) {
+    // No "MaskBuffer": no mask this time; a later read tries again.
+    Log(QStringLiteral("mask read from the host failed: %1").arg(QString::fromUtf8(e.what())));
+    return;
   }
   if (fullySelected) {
     if (bytesPerSample == 1) {

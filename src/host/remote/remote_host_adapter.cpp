@@ -158,6 +158,8 @@ void RemoteHostAdapter::processClientMessage() {
     return;
   }
   if (deadlinePending && now > keepAliveDeadline) {
+    linkGone = true;
+    if (pollTimer) pollTimer->Stop();
     UnlinkLinkSegments(ServerName());
     if (services.exitProcess) {
       services.exitProcess(0);

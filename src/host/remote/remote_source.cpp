@@ -114,7 +114,7 @@ KWResult RemoteHostAdapter::ReadHostTiles(KWImageBuffer& dst, int32_t step) {
 
 void RemoteHostAdapter::FetchSourcePixels() {
   if (SourceBlock() || !IsGuiThread()) return;
-  sourceFetchFailed = false;
+  sourceFetchFailed.store(false);
   sourceFetchResult = KWResult::kDone;
   const Rect filter = GetFilterRect();
   const int bytesPerSample = GetBytesPerChannel();
@@ -130,7 +130,7 @@ void RemoteHostAdapter::FetchSourcePixels() {
     }
   }
   if (result != KWResult::kDone) {
-    sourceFetchFailed = true;
+    sourceFetchFailed.store(true);
     sourceFetchResult = result;
   }
   if (block) std::atomic_store(&sourceBlock, block);
@@ -150,7 +150,7 @@ KWResult RemoteHostAdapter::ReadInputPixels(KWImageBuffer& dst) {
   const std::shared_ptr<KWImageBuffer> source = SourceBlock();
   // A failed fetch leaves a block of zeros and whatever tiles arrived: no
   // read passes that off as the picture.
-  if (!source || sourceFetchFailed) return KWResult::kFailed;
+  if (!source || sourceFetchFailed.load()) return KWResult::kFailed;
   if (dst.bytesPerSample == source->bytesPerSample) {
     if (&dst == source.get()) return ReadHostTiles(dst, 1);
     return CopyOverlap(*source, dst);
@@ -167,7 +167,7 @@ KWResult RemoteHostAdapter::ReadScaledInputPixels(KWImageBuffer& dst, Point scal
   if (filter.Width() == scaledSize.x && filter.Height() == scaledSize.y) return ReadInputPixels(dst);
   FetchSourcePixels();
   const std::shared_ptr<KWImageBuffer> source = SourceBlock();
-  if (!source || sourceFetchFailed) return KWResult::kFailed;
+  if (!source || sourceFetchFailed.load()) return KWResult::kFailed;
   std::shared_ptr<KWImageBuffer> from;
   if (dst.bytesPerSample == source->bytesPerSample) {
     from = source;
@@ -184,7 +184,7 @@ KWResult RemoteHostAdapter::ReadScaledInputPixels(KWImageBuffer& dst, Point scal
 
 KWResult RemoteHostAdapter::ReadPyramidPixels(Image<unsigned char>& dst, Point scaledSize, bool usePyramid) {
   if (dst.GetRect().IsEmpty()) return KWResult::kDone;
-  if (sourceFetchFailed) return KWResult::kFailed;
+  if (sourceFetchFailed.load()) return KWResult::kFailed;
   const Rect frame(0, 0, scaledSize.x, scaledSize.y);
   if (usePyramid && pyramid.CurrentLevel() >= 1) {
     const ImagePyramid::LevelPtr level = pyramid.LevelForArea(frame);
@@ -198,7 +198,7 @@ KWResult RemoteHostAdapter::ReadPyramidPixels(Image<unsigned char>& dst, Point s
 }
 
 void RemoteHostAdapter::FetchMask() {
-  if (std::atomic_load(&maskBlock) || maskFetchFailed || !IsGuiThread()) return;
+  if (std::atomic_load(&maskBlock) || maskFetchFailed.load() || !IsGuiThread()) return;
   const Rect bounds = GetMaskBounds();
   const int bytesPerSample = GetBytesPerChannel();
   if (bounds.IsEmpty() || (bytesPerSample != 1 && bytesPerSample != 2)) return;
@@ -224,7 +224,7 @@ void RemoteHostAdapter::FetchMask() {
         // The plug-in could not read its own mask: selecting everything
         // would paint outside the selection.
         Log(QStringLiteral("the plug-in failed to read the mask (%1)").arg(reply->Status()));
-        maskFetchFailed = true;
+        maskFetchFailed.store(true);
         return;
       }
       if (!reply->Served() || !CopyTileFromPayload(buffer.Data(), size_t(buffer.Size()), tiles[i], *block))
@@ -303,7 +303,7 @@ void RemoteHostAdapter::BuildImagePyramid() {
   pyramid.Clear();
   try {
     const std::shared_ptr<KWImageBuffer> eightBit = SourceBlock8();
-    if (!eightBit || sourceFetchFailed) return;
+    if (!eightBit || sourceFetchFailed.load()) return;
     const PixelFormat format = GetPixelFormat(nullptr);
     // Level 0 views the 8-bit block and keeps it alive, whatever later
     // selections drop.

@@ -13,35 +13,6 @@
 #include "support/ipc/forked_peer.h"
 #include "support/ipc/plugin_side_endpoint.h"
 
-uint16_t PeerPictureSample(int x, int y, int channel, int bytesPerSample) {
-  const uint32_t v = uint32_t(x * 7 + y * 13 + channel * 61);
-  return bytesPerSample == 2 ? uint16_t((v * 97u) % 32769u) : uint16_t(v & 255u);
-}
-
-uint16_t PeerMaskSample(int x, int y, int bytesPerSample) {
-  const uint32_t v = uint32_t(x + 2 * y);
-  return bytesPerSample == 2 ? uint16_t((v * 53u) % 32769u) : uint16_t(v & 255u);
-}
-
-namespace {
-
-void PutSample(unsigned char* at, int bytesPerSample, uint16_t value) {
-  if (bytesPerSample == 2) std::memcpy(at, &value, 2);
-  else *at = static_cast<unsigned char>(value);
-}
-
-}  // namespace
-
-std::unique_ptr<KWImageBuffer> PeerPicture(const Rect& rect, int bytesPerSample, int channels) {
-  auto picture = std::make_unique<KWImageBuffer>(rect, bytesPerSample, channels);
-  for (int y = rect.top; y < rect.bottom; ++y)
-    for (int x = rect.left; x < rect.right; ++x)
-      for (int c = 0; c < channels; ++c)
-        PutSample(picture->ByteAddress(x, y) + c * bytesPerSample, bytesPerSample,
-                  PeerPictureSample(x, y, c, bytesPerSample));
-  return picture;
-}
-
 uint64_t PeerHash(const void* bytes, size_t count, uint64_t hash) {
   const auto* b = static_cast<const unsigned char*>(bytes);
   for (size_t i = 0; i < count; ++i) hash = (hash ^ b[i]) * 1099511628211ull;
@@ -62,7 +33,7 @@ namespace {
 class PeerServer {
  public:
   PeerServer(ForkedPeer& self, const std::string& server, const PeerScript& script, const std::string& logPath)
-      : self_(self), server_(server), script_(script), endpoint_(server, ShortLinkTimings()) {
+      : self_(self), server_(server), script_(script), endpoint_(server, ShortLinkTimings()), tiles_(server) {
     log_ = std::fopen(logPath.c_str(), "wb");
   }
   ~PeerServer() {
@@ -122,60 +93,24 @@ class PeerServer {
 
   void ServeSource(msgBase* m) {
     Record(m);
-    const auto q = m->As<msgReadScaledInputPixels>();
     const int index = sourceRequests_++;
     msgReadScaledInputPixelsResponse reply;
-    int32_t status = script_.sourceFailFrom >= 0 && index >= script_.sourceFailFrom ? script_.sourceStatus : 0;
-    if (status == 0) {
-      const Rect tile = q.TileRect().To<Rect>();
-      const int bps = q.BytesPerSample();
-      const int channels = q.Channels();
-      const size_t rowBytes = size_t(q.RowBytes());
-      const size_t need = size_t(tile.Height() - 1) * rowBytes + size_t(tile.Width() * bps * channels);
-      // Kept open between the tiles of one read, as a plug-in does.
-      if (q.ReopenBuffer() || !source_ || source_->FullName() != q.BufferName()) source_ = OpenBuffer(q.BufferName());
-      IPCMemoryBuffer* buffer = source_.get();
-      if (!buffer || size_t(buffer->Size()) < need || q.Step() != 1) {
-        status = -1;
-      } else if (script_.fastFill) {
-        auto* payload = static_cast<unsigned char*>(buffer->Data());
-        for (int y = tile.top; y < tile.bottom; ++y)
-          std::memset(payload + size_t(y - tile.top) * rowBytes, y & 255, size_t(tile.Width() * bps * channels));
-      } else {
-        auto* payload = static_cast<unsigned char*>(buffer->Data());
-        for (int y = tile.top; y < tile.bottom; ++y)
-          for (int x = tile.left; x < tile.right; ++x)
-            for (int c = 0; c < channels; ++c)
-              PutSample(payload + size_t(y - tile.top) * rowBytes + size_t(((x - tile.left) * channels + c) * bps),
-                        bps, PeerPictureSample(x, y, c, bps));
-      }
-    }
-    reply.SetStatus(status);
+    if (script_.sourceFailFrom >= 0 && index >= script_.sourceFailFrom)
+      reply.SetStatus(script_.sourceStatus);
+    else
+      reply.SetStatus(tiles_.ServeSource(m->As<msgReadScaledInputPixels>(), script_.fastFill));
     endpoint_.SendResponse(reply);
   }
 
   void ServeMask(msgBase* m) {
     Record(m);
-    const auto q = m->As<msgReadScaledMaskPixels>();
     const int index = maskRequests_++;
     msgReadScaledMaskPixelsResponse reply;
     if (index == script_.maskFailAt) {
       reply.SetStatus(-1);
       reply.SetServed(true);
-    } else if (script_.hasMask && index != script_.maskRefuseAt && !q.DoNotServe()) {
-      const Rect tile = q.TileRect().To<Rect>();
-      const int bps = q.BytesPerSample();
-      const size_t rowBytes = size_t(q.RowBytes());
-      auto buffer = OpenBuffer(q.BufferName());
-      const size_t need = size_t(tile.Height() - 1) * rowBytes + size_t(tile.Width() * bps);
-      if (buffer && size_t(buffer->Size()) >= need) {
-        auto* payload = static_cast<unsigned char*>(buffer->Data());
-        for (int y = tile.top; y < tile.bottom; ++y)
-          for (int x = tile.left; x < tile.right; ++x)
-            PutSample(payload + size_t(y - tile.top) * rowBytes + size_t((x - tile.left) * bps), bps,
-                      PeerMaskSample(x, y, bps));
-        reply.SetServed(true);
-      }
+    } else if (script_.hasMask && index != script_.maskRefuseAt) {
+      reply.SetServed(tiles_.ServeMask(m->As<msgReadScaledMaskPixels>()));
     }
     endpoint_.SendResponse(reply);
   }
@@ -271,7 +206,7 @@ class PeerServer {
   PeerScript script_;
   PluginSideEndpoint endpoint_;
   std::FILE* log_ = nullptr;
-  std::unique_ptr<IPCMemoryBuffer> source_;
+  PictureTileServer tiles_;
   int sourceRequests_ = 0;
   int maskRequests_ = 0;
 };

@@ -14,15 +14,9 @@
 #include "image/image_buffer.h"
 #include "image/rect.h"
 #include "ipc/link_timings.h"
+#include "support/ipc/picture_tiles.h"
 
 class ForkedPeer;
-
-// The generated picture and mask: one value per sample position, in the
-// 16-bit range 0..32768 at 2 bytes per sample.
-uint16_t PeerPictureSample(int x, int y, int channel, int bytesPerSample);
-uint16_t PeerMaskSample(int x, int y, int bytesPerSample);
-// The picture over rect, as the engine should hold it.
-std::unique_ptr<KWImageBuffer> PeerPicture(const Rect& rect, int bytesPerSample, int channels);
 
 // FNV-1a over bytes, the log's pixel hash.
 uint64_t PeerHash(const void* bytes, size_t count, uint64_t hash = 1469598103934665603ull);

@@ -8,11 +8,9 @@ if(TARGET daubery_host_remote_pixels)
 endif()
 if(TARGET daubery_host_remote)
   find_package(Qt5 5.15 REQUIRED COMPONENTS Test)
-  add_library(daubery_test_pixels_peer STATIC
-    ${CMAKE_CURRENT_LIST_DIR}/pixels_peer.cpp
-    ${PROJECT_SOURCE_DIR}/tests/support/ipc/forked_peer.cpp)
-  target_include_directories(daubery_test_pixels_peer PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(daubery_test_pixels_peer PUBLIC daubery_ipc daubery_image_core)
+  add_library(daubery_test_pixels_peer STATIC ${CMAKE_CURRENT_LIST_DIR}/pixels_peer.cpp)
+  target_include_directories(daubery_test_pixels_peer PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+  target_link_libraries(daubery_test_pixels_peer PUBLIC daubery_test_ipc)
 
   daubery_add_test(remote_color_cache_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/output_color_cache_test.cpp

@@ -9,5 +9,4 @@ daubery_add_test(ipc_endpoint_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/endpoint_link_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/endpoint_process_watch_test.cpp
-    ${PROJECT_SOURCE_DIR}/tests/support/ipc/forked_peer.cpp
-  LIBS daubery_ipc)
+  LIBS daubery_test_ipc)

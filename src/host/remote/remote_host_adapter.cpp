@@ -205,7 +205,7 @@ void RemoteHostAdapter::OnShowUI(msgBase*) {
   aborted.store(false);
   SetPollInterval(services.timings.pollSlowMs);
   SelectImage(GetCurrentImageID(), true);
-  if (!sourceFetchFailed) {
+  if (!sourceFetchFailed.load()) {
     emit showUI();
     return;
   }

@@ -210,7 +210,7 @@ class RemoteHostAdapter : public IHostAdapter, public ClientProxy, public Progre
   int PollIntervalMs() const;
   bool IsPolling() const;
   int64_t KeepAliveDeadline() const { return keepAliveDeadline; }
-  bool SourceFetchFailed() const { return sourceFetchFailed; }
+  bool SourceFetchFailed() const { return sourceFetchFailed.load(); }
   bool IsOutputAcknowledgementPending() const { return outputAckPending; }
   const HostInfo* GetHostInfo() const { return hostInfo.get(); }
 
@@ -285,12 +285,14 @@ class RemoteHostAdapter : public IHostAdapter, public ClientProxy, public Progre
   ImagePyramid pyramid;
   int64_t keepAliveDeadline = -1;
   std::atomic<bool> aborted{false};
-  bool sourceFetchFailed = false;
+  // Written by the GUI thread's fetch, read by pool threads' scaled reads.
+  std::atomic<bool> sourceFetchFailed{false};
   // What the last fetch of the source gave (set with the flag above): 1 for
   // the user's cancel in the host, -1 and -108 for failures.
   KWResult sourceFetchResult = KWResult::kDone;
   // The plug-in answered a mask tile with a failure: mask reads give -1.
-  bool maskFetchFailed = false;
+  // Read by pool threads' mask reads as well.
+  std::atomic<bool> maskFetchFailed{false};
   bool outputOnNewLayer = false;
   bool outputAckPending = false;
   bool windowShownOrRenderRequested = false;

@@ -121,7 +121,7 @@ bool RemoteHostAdapter::SelectImage(int id, bool fetch) {
   }
   if (fetch) {
     FetchSourcePixels();
-    if (!sourceFetchFailed) {
+    if (!sourceFetchFailed.load()) {
       MakeSource8Bit();
       BuildImagePyramid();
     }

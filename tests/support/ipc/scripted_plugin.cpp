@@ -8,9 +8,16 @@
 #include "ipc/memory_buffer.h"
 
 ScriptedPlugin::ScriptedPlugin(const std::string& server, LinkTimings timings)
-    : PluginSideEndpoint(server, std::move(timings)) {
+    : PluginSideEndpoint(server, std::move(timings)), tiles_(server) {
   for (int32_t selector : {kMsgOK, kMsgCancel, kMsgFinishedRendering, kMsgProgress})
     RegisterHandler(selector, [this](msgBase* msg) { Record(msg); });
+  for (int32_t selector : {kMsgReadScaledInputPixels, kMsgReadScaledMaskPixels})
+    RegisterHandler(selector, [this](msgBase* msg) {
+      Record(msg);
+      WireSlot reply;
+      tiles_.Answer(msg, reply);
+      SendResponse(reply.bytes, MessageSize(reply.Base()->Selector()));
+    });
   RegisterHandler(kMsgWriteOutputPixels, [this](msgBase* msg) {
     Record(msg);
     msgOutputWritten answer;

@@ -4,9 +4,10 @@
 // a forked child (ForkedPeer), since both channels are named after their
 // process ids.
 //
-// Every message of the engine it takes is kept in order; the engine's
-// requests get the answers set up with the Serve... calls. Every wait is
-// bounded by the link's timings.
+// Every message of the engine it takes is kept in order. Source and mask
+// requests are served from the generated picture (PictureTileServer), output
+// blocks acknowledged with the status set. Every wait is bounded by the
+// link's timings.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include "ipc/link_timings.h"
 #include "ipc/proxy_base.h"
 #include "ipc/wire/messages.h"
+#include "support/ipc/picture_tiles.h"
 #include "support/ipc/plugin_side_endpoint.h"
 
 class ScriptedPlugin : public PluginSideEndpoint {
@@ -71,6 +73,7 @@ class ScriptedPlugin : public PluginSideEndpoint {
 
   std::vector<WireSlot> engineMessages_;
   int32_t outputStatus_ = 0;
+  PictureTileServer tiles_;
 };
 
 // A msgImageInfo of one 8-bit RGB image of width x height, the filter,

@@ -4,6 +4,7 @@
 find_package(Qt5 5.15 REQUIRED COMPONENTS Widgets)
 
 add_library(daubery_application STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/final_render_report.cpp
   ${CMAKE_CURRENT_LIST_DIR}/main_routine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/standalone_host_application.cpp
   ${CMAKE_CURRENT_LIST_DIR}/usage_feeds.cpp
@@ -20,7 +21,7 @@ target_link_libraries(daubery_application PUBLIC
 add_library(daubery_program_window STATIC ${CMAKE_CURRENT_LIST_DIR}/program_window.cpp)
 target_include_directories(daubery_program_window PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(daubery_program_window PUBLIC daubery_app_base PRIVATE daubery_ui_window
-  daubery_ui_effect_window)
+  daubery_ui_effect_window daubery_ui_window_dialogs)
 
 add_executable(daubery ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(daubery PRIVATE daubery_application daubery_program_window)

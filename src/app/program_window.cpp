@@ -1,6 +1,7 @@
 #include "app/program_window.h"
 
 #include "app/base/base_graphics_application.h"
+#include "ui/preferences/window_dialogs_impl.h"
 #include "ui/presets/edit_settings_dialog.h"
 #include "ui/presets/settings_widget.h"
 #include "ui/window/effect/daubery_dialog.h"
@@ -11,7 +12,10 @@ std::shared_ptr<IFilterWindow> CreatePlainFilterWindow(QWidget* parent) {
 }
 
 std::shared_ptr<IFilterWindow> CreateEffectWindow(QWidget* parent) {
-  return std::make_shared<DauberyDialog>(parent);
+  auto window = std::make_shared<DauberyDialog>(parent);
+  // Preferences, the consent question and the machine report.
+  window->SetDialogs(&ProgramDialogs());
+  return window;
 }
 
 void InstallProgramMainWindow() {

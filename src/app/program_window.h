@@ -13,7 +13,8 @@ class QWidget;
 // shows it.
 std::shared_ptr<IFilterWindow> CreatePlainFilterWindow(QWidget* parent);
 
-// A new, not yet built DauberyDialog with parent, likewise.
+// A new, not yet built DauberyDialog with parent, likewise, with the
+// program's dialogs (ProgramDialogs).
 std::shared_ptr<IFilterWindow> CreateEffectWindow(QWidget* parent);
 
 // SetMainWindowFactory with CreateEffectWindow, whose left pane is the

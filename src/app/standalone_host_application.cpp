@@ -18,6 +18,7 @@
 #include "app/command_line_presets.h"
 #include "app/file_arguments.h"
 #include "app/file_names.h"
+#include "app/final_render_report.h"
 #include "app/base/filter_window_interface.h"
 #include "app/single_instance.h"
 #include "app/unsaved_changes.h"
@@ -133,6 +134,9 @@ StandaloneHostApplication::StandaloneHostApplication(int& argc, char** argv)
   if (qEnvironmentVariableIsEmpty("KW_DEBUG")) SetRenderDebugSink(&DropRenderTimingLine);
   // The preset catalogue links no widgets: its boxes find the window here.
   SetPresetDialogParentSource([this]() -> QWidget* { return MainWindow(); });
+  // Installed here, not with the window: command-line renders report too.
+  Renderer::SetRenderTimeCounter(&CurrentClockCounter);
+  Renderer::SetFinalRenderUsageHook(&RecordFinalRenderReport);
 
   if (parse_.options.IsCommandLineRender()) {
     // A script's run: nothing may wait for a click.
@@ -171,6 +175,8 @@ StandaloneHostApplication::~StandaloneHostApplication() {
   // folders it reads; its destructor joins a running check.
   SettingsManager::ReleaseInstance();
   SetPresetDialogParentSource({});
+  Renderer::SetFinalRenderUsageHook(nullptr);
+  Renderer::SetRenderTimeCounter(nullptr);
   if (filter_) DestroyGeneralFilter(filter_);
   filter_ = nullptr;
   hostAdapter_.reset();

@@ -82,15 +82,40 @@ bool ConvertParamText(const QString& text, int key, QVariant* value, QString* me
   }
 }
 
+// The keys the text's "param" elements name, as far as the text is well
+// formed and no deeper than the reader goes.
+QList<int> ParamKeysOf(const QString& xmlText) {
+  QList<int> keys;
+  QXmlStreamReader reader(xmlText);
+  int depth = 0;
+  while (!reader.atEnd() && !reader.hasError()) {
+    reader.readNext();
+    if (reader.isEndElement()) --depth;
+    if (!reader.isStartElement()) continue;
+    if (++depth > kMaxPreviousVersionNesting) break;
+    if (reader.name() != QLatin1String("param")) continue;
+    bool ok = false;
+    const int key = int(reader.attributes().value(QLatin1String("keyid")).toUInt(&ok));
+    if (ok) keys.append(key);
+  }
+  return keys;
+}
+
 }  // namespace
 
 bool ReadPreviousVersionSettingXml(const QString& xmlText, ParameterMap* params,
                                    QString* messages) {
   QXmlStreamReader reader(xmlText);
+  int depth = 0;
   while (!reader.atEnd()) {
     if (reader.hasError()) break;
     reader.readNext();
+    if (reader.isEndElement()) --depth;
     if (!reader.isStartElement()) continue;
+    if (++depth > kMaxPreviousVersionNesting) {
+      reader.raiseError(QStringLiteral("nested too deep"));
+      break;
+    }
     const QXmlStreamAttributes attributes = reader.attributes();
 
     if (reader.name() == QLatin1String("setting")) {
@@ -126,6 +151,7 @@ bool ReadPreviousVersionSettingXml(const QString& xmlText, ParameterMap* params,
         continue;
       }
       reader.readNext();
+      if (reader.isEndElement()) --depth;
       if (reader.isCharacters()) {
         if (!ConvertParamText(reader.text().toString(), key, &entry.value(), messages))
           return false;
@@ -171,11 +197,30 @@ QStringList PreviousVersionPresetFolders(const QString& name, const QString& roa
 }
 
 bool UpgradePreviousVersionPreset(const Filter& filter, const QString& xmlText,
-                                  const QString& sourceName, bool componentPreset,
-                                  ParameterMap* out, QString* messages) {
+                                  const QString& sourceName, ParameterMap* out,
+                                  QString* messages) {
   filter.InitParameterMap(*out);
-  const bool read = componentPreset ? filter.ReadSettingXmlBase(xmlText, sourceName, out, messages)
-                                    : filter.ReadSettingXml(xmlText, sourceName, out, messages);
+  const bool read = filter.ReadSettingXml(xmlText, sourceName, out, messages);
   filter.UpgradeSetting(out, sourceName);
   return read;
+}
+
+bool UpgradePreviousVersionLayerPreset(const Filter& filter, const QString& xmlText,
+                                       const QString& sourceName, ParameterMap* out,
+                                       QString* messages) {
+  // The reader sets only keys the map holds, so it reads over the defaults;
+  // what the file does not name is dropped afterwards.
+  ParameterMap read = NewParameterMap();
+  filter.InitParameterMap(read);
+  const bool ok = filter.ReadSettingXmlBase(xmlText, sourceName, &read, messages);
+
+  ParameterMap kept = NewParameterMap();
+  for (int key : {int(SEls), int(SElc), int(SEld)}) kept.insert(key, read.value(key));
+  for (int key : ParamKeysOf(xmlText)) {
+    const auto entry = read.constFind(key);
+    if (entry != read.constEnd()) kept.insert(key, entry.value());
+  }
+  *out = kept;
+  filter.UpgradeSetting(out, sourceName);
+  return ok;
 }

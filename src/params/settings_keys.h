@@ -63,6 +63,13 @@ constexpr QLatin1String kNotificationNone = Latin1Literal("NotificationNone");
 constexpr QLatin1String kFlickrApiKey = Latin1Literal("FlickrApiKey");
 constexpr QLatin1String kFlickrApiSecret = Latin1Literal("FlickrApiSecret");
 constexpr QLatin1String kFlickrGroupId = Latin1Literal("FlickrGroupId");
+// The photo service's addresses; the defaults are placeholders that an
+// installation's system settings replace.
+constexpr QLatin1String kFlickrAuthUrl = Latin1Literal("FlickrAuthUrl");
+constexpr QLatin1String kFlickrRestUrl = Latin1Literal("FlickrRestUrl");
+constexpr QLatin1String kFlickrUploadUrl = Latin1Literal("FlickrUploadUrl");
+constexpr QLatin1String kFlickrUploadHost = Latin1Literal("FlickrUploadHost");
+constexpr QLatin1String kFlickrWebUrl = Latin1Literal("FlickrWebUrl");
 // The colour dialog's dominant component, a code 0..5.
 constexpr QLatin1String kColorPickerComponentId = Latin1Literal("Color Picker Component Id");
 // An auto-hiding pane's mode, true while docked; %1 is the pane's object
@@ -198,6 +205,16 @@ constexpr S kNotificationNone = S::Bool(kDismiss, kTop, K::kNotificationNone, fa
 constexpr S kFlickrApiKey = S::Text(kTop, kTop, K::kFlickrApiKey);
 constexpr S kFlickrApiSecret = S::Text(kTop, kTop, K::kFlickrApiSecret);
 constexpr S kFlickrGroupId = S::Text(kTop, kTop, K::kFlickrGroupId);
+constexpr S kFlickrAuthUrl = S::Text(kTop, kTop, K::kFlickrAuthUrl,
+                                     Latin1Literal("https://photos.velquor.example/services/auth/"));
+constexpr S kFlickrRestUrl = S::Text(kTop, kTop, K::kFlickrRestUrl,
+                                     Latin1Literal("https://photos.velquor.example/services/rest/"));
+constexpr S kFlickrUploadUrl = S::Text(kTop, kTop, K::kFlickrUploadUrl,
+                                       Latin1Literal("https://up.photos.velquor.example/services/"));
+constexpr S kFlickrUploadHost =
+    S::Text(kTop, kTop, K::kFlickrUploadHost, Latin1Literal("up.photos.velquor.example"));
+constexpr S kFlickrWebUrl =
+    S::Text(kTop, kTop, K::kFlickrWebUrl, Latin1Literal("https://photos.velquor.example/"));
 // Written only when a colour dialog is accepted.
 constexpr S kColorPickerComponentId = S::Int(kTop, kTop, K::kColorPickerComponentId, 2);
 // The save dialog's choices, each filter its own: read and written inside

@@ -15,7 +15,9 @@ daubery_add_test(application_tests
     ${CMAKE_CURRENT_LIST_DIR}/application_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/application_process_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/settings_file_test.cpp
-  LIBS daubery_application daubery_reports daubery_test_net Qt5::Widgets)
+    ${CMAKE_CURRENT_LIST_DIR}/final_render_report_test.cpp
+  LIBS daubery_application daubery_reports daubery_test_host daubery_test_net daubery_test_support
+    Qt5::Widgets)
 target_link_libraries(application_tests PRIVATE daubery_registered_media_main)
 add_dependencies(application_tests application_probe daubery)
 target_compile_definitions(application_tests PRIVATE

@@ -12,13 +12,14 @@ if(TARGET daubery)
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/end_to_end_support.cpp
       ${CMAKE_CURRENT_LIST_DIR}/end_to_end_render_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/end_to_end_reports_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/end_to_end_bad_input_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/end_to_end_save_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/end_to_end_single_instance_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/end_to_end_user_preset_test.cpp
     LIBS daubery_imageio daubery_imageio_fixtures daubery_image daubery_command_line
       daubery_preset_store daubery_test_presets daubery_test_host daubery_test_support_widgets
-      daubery_filter Qt5::Core)
+      daubery_test_net daubery_filter Qt5::Core)
   # The catalogue's save runs in this process, through a filter with the media.
   target_link_libraries(app_end_to_end_tests PRIVATE daubery_registered_media_main)
   add_dependencies(app_end_to_end_tests daubery end_to_end_window_probe factory_textures

@@ -5,6 +5,7 @@
 
 #include <QSettings>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "app/end_to_end_support.h"
 #include "filter/general_filter.h"
@@ -21,35 +22,40 @@
 namespace end_to_end {
 namespace {
 
+// A session of this process, saving into the folder the program reads: the
+// factory preset medium|preset loaded, changed by edit, saved as the user
+// preset "Mine|<name>". Call under ASSERT_NO_FATAL_FAILURE.
+void SaveUserPreset(ProgramSandbox& program, const QString& medium, const QString& preset, const QString& name,
+                    const std::function<void(ParameterMap&)>& edit = {}) {
+  SettingsSandbox settings;
+  QSettings store;
+  WriteSetting(store, SharedSettings::kUserFolder, program.Home() + QStringLiteral("/data"));
+  ScriptedPrompts prompts;
+  ScriptedSettingDetails details;
+  InMemoryHostAdapter host;
+  host.AddImage(*MakeSamplePicture8(8, 8));
+  IGeneralFilter* general = CreateGeneralFilter(&host, 0);
+  ASSERT_NE(general, nullptr);
+  ASSERT_EQ(GeneralFilter::Instance()->LoadSettingByName(true, medium, preset), KWResult::kDone);
+  if (edit) edit(GeneralFilter::Instance()->CurrentParameters());
+  {
+    SettingsManager catalogue(SettingsManager::Start::kEmpty);
+    details.AcceptNew(name, QStringLiteral("Mine"), QString());
+    catalogue.SaveCurrent();
+    const QString key = catalogue.FindSetting(QStringLiteral("Mine"), name, true);
+    ASSERT_FALSE(key.isEmpty()) << "nothing was saved";
+    EXPECT_TRUE(catalogue.SettingFilePath(key).startsWith(program.UserPresetFolder()))
+        << catalogue.SettingFilePath(key).toStdString();
+  }
+  DestroyGeneralFilter(general);
+}
+
 TEST(SavedUserPresetTest, PaintsFromTheCommandLineLikeThePresetItWasSavedFrom) {
   ProgramSandbox program;
   QTemporaryDir photos;
   ASSERT_TRUE(program.IsValid() && photos.isValid());
-  {
-    // This process saves into the folder the program will read.
-    SettingsSandbox settings;
-    QSettings store;
-    WriteSetting(store, SharedSettings::kUserFolder, program.Home() + QStringLiteral("/data"));
-    ScriptedPrompts prompts;
-    ScriptedSettingDetails details;
-    InMemoryHostAdapter host;
-    host.AddImage(*MakeSamplePicture8(8, 8));
-    IGeneralFilter* general = CreateGeneralFilter(&host, 0);
-    ASSERT_NE(general, nullptr);
-    ASSERT_EQ(GeneralFilter::Instance()->LoadSettingByName(true, QStringLiteral("Ink"),
-                                                           QStringLiteral("Fine Pen")),
-              KWResult::kDone);
-    {
-      SettingsManager catalogue(SettingsManager::Start::kEmpty);
-      details.AcceptNew(QStringLiteral("Soft Look"), QStringLiteral("Mine"), QString());
-      catalogue.SaveCurrent();
-      const QString key = catalogue.FindSetting(QStringLiteral("Mine"), QStringLiteral("Soft Look"), true);
-      ASSERT_FALSE(key.isEmpty()) << "nothing was saved";
-      EXPECT_TRUE(catalogue.SettingFilePath(key).startsWith(program.UserPresetFolder()))
-          << catalogue.SettingFilePath(key).toStdString();
-    }
-    DestroyGeneralFilter(general);
-  }
+  ASSERT_NO_FATAL_FAILURE(
+      SaveUserPreset(program, QStringLiteral("Ink"), QStringLiteral("Fine Pen"), QStringLiteral("Soft Look")));
 
   ASSERT_TRUE(CopySampleJpeg(photos.filePath("factory.jpg")));
   ASSERT_TRUE(CopySampleJpeg(photos.filePath("user.jpg")));
@@ -89,36 +95,18 @@ TEST(SavedUserPresetTest, APaintedAreaTravelsInTheSavedPreset) {
   ProgramSandbox program;
   QTemporaryDir photos;
   ASSERT_TRUE(program.IsValid() && photos.isValid());
-  {
-    SettingsSandbox settings;
-    QSettings store;
-    WriteSetting(store, SharedSettings::kUserFolder, program.Home() + QStringLiteral("/data"));
-    ScriptedPrompts prompts;
-    ScriptedSettingDetails details;
-    InMemoryHostAdapter host;
-    host.AddImage(*MakeSamplePicture8(8, 8));
-    IGeneralFilter* general = CreateGeneralFilter(&host, 0);
-    ASSERT_NE(general, nullptr);
-    ASSERT_EQ(GeneralFilter::Instance()->LoadSettingByName(true, QStringLiteral("Oil Paint"),
-                                                           QStringLiteral("Fine Detail")),
-              KWResult::kDone);
-    // As the mask painter leaves them: one area, Photorealism +100, one
-    // band across the middle of the picture.
+  // As the mask painter leaves them: one area, Photorealism +100, one band
+  // across the middle of the picture.
+  const auto paintBand = [](ParameterMap& current) {
     MaskLayerSet areas;
     areas.AddLayer({{Code::BEpr, QStringLiteral("100")}});
-    ParameterMap& current = GeneralFilter::Instance()->CurrentParameters();
     current.insert(Code::PBco, areas.ToText());
     current.insert(Code::PBm1, QStringLiteral("1 0.3 0 1 2 0.02 0.5 0.98 0.5"));
     current.insert(Code::PBm2, QStringLiteral("-1"));
     current.insert(Code::PBm3, QStringLiteral("-1"));
-    {
-      SettingsManager catalogue(SettingsManager::Start::kEmpty);
-      details.AcceptNew(QStringLiteral("Masked"), QStringLiteral("Mine"), QString());
-      catalogue.SaveCurrent();
-      ASSERT_FALSE(catalogue.FindSetting(QStringLiteral("Mine"), QStringLiteral("Masked"), true).isEmpty());
-    }
-    DestroyGeneralFilter(general);
-  }
+  };
+  ASSERT_NO_FATAL_FAILURE(SaveUserPreset(program, QStringLiteral("Oil Paint"), QStringLiteral("Fine Detail"),
+                                         QStringLiteral("Masked"), paintBand));
 
   ASSERT_TRUE(CopySampleJpeg(photos.filePath("plain.jpg")));
   ASSERT_TRUE(CopySampleJpeg(photos.filePath("masked.jpg")));

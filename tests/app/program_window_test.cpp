@@ -13,6 +13,7 @@
 #include "app/base/filter_window_interface.h"
 #include "presets/store/setting_details_dialog.h"
 #include "services/settings_sandbox.h"
+#include "ui/preferences/window_dialogs_impl.h"
 #include "ui/presets/edit_settings_dialog.h"
 #include "ui/window/effect/daubery_dialog.h"
 #include "ui/window/filter_window.h"
@@ -58,6 +59,7 @@ TEST_F(ProgramWindowTest, TheProgramsFactoryMakesTheEffectWindowNotYetBuiltOrSho
   EXPECT_EQ(effectWindow->parentWidget(), &owner);
   EXPECT_FALSE(effectWindow->isVisible());
   EXPECT_EQ(effectWindow->WindowResult(), 1) << "cancelled until it accepts";
+  EXPECT_EQ(&effectWindow->Dialogs(), &ProgramDialogs()) << "the consent question and preferences";
 
   // The application holds the window by this pointer alone.
   QPointer<DauberyDialog> watch(effectWindow);

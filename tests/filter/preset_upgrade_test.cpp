@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QObject>
 
 #include "filter/daubery_filter.h"
@@ -57,6 +59,12 @@ TEST(PreviousVersionReaderTest, ConvertsEachParameterByItsType) {
        "There were no characters for keyid \"" + xA + "\" \n"},
       {"not well formed", "<setting><parameters>" + Param(PTbs, "40"), false, PTbs, 40,
        "Error found while trying to read setting\n"},
+      {"nested far too deep", Setting(Param(PTbs, "40") + QString("<a>").repeated(100000) +
+                                      QString("</a>").repeated(100000)),
+       false, PTbs, 40, "Error found while trying to read setting\n"},
+      {"a few levels are fine",
+       Setting("<x><y><z>" + Param(PTbs, "41") + "</z></y></x>" + Param(PTth, "3")), true, PTbs,
+       41, ""},
   };
   const Daubery filter;
   for (const ReadCase& c : cases) {
@@ -148,7 +156,7 @@ TEST(PresetUpgradeTest, PreviousMajorVersionPresetsAreMarkedAsUpgraded) {
     ParameterMap params;
     QString messages;
     EXPECT_TRUE(
-        UpgradePreviousVersionPreset(filter, c.xml + "", "Daubery", false, &params, &messages))
+        UpgradePreviousVersionPreset(filter, c.xml + "", "Daubery", &params, &messages))
         << c.what;
     EXPECT_EQ(GetVariantMapParameter(params, SElc).value(ui), c.expectedCategory) << c.what;
     EXPECT_EQ(params.size(), 86) << c.what;  // the full parameter set
@@ -168,11 +176,61 @@ TEST(PresetUpgradeTest, ValuesOfAnOldPresetSurviveTheUpgrade) {
                       Param(FiMO, QString::number(FiIM)) + Param(PTbs, "70") +
                       Param(CVct, "RGB: 1 2 3 ") + "</parameters></setting>";
   ParameterMap params;
-  ASSERT_TRUE(UpgradePreviousVersionPreset(filter, xml, "Daubery", false, &params, nullptr));
+  ASSERT_TRUE(UpgradePreviousVersionPreset(filter, xml, "Daubery", &params, nullptr));
   EXPECT_EQ(params.value(FiMO), FiIM);
   EXPECT_EQ(params.value(PTbs), 70);
   EXPECT_EQ(params.value(BKvc), "RGB: 1 2 3 ");
   EXPECT_EQ(params.value(PTth), DefaultParameters().value(PTth));
+}
+
+TEST(PresetUpgradeTest, ComponentPresetsKeepExactlyTheKeysTheirFileCarries) {
+  EnsureRegistered();
+  const Daubery filter;
+  const QString ui = UILanguage();
+  const QString upgraded = QObject::tr("Upgraded");
+  const QList<int> texts{SEls, SElc, SEld};
+  const struct {
+    const char* what;
+    QString xml;
+    bool expectedResult;
+    QList<int> expectedKeys;
+    QString expectedName;
+  } cases[] = {
+      {"old layout, two parameters",
+       "<setting name=\"Rough\" category=\"Canvas\"><parameters>" + Param(CVct, "RGB: 1 2 3 ") +
+           Param(PTbs, "70") + "</parameters></setting>",
+       true, texts + QList<int>{CVct, PTbs}, "Rough"},
+      {"a key no longer registered is left out",
+       Setting("<lang locale=\"" + ui + "\" name=\"Old\"/>" + Param(PTbs, "70") +
+               "<param keyid=\"1\">5</param>"),
+       true, texts + QList<int>{PTbs}, "Old"},
+      {"empty element: the key is kept at its default", Setting(Param(PTbs, "")), true,
+       texts + QList<int>{PTbs}, ""},
+      {"bad keyid", Setting(Param(PTbs, "70") + "<param keyid=\"x\">1</param>"), false,
+       texts + QList<int>{PTbs}, ""},
+      {"no parameters at all", "<setting name=\"Bare\"/>", true, texts, "Bare"},
+  };
+  for (const auto& c : cases) {
+    ParameterMap params{{PTth, 99}};  // anything the caller left is replaced
+    EXPECT_EQ(UpgradePreviousVersionLayerPreset(filter, c.xml, "Canvas", &params, nullptr),
+              c.expectedResult)
+        << c.what;
+    QList<int> expected = c.expectedKeys;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(params.keys(), expected) << c.what;
+    EXPECT_EQ(GetVariantMapParameter(params, SEls).value(ui).toString(), c.expectedName)
+        << c.what;
+    EXPECT_TRUE(GetVariantMapParameter(params, SElc).value(ui).toString().endsWith(upgraded))
+        << c.what;
+  }
+
+  ParameterMap params;
+  ASSERT_TRUE(UpgradePreviousVersionLayerPreset(
+      filter, Setting(Param(CVct, "RGB: 1 2 3 ") + Param(PTbs, "70.9")), "Canvas", &params,
+      nullptr));
+  EXPECT_EQ(params.value(PTbs), 70);
+  EXPECT_EQ(params.value(CVct), "RGB: 1 2 3 ");
+  EXPECT_FALSE(params.contains(BKvc));  // the full presets' colour copy is not made
 }
 
 TEST(PresetUpgradeTest, PreviousVersionFolders) {

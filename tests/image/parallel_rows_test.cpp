@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "image/render_exception.h"
-#include "support/threads/qt_ready_for_threads.h"
 
 namespace {
 

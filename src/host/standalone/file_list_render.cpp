@@ -19,6 +19,17 @@ Renderer::FinalRenderUsageHook& UsageHook() {
   return hook;
 }
 
+Stopwatch::Counter& RenderTimeCounter() {
+  static Stopwatch::Counter counter = nullptr;
+  return counter;
+}
+
+// A stopped watch on the installed counter, else on the steady clock.
+Stopwatch RenderStopwatch() {
+  const Stopwatch::Counter counter = RenderTimeCounter();
+  return counter ? Stopwatch(counter, 1) : Stopwatch();
+}
+
 bool IsFileBasedHost(IHostAdapter& host) {
   const int kind = host.GetHostKind();
   return kind == IHostAdapter::Standalone || kind == IHostAdapter::External;
@@ -115,13 +126,15 @@ KWResult RenderEachImage(RenderDelegate* delegate, const QList<int>& imageIds, R
 
 }  // namespace
 
-void Renderer::AddFinalRenderUsageEntry(int result, QDateTime start,
+void Renderer::AddFinalRenderUsageEntry(int result, int64_t elapsedMs,
                                         std::shared_ptr<KWImageBuffer> source, ParameterMap parameters) {
   const FinalRenderUsageHook& hook = UsageHook();
-  if (hook) hook(result, start, source, parameters);
+  if (hook) hook(result, elapsedMs, source, parameters);
 }
 
 void Renderer::SetFinalRenderUsageHook(FinalRenderUsageHook hook) { UsageHook() = std::move(hook); }
+
+void Renderer::SetRenderTimeCounter(Stopwatch::Counter counterMs) { RenderTimeCounter() = counterMs; }
 
 KWResult Renderer::RenderFileList(RenderDelegate* delegate, QList<int> imageIds) {
   return RenderEachImage(delegate, imageIds, [delegate](const Batch& batch, const ParameterMap& params, int seed,
@@ -134,7 +147,7 @@ KWResult Renderer::RenderFileList(RenderDelegate* delegate, QList<int> imageIds)
 
     // The stand-alone adapter never has a mask, so the job carries none.
     std::shared_ptr<KWImageBuffer> output;
-    QDateTime start = QDateTime::currentDateTime();
+    Stopwatch renderTime = RenderStopwatch();
     try {
       std::shared_ptr<KWImageBuffer> toRender = source;
       const int maximumSize = delegate->GetMaximumOutputSize();
@@ -158,8 +171,9 @@ KWResult Renderer::RenderFileList(RenderDelegate* delegate, QList<int> imageIds)
         job.destinationBuffer = output;
         // A render that does not finish saves nothing.
         job.paintInDestination = true;
-        start = QDateTime::currentDateTime();
+        renderTime.Start();
         result = RenderFullResolution(job);
+        renderTime.Stop();
       }
     } catch (const std::bad_alloc&) {
       // The copy or the output of a big picture did not fit: that image's
@@ -167,7 +181,8 @@ KWResult Renderer::RenderFileList(RenderDelegate* delegate, QList<int> imageIds)
       output.reset();
       result = KWResult::kOutOfMemory;
     }
-    AddFinalRenderUsageEntry(result, start, source, params);
+    renderTime.Stop();
+    AddFinalRenderUsageEntry(result, renderTime.ElapsedMs(), source, params);
     delegate->FinishImage(output, result, errors);
   });
 }
@@ -183,9 +198,11 @@ KWResult Renderer::RenderHostFileList(RenderDelegate* delegate, QList<int> image
     job.filterRect = host.GetFilterRect();
     job.maskRect = host.GetMaskBounds();
     job.imageRect = host.GetImageBounds();
-    const QDateTime start = QDateTime::currentDateTime();
+    Stopwatch renderTime = RenderStopwatch();
+    renderTime.Start();
     result = RenderFullResolution(job);
-    AddFinalRenderUsageEntry(result, start, nullptr, params);
+    renderTime.Stop();
+    AddFinalRenderUsageEntry(result, renderTime.ElapsedMs(), nullptr, params);
     delegate->FinishImage(nullptr, result, errors);
   });
 }

@@ -13,24 +13,27 @@
 // GeneralFilter holds; without it nothing is called and the result is -1.
 #pragma once
 
-#include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
 #include "host/standalone/render_delegates.h"
 #include "image/image_buffer.h"
 #include "image/kw_result.h"
+#include "image/stopwatch.h"
 #include "params/parameter_map.h"
 
 class Renderer : public QObject {
   Q_OBJECT
 
  public:
-  // Receives each image's final render for the usage report.
+  // Receives each image's final render for the usage report. elapsedMs is
+  // the render's own duration on a monotonic counter, so a change of the
+  // time of day never makes it wrong or negative.
   using FinalRenderUsageHook =
-      std::function<void(int result, const QDateTime& start,
+      std::function<void(int result, int64_t elapsedMs,
                          const std::shared_ptr<KWImageBuffer>& source, const ParameterMap& parameters)>;
 
   explicit Renderer(QObject* parent = nullptr) : QObject(parent) {}
@@ -43,11 +46,16 @@ class Renderer : public QObject {
   // and writes its result back through it.
   KWResult RenderHostFileList(RenderDelegate* delegate, QList<int> imageIds);
 
-  // One image's render: its result, when the render (not the load) started,
-  // the loaded full-size source (none from the host list) and its settings.
-  // Does nothing until a hook is installed; never affects the render.
-  static void AddFinalRenderUsageEntry(int result, QDateTime start,
+  // One image's render: its result, how long the render (not the load or
+  // the shrinking) took, the loaded full-size source (none from the host
+  // list) and its settings. Does nothing until a hook is installed; never
+  // affects the render.
+  static void AddFinalRenderUsageEntry(int result, int64_t elapsedMs,
                                        std::shared_ptr<KWImageBuffer> source, ParameterMap parameters);
   // GUI thread; an empty hook removes it.
   static void SetFinalRenderUsageHook(FinalRenderUsageHook hook);
+  // The monotonic millisecond counter renders are timed on; null returns
+  // to the steady clock. The program passes its clock service's, tests a
+  // fake one. GUI thread, between renders.
+  static void SetRenderTimeCounter(Stopwatch::Counter counterMs);
 };

@@ -120,15 +120,15 @@ void FillCanvasTile(const std::shared_ptr<Image<unsigned char>>& canvas, SingleC
   auto [lowest, highest] = CanvasLevels(*canvas, levelArea.IsEmpty() ? area : levelArea, FullScale<T>());
   if (highest == 0) highest = 1;
 
+  // No floor under the low values: cutting them to 0 made a step wherever
+  // the paper crossed it, which the relief lit as embossed cracks.
   const int64_t full = FullScale<T>();
-  const int64_t cut = full == 255 ? 64 : 8192;
   for (int y = area.top; y < area.bottom; ++y) {
     if (abort) abort->ThrowIfAborted();
     T* out = tile.PixelAddress(area.left, y);
     for (int x = 0; x < area.Width(); ++x) {
       T& sample = out[ptrdiff_t(x) * tile.pixelStride];
-      const int64_t v = full * (int64_t(sample) - lowest) / highest;
-      sample = T(v < cut ? 0 : v);
+      sample = T(full * (int64_t(sample) - lowest) / highest);
     }
     if (progress) progress->SetProgress(0.5 + 0.5 * (y - area.top + 1) / rows);
   }

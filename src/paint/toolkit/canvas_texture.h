@@ -26,10 +26,10 @@ double PrepareCanvasTexture(const std::shared_ptr<Image<unsigned char>>& paper,
                             double scale);
 
 // Fills the tile with the canvas repeated from the canvas origin, then
-// normalises it to floor(full (v - min) / max), values under a quarter of
-// full scale becoming 0. Polls the abort tester at every row start and
-// reports each of the two passes into its half of the sink (both may be
-// null).
+// normalises it to floor(full (v - min) / max), so the paper's grain stays
+// continuous down to its lowest value. Polls the abort tester at every row
+// start and reports each of the two passes into its half of the sink (both
+// may be null).
 template <typename T>
 void FillCanvasTile(const std::shared_ptr<Image<unsigned char>>& canvas, SingleChannelImage<T>& tile,
                     AbortTester* abort, ProgressUpdateSink* progress);

@@ -77,6 +77,13 @@ QBrush TransparencyBrush(const QBrush& unknownStyle) {
 void GetBackgroundBrush(QBrush& brush) { brush = TransparencyBrush(brush); }
 
 QImage BackgroundStyleIcon(const QSettings& settings, int style) {
+  return BackgroundStyleIcon(style, SettingColor(settings, SharedSettings::kPreviewCheckerboardColor1),
+                             SettingColor(settings, SharedSettings::kPreviewCheckerboardColor2),
+                             SettingColor(settings, SharedSettings::kCustomMatteColor));
+}
+
+QImage BackgroundStyleIcon(int style, const QColor& color1, const QColor& color2,
+                           const QColor& customMatte) {
   constexpr int n = kBackgroundStyleIconSize;
   QImage icon(n, n, QImage::Format_RGB32);
   icon.fill(Qt::black);
@@ -86,19 +93,16 @@ QImage BackgroundStyleIcon(const QSettings& settings, int style) {
   painter.fillRect(inside, Qt::black);
   switch (style) {
     case kCheckerboard: {
-      painter.fillRect(inside, SettingColor(settings, SharedSettings::kPreviewCheckerboardColor1));
-      const QColor second = SettingColor(settings, SharedSettings::kPreviewCheckerboardColor2);
+      painter.fillRect(inside, color1);
       const int half = inside.width() / 2;
-      painter.fillRect(QRect(inside.topLeft(), QSize(half, half)), second);
-      painter.fillRect(QRect(inside.topLeft() + QPoint(half, half), QSize(half, half)), second);
+      painter.fillRect(QRect(inside.topLeft(), QSize(half, half)), color2);
+      painter.fillRect(QRect(inside.topLeft() + QPoint(half, half), QSize(half, half)), color2);
       break;
     }
     case kBlack: break;
     case kGray: painter.fillRect(inside, Qt::gray); break;
     case kWhite: painter.fillRect(inside, Qt::white); break;
-    case kCustom:
-      painter.fillRect(inside, SettingColor(settings, SharedSettings::kCustomMatteColor));
-      break;
+    case kCustom: painter.fillRect(inside, customMatte); break;
     default: break;
   }
   return icon;

@@ -29,6 +29,9 @@ void GetBackgroundBrush(QBrush& brush);
 // inside filled as the style paints, the grid's colour 2 in its top-left
 // and bottom-right 10 x 10 quarters. Colours from the given store.
 QImage BackgroundStyleIcon(const QSettings& settings, int style);
+// The same picture from colours given: the grid's two, the custom matte.
+QImage BackgroundStyleIcon(int style, const QColor& color1, const QColor& color2,
+                           const QColor& customMatte);
 constexpr int kBackgroundStyleIconSize = 24;
 
 // A 2s x 2s opaque tile: `first` at the top-left and bottom-right s x s

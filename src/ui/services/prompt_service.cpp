@@ -18,6 +18,7 @@ class DialogPrompts : public IPromptService {
   int ShowChoice(const ChoiceRequest& request) override {
     QMessageBox box(request.icon, request.title, request.text, QMessageBox::NoButton,
                     request.parent);
+    box.setTextFormat(request.textFormat);
     QVector<QAbstractButton*> added;
     for (const ChoiceButton& button : request.buttons) {
       QPushButton* pushButton = box.addButton(button.text, button.role);

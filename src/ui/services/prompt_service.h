@@ -37,6 +37,8 @@ struct ChoiceRequest {
   QVector<ChoiceButton> buttons;  // in the order added
   QString buttonStyleSheet;       // given to every button
   QWidget* parent = nullptr;
+  // Plain for texts holding names from files, which must not read as markup.
+  Qt::TextFormat textFormat = Qt::AutoText;
 };
 
 // A pop-up menu of plain entries at a screen position.

@@ -78,7 +78,12 @@ struct UsageEntry {
   int result;
   Rect sourceRect;  // empty without a source
   int id;
+  int64_t elapsedMs;
 };
+
+// The render timer's counter in the timing test: moved by the test only.
+std::atomic<int64_t> fakeNowMs{0};
+int64_t FakeNowMs() { return fakeNowMs.load(); }
 
 class FileListRenderTest : public testing::Test {
  protected:
@@ -92,14 +97,16 @@ class FileListRenderTest : public testing::Test {
     ASSERT_NE(general, nullptr);
     SetNotifier(&notifier);
     test_media::GetHooks().Clear();
-    Renderer::SetFinalRenderUsageHook([this](int result, const QDateTime&,
+    Renderer::SetFinalRenderUsageHook([this](int result, int64_t elapsedMs,
                                              const std::shared_ptr<KWImageBuffer>& source,
                                              const ParameterMap& params) {
-      usage.push_back({result, source ? source->rect : Rect(), params.value(FourCC("TsID")).toInt()});
+      usage.push_back({result, source ? source->rect : Rect(), params.value(FourCC("TsID")).toInt(),
+                       elapsedMs});
     });
   }
   void TearDown() override {
     Renderer::SetFinalRenderUsageHook(nullptr);
+    Renderer::SetRenderTimeCounter(nullptr);
     test_media::GetHooks().Clear();
     SetNotifier(nullptr);
     DestroyGeneralFilter(general);
@@ -285,10 +292,12 @@ class ShrinkingDelegate : public RenderAndSaveToDiskDelegate {
                                                  Rect& imageBounds, Rect& maskBounds) override {
     format = PixelFormat::RGB();
     filterRect = imageBounds = maskBounds = nextSource->rect;
+    fakeNowMs += loadMs;
     return nextSource;
   }
   int GetMaximumOutputSize() override { return 640; }
   void FinishImage(const std::shared_ptr<KWImageBuffer>& result, int code, QString&) override {
+    fakeNowMs += saveMs;
     results.push_back(result);
     codes << code;
   }
@@ -296,6 +305,8 @@ class ShrinkingDelegate : public RenderAndSaveToDiskDelegate {
   std::shared_ptr<KWImageBuffer> nextSource;
   std::vector<std::shared_ptr<KWImageBuffer>> results;
   QList<int> codes;
+  int64_t loadMs = 0;
+  int64_t saveMs = 0;
 };
 
 std::shared_ptr<KWImageBuffer> Pattern(int width, int height) {
@@ -360,6 +371,33 @@ TEST_F(FileListRenderTest, TheHostListRendersThroughTheHostAdapter) {
     EXPECT_EQ(entry.sourceRect, Rect());
   }
   EXPECT_TRUE(notifier.lists.isEmpty());
+}
+
+// The entry's time covers the render alone, read on the installed counter:
+// the load, the shrinking and the save before and after do not count.
+TEST_F(FileListRenderTest, TheUsageEntryTimesTheRenderAloneOnTheInstalledCounter) {
+  fakeNowMs = 1000000;
+  Renderer::SetRenderTimeCounter(&FakeNowMs);
+  std::atomic<bool> timed{false};
+  test_media::GetHooks().onTask = [&timed](int stage, int, AbortTester*) {
+    if (stage == test_media::kRender && !timed.exchange(true)) fakeNowMs += 1500;
+  };
+  const QList<int> ids = Open({QStringLiteral("/in/a.jpg")});
+  ShrinkingDelegate delegate;
+  delegate.nextSource = Pattern(800, 600);
+  delegate.loadMs = 700;
+  delegate.saveMs = 900;
+  Renderer renderer;
+  ASSERT_EQ(renderer.RenderFileList(&delegate, ids), KWResult::kDone);
+
+  timed = false;
+  host.filterRect = Rect(0, 0, 64, 48);
+  RemoteRenderDelegate remote(&progress, QString(), QString());
+  ASSERT_EQ(renderer.RenderHostFileList(&remote, ids), KWResult::kDone);
+
+  ASSERT_EQ(usage.size(), 2u);
+  EXPECT_EQ(usage[0].elapsedMs, 1500);
+  EXPECT_EQ(usage[1].elapsedMs, 1500);
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ TEST(CanvasTextureTest, TileNormalisesByItsOwnMinimumAndMaximum) {
   for (int v = 100; v <= 200; ++v) row.push_back(v);
   const auto canvas = Canvas({row});
   const struct { int value; int byte; int word; } cases[] = {
-      {100, 0, 0}, {150, 0, 8192}, {151, 65, 8355}, {180, 102, 13107}, {200, 127, 16384}};
+      {100, 0, 0}, {110, 12, 1638}, {150, 63, 8192}, {151, 65, 8355}, {180, 102, 13107}, {200, 127, 16384}};
   SingleChannelImage<unsigned char> tile8(Rect(0, 0, 101, 2));
   SingleChannelImage<unsigned short> tile16(Rect(0, 0, 101, 2));
   FillCanvasTile(canvas, tile8, nullptr, nullptr);
@@ -123,7 +123,7 @@ TEST(CanvasTextureTest, TileNormalisesByItsOwnMinimumAndMaximum) {
   // A tile that sees only part of the canvas has its own range.
   SingleChannelImage<unsigned char> part(Rect(50, 0, 61, 1));
   FillCanvasTile(canvas, part, nullptr, nullptr);
-  EXPECT_EQ(part.At(60, 0), 0);    // 255 x 10 / 160 is below the cut
+  EXPECT_EQ(part.At(60, 0), 15);  // 255 x 10 / 160
   EXPECT_EQ(part.At(50, 0), 0);
 
   const auto zeros = Canvas({{0, 0}, {0, 0}});
@@ -173,9 +173,38 @@ TEST(CanvasTextureTest, ATileTakesTheLevelsOfTheAreaItStandsFor) {
   for (int x = 3; x < 5; ++x) EXPECT_EQ(unbounded.At(x, 2), own.At(x, 2));
 }
 
+// Low paper values keep their steps: a floor under them would put a jump
+// into the grain wherever the paper crosses it, lit as a crack.
+TEST(CanvasTextureTest, GrainStaysContinuousDownToTheLowestValue) {
+  const struct {
+    int from, to;
+  } ramps[] = {{0, 255}, {40, 90}, {1, 3}, {200, 210}};
+  for (const auto& ramp : ramps) {
+    SCOPED_TRACE(testing::Message() << ramp.from << ".." << ramp.to);
+    std::vector<int> row;
+    for (int v = ramp.from; v <= ramp.to; ++v) row.push_back(v);
+    const auto canvas = Canvas({row});
+    const int n = int(row.size());
+    SingleChannelImage<unsigned char> tile8(Rect(0, 0, n, 1));
+    SingleChannelImage<unsigned short> tile16(Rect(0, 0, n, 1));
+    FillCanvasTile(canvas, tile8, nullptr, nullptr);
+    FillCanvasTile(canvas, tile16, nullptr, nullptr);
+    // One canvas step moves the tile by full / max, rounded either way.
+    const int step8 = 255 / ramp.to + 1, step16 = 32768 / ramp.to + 1;
+    EXPECT_EQ(tile8.At(0, 0), 0);
+    EXPECT_EQ(tile16.At(0, 0), 0);
+    for (int x = 1; x < n; ++x) {
+      EXPECT_GT(tile8.At(x, 0), tile8.At(x - 1, 0)) << x;
+      EXPECT_LE(tile8.At(x, 0) - tile8.At(x - 1, 0), step8) << x;
+      EXPECT_GT(tile16.At(x, 0), tile16.At(x - 1, 0)) << x;
+      EXPECT_LE(tile16.At(x, 0) - tile16.At(x - 1, 0), step16) << x;
+    }
+  }
+}
+
 TEST(CanvasTextureTest, TilesLeftOfAndAboveTheOriginWrap) {
-  // With minimum 0 and maximum 255 the values pass unchanged (those >= 64).
-  const std::vector<std::vector<int>> rows = {{0, 70, 80, 90}, {100, 110, 120, 130}, {140, 150, 160, 255}};
+  // With minimum 0 and maximum 255 the values pass unchanged.
+  const std::vector<std::vector<int>> rows = {{0, 20, 63, 90}, {100, 110, 120, 130}, {140, 150, 160, 255}};
   const auto canvas = Canvas(rows);
   SingleChannelImage<unsigned char> tile(Rect(-9, -7, 6, 5));
   FillCanvasTile(canvas, tile, nullptr, nullptr);

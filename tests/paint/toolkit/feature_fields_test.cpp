@@ -14,7 +14,6 @@
 
 #include "image/sample_picture.h"
 #include "paint/toolkit/pixel_values.h"
-#include "support/threads/qt_ready_for_threads.h"
 
 namespace {
 

@@ -16,7 +16,6 @@
 #include "paint/toolkit/color_variation.h"
 #include "paint/toolkit/pixel_values.h"
 #include "paint/toolkit/poisson_seeds.h"
-#include "support/threads/qt_ready_for_threads.h"
 
 namespace {
 

@@ -1,30 +1,27 @@
-// Shared by the tests of what the user does with a box's presets: a
-// temporary factory data folder and user folder (through the settings
-// sandbox) holding group presets written by the program's own writer, the
-// process-wide filter, scripted prompts, the test clock, and boxes over recording controls
-// wired to a filter window the way the effect window wires them.
+// Shared by the tests of what the user does with a box's presets: over the
+// preset box ground (preset_box_fixture.h), group presets written by the
+// program's own writer, scripted prompts, the test clock, and boxes over
+// recording controls wired to a filter window the way the effect window
+// wires them.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QMenu>
-#include <QTemporaryDir>
 #include <memory>
 #include <vector>
 
 #include "filter/general_filter.h"
-#include "host/in_memory_host_adapter.h"
 #include "params/four_char_code.h"
 #include "params/ui_language.h"
 #include "presets/preset_file.h"
 #include "presets/preset_ref.h"
+#include "preset_box_fixture.h"
 #include "services/scripted_prompts.h"
-#include "services/settings_sandbox.h"
 #include "services/test_clock.h"
 #include "ui/controls/parameter_control.h"
 #include "ui/presets/preset_groupbox.h"
-#include "widgets/widget_test_app.h"
 #include "window/test_filter_window.h"
 
 // The box's state as the tests read it.
@@ -52,24 +49,19 @@ struct GroupPreset {
   QString description;
 };
 
-class PresetActionsFixture : public testing::Test {
+class PresetActionsFixture : public PresetBoxFixture {
  protected:
   static constexpr int kGroupKey = Code::PRco;
   static QString Group() { return QStringLiteral("Colors"); }
 
-  static void SetUpTestSuite() { WidgetTestApp(); }
-
   void SetUp() override {
-    ASSERT_TRUE(factory_.isValid());
-    ASSERT_TRUE(sandbox_.IsValid());
-    general_ = CreateGeneralFilter(&host_, 0);
-    ASSERT_NE(GeneralFilter::Instance(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(PresetBoxFixture::SetUp());
     window_ = std::make_unique<TestFilterWindow>(false);
   }
   void TearDown() override {
     boxes_.clear();
     window_.reset();
-    DestroyGeneralFilter(general_);
+    PresetBoxFixture::TearDown();
   }
 
   ParameterMap& Current() { return GeneralFilter::Instance()->CurrentParameters(); }
@@ -124,10 +116,6 @@ class PresetActionsFixture : public testing::Test {
     return nullptr;
   }
 
-  QTemporaryDir factory_;
-  SettingsSandbox sandbox_{factory_.path()};
-  InMemoryHostAdapter host_;
-  IGeneralFilter* general_ = nullptr;
   ScriptedPrompts prompts_;
   // The combo waits a moment before it reopens its menu.
   TestClock clock_;

@@ -11,22 +11,19 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <iterator>
 #include <memory>
 #include <vector>
 
 #include "filter/general_filter.h"
-#include "host/in_memory_host_adapter.h"
 #include "params/filter_parameter_table.h"
 #include "params/four_char_code.h"
 #include "params/ui_language.h"
 #include "presets/preset_file.h"
 #include "presets/preset_ref.h"
-#include "services/settings_sandbox.h"
+#include "preset_box_fixture.h"
 #include "ui/controls/parameter_control.h"
 #include "ui/presets/preset_groupbox.h"
-#include "widgets/widget_test_app.h"
 #include "window/test_filter_window.h"
 
 // The box's state as the tests read and set it.
@@ -87,21 +84,12 @@ QStringList Emissions(const QSignalSpy& spy) {
   return texts;
 }
 
-class PresetGroupboxValuesTest : public testing::Test {
+class PresetGroupboxValuesTest : public PresetBoxFixture {
  protected:
-  static void SetUpTestSuite() { WidgetTestApp(); }
-
-  void SetUp() override {
-    ASSERT_TRUE(factory_.isValid());
-    ASSERT_TRUE(sandbox_.IsValid());
-    general_ = CreateGeneralFilter(&host_, 0);
-    ASSERT_NE(GeneralFilter::Instance(), nullptr);
-    ASSERT_EQ(general_->GetDataFolder(), factory_.path());
-  }
   void TearDown() override {
     boxes_.clear();
     window_.reset();
-    DestroyGeneralFilter(general_);
+    PresetBoxFixture::TearDown();
   }
 
   ParameterMap& Current() { return GeneralFilter::Instance()->CurrentParameters(); }
@@ -149,10 +137,6 @@ class PresetGroupboxValuesTest : public testing::Test {
     return static_cast<RecordingControl*>(box->Controls().value(index));
   }
 
-  QTemporaryDir factory_;
-  SettingsSandbox sandbox_{factory_.path()};
-  InMemoryHostAdapter host_;
-  IGeneralFilter* general_ = nullptr;
   std::unique_ptr<TestFilterWindow> window_;
   std::vector<std::unique_ptr<PresetGroupbox>> boxes_;
 };

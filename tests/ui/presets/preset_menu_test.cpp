@@ -10,21 +10,18 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QWidgetAction>
 #include <memory>
 
 #include "filter/general_filter.h"
-#include "host/in_memory_host_adapter.h"
 #include "params/four_char_code.h"
 #include "params/parameter_map.h"
 #include "params/ui_language.h"
 #include "presets/preset_file.h"
 #include "presets/preset_ref.h"
-#include "services/settings_sandbox.h"
+#include "preset_box_fixture.h"
 #include "ui/controls/slider_control.h"
 #include "ui/presets/preset_groupbox.h"
-#include "widgets/widget_test_app.h"
 
 // Sets the box's reference as its values would, then rebuilds.
 class PresetMenuTestPeer {
@@ -54,18 +51,8 @@ struct Preset {
   QString description;
 };
 
-class PresetMenuTest : public testing::Test {
+class PresetMenuTest : public PresetBoxFixture {
  protected:
-  static void SetUpTestSuite() { WidgetTestApp(); }
-
-  void SetUp() override {
-    ASSERT_TRUE(factory_.isValid());
-    ASSERT_TRUE(sandbox_.IsValid());
-    general_ = CreateGeneralFilter(&host_, 0);
-    ASSERT_NE(GeneralFilter::Instance(), nullptr);
-  }
-  void TearDown() override { DestroyGeneralFilter(general_); }
-
   QString FactoryGroup() const { return factory_.path() + QLatin1Char('/') + kGroup; }
   QString UserGroup() const { return general_->GetUserDataFolder() + QLatin1Char('/') + kGroup; }
 
@@ -117,11 +104,6 @@ class PresetMenuTest : public testing::Test {
     }
     return nullptr;
   }
-
-  QTemporaryDir factory_;
-  SettingsSandbox sandbox_{factory_.path()};
-  InMemoryHostAdapter host_;
-  IGeneralFilter* general_ = nullptr;
 };
 
 TEST_F(PresetMenuTest, PartsAreSortedByNameWithTheUserPartUnderItsHeading) {

@@ -74,6 +74,34 @@ class EffectWindowMaskingTest : public EffectWindowTest {
     ADD_FAILURE() << "no title";
     return false;
   }
+  // A shown window with the in-preview tool chosen: the mask item in the
+  // preview's scene, and mouse events sent to it as the scene sends them.
+  struct MaskTool {
+    TestDauberyDialog* window = nullptr;
+    InPreviewPaintControl* mask = nullptr;
+    QGraphicsItem* item = nullptr;
+    QGraphicsScene* scene = nullptr;
+
+    void Send(QEvent::Type type, QPointF at, Qt::MouseButtons held) const {
+      QGraphicsSceneMouseEvent event(type);
+      event.setPos(at);
+      event.setScenePos(at);
+      event.setButton(type == QEvent::GraphicsSceneMouseMove ? Qt::NoButton : Qt::LeftButton);
+      event.setButtons(held);
+      scene->sendEvent(item, &event);
+    }
+  };
+  // Call under ASSERT_NO_FATAL_FAILURE; overlayOn also turns the mask overlay on.
+  void ShowMaskTool(MaskTool& tool, bool overlayOn) {
+    tool.window = &BuildShown();
+    tool.window->setInPreviewTool();
+    tool.mask = tool.window->maskPaintControl;
+    tool.item = tool.mask->GraphicsItem();
+    ASSERT_NE(tool.item, nullptr);
+    tool.scene = tool.item->scene();
+    ASSERT_NE(tool.scene, nullptr);
+    if (overlayOn) tool.mask->MaskOverlayChanged(true);
+  }
   void ExpectCanvasControlsEnabled(TestDauberyDialog& window, bool enabled) {
     EXPECT_EQ(window.canvasPresetGroup->isEnabled(), enabled);
     ASSERT_EQ(window.canvasControls.size(), 4);
@@ -215,25 +243,14 @@ TEST_F(EffectWindowMaskingTest, TheIndicatorFollowsTheMasksAndACancelledRenderRe
 // Strokes painted on the preview item, one undo step each; the indicator
 // comes with the first and goes with the reset.
 TEST_F(EffectWindowMaskingTest, EachStrokeIsOneUndoStepAndTheIndicatorFollowsThem) {
-  TestDauberyDialog& window = BuildShown();
-  window.setInPreviewTool();
-  InPreviewPaintControl* mask = window.maskPaintControl;
-  QGraphicsItem* item = mask->GraphicsItem();
-  ASSERT_NE(item, nullptr);
-  QGraphicsScene* scene = item->scene();
-  ASSERT_NE(scene, nullptr);
-  const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons held) {
-    QGraphicsSceneMouseEvent event(type);
-    event.setPos(at);
-    event.setScenePos(at);
-    event.setButton(type == QEvent::GraphicsSceneMouseMove ? Qt::NoButton : Qt::LeftButton);
-    event.setButtons(held);
-    scene->sendEvent(item, &event);
-  };
+  MaskTool tool;
+  ASSERT_NO_FATAL_FAILURE(ShowMaskTool(tool, false));
+  TestDauberyDialog& window = *tool.window;
+  InPreviewPaintControl* mask = tool.mask;
   const auto stroke = [&](QPointF from, QPointF to) {
-    send(QEvent::GraphicsSceneMousePress, from, Qt::LeftButton);
-    send(QEvent::GraphicsSceneMouseMove, to, Qt::LeftButton);
-    send(QEvent::GraphicsSceneMouseRelease, to, Qt::NoButton);
+    tool.Send(QEvent::GraphicsSceneMousePress, from, Qt::LeftButton);
+    tool.Send(QEvent::GraphicsSceneMouseMove, to, Qt::LeftButton);
+    tool.Send(QEvent::GraphicsSceneMouseRelease, to, Qt::NoButton);
   };
   const QString toolTip = QStringLiteral(
       "One or more masks are present. Open the Detail Masking section to view and edit them.");
@@ -272,34 +289,21 @@ TEST_F(EffectWindowMaskingTest, ALoadedUserPresetShowsTheOverlayItWasSavedWith) 
     QSettings store;
     WriteSetting(store, SharedSettings::kUserFolder, folder.path());
   }
-  TestDauberyDialog& window = BuildShown();
-  window.setInPreviewTool();
-  InPreviewPaintControl* mask = window.maskPaintControl;
-  QGraphicsItem* item = mask->GraphicsItem();
-  ASSERT_NE(item, nullptr);
-  QGraphicsScene* scene = item->scene();
-  ASSERT_NE(scene, nullptr);
-  mask->MaskOverlayChanged(true);
+  MaskTool tool;
+  ASSERT_NO_FATAL_FAILURE(ShowMaskTool(tool, true));
+  InPreviewPaintControl* mask = tool.mask;
   // The overlay as the preview shows it: its buffers follow the view at paint.
   const auto overlay = [&] {
-    for (QGraphicsView* view : scene->views()) view->viewport()->repaint();
+    for (QGraphicsView* view : tool.scene->views()) view->viewport()->repaint();
     clock_.Advance(2000);
     mask->UpdateCurrentMask();
     return mask->CurrentMaskBuffer().image.copy();
   };
   overlay();
-  const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons held) {
-    QGraphicsSceneMouseEvent event(type);
-    event.setPos(at);
-    event.setScenePos(at);
-    event.setButton(type == QEvent::GraphicsSceneMouseMove ? Qt::NoButton : Qt::LeftButton);
-    event.setButtons(held);
-    scene->sendEvent(item, &event);
-  };
-  send(QEvent::GraphicsSceneMousePress, {2, 8}, Qt::LeftButton);
-  send(QEvent::GraphicsSceneMouseMove, {12, 6}, Qt::LeftButton);
-  send(QEvent::GraphicsSceneMouseMove, {22, 8}, Qt::LeftButton);
-  send(QEvent::GraphicsSceneMouseRelease, {22, 8}, Qt::NoButton);
+  tool.Send(QEvent::GraphicsSceneMousePress, {2, 8}, Qt::LeftButton);
+  tool.Send(QEvent::GraphicsSceneMouseMove, {12, 6}, Qt::LeftButton);
+  tool.Send(QEvent::GraphicsSceneMouseMove, {22, 8}, Qt::LeftButton);
+  tool.Send(QEvent::GraphicsSceneMouseRelease, {22, 8}, Qt::NoButton);
   ASSERT_EQ(mask->MaskLayers().masks[0]->strokes.size(), 1u);
   const QImage painted = overlay();
   ASSERT_FALSE(painted.isNull());
@@ -333,14 +337,10 @@ TEST_F(EffectWindowMaskingTest, ALoadedUserPresetShowsTheOverlayItWasSavedWith) 
 // While the original shows (Space held) the item draws nothing, presses
 // and moves pass to the view, and the cursor is the open hand.
 TEST_F(EffectWindowMaskingTest, WhileTheOriginalShowsTheMaskToolStandsAside) {
-  TestDauberyDialog& window = BuildShown();
-  window.setInPreviewTool();
-  InPreviewPaintControl* mask = window.maskPaintControl;
-  QGraphicsItem* item = mask->GraphicsItem();
-  ASSERT_NE(item, nullptr);
-  QGraphicsScene* scene = item->scene();
-  ASSERT_NE(scene, nullptr);
-  mask->MaskOverlayChanged(true);
+  MaskTool tool;
+  ASSERT_NO_FATAL_FAILURE(ShowMaskTool(tool, true));
+  InPreviewPaintControl* mask = tool.mask;
+  QGraphicsItem* item = tool.item;
   const auto drawn = [&] {
     QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -361,12 +361,12 @@ TEST_F(EffectWindowMaskingTest, WhileTheOriginalShowsTheMaskToolStandsAside) {
   press.setButton(Qt::LeftButton);
   press.setButtons(Qt::LeftButton);
   press.accept();
-  scene->sendEvent(item, &press);
+  tool.scene->sendEvent(item, &press);
   EXPECT_FALSE(press.isAccepted());
   EXPECT_FALSE(mask->IsPainting());
   QGraphicsSceneHoverEvent hover(QEvent::GraphicsSceneHoverMove);
   hover.setPos(QPointF(12, 8));
-  scene->sendEvent(item, &hover);
+  tool.scene->sendEvent(item, &hover);
   EXPECT_EQ(item->cursor().shape(), Qt::OpenHandCursor);
   WindowTestApp().ShowingOriginal = false;
   EXPECT_TRUE(mask->MaskLayers().masks[0]->strokes.empty());

@@ -1,8 +1,8 @@
 #include "app/standalone_host_application.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QFileOpenEvent>
-#include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -32,11 +32,11 @@
 #include "host/standalone/notifier.h"
 #include "host/standalone/render_delegates.h"
 #include "host/standalone/standalone_host_adapter.h"
+#include "ipc/ipc_names.h"
 #include "presets/store/preset_dialog_parent.h"
 #include "presets/store/settings_manager.h"
 #include "render/pipeline/full_resolution_render.h"
 #include "reports/analytics.h"
-#include "ipc/ipc_names.h"
 #include "ui/services/clock.h"
 #include "ui/services/prompt_service.h"
 #include "ui/notify/widget_notifier.h"

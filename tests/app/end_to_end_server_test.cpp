@@ -21,8 +21,10 @@
 #include "end_to_end_support.h"
 #include "host/remote/parameter_block_map.h"
 #include "image/image_buffer.h"
+#include "image/kw_result.h"
 #include "ipc/ipc_names.h"
 #include "ipc/memory_buffer.h"
+#include "ipc/proxy_channel.h"
 #include "ipc/wire/messages.h"
 #include "params/four_char_code.h"
 #include "params/parameter_map.h"
@@ -70,6 +72,9 @@ struct Call {
   bool mask = false;
   // The plug-in ends (SIGKILL) when the first output block arrives.
   bool killAtFirstBlock = false;
+  // A first call that the host aborts at the engine's first progress post,
+  // then keep-alive and a second call to the kept engine.
+  bool abortFirstCall = false;
 };
 
 // What the plug-in's child writes for the test: the render's result, then
@@ -106,22 +111,33 @@ class PluginCall {
     plugin_.RegisterHandler(kMsgReadScaledInputPixels, [this](msgBase* m) { ServeSource(m); });
     plugin_.RegisterHandler(kMsgReadScaledMaskPixels, [this](msgBase* m) { ServeMask(m); });
     plugin_.RegisterHandler(kMsgWriteOutputPixels, [this](msgBase* m) { TakeOutput(m); });
+    plugin_.RegisterHandler(kMsgProgress, [this](msgBase*) {
+      // The host's abort is the plug-in's answer to a progress post.
+      if (aborting_) {
+        aborting_ = false;
+        plugin_.Post(msgProgress());
+      }
+    });
 
-    msgImageInfo info = MakeImageInfo(1, call_.width, call_.height);
-    info.SetBytesPerChannel(uint8_t(call_.bytesPerChannel));
-    info.SetHasMask(call_.mask);
-    info.SetHasSelection(call_.mask);
-    if (!plugin_.Post(msgHostInfo()) || !plugin_.Post(info)) return 12;
-    if (plugin_.SetParameters(parameters_) != 0) return 13;
-    if (!plugin_.Post(msgRender())) return 14;
-    if (!plugin_.WaitForEngineMessage(kMsgFinishedRendering, 240000)) return 15;
+    int32_t firstResult = -999;
+    if (call_.abortFirstCall) {
+      aborting_ = true;
+      if (const int failed = OneCall(kMsgImageInfoNewEngine, firstResult)) return failed;
+      std::fill(written_.begin(), written_.end(), 0);
+      // The engine takes the plug-in's channel over with the keep-alive.
+      plugin_.OwnChannel()->SetOwner(false);
+      msgKeepAlive keep;
+      keep.SetSeconds(600);
+      if (!plugin_.Post(keep)) return 17;
+    }
     int32_t result = -999;
-    for (const WireSlot& slot : plugin_.EngineMessages())
-      if (slot.Base()->Selector() == kMsgFinishedRendering) result = slot.Base()->As<msgFinishedRendering>().Result();
+    if (const int failed = OneCall(call_.abortFirstCall ? kMsgImageInfoKeptEngine : kMsgImageInfoNewEngine, result))
+      return failed;
     std::string out(reinterpret_cast<const char*>(&result), sizeof result);
     out.append(reinterpret_cast<const char*>(&maskTiles_), sizeof maskTiles_);
     out.append(samples_.begin(), samples_.end());
     out.append(written_.begin(), written_.end());
+    out.append(reinterpret_cast<const char*>(&firstResult), sizeof firstResult);
     WriteFile(folder_ + "/result", out);
     return plugin_.Post(msgExitApplication()) ? 0 : 16;
   }
@@ -137,6 +153,24 @@ class PluginCall {
       done += size_t(n);
     }
     ::close(fd);
+  }
+
+  // Image information, parameters and a render, as one filter call sends
+  // them; 0 with the call's result, else the step that failed.
+  int OneCall(int32_t imageInfoSelector, int32_t& result) {
+    msgImageInfo info = MakeImageInfo(1, call_.width, call_.height);
+    // The wire is little-endian, as this machine.
+    std::memcpy(info.Bytes(), &imageInfoSelector, sizeof imageInfoSelector);
+    info.SetBytesPerChannel(uint8_t(call_.bytesPerChannel));
+    info.SetHasMask(call_.mask);
+    info.SetHasSelection(call_.mask);
+    if (!plugin_.Post(msgHostInfo()) || !plugin_.Post(info)) return 12;
+    if (plugin_.SetParameters(parameters_) != 0) return 13;
+    if (!plugin_.Post(msgRender())) return 14;
+    if (!plugin_.WaitForEngineMessage(kMsgFinishedRendering, 240000)) return 15;
+    for (const WireSlot& slot : plugin_.EngineMessages())
+      if (slot.Base()->Selector() == kMsgFinishedRendering) result = slot.Base()->As<msgFinishedRendering>().Result();
+    return 0;
   }
 
   pid_t StartEngine() {
@@ -270,6 +304,7 @@ class PluginCall {
   std::vector<unsigned char> samples_;
   std::vector<unsigned char> written_;
   int32_t maskTiles_ = 0;
+  bool aborting_ = false;
 };
 
 // How an adopted engine ended: its exit code, 128 + signal, or -1 when it
@@ -337,9 +372,15 @@ TEST_F(EndToEndServerTest, APaintedPictureComesBackAndTheEngineEndsOnTheExitRequ
   Call sixteenBit;
   sixteenBit.bytesPerChannel = 2;
   sixteenBit.mask = true;
+  // Large enough for several progress posts and output blocks.
+  Call afterAbort;
+  afterAbort.width = 1000;
+  afterAbort.height = 700;
+  afterAbort.abortFirstCall = true;
   const std::vector<uint8_t> preset = OilPreset();
   for (const Case& c : {Case{"8-bit", eightBit}, Case{"8-bit in a soft elliptic selection", masked},
-                        Case{"16-bit in a soft elliptic selection", sixteenBit}}) {
+                        Case{"16-bit in a soft elliptic selection", sixteenBit},
+                        Case{"a kept engine's call after the host aborted the first", afterAbort}}) {
     SCOPED_TRACE(c.what);
     const std::string folder = folder_.path().toStdString();
     const Call call = c.call;
@@ -364,14 +405,24 @@ TEST_F(EndToEndServerTest, APaintedPictureComesBackAndTheEngineEndsOnTheExitRequ
     const QByteArray bytes = resultFile.readAll();
     const size_t pixels = size_t(call.width) * size_t(call.height);
     const size_t sampleBytes = pixels * 3 * size_t(call.bytesPerChannel);
-    ASSERT_EQ(size_t(bytes.size()), 2 * sizeof(int32_t) + sampleBytes + pixels);
+    ASSERT_EQ(size_t(bytes.size()), 3 * sizeof(int32_t) + sampleBytes + pixels);
     int32_t result = -999;
     int32_t maskTiles = -1;
+    int32_t firstResult = -999;
     std::memcpy(&result, bytes.constData(), sizeof result);
     std::memcpy(&maskTiles, bytes.constData() + sizeof result, sizeof maskTiles);
+    std::memcpy(&firstResult, bytes.constData() + bytes.size() - sizeof firstResult, sizeof firstResult);
     EXPECT_EQ(result, 0);
-    // One 500 x 500 tile covers the picture; no mask, no request.
-    EXPECT_EQ(maskTiles, call.mask ? 1 : 0);
+    // The host's abort ends the first call only.
+    if (call.abortFirstCall) {
+      EXPECT_EQ(firstResult, int(KWResult::kAborted));
+    }
+    // One 500 x 500 tile covers a small picture; no mask, no request.
+    if (call.mask) {
+      EXPECT_EQ(maskTiles, 1);
+    } else {
+      EXPECT_EQ(maskTiles, 0);
+    }
     const auto* samples = reinterpret_cast<const unsigned char*>(bytes.constData()) + 2 * sizeof result;
     const auto* written = samples + sampleBytes;
     int unwritten = 0;

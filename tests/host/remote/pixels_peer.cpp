@@ -185,7 +185,7 @@ class PeerServer {
     uint64_t hash = 0;
     const Rect r = q.BlockRect().To<Rect>();
     auto buffer = OpenBuffer(q.BufferName());
-    if (buffer && !r.IsEmpty()) {
+    if (buffer && !r.IsEmpty() && !script_.fastFill) {
       const int pixelBytes = q.BytesPerSample() * q.Channels();
       const size_t need = size_t(r.Height() - 1) * size_t(q.RowBytes()) + size_t(r.Width() * pixelBytes);
       if (size_t(buffer->Size()) >= need) {

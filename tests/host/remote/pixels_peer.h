@@ -43,7 +43,8 @@ struct PeerScript {
   // Image conversion: the bytes inverted in place, answered with this status.
   int32_t convertStatus = 0;
   // Source tiles filled row by row with one byte value instead of the
-  // picture, so that a benchmark times the link and not the peer.
+  // picture, and output blocks taken without their hash, so that a
+  // benchmark times the link and not the peer.
   bool fastFill = false;
 };
 

@@ -13,7 +13,8 @@ set_target_properties(daubery_application PROPERTIES AUTOMOC ON AUTORCC ON)
 target_include_directories(daubery_application PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(daubery_application PUBLIC
   daubery_app_base daubery_command_line daubery_single_instance daubery_shell_dialogs daubery_debug
-  daubery_reports daubery_standalone_host daubery_render_delegates daubery_ui_notify
+  daubery_reports daubery_standalone_host daubery_host_remote daubery_render_delegates daubery_ui_notify
+  daubery_ui_prompts
   daubery_preset_store daubery_filter daubery_params daubery_media Qt5::Widgets)
 
 # The program's window: the one place above the application library that

@@ -36,6 +36,8 @@ bool IsWindowlessArgument(const QString& argument) {
          argument == QLatin1String("--help");
 }
 
+bool IsServerArgument(const QString& argument) { return argument.startsWith(QLatin1String("-server:")); }
+
 // After "--" every argument is a path, whatever it starts with.
 bool IsEndOfOptions(const QString& argument) { return argument == QLatin1String("--"); }
 
@@ -74,17 +76,27 @@ int ReportFatal(const char* text, const char* detail, bool commandLineRun) {
 
 }  // namespace
 
-QByteArray ChooseQtPlatform(const QStringList& arguments, const QByteArray& environmentPlatform) {
+QByteArray ChooseQtPlatform(const QStringList& arguments, const QByteArray& environmentPlatform,
+                            bool hasDisplay) {
   if (!environmentPlatform.isEmpty()) return QByteArray();
   bool noUi = false;
+  bool server = false;
   for (int i = 1; i < arguments.size(); ++i) {
     const QString& argument = arguments[i];
     if (IsEndOfOptions(argument)) break;
     if (argument == QLatin1String("-platform") || argument.startsWith(QLatin1String("-platform=")))
       return QByteArray();
     if (IsWindowlessArgument(argument)) noUi = true;
+    if (IsServerArgument(argument)) server = true;
   }
-  return noUi ? QByteArray("offscreen") : QByteArray();
+  // The plug-in may start its engine where no display is set (a headless
+  // host); the engine's window then goes nowhere rather than failing.
+  return noUi || (server && !hasDisplay) ? QByteArray("offscreen") : QByteArray();
+}
+
+QByteArray ChooseQtPlatform(const QStringList& arguments, const QByteArray& environmentPlatform) {
+  const bool hasDisplay = !qgetenv("DISPLAY").isEmpty() || !qgetenv("WAYLAND_DISPLAY").isEmpty();
+  return ChooseQtPlatform(arguments, environmentPlatform, hasDisplay);
 }
 
 void PrepareQtPlatform(int argc, char** argv) {

@@ -12,9 +12,13 @@
 
 class QWidget;
 
-// "offscreen" for a "-no-ui" run that chose no platform (no "-platform"
-// argument, no QT_QPA_PLATFORM), so it needs no display; else empty, and
-// Qt picks as usual. arguments include the program path.
+// "offscreen" for a run that chose no platform (no "-platform" argument, no
+// QT_QPA_PLATFORM) and needs no display: a "-no-ui" run, or the plug-in's
+// engine ("-server:") without a display; else empty, and Qt picks as usual.
+// arguments include the program path.
+QByteArray ChooseQtPlatform(const QStringList& arguments, const QByteArray& environmentPlatform,
+                            bool hasDisplay);
+// The same, with a display when DISPLAY or WAYLAND_DISPLAY is set.
 QByteArray ChooseQtPlatform(const QStringList& arguments, const QByteArray& environmentPlatform);
 // Sets QT_QPA_PLATFORM from ChooseQtPlatform; before any QApplication.
 void PrepareQtPlatform(int argc, char** argv);

@@ -1,5 +1,6 @@
 #include "app/standalone_host_application.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QFileOpenEvent>
 #include <QGuiApplication>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <new>
 #include <utility>
 
 #include "app/assertion.h"
@@ -25,15 +27,18 @@
 #include "app/usage_feeds.h"
 #include "filter/general_filter.h"
 #include "host/host_adapter.h"
+#include "host/remote/remote_host_adapter.h"
 #include "host/standalone/file_list_render.h"
 #include "host/standalone/notifier.h"
 #include "host/standalone/render_delegates.h"
 #include "host/standalone/standalone_host_adapter.h"
+#include "ipc/ipc_names.h"
 #include "presets/store/preset_dialog_parent.h"
 #include "presets/store/settings_manager.h"
 #include "render/pipeline/full_resolution_render.h"
 #include "reports/analytics.h"
 #include "ui/services/clock.h"
+#include "ui/services/prompt_service.h"
 #include "ui/notify/widget_notifier.h"
 
 namespace {
@@ -260,12 +265,72 @@ void StandaloneHostApplication::ShowFileOpenIfNeeded() {
   window->SetStartupOpen(false);
 }
 
+std::unique_ptr<IHostAdapter> StandaloneHostApplication::CreateRemoteHostAdapter(const QString& serverName,
+                                                                                int clientPid) {
+  RemoteLinkServices services;
+  services.linkLost = [this] { OnPluginLost(); };
+  services.activateWindow = [] {
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    const auto found = std::find_if(windows.begin(), windows.end(), [](const QWidget* window) {
+      return window->objectName() == QLatin1String("FilterWindow");
+    });
+    if (found == windows.end()) return;
+    (*found)->raise();
+    (*found)->activateWindow();
+  };
+  return std::make_unique<RemoteHostAdapter>(serverName, clientPid, std::move(services));
+}
+
 void StandaloneHostApplication::startAsServer() {
-  // The engine side of the plug-in link is not part of this build.
-  PrintToStderr(tr("The engine mode of the image editor's plug-in (\"-server:\") is not "
-                   "available in this build."));
-  exitCode_ = kExitCodeCannotRun;
-  onQuitApp();
+  const CommandLineOptions& options = parse_.options;
+  // The name becomes part of every segment name of the link.
+  if (!IsValidServerName(options.serverName.toStdString())) {
+    PrintToStderr(tr("The server name \"%1\" is not 1 to 16 letters or digits.").arg(options.serverName));
+    QuitWithCode(kExitCodeCannotRun);
+    return;
+  }
+  try {
+    hostAdapter_ = CreateRemoteHostAdapter(options.serverName, options.clientProcessId);
+  } catch (const std::exception& e) {
+    // No plug-in waits on a link that never opened: no box, only the cause.
+    PrintToStderr(tr("Cannot connect to the plug-in \"%1\": %2")
+                      .arg(options.serverName, QString::fromLocal8Bit(e.what())));
+    QuitWithCode(kExitCodeCannotRun);
+    return;
+  }
+  if (!hostAdapter_) {
+    QuitWithCode(kExitCodeCannotRun);
+    return;
+  }
+  filter_ = CreateGeneralFilter(hostAdapter_.get(), 0);
+
+  IHostAdapter* host = hostAdapter_.get();
+  connect(host, &IHostAdapter::exitApplication, this, &StandaloneHostApplication::onQuitApp);
+  connect(host, &IHostAdapter::showUI, this, &StandaloneHostApplication::RunUI);
+  connect(this, &StandaloneHostApplication::filterDialogCanceled, this,
+          &StandaloneHostApplication::onCancel);
+  connect(this, &StandaloneHostApplication::filterDialogAccepted, this,
+          &StandaloneHostApplication::onOK);
+  connect(this, &StandaloneHostApplication::filterDialogCanceled, host, &IHostAdapter::onCancel);
+  connect(this, &StandaloneHostApplication::filterDialogAccepted, host, &IHostAdapter::onOK);
+  connect(host, &IHostAdapter::RenderFiles, this, &StandaloneHostApplication::RenderFilesToHost);
+}
+
+void StandaloneHostApplication::ReportWindowFailureToPlugin() {
+  if (!parse_.options.serverMode || !hostAdapter_ || pluginLost_) return;
+  hostAdapter_->onFinishedRendering(hostAdapter_->GetCurrentImageID(), KWResult::kFailed);
+}
+
+void StandaloneHostApplication::OnPluginLost() {
+  pluginLost_ = true;
+  const QString text = QCoreApplication::translate(
+      "RemoteHostAdapter", "An unexpected error has occurred.  The filter will now exit.");
+  if (HasInteractiveDisplay())
+    PromptMessage(QMessageBox::Critical, ProductName(), text, QMessageBox::Ok, QMessageBox::NoButton,
+                  activeWindow());
+  else
+    PrintToStderr(text);
+  quit();
 }
 
 void StandaloneHostApplication::startAsStandAlone() {
@@ -317,6 +382,7 @@ void StandaloneHostApplication::RunUI() {
     ShowCriticalMessage(
         tr("General error processing image.  Reinstalling the product may fix the problem. (2)"));
     emit filterDialogFailed();
+    ReportWindowFailureToPlugin();
     // Nobody else would end a stand-alone process without a window.
     if (standAlone) {
       exitCode_ = kExitCodeImageFailed;
@@ -333,8 +399,11 @@ void StandaloneHostApplication::RunUI() {
                        "<name>\" <files>"));
       // What was asked for cannot run here: a script must not take it for
       // success.
-      exitCode_ = kExitCodeCannotRun;
-      if (standAlone) onQuitApp();
+      if (standAlone) {
+        exitCode_ = kExitCodeCannotRun;
+        onQuitApp();
+      }
+      ReportWindowFailureToPlugin();
       return;
     }
     connect(mainWindow_.get(), &IFilterWindow::mainWindowClosed, this,
@@ -355,6 +424,12 @@ void StandaloneHostApplication::RunUI() {
   } catch (...) {
     ShowCriticalMessage(tr("The operation failed."));
     emit filterDialogFailed();
+    if (!standAlone) {
+      // A half-made window would go on talking to the plug-in's image.
+      if (mainWindow_) mainWindow_->hide();
+      mainWindow_.reset();
+      ReportWindowFailureToPlugin();
+    }
     if (standAlone && !(mainWindow_ && mainWindow_->isVisible())) {
       exitCode_ = kExitCodeImageFailed;
       onQuitApp();
@@ -388,6 +463,11 @@ void StandaloneHostApplication::sendSessionSpecs() {
 }
 
 void StandaloneHostApplication::onQuitApp() {
+  if (renderingToHost_) {
+    // The adapter has raised the abort: the render ends at its next test.
+    quitAfterRender_ = true;
+    return;
+  }
   if (quitting_) return;
   quitting_ = true;
   const int kind = hostAdapter_ ? hostAdapter_->GetHostKind() : 0;
@@ -455,8 +535,42 @@ void StandaloneHostApplication::RenderFilesToDisk(QList<int> filesToRender) {
   dialog.reset();
 }
 
-void StandaloneHostApplication::RenderFilesToHost(QList<int>) {
-  // Served by the plug-in link's adapter, which this build does not have.
+void StandaloneHostApplication::RenderFilesToHost(QList<int> filesToRender) {
+  IHostAdapter* host = hostAdapter_.get();
+  if (!host) return;
+  if (renderingToHost_) {
+    // Its waits handle the plug-in's messages; one render at a time.
+    PrintToStderr(tr("A render request during a render was ignored."));
+    return;
+  }
+  if (filesToRender.isEmpty()) {
+    // The plug-in waits for a verdict all the same.
+    host->onFinishedRendering(0, KWResult::kFailed);
+    return;
+  }
+  auto* progress = dynamic_cast<ProgressAbortDelegate*>(host);
+  KWResult result = KWResult::kFailed;
+  if (progress) {
+    renderingToHost_ = true;
+    try {
+      RemoteRenderDelegate delegate(progress, QString(), QString());
+      Renderer renderer;
+      result = renderer.RenderHostFileList(&delegate, filesToRender);
+    } catch (const std::bad_alloc&) {
+      result = KWResult::kOutOfMemory;
+    } catch (const std::exception& e) {
+      PrintToStderr(tr("The render failed: %1").arg(QString::fromLocal8Bit(e.what())));
+      result = KWResult::kFailed;
+    }
+    renderingToHost_ = false;
+  }
+  if (quitAfterRender_) {
+    // The plug-in asked to exit and waits for nothing more.
+    onQuitApp();
+    return;
+  }
+  if (pluginLost_) return;
+  host->onFinishedRendering(filesToRender.first(), result);
 }
 
 bool StandaloneHostApplication::event(QEvent* event) {

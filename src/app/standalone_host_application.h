@@ -8,6 +8,11 @@
 // window mode; for "-no-ui" 0 only when every named image was rendered and
 // saved, 1 when one was not, 2 when the command line cannot run.
 //
+// As the plug-in's engine the process lives until the plug-in asks it to
+// exit: each show request makes a window, each render request renders the
+// plug-in's image and reports its result, and a window that cannot be shown
+// is reported as a failed render, so the plug-in never waits for nothing.
+//
 // Under "-no-ui" nothing waits for a click: messages go to stderr and no
 // dialog is shown. Failures thrown from the event loop leave it and are
 // handed back by TakeFailure for the main routine to report.
@@ -62,6 +67,11 @@ class StandaloneHostApplication : public BaseGraphicsApplication {
   bool event(QEvent* event) override;
   // The adapter over the opened files; a fake one in tests.
   virtual std::unique_ptr<IHostAdapter> CreateStandaloneHostAdapter();
+  // The adapter over the plug-in's link (a RemoteHostAdapter, which also
+  // serves as the renders' progress and abort delegate); a fake one in
+  // tests. What it throws (a channel that cannot be opened) ends the start
+  // with exit code 2.
+  virtual std::unique_ptr<IHostAdapter> CreateRemoteHostAdapter(const QString& serverName, int clientPid);
   // Shows a critical message box, or writes the text to stderr without a
   // window or a display.
   virtual void ShowCriticalMessage(const QString& text);
@@ -83,6 +93,11 @@ class StandaloneHostApplication : public BaseGraphicsApplication {
  private:
   void QuitWithCode(int code);
   void AddFiles(const QStringList& files);
+  // Server mode: the window could not be shown; the plug-in ends its wait
+  // on a failed render of the current image.
+  void ReportWindowFailureToPlugin();
+  // Server mode: the plug-in is gone; tell the user and leave the loop.
+  void OnPluginLost();
 
   CommandLineParse parse_;
   std::unique_ptr<SingleInstanceHandOver> handOver_;
@@ -94,6 +109,12 @@ class StandaloneHostApplication : public BaseGraphicsApplication {
   bool accepted_ = false;
   bool cancelled_ = false;
   bool quitting_ = false;
+  // Server mode: a render of the plug-in's images runs (its waits handle
+  // the plug-in's requests, a second render or an exit among them).
+  bool renderingToHost_ = false;
+  // The exit request came during that render: quit once it returns.
+  bool quitAfterRender_ = false;
+  bool pluginLost_ = false;
   int exitCode_ = kExitCodeSuccess;
   std::exception_ptr failure_;
 };

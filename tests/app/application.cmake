@@ -38,3 +38,14 @@ if(DAUBERY_LRELEASE)
   target_compile_definitions(application_tests PRIVATE
     DAUBERY_TEST_TRANSLATION_DIR="${CMAKE_CURRENT_BINARY_DIR}/translation_probe")
 endif()
+
+# The application object as the plug-in's engine, over a fake remote adapter.
+daubery_add_test(server_mode_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/server_mode_test.cpp
+  LIBS daubery_application daubery_test_host daubery_test_support Qt5::Widgets)
+target_link_libraries(server_mode_tests PRIVATE daubery_registered_media_main)
+if(DAUBERY_SANITIZE)
+  target_sources(server_mode_tests PRIVATE ${PROJECT_SOURCE_DIR}/src/app/sanitizer_suppressions.cpp)
+endif()
+add_dependencies(server_mode_tests factory_textures daubery_factory_presets)
+target_compile_definitions(server_mode_tests PRIVATE DAUBERY_BUILD_DATA_DIR="${CMAKE_BINARY_DIR}/data")

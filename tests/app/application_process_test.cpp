@@ -269,7 +269,8 @@ TEST_F(ProcessTest, CommandLineRunsEndWithTheirExitCodes) {
       {"an unknown path beside a photo",
        {"-no-ui", "-s:factory|Oil Paint|Fine Detail", "/no/such/path.jpg", "<photo>"}, 1,
        "/no/such/path.jpg", true},
-      {"server mode", {"-server:abc", "-clientpid:42"}, 2, "not available in this build", false},
+      {"an engine without its plug-in", {"-server:abc", "-clientpid:42"}, 2, "Cannot open NamedMutex",
+       false},
       {"a malformed process id", {"-server:abc", "-clientpid:x"}, 2, "-clientpid:", false},
   };
   int n = 0;

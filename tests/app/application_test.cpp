@@ -20,26 +20,34 @@
 
 namespace {
 
-TEST(ChooseQtPlatform, OnlyANoUiRunWithoutAChosenPlatformGoesOffscreen) {
+TEST(ChooseQtPlatform, ANoUiRunOrAnEngineWithoutDisplayGoesOffscreenUnlessAPlatformWasChosen) {
   struct Case {
     QStringList arguments;
     QByteArray environment;
+    bool hasDisplay;
     QByteArray expected;
   };
   const Case cases[] = {
-      {{"daubery", "-no-ui", "-s:factory|A|B", "x.jpg"}, "", "offscreen"},
-      {{"daubery", "-no-ui-please", "x.jpg"}, "", "offscreen"},
-      {{"daubery", "-no-ui", "x.jpg"}, "xcb", ""},
-      {{"daubery", "-platform", "xcb", "-no-ui", "x.jpg"}, "", ""},
-      {{"daubery", "x.jpg"}, "", ""},
-      {{"daubery"}, "", ""},
+      {{"daubery", "-no-ui", "-s:factory|A|B", "x.jpg"}, "", true, "offscreen"},
+      {{"daubery", "-no-ui-please", "x.jpg"}, "", true, "offscreen"},
+      {{"daubery", "-no-ui", "x.jpg"}, "xcb", false, ""},
+      {{"daubery", "-platform", "xcb", "-no-ui", "x.jpg"}, "", false, ""},
+      {{"daubery", "x.jpg"}, "", false, ""},
+      {{"daubery"}, "", true, ""},
       // The program's own path is no argument.
-      {{"-no-ui"}, "", ""},
-      {{"daubery", "-server:abc", "-clientpid:12"}, "", ""},
+      {{"-no-ui"}, "", true, ""},
+      // The engine shows its window where there is a display to show it on.
+      {{"daubery", "-server:abc", "-clientpid:12"}, "", true, ""},
+      {{"daubery", "-server:abc", "-clientpid:12"}, "", false, "offscreen"},
+      {{"daubery", "-clientpid:12", "-server:abc"}, "", false, "offscreen"},
+      {{"daubery", "-server:abc", "-clientpid:12"}, "xcb", false, ""},
+      {{"daubery", "-platform=xcb", "-server:abc"}, "", false, ""},
+      {{"daubery", "--", "-server:abc"}, "", false, ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.arguments.join(' ').toStdString());
-    EXPECT_EQ(ChooseQtPlatform(c.arguments, c.environment), c.expected);
+    SCOPED_TRACE(c.arguments.join(' ').toStdString() + (c.hasDisplay ? " with" : " without") +
+                 " a display");
+    EXPECT_EQ(ChooseQtPlatform(c.arguments, c.environment, c.hasDisplay), c.expected);
   }
 }
 

@@ -29,3 +29,20 @@ if(TARGET daubery)
     DAUBERY_DATA_FOLDER="${CMAKE_BINARY_DIR}/data"
     DAUBERY_WINDOW_PROBE="$<TARGET_FILE:end_to_end_window_probe>")
 endif()
+
+# The program as the plug-in's engine, driven by a scripted plug-in in a
+# forked child that starts it.
+if(TARGET daubery AND TARGET daubery_host_remote)
+  daubery_add_test(server_end_to_end_tests
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/end_to_end_support.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/end_to_end_server_test.cpp
+      ${PROJECT_SOURCE_DIR}/tests/support/ipc/scripted_plugin.cpp
+      ${PROJECT_SOURCE_DIR}/tests/support/ipc/forked_peer.cpp
+    LIBS daubery_host_remote daubery_ipc daubery_imageio daubery_imageio_fixtures daubery_image
+      daubery_command_line daubery_preset_store daubery_test_support Qt5::Core)
+  add_dependencies(server_end_to_end_tests daubery factory_textures daubery_factory_presets)
+  target_compile_definitions(server_end_to_end_tests PRIVATE
+    DAUBERY_EXECUTABLE="$<TARGET_FILE:daubery>"
+    DAUBERY_DATA_FOLDER="${CMAKE_BINARY_DIR}/data")
+endif()

@@ -37,9 +37,7 @@ if(TARGET daubery AND TARGET daubery_host_remote)
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/end_to_end_support.cpp
       ${CMAKE_CURRENT_LIST_DIR}/end_to_end_server_test.cpp
-      ${PROJECT_SOURCE_DIR}/tests/support/ipc/scripted_plugin.cpp
-      ${PROJECT_SOURCE_DIR}/tests/support/ipc/forked_peer.cpp
-    LIBS daubery_host_remote daubery_ipc daubery_imageio daubery_imageio_fixtures daubery_image
+    LIBS daubery_test_ipc daubery_host_remote daubery_ipc daubery_imageio daubery_imageio_fixtures daubery_image
       daubery_command_line daubery_preset_store daubery_test_support Qt5::Core)
   add_dependencies(server_end_to_end_tests daubery factory_textures daubery_factory_presets)
   target_compile_definitions(server_end_to_end_tests PRIVATE

@@ -35,6 +35,7 @@ class ConsentDialog : public QDialog {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void OpenLink(const QString& link);

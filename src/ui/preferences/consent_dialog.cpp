@@ -6,7 +6,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
-#include <QPalette>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTextStream>
@@ -23,9 +22,6 @@ namespace {
 
 constexpr int kDialogWidth = 400;
 constexpr int kDialogHeight = 300;
-// The link's colour over a dark background; the toolkit's default blue
-// hardly shows there.
-const QColor kLinkOnDark(138, 180, 248);
 
 void InitConsentPages() {
   static const bool registered = (RegisterConsentPages(), true);
@@ -110,17 +106,6 @@ void ConsentDialog::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QDialog::keyPressEvent(event);
-}
-
-void ConsentDialog::showEvent(QShowEvent* event) {
-  // The style sheet has given the dialog its background by now.
-  if (palette().color(QPalette::Window).lightness() < 128) {
-    QPalette page = page_->palette();
-    page.setColor(QPalette::Link, kLinkOnDark);
-    page.setColor(QPalette::LinkVisited, kLinkOnDark);
-    page_->setPalette(page);
-  }
-  QDialog::showEvent(event);
 }
 
 void ConsentDialog::OpenLink(const QString& link) {

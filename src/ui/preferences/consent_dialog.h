@@ -35,7 +35,6 @@ class ConsentDialog : public QDialog {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
-  void showEvent(QShowEvent* event) override;
 
  private:
   void OpenLink(const QString& link);

@@ -2,11 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLocale>
-#include <cmath>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -125,31 +123,6 @@ TEST_F(ConsentDialogTest, EscapeAndTheCloseKeyLeaveItOpen) {
     QTest::keySequence(&dialog, close);
   EXPECT_EQ(finished.count(), 0);
   EXPECT_TRUE(dialog.isVisible());
-}
-
-// WCAG's contrast of two colours, 1 to 21.
-double Contrast(const QColor& a, const QColor& b) {
-  const auto luminance = [](const QColor& c) {
-    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-  };
-  const double la = luminance(a), lb = luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-TEST_F(ConsentDialogTest, TheFaqLinkReadsOverLightAndDarkLooks) {
-  for (const char* sheet : {"", "QDialog { background-color: #323232; }"}) {
-    SCOPED_TRACE(sheet);
-    qApp->setStyleSheet(QLatin1String(sheet));
-    {
-      ConsentDialog dialog(nullptr, {QStringLiteral("en-US")});
-      Show(dialog);
-      EXPECT_GE(Contrast(dialog.Page()->palette().color(QPalette::Link),
-                         dialog.palette().color(QPalette::Window)),
-                3.0);
-    }
-    qApp->setStyleSheet(QString());
-  }
 }
 
 // The heading starts at the top of the page, not halfway down the box,

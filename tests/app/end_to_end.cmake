@@ -17,6 +17,7 @@ if(TARGET daubery)
       ${CMAKE_CURRENT_LIST_DIR}/end_to_end_save_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/end_to_end_single_instance_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/end_to_end_user_preset_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/end_to_end_import_test.cpp
     LIBS daubery_imageio daubery_imageio_fixtures daubery_image daubery_command_line
       daubery_preset_store daubery_test_presets daubery_test_host daubery_test_support_widgets
       daubery_test_net daubery_filter Qt5::Core)

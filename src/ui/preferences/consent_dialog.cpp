@@ -69,6 +69,8 @@ ConsentDialog::ConsentDialog(QWidget* parent, const QStringList& languages)
 
   page_ = new QLabel(this);
   page_->setWordWrap(true);
+  // The heading at the top, not floating in the middle of the box.
+  page_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   page_->setTextFormat(Qt::RichText);
   page_->setTextInteractionFlags(Qt::TextBrowserInteraction);
   // Links go through the URL opener, like every link of the program.

@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QTextDocument>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "app/base/usage_maps.h"
@@ -17,6 +20,8 @@
 namespace {
 
 constexpr int kResultMinimumWidth = 450;
+// The account's field at most this high at first; a longer one scrolls.
+constexpr int kResultMaximumHeight = 560;
 
 // Restores the cursor however the import ends.
 class WaitCursor {
@@ -43,6 +48,12 @@ PresetImportResultWindow::PresetImportResultWindow(const QString& html, QWidget*
   text->setMinimumWidth(kResultMinimumWidth);
   text->setHtml(html);
   layout->addWidget(text);
+
+  // High enough for a short account to read without scrolling.
+  text->document()->setTextWidth(kResultMinimumWidth - 2 * text->frameWidth());
+  const int wanted = int(std::ceil(text->document()->size().height())) + 2 * text->frameWidth() + 2;
+  const int others = layout->sizeHint().height() - text->sizeHint().height();
+  resize(sizeHint().width(), others + std::min(wanted, kResultMaximumHeight));
 }
 
 bool RunPresetImport(QWidget* parent, const Filter& filter, const QString& productFolder) {

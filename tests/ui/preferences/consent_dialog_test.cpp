@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -122,6 +123,25 @@ TEST_F(ConsentDialogTest, EscapeAndTheCloseKeyLeaveItOpen) {
     QTest::keySequence(&dialog, close);
   EXPECT_EQ(finished.count(), 0);
   EXPECT_TRUE(dialog.isVisible());
+}
+
+// The heading starts at the top of the page, not halfway down the box,
+// whatever room the page's text leaves.
+TEST_F(ConsentDialogTest, TheHeadingStartsAtTheTop) {
+  ConsentDialog dialog(nullptr, {QStringLiteral("en-US")});
+  dialog.Page()->setText(QStringLiteral("<h2>Short</h2>"));
+  Show(dialog);
+  const QImage page = dialog.Page()->grab().toImage();
+  const QRgb background = page.pixel(page.width() - 1, page.height() - 1);
+  int firstInk = -1;
+  for (int y = 0; y < page.height() && firstInk < 0; ++y)
+    for (int x = 0; x < page.width(); ++x)
+      if (page.pixel(x, y) != background) {
+        firstInk = y;
+        break;
+      }
+  ASSERT_GE(firstInk, 0) << "nothing drawn";
+  EXPECT_LT(firstInk, 30);
 }
 
 TEST_F(ConsentDialogTest, ThePlatformClosingItCountsAsADecline) {

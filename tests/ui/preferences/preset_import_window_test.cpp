@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTest>
 #include <QTextBlock>
@@ -141,6 +142,34 @@ TEST_F(PresetImportWindowTest, ALaterRunWithNothingNewSaysSoForEveryFolder) {
   EXPECT_EQ(runner_.runs, 2);
   EXPECT_EQ(shown.count("No new settings were found."), 28);
   EXPECT_EQ(Counted(), 0);  // component presets are not counted
+}
+
+
+// The window opens high enough for a short account to read whole; a long
+// one scrolls in a window that still fits a small screen.
+TEST_F(PresetImportWindowTest, AShortAccountShowsWholeAndALongOneScrolls) {
+  const struct {
+    int presets;
+    bool scrolls;
+  } cases[] = {{4, false}, {80, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.presets);
+    SettingsSandbox sandbox;
+    for (int i = 0; i < c.presets; ++i)
+      ASSERT_TRUE(WriteOldPreset(OldFolder("Daubery"), QStringLiteral("P%1.f1s").arg(i), QStringLiteral("P%1").arg(i)));
+    ASSERT_TRUE(WriteOldPreset(OldFolder("Canvas"), "Rough.f1s", "Rough"));
+    int maximum = -1, height = 0;
+    runner_.whileOpen = [&](QDialog& window) {
+      window.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 2000));
+      maximum = window.findChild<QTextEdit*>()->verticalScrollBar()->maximum();
+      height = window.height();
+      window.close();
+    };
+    Run();
+    EXPECT_EQ(maximum > 0, c.scrolls) << "scroll range " << maximum;
+    EXPECT_LE(height, 700);
+  }
 }
 
 }  // namespace

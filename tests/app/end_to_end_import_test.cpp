@@ -85,16 +85,8 @@ class ImportingProgram {
     whileRunning();
     process.write("go\n");
     process.closeWriteChannel();
-    run.finished = WaitUntil([&] { return process.state() == QProcess::NotRunning; }, 60000);
-    if (!run.finished) {
-      process.kill();
-      process.waitForFinished(10000);
-    }
-    run.crashed = process.exitStatus() == QProcess::CrashExit;
-    run.exitCode = process.exitCode();
-    run.standardOutput = QString::fromUtf8(process.readAllStandardOutput());
-    run.standardError = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return CollectRun(process,
+                      WaitUntil([&] { return process.state() == QProcess::NotRunning; }, 60000));
   }
 
  private:

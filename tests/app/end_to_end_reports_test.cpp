@@ -113,16 +113,8 @@ class ReportingProgram {
     ProgramRun run;
     if (!process.waitForStarted(30000)) return run;
     if (whileRunning) whileRunning(process);
-    run.finished = WaitUntil([&] { return process.state() == QProcess::NotRunning; }, boundMs);
-    if (!run.finished) {
-      process.kill();
-      process.waitForFinished(10000);
-    }
-    run.crashed = process.exitStatus() == QProcess::CrashExit;
-    run.exitCode = process.exitCode();
-    run.standardOutput = QString::fromUtf8(process.readAllStandardOutput());
-    run.standardError = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return CollectRun(process,
+                      WaitUntil([&] { return process.state() == QProcess::NotRunning; }, boundMs));
   }
 
  private:

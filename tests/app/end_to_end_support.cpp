@@ -85,16 +85,7 @@ ProgramRun RunProcess(QProcess& process, const QProcessEnvironment& environment,
     run.standardError = QStringLiteral("could not start: ") + process.errorString();
     return run;
   }
-  run.finished = process.waitForFinished(kRunTimeoutMs);
-  if (!run.finished) {
-    process.kill();
-    process.waitForFinished(10000);
-  }
-  run.crashed = process.exitStatus() == QProcess::CrashExit;
-  run.exitCode = process.exitCode();
-  run.standardOutput = QString::fromUtf8(process.readAllStandardOutput());
-  run.standardError = QString::fromUtf8(process.readAllStandardError());
-  return run;
+  return CollectRun(process, process.waitForFinished(kRunTimeoutMs));
 }
 
 bool GiveEntryTo(const QString& path, unsigned userId) {
@@ -162,6 +153,20 @@ QString FactoryPresetFile(const MediumPreset& preset) {
   return QStringLiteral("%1/Daubery/%2/%3__%4.f1s")
       .arg(QStringLiteral(DAUBERY_DATA_FOLDER), QLatin1String(preset.medium),
            QLatin1String(preset.category), QLatin1String(preset.name));
+}
+
+ProgramRun CollectRun(QProcess& process, bool finished) {
+  ProgramRun run;
+  run.finished = finished;
+  if (!run.finished) {
+    process.kill();
+    process.waitForFinished(10000);
+  }
+  run.crashed = process.exitStatus() == QProcess::CrashExit;
+  run.exitCode = process.exitCode();
+  run.standardOutput = QString::fromUtf8(process.readAllStandardOutput());
+  run.standardError = QString::fromUtf8(process.readAllStandardError());
+  return run;
 }
 
 std::string ProgramRun::Describe() const {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QMap>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -47,6 +48,9 @@ struct ProgramRun {
   // For failure messages.
   std::string Describe() const;
 };
+
+// What a started run left: one that did not finish in time is killed first.
+ProgramRun CollectRun(QProcess& process, bool finished);
 
 // A home, configuration and runtime folder of the program's own, so a run
 // never reads or writes the user's real settings, and nothing but the

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -356,6 +357,24 @@ class EndToEndServerTest : public ::testing::Test {
     return EncodeParameterBlock(reference);
   }
 
+  // A forked plug-in making `call`; it starts the engine, whose process id
+  // comes from the pid file the plug-in writes (0 when it never started).
+  std::unique_ptr<ForkedPeer> StartPluginCall(const Call& call, pid_t* engine) {
+    const std::string folder = folder_.path().toStdString();
+    const std::vector<uint8_t> preset = OilPreset();
+    const std::vector<std::string> environment = Environment();
+    auto plugin = std::make_unique<ForkedPeer>([&](ForkedPeer& self) {
+      PluginCall run(self, call, {DAUBERY_EXECUTABLE, std::string("-server:") + kServer}, environment, folder,
+                     preset);
+      return run.Run();
+    });
+    *engine = 0;
+    if (!plugin->WaitFor('s', 20000)) return plugin;
+    QFile pidFile(folder_.filePath("engine.pid"));
+    if (pidFile.open(QIODevice::ReadOnly)) *engine = pid_t(pidFile.readAll().toInt());
+    return plugin;
+  }
+
   TestLinkPrefix prefix_;
   ProgramSandbox sandbox_;
   QTemporaryDir folder_;
@@ -377,25 +396,15 @@ TEST_F(EndToEndServerTest, APaintedPictureComesBackAndTheEngineEndsOnTheExitRequ
   afterAbort.width = 1000;
   afterAbort.height = 700;
   afterAbort.abortFirstCall = true;
-  const std::vector<uint8_t> preset = OilPreset();
   for (const Case& c : {Case{"8-bit", eightBit}, Case{"8-bit in a soft elliptic selection", masked},
                         Case{"16-bit in a soft elliptic selection", sixteenBit},
                         Case{"a kept engine's call after the host aborted the first", afterAbort}}) {
     SCOPED_TRACE(c.what);
-    const std::string folder = folder_.path().toStdString();
     const Call call = c.call;
-    const std::vector<std::string> environment = Environment();
-    ForkedPeer plugin([&](ForkedPeer& self) {
-      PluginCall run(self, call, {DAUBERY_EXECUTABLE, std::string("-server:") + kServer}, environment, folder,
-                     preset);
-      return run.Run();
-    });
-    ASSERT_TRUE(plugin.WaitFor('s', 20000));
-    QFile pidFile(folder_.filePath("engine.pid"));
-    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
-    const pid_t engine = pid_t(pidFile.readAll().toInt());
+    pid_t engine = 0;
+    const std::unique_ptr<ForkedPeer> plugin = StartPluginCall(call, &engine);
     ASSERT_GT(engine, 0);
-    EXPECT_EQ(plugin.Reap(300000), 0);
+    EXPECT_EQ(plugin->Reap(300000), 0);
     // After the exit request the engine ends within 6 s with code 0.
     EXPECT_EQ(ReapEngine(engine, 6000), 0) << EngineErrors();
     EXPECT_TRUE(prefix_.Segments().empty()) << prefix_.Segments().size() << " segments left";
@@ -453,22 +462,12 @@ TEST_F(EndToEndServerTest, APaintedPictureComesBackAndTheEngineEndsOnTheExitRequ
 TEST_F(EndToEndServerTest, AKilledPluginEndsTheEngineWithItsMessageAndNoSegmentLeft) {
   Call call;
   call.killAtFirstBlock = true;
-  const std::string folder = folder_.path().toStdString();
-  const std::vector<uint8_t> preset = OilPreset();
-  const std::vector<std::string> environment = Environment();
-  ForkedPeer plugin([&](ForkedPeer& self) {
-    PluginCall run(self, call, {DAUBERY_EXECUTABLE, std::string("-server:") + kServer}, environment, folder,
-                   preset);
-    return run.Run();
-  });
-  ASSERT_TRUE(plugin.WaitFor('s', 20000));
-  QFile pidFile(folder_.filePath("engine.pid"));
-  ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
-  const pid_t engine = pid_t(pidFile.readAll().toInt());
+  pid_t engine = 0;
+  const std::unique_ptr<ForkedPeer> plugin = StartPluginCall(call, &engine);
   ASSERT_GT(engine, 0);
-  ASSERT_TRUE(plugin.WaitFor('b', 240000));
-  plugin.Kill();
-  plugin.Reap(10000);
+  ASSERT_TRUE(plugin->WaitFor('b', 240000));
+  plugin->Kill();
+  plugin->Reap(10000);
   EXPECT_GE(ReapEngine(engine, 4000), 0) << EngineErrors();
   EXPECT_NE(EngineErrors().find("An unexpected error has occurred.  The filter will now exit."), std::string::npos)
       << EngineErrors();

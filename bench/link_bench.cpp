@@ -39,6 +39,17 @@ void Announce(RemoteHostAdapter& adapter, int id, int bytesPerChannel) {
   adapter.OnImageInfo(slot.Base());
 }
 
+// Nothing of the adapter's reaches the console or ends the process.
+RemoteLinkServices QuietServices(TestClock& clock) {
+  RemoteLinkServices services;
+  services.clock = &clock;
+  services.log = [](const QString&) {};
+  services.linkLost = [] {};
+  services.exitProcess = [](int) {};
+  services.outputOnNewLayer = [] { return 0; };
+  return services;
+}
+
 void BM_SourceThroughLink(benchmark::State& state) {
   const int bytesPerChannel = int(state.range(0));
   TestLinkPrefix prefix;
@@ -51,12 +62,7 @@ void BM_SourceThroughLink(benchmark::State& state) {
     state.SkipWithError("the scripted plug-in did not start");
     return;
   }
-  RemoteLinkServices services;
-  services.clock = &clock;
-  services.log = [](const QString&) {};
-  services.linkLost = [] {};
-  services.exitProcess = [](int) {};
-  services.outputOnNewLayer = [] { return 0; };
+  const RemoteLinkServices services = QuietServices(clock);
   RemoteHostAdapter adapter("9001", peer.Pid(), services);
   if (!peer.Connect()) {
     state.SkipWithError("the scripted plug-in did not connect");
@@ -91,12 +97,7 @@ void BM_OutputThroughLink(benchmark::State& state) {
     state.SkipWithError("the scripted plug-in did not start");
     return;
   }
-  RemoteLinkServices services;
-  services.clock = &clock;
-  services.log = [](const QString&) {};
-  services.linkLost = [] {};
-  services.exitProcess = [](int) {};
-  services.outputOnNewLayer = [] { return 0; };
+  const RemoteLinkServices services = QuietServices(clock);
   RemoteHostAdapter adapter("9002", peer.Pid(), services);
   if (!peer.Connect()) {
     state.SkipWithError("the scripted plug-in did not connect");

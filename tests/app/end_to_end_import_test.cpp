@@ -21,6 +21,10 @@
 namespace end_to_end {
 namespace {
 
+// A start under the sanitizers, beside a full test run, takes long; a run
+// that ends sooner is never waited for.
+constexpr int kRunBoundMs = 240000;
+
 QByteArray OldPreset(const QString& name, const QString& category) {
   return QStringLiteral("<setting name=\"%1\" category=\"%2\"><parameters></parameters></setting>")
       .arg(name, category)
@@ -86,7 +90,7 @@ class ImportingProgram {
     process.write("go\n");
     process.closeWriteChannel();
     return CollectRun(process,
-                      WaitUntil([&] { return process.state() == QProcess::NotRunning; }, 60000));
+                      WaitUntil([&] { return process.state() == QProcess::NotRunning; }, kRunBoundMs));
   }
 
  private:
@@ -134,7 +138,7 @@ TEST(FirstStartImportEndToEnd, BringsTheOldPresetsOnceAndNeverAgain) {
 
   // The presets are written before the result window shows.
   const ProgramRun first = program.Run(kFirstStart, photo, [&] {
-    EXPECT_TRUE(WaitUntil([&] { return program.ImportedFiles() == expected; }, 60000))
+    EXPECT_TRUE(WaitUntil([&] { return program.ImportedFiles() == expected; }, kRunBoundMs))
         << program.ImportedFiles().join(' ').toStdString();
   });
   ASSERT_TRUE(first.finished && !first.crashed) << first.Describe();
@@ -155,7 +159,7 @@ TEST(FirstStartImportEndToEnd, BringsTheOldPresetsOnceAndNeverAgain) {
     return false;
   };
   const ProgramRun second = program.Run(kSecondStart, photo, [&] {
-    EXPECT_TRUE(WaitUntil(machineReported, 60000)) << "posts: " << program.Server().RequestsOf("POST").size();
+    EXPECT_TRUE(WaitUntil(machineReported, kRunBoundMs)) << "posts: " << program.Server().RequestsOf("POST").size();
   });
   ASSERT_TRUE(second.finished && !second.crashed) << second.Describe();
   EXPECT_EQ(second.exitCode, 0) << second.Describe();

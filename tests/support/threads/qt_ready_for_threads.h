@@ -10,6 +10,7 @@
 
 #include <QLoggingCategory>
 #include <QTextCodec>
+#include <QThreadPool>
 
 namespace test_support {
 
@@ -19,6 +20,9 @@ class QtReadyForThreads : public ::testing::Environment {
     QTextCodec::codecForLocale();
     QLoggingCategory::defaultCategory();
   }
+  // A pool thread still starting when the program exits names itself
+  // through the codec that exit is taking down.
+  void TearDown() override { QThreadPool::globalInstance()->waitForDone(30000); }
 };
 
 inline ::testing::Environment* const kQtReadyForThreads =

@@ -22,7 +22,10 @@ class QtReadyForThreads : public ::testing::Environment {
   }
   // A pool thread still starting when the program exits names itself
   // through the codec that exit is taking down.
-  void TearDown() override { QThreadPool::globalInstance()->waitForDone(30000); }
+  // An application object that came and went took the pool with it.
+  void TearDown() override {
+    if (QThreadPool* pool = QThreadPool::globalInstance()) pool->waitForDone(30000);
+  }
 };
 
 inline ::testing::Environment* const kQtReadyForThreads =

@@ -16,11 +16,11 @@
 
 class QSettings;
 
-constexpr QLatin1String kSharingTokenKey("Flickr/token");
-constexpr QLatin1String kSharingTokenFileName("sharing-token");
+inline const QLatin1String kSharingTokenKey("Flickr/token");
+inline const QLatin1String kSharingTokenFileName("sharing-token");
 // Where earlier versions kept the token in the clear: the key "token" of
 // the settings group "Flickr".
-constexpr QLatin1String kClearTokenSetting("Flickr/token");
+inline const QLatin1String kClearTokenSetting("Flickr/token");
 
 // "Velquor Daubery 4".
 QString SharingTokenService();

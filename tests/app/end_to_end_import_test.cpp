@@ -82,7 +82,7 @@ class ImportingProgram {
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(sandbox_.Home());
     process.start(QStandardPaths::findExecutable(QStringLiteral("xvfb-run")),
-                  {"-a", "-s", "-screen 0 1600x1000x24", "sh", "-c", script,
+                  {"-a", "-s", "-screen 0 1600x1000x24", "sh", "-c", QLatin1String(kWindowScriptFunctions) + script,
                    QStringLiteral(DAUBERY_EXECUTABLE), photo});
     ProgramRun run;
     if (!process.waitForStarted(30000)) return run;
@@ -104,18 +104,18 @@ class ImportingProgram {
 // "Velquor Daubery 4 | ...".
 const char kFirstStart[] =
     "\"$0\" \"$1\" & app=$!\n"
-    "result=$(xdotool search --sync --onlyvisible --name '^Daubery$' | head -n 1)\n"
+    "result=$(find_window '^Daubery$'); echo \"result window: $result\"\n"
     "read -r go\n"
-    "xdotool windowfocus --sync \"$result\" key Escape\n"
-    "window=$(xdotool search --sync --onlyvisible --name 'Daubery 4 \\|' | head -n 1)\n"
-    "xdotool windowfocus --sync \"$window\" key Escape\n"
+    "press \"$result\" Escape && wait_gone '^Daubery$'; echo \"result closed: $?\"\n"
+    "window=$(find_window 'Daubery 4 \\|'); echo \"main window: $window\"\n"
+    "press \"$window\" Escape; echo \"main closed: $?\"\n"
     "wait \"$app\"\n";
 const char kSecondStart[] =
     "\"$0\" \"$1\" & app=$!\n"
-    "window=$(xdotool search --sync --onlyvisible --name 'Daubery 4 \\|' | head -n 1)\n"
+    "window=$(find_window 'Daubery 4 \\|')\n"
     "read -r go\n"
-    "echo \"result windows: $(xdotool search --onlyvisible --name '^Daubery$' | wc -l)\"\n"
-    "xdotool windowfocus --sync \"$window\" key Escape\n"
+    "echo \"result windows: $(xdotool search --onlyvisible --name '^Daubery$' 2>/dev/null | wc -l)\"\n"
+    "press \"$window\" Escape\n"
     "wait \"$app\"\n";
 
 TEST(FirstStartImportEndToEnd, BringsTheOldPresetsOnceAndNeverAgain) {

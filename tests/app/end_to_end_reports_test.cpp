@@ -197,11 +197,11 @@ TEST(ReportsEndToEnd, AConsentingUsersPendingReportsReachTheServerAndAreGone) {
 
   // The script waits for the window, then for a line on its input before
   // it presses Escape in it.
-  const QString script = QStringLiteral(
+  const QString script = QLatin1String(kWindowScriptFunctions) + QStringLiteral(
       "\"$0\" \"$1\" & app=$!\n"
-      "window=$(xdotool search --sync --onlyvisible --name 'Daubery 4 \\|' | head -n 1)\n"
+      "window=$(find_window 'Daubery 4 \\|')\n"
       "read -r go\n"
-      "xdotool windowfocus --sync \"$window\" key Escape\n"
+      "press \"$window\" Escape\n"
       "wait \"$app\"\n");
   QElapsedTimer sinceEscape;
   const ProgramRun run = program.Run(

@@ -1,6 +1,7 @@
 #include "app/end_to_end_support.h"
 
 #include <grp.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <algorithm>
 #include <sstream>
 #include <vector>
 
@@ -155,10 +157,40 @@ QString FactoryPresetFile(const MediumPreset& preset) {
            QLatin1String(preset.category), QLatin1String(preset.name));
 }
 
+namespace {
+
+// The process and everything it started, by the parent links in /proc, so a
+// hung run leaves no program behind that outlives the test (a script's
+// child, a display server).
+void KillProcessTree(qint64 root) {
+  std::vector<qint64> tree{root};
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+      bool isNumber = false;
+      const qint64 pid = entry.toLongLong(&isNumber);
+      if (!isNumber || std::find(tree.begin(), tree.end(), pid) != tree.end()) continue;
+      QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+      if (!stat.open(QIODevice::ReadOnly)) continue;
+      // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+      const QByteArray line = stat.readAll();
+      const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+      if (fields.size() > 1 && std::find(tree.begin(), tree.end(), fields[1].toLongLong()) != tree.end()) {
+        tree.push_back(pid);
+        grew = true;
+      }
+    }
+  }
+  for (const qint64 pid : tree) ::kill(pid_t(pid), SIGKILL);
+}
+
+}  // namespace
+
 ProgramRun CollectRun(QProcess& process, bool finished) {
   ProgramRun run;
   run.finished = finished;
   if (!run.finished) {
+    KillProcessTree(process.processId());
     process.kill();
     process.waitForFinished(10000);
   }
@@ -361,5 +393,32 @@ bool WriteBytes(const QString& path, const QByteArray& bytes) {
   QFile file(path);
   return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
+
+const char kWindowScriptFunctions[] =
+    "find_window() {\n"
+    "  tries=0\n"
+    "  while [ $tries -lt 600 ]; do\n"
+    "    found=$(xdotool search --onlyvisible --name \"$1\" 2>/dev/null | head -n 1)\n"
+    "    [ -n \"$found\" ] && { echo \"$found\"; return 0; }\n"
+    "    tries=$((tries + 1)); sleep 0.2\n"
+    "  done\n"
+    "  return 1\n"
+    "}\n"
+    "wait_gone() {\n"
+    "  tries=0\n"
+    "  while [ $tries -lt 600 ]; do\n"
+    "    [ -z \"$(xdotool search --onlyvisible --name \"$1\" 2>&1)\" ] && return 0\n"
+    "    tries=$((tries + 1)); sleep 0.2\n"
+    "  done\n"
+    "  return 1\n"
+    "}\n"
+    "press() {\n"
+    "  tries=0\n"
+    "  while [ $tries -lt 600 ]; do\n"
+    "    xdotool windowfocus --sync \"$1\" key \"$2\" 2>/dev/null && return 0\n"
+    "    tries=$((tries + 1)); sleep 0.2\n"
+    "  done\n"
+    "  return 1\n"
+    "}\n";
 
 }  // namespace end_to_end

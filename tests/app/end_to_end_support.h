@@ -49,7 +49,8 @@ struct ProgramRun {
   std::string Describe() const;
 };
 
-// What a started run left: one that did not finish in time is killed first.
+// What a started run left: one that did not finish in time is killed first,
+// with every process it started.
 ProgramRun CollectRun(QProcess& process, bool finished);
 
 // A home, configuration and runtime folder of the program's own, so a run
@@ -129,5 +130,13 @@ QStringList UnexpectedChanges(const FolderSnapshot& before, const FolderSnapshot
 bool GiveFolderTo(const QString& folder, unsigned userId);
 
 bool WriteBytes(const QString& path, const QByteArray& bytes);
+
+// Shell functions for scripts that drive a window with xdotool, which gives
+// up on an X error when a window goes away while it looks (a tooltip, a
+// splash): `find_window <name pattern>` prints the first visible match,
+// `press <window> <key>` focuses it and sends the key, and `wait_gone <name
+// pattern>` returns once no visible window matches; each tries for up to
+// two minutes. Put it before the script's own lines.
+extern const char kWindowScriptFunctions[];
 
 }  // namespace end_to_end

@@ -11,27 +11,23 @@
 
 namespace {
 
-constexpr int32_t kMaxSpaceCap = 52428800; // 50 MiB
+constexpr int32_t kMaxSpaceCap = 52428800;  // 50 MiB
 
 void AcquireSuites(ModuleState &m) {
   for (int slot = 0; slot < kSuiteCount; ++slot) {
     m.suites[slot] = nullptr;
-    if (m.basic == nullptr || m.basic->acquireSuite == nullptr)
-      continue;
+    if (m.basic == nullptr || m.basic->acquireSuite == nullptr) continue;
     const void *suite = nullptr;
     const SuiteName &entry = SuiteTableEntry(slot);
-    if (m.basic->acquireSuite(entry.name, entry.version, &suite) == 0)
-      m.suites[slot] = suite;
+    if (m.basic->acquireSuite(entry.name, entry.version, &suite) == 0) m.suites[slot] = suite;
   }
 }
 
 void ReleaseSuites(ModuleState &m) {
   for (int slot = 0; slot < kSuiteCount; ++slot) {
-    if (m.suites[slot] == nullptr)
-      continue;
+    if (m.suites[slot] == nullptr) continue;
     const SuiteName &entry = SuiteTableEntry(slot);
-    if (m.basic != nullptr && m.basic->releaseSuite != nullptr)
-      m.basic->releaseSuite(entry.name, entry.version);
+    if (m.basic != nullptr && m.basic->releaseSuite != nullptr) m.basic->releaseSuite(entry.name, entry.version);
     m.suites[slot] = nullptr;
   }
 }
@@ -42,58 +38,53 @@ void DestroyCallState(ModuleState &m) {
 }
 
 int16_t Prepare(DauberyFilterRecord &record) {
-  if (record.maxSpace > kMaxSpaceCap)
-    record.maxSpace = kMaxSpaceCap;
+  if (record.maxSpace > kMaxSpaceCap) record.maxSpace = kMaxSpaceCap;
   return 0;
 }
 
 // The selector's step; what it throws is the caller's.
 void RunStep(int16_t selector, DauberyFilterRecord &record, int16_t *result) {
   ModuleState &m = Module();
-  if (const SelectorStepHook &hook = SelectorStepHookFn())
-    hook(selector);
+  if (const SelectorStepHook &hook = SelectorStepHookFn()) hook(selector);
   switch (selector) {
-  case kDauberySelectorParameters:
-    *result = 0;
-    break;
-  case kDauberySelectorPrepare:
-    *result = Prepare(record);
-    break;
-  case kDauberySelectorStart: {
-    const int16_t started = StartFilter();
-    if (started != 0) {
-      m.savedResult = started;
-      FinishFilter();
+    case kDauberySelectorParameters:
+      *result = 0;
+      break;
+    case kDauberySelectorPrepare:
+      *result = Prepare(record);
+      break;
+    case kDauberySelectorStart: {
+      const int16_t started = StartFilter();
+      if (started != 0) {
+        m.savedResult = started;
+        FinishFilter();
+      }
+      *result = started;
+      break;
     }
-    *result = started;
-    break;
-  }
-  case kDauberySelectorContinue: {
-    const int16_t continued = ContinueFilter();
-    m.savedResult = continued;
-    *result = continued;
-    break;
-  }
-  case kDauberySelectorFinish:
-    *result = FinishFilter();
-    break;
-  default:
-    break;
+    case kDauberySelectorContinue: {
+      const int16_t continued = ContinueFilter();
+      m.savedResult = continued;
+      *result = continued;
+      break;
+    }
+    case kDauberySelectorFinish:
+      *result = FinishFilter();
+      break;
+    default:
+      break;
   }
 }
 
 bool RecordKnown(const DauberyFilterRecord *record) {
-  return record != nullptr &&
-         record->recordSize == int32_t(sizeof(DauberyFilterRecord)) &&
+  return record != nullptr && record->recordSize == int32_t(sizeof(DauberyFilterRecord)) &&
          record->version == DAUBERY_HOST_API_VERSION;
 }
 
-} // namespace
+}  // namespace
 
-void DispatchSelector(int16_t selector, DauberyFilterRecord *record, intptr_t *,
-                      int16_t *result) noexcept {
-  if (selector == kDauberySelectorAbout || result == nullptr)
-    return;
+void DispatchSelector(int16_t selector, DauberyFilterRecord *record, intptr_t *, int16_t *result) noexcept {
+  if (selector == kDauberySelectorAbout || result == nullptr) return;
   if (!RecordKnown(record)) {
     *result = kDauberyResultFailed;
     return;
@@ -104,32 +95,24 @@ void DispatchSelector(int16_t selector, DauberyFilterRecord *record, intptr_t *,
   AcquireSuites(m);
   EnableBigDocumentCoordinates();
   try {
-    if (m.callState == nullptr)
-      m.callState = new FilterGlobals();
+    if (m.callState == nullptr) m.callState = new FilterGlobals();
     RunStep(selector, *record, result);
   } catch (const std::bad_alloc &) {
     DebugOutput("Out of memory.");
     DestroyCallState(m);
-    if (selector == kDauberySelectorStart ||
-        selector == kDauberySelectorContinue)
-      m.savedResult = -108;
+    if (selector == kDauberySelectorStart || selector == kDauberySelectorContinue) m.savedResult = -108;
     *result = kDauberyResultOutOfMemory;
   } catch (const std::exception &e) {
     DebugOutput(e.what());
     DestroyCallState(m);
-    if (selector == kDauberySelectorStart ||
-        selector == kDauberySelectorContinue)
-      m.savedResult = -1;
+    if (selector == kDauberySelectorStart || selector == kDauberySelectorContinue) m.savedResult = -1;
     *result = kDauberyResultFailed;
   } catch (...) {
     DebugOutput("An unknown failure.");
     DestroyCallState(m);
-    if (selector == kDauberySelectorStart ||
-        selector == kDauberySelectorContinue)
-      m.savedResult = -1;
+    if (selector == kDauberySelectorStart || selector == kDauberySelectorContinue) m.savedResult = -1;
     *result = kDauberyResultFailed;
   }
   ReleaseSuites(m);
-  if (m.callState == nullptr)
-    m.record = nullptr;
+  if (m.callState == nullptr) m.record = nullptr;
 }

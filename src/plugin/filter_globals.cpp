@@ -23,41 +23,30 @@ void PutTitle(msgImageInfo &info) {
   const DauberyFilterRecord &r = *Module().record;
   const DauberyPropertyProcs *props = r.propertyProcs;
   const DauberyHandleProcs *handles = r.handleProcs;
-  if (props == nullptr || props->getProperty == nullptr || handles == nullptr)
-    return;
+  if (props == nullptr || props->getProperty == nullptr || handles == nullptr) return;
   intptr_t simple = 0;
   DauberyHandle handle = nullptr;
-  if (props->getProperty(FourCC("8BIM"), FourCC("unnm"), 0, &simple, &handle) !=
-          0 ||
-      handle == nullptr)
-    return;
+  if (props->getProperty(FourCC("8BIM"), FourCC("unnm"), 0, &simple, &handle) != 0 || handle == nullptr) return;
   const int32_t size = HostHandleSize(handle);
-  if (size > 0 && size < int32_t(msgImageInfo::kTitleBytes) && size % 2 == 0 &&
-      handles->lockHandle != nullptr) {
+  if (size > 0 && size < int32_t(msgImageInfo::kTitleBytes) && size % 2 == 0 && handles->lockHandle != nullptr) {
     const void *bytes = handles->lockHandle(handle, 0);
-    if (bytes != nullptr)
-      info.SetTitleBytes(bytes, size_t(size));
-    if (handles->unlockHandle != nullptr)
-      handles->unlockHandle(handle);
+    if (bytes != nullptr) info.SetTitleBytes(bytes, size_t(size));
+    if (handles->unlockHandle != nullptr) handles->unlockHandle(handle);
   }
   DisposeHostHandle(handle);
 }
 
-} // namespace
+}  // namespace
 
 FilterGlobals *CallState() { return Module().callState; }
 
 FilterGlobals::FilterGlobals() {
   RegisterHandler(kMsgOK, [this](msgBase *m) { OnOK(m); });
   RegisterHandler(kMsgCancel, [this](msgBase *m) { OnCancel(m); });
-  RegisterHandler(kMsgFinishedRendering,
-                  [this](msgBase *m) { OnFinishedRendering(m); });
-  RegisterHandler(kMsgReadScaledInputPixels,
-                  [this](msgBase *m) { OnReadScaledInputPixels(m); });
-  RegisterHandler(kMsgReadScaledMaskPixels,
-                  [this](msgBase *m) { OnReadScaledMaskPixels(m); });
-  RegisterHandler(kMsgWriteOutputPixels,
-                  [this](msgBase *m) { OnWriteOutputPixels(m); });
+  RegisterHandler(kMsgFinishedRendering, [this](msgBase *m) { OnFinishedRendering(m); });
+  RegisterHandler(kMsgReadScaledInputPixels, [this](msgBase *m) { OnReadScaledInputPixels(m); });
+  RegisterHandler(kMsgReadScaledMaskPixels, [this](msgBase *m) { OnReadScaledMaskPixels(m); });
+  RegisterHandler(kMsgWriteOutputPixels, [this](msgBase *m) { OnWriteOutputPixels(m); });
 }
 
 FilterGlobals::~FilterGlobals() {
@@ -85,8 +74,7 @@ void FilterGlobals::SendHostInfo() {
   sendMessage(info);
 }
 
-void FilterGlobals::SendImageInfo(const Rect &first, const Rect &second,
-                                  int selector) {
+void FilterGlobals::SendImageInfo(const Rect &first, const Rect &second, int selector) {
   msgImageInfo info(selector);
   info.SetImageId(1);
   info.SetBytesPerChannel(uint8_t(HostBytesPerChannel()));
@@ -95,8 +83,7 @@ void FilterGlobals::SendImageInfo(const Rect &first, const Rect &second,
   PutTitle(info);
   info.SetFilterRect(WireRect::From(first));
   info.SetImageBounds(WireRect::From(second));
-  info.SetMaskBounds(WireRect::From(maskImage != nullptr ? maskImage->rect
-                                                         : HostFilterRect()));
+  info.SetMaskBounds(WireRect::From(maskImage != nullptr ? maskImage->rect : HostFilterRect()));
   const PixelFormat format = HostPixelFormat();
   info.SetColorModel(uint8_t(format.colorModel));
   info.SetColorChannels(uint8_t(format.colorChannels));
@@ -111,55 +98,41 @@ void FilterGlobals::SendNewLayerFlag() {
 }
 
 void FilterGlobals::SetParameters(const PluginParameterMap &map) {
-  if (map.Empty())
-    return;
+  if (map.Empty()) return;
   const std::vector<uint8_t> block = SerializeParameters(map);
-  if (block.size() > size_t(kLargestParameterBlock))
-    throw std::runtime_error("The parameters are too large.");
-  IPCMemoryBuffer buffer(ServerName(), "SetParams", std::to_string(getpid()),
-                         int(block.size()), true);
+  if (block.size() > size_t(kLargestParameterBlock)) throw std::runtime_error("The parameters are too large.");
+  IPCMemoryBuffer buffer(ServerName(), "SetParams", std::to_string(getpid()), int(block.size()), true);
   std::memcpy(buffer.Data(), block.data(), block.size());
   msgSetParameters request;
-  if (!request.SetBufferName(buffer.FullName()))
-    throw std::runtime_error("The parameter buffer's name is too long.");
+  if (!request.SetBufferName(buffer.FullName())) throw std::runtime_error("The parameter buffer's name is too long.");
   auto reply = sendRequest<msgSetParameters, msgSetParametersResponse>(request);
   buffer.Close();
   // The engine could not read the block or lacks the named setting: it must
   // not render with other parameters than the step asked for.
-  if (reply->Status() != 0)
-    throw std::runtime_error("The engine refused the parameters.");
+  if (reply->Status() != 0) throw std::runtime_error("The engine refused the parameters.");
 }
 
 void FilterGlobals::ShowUI() { sendMessage(msgShowUI()); }
 
 PluginParameterMap FilterGlobals::GetParameters() {
-  auto size = sendRequest<msgGetParametersSize, msgGetParametersSizeResponse>(
-      msgGetParametersSize());
+  auto size = sendRequest<msgGetParametersSize, msgGetParametersSizeResponse>(msgGetParametersSize());
   const int32_t bytes = size->BlockSize();
-  if (bytes <= 0)
-    return PluginParameterMap();
+  if (bytes <= 0) return PluginParameterMap();
   if (bytes > kLargestParameterBlock) {
-    DebugOutput("The engine announced a parameter block of " +
-                std::to_string(bytes) + " bytes; ignored.");
+    DebugOutput("The engine announced a parameter block of " + std::to_string(bytes) + " bytes; ignored.");
     return PluginParameterMap();
   }
-  IPCMemoryBuffer buffer(ServerName(), "GetParams", std::to_string(getpid()),
-                         bytes, true);
+  IPCMemoryBuffer buffer(ServerName(), "GetParams", std::to_string(getpid()), bytes, true);
   msgGetParameters request;
-  if (!request.SetBufferName(buffer.FullName()))
-    throw std::runtime_error("The parameter buffer's name is too long.");
+  if (!request.SetBufferName(buffer.FullName())) throw std::runtime_error("The parameter buffer's name is too long.");
   auto reply = sendRequest<msgGetParameters, msgGetParametersResponse>(request);
-  if (reply->Status() != 0)
-    return PluginParameterMap();
+  if (reply->Status() != 0) return PluginParameterMap();
   const auto *data = static_cast<const uint8_t *>(buffer.Data());
-  return DeserializeParameters(
-      std::vector<uint8_t>(data, data + buffer.Size()));
+  return DeserializeParameters(std::vector<uint8_t>(data, data + buffer.Size()));
 }
 
 NewLayerReply FilterGlobals::GetNewLayerParameters() {
-  auto reply =
-      sendRequest<msgGetNewLayerParameters, msgGetNewLayerParametersResponse>(
-          msgGetNewLayerParameters());
+  auto reply = sendRequest<msgGetNewLayerParameters, msgGetNewLayerParametersResponse>(msgGetNewLayerParameters());
   const uint8_t *bytes = reply->Bytes();
   NewLayerReply out;
   out.modeIsNot2 = bytes[68] != 0;
@@ -190,8 +163,7 @@ void FilterGlobals::OnCancel(msgBase *) { EndWait(1, true); }
 void FilterGlobals::OnFinishedRendering(msgBase *msg) {
   SetRunFlag(false);
   // Also the engine's answer when it cannot show its window.
-  if (WaitFlag())
-    CloseWaitDialog();
+  if (WaitFlag()) CloseWaitDialog();
   const int32_t r = msg->As<msgFinishedRendering>().Result();
   Module().exchangeResult = MapHostStatus(r);
 }

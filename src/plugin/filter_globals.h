@@ -27,7 +27,7 @@ struct NewLayerReply {
 };
 
 class FilterGlobals : public ServerProxy {
-public:
+ public:
   // Registers the handlers; throws only allocation failures.
   FilterGlobals();
   ~FilterGlobals() override;
@@ -75,12 +75,11 @@ public:
   std::unique_ptr<IPCMemoryBuffer> correctionSourceBuffer;
   std::unique_ptr<IPCMemoryBuffer> correctionResultBuffer;
 
-private:
+ private:
   // Uses the open buffer when the name is the same and the engine did not
   // make it anew; otherwise opens it by the name. False when it cannot be
   // opened (logged).
-  bool OpenNamed(std::unique_ptr<IPCMemoryBuffer> &slot,
-                 const std::string &name, bool reopen);
+  bool OpenNamed(std::unique_ptr<IPCMemoryBuffer> &slot, const std::string &name, bool reopen);
   void EndWait(int32_t exchangeResult, bool exitEngine);
   void PostOutputWritten(int32_t status);
 };

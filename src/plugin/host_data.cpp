@@ -7,38 +7,25 @@ namespace {
 
 DauberyFilterRecord &Record() { return *Module().record; }
 
-HostRect FromRect16(const DauberyRect16 &r) {
-  return {r.top, r.left, r.bottom, r.right};
-}
-HostRect FromRect32(const DauberyRect32 &r) {
-  return {r.top, r.left, r.bottom, r.right};
-}
+HostRect FromRect16(const DauberyRect16 &r) { return {r.top, r.left, r.bottom, r.right}; }
+HostRect FromRect32(const DauberyRect32 &r) { return {r.top, r.left, r.bottom, r.right}; }
 // Truncated to 16 bits, as the host's small fields hold them.
 DauberyRect16 ToRect16(const HostRect &r) {
-  return {int16_t(uint16_t(r.top)), int16_t(uint16_t(r.left)),
-          int16_t(uint16_t(r.bottom)), int16_t(uint16_t(r.right))};
+  return {int16_t(uint16_t(r.top)), int16_t(uint16_t(r.left)), int16_t(uint16_t(r.bottom)), int16_t(uint16_t(r.right))};
 }
-DauberyRect32 ToRect32(const HostRect &r) {
-  return {r.top, r.left, r.bottom, r.right};
-}
+DauberyRect32 ToRect32(const HostRect &r) { return {r.top, r.left, r.bottom, r.right}; }
 
 bool ReadSimpleProperty(int32_t key) {
   const DauberyPropertyProcs *procs = Record().propertyProcs;
-  if (procs == nullptr || procs->getProperty == nullptr)
-    return false;
+  if (procs == nullptr || procs->getProperty == nullptr) return false;
   intptr_t value = 0;
-  return procs->getProperty(FourCC("8BIM"), key, 0, &value, nullptr) == 0 &&
-         value != 0;
+  return procs->getProperty(FourCC("8BIM"), key, 0, &value, nullptr) == 0 && value != 0;
 }
 
-} // namespace
+}  // namespace
 
-Rect ToRect(const HostRect &r) {
-  return Rect(r.left, r.top, r.right, r.bottom);
-}
-HostRect ToHostRect(const Rect &r) {
-  return {r.top, r.left, r.bottom, r.right};
-}
+Rect ToRect(const HostRect &r) { return Rect(r.left, r.top, r.right, r.bottom); }
+HostRect ToHostRect(const Rect &r) { return {r.top, r.left, r.bottom, r.right}; }
 
 bool UsesBigDocumentCoordinates() {
   const DauberyBigDocument *big = Record().bigDocumentData;
@@ -47,32 +34,25 @@ bool UsesBigDocumentCoordinates() {
 
 HostPoint ReadHostImageSize() {
   if (UsesBigDocumentCoordinates())
-    return {Record().bigDocumentData->imageSize32.v,
-            Record().bigDocumentData->imageSize32.h};
+    return {Record().bigDocumentData->imageSize32.v, Record().bigDocumentData->imageSize32.h};
   return {Record().imageSize.v, Record().imageSize.h};
 }
 
 HostPoint ReadHostWholeSize() {
   if (UsesBigDocumentCoordinates())
-    return {Record().bigDocumentData->wholeSize32.v,
-            Record().bigDocumentData->wholeSize32.h};
+    return {Record().bigDocumentData->wholeSize32.v, Record().bigDocumentData->wholeSize32.h};
   return {Record().wholeSize.v, Record().wholeSize.h};
 }
 
 HostRect ReadHostFilterRect() {
-  return UsesBigDocumentCoordinates()
-             ? FromRect32(Record().bigDocumentData->filterRect32)
-             : FromRect16(Record().filterRect);
+  return UsesBigDocumentCoordinates() ? FromRect32(Record().bigDocumentData->filterRect32)
+                                      : FromRect16(Record().filterRect);
 }
 HostRect ReadHostInRect() {
-  return UsesBigDocumentCoordinates()
-             ? FromRect32(Record().bigDocumentData->inRect32)
-             : FromRect16(Record().inRect);
+  return UsesBigDocumentCoordinates() ? FromRect32(Record().bigDocumentData->inRect32) : FromRect16(Record().inRect);
 }
 HostRect ReadHostOutRect() {
-  return UsesBigDocumentCoordinates()
-             ? FromRect32(Record().bigDocumentData->outRect32)
-             : FromRect16(Record().outRect);
+  return UsesBigDocumentCoordinates() ? FromRect32(Record().bigDocumentData->outRect32) : FromRect16(Record().outRect);
 }
 
 void WriteHostInRect(const HostRect &r) {
@@ -120,8 +100,7 @@ int InputPlaneCount() {
 
 int OutputPlaneCount() {
   const DauberyFilterRecord &r = Record();
-  const int sum =
-      r.outLayerPlanes + r.outTransparencyMask + r.outNonLayerPlanes;
+  const int sum = r.outLayerPlanes + r.outTransparencyMask + r.outNonLayerPlanes;
   return sum != 0 ? sum : r.planes;
 }
 
@@ -132,8 +111,7 @@ int HostBytesPerChannel() {
 
 int ColorModelOfImageMode(int imageMode) {
   // Models: 0 RGB, 2 CMYK, 3 Lab, 4 grey, 500 duotone.
-  static const int kModels[18] = {0, 4, 0, 0, 2, 0, 0,   0, 500,
-                                  3, 4, 0, 3, 2, 0, 500, 0, 4};
+  static const int kModels[18] = {0, 4, 0, 0, 2, 0, 0, 0, 500, 3, 4, 0, 3, 2, 0, 500, 0, 4};
   return imageMode >= 1 && imageMode <= 17 ? kModels[imageMode] : 0;
 }
 
@@ -142,22 +120,21 @@ PixelFormat HostPixelFormat() {
   int colorChannels = r.inLayerPlanes + r.inNonLayerPlanes;
   if (colorChannels == 0) {
     switch (r.imageMode) {
-    case kDauberyModeGrayScale:
-    case kDauberyModeDuotone:
-      colorChannels = 1;
-      break;
-    case kDauberyModeCMYKColor:
-      colorChannels = 4;
-      break;
-    case kDauberyModeMultichannel:
-      colorChannels = r.planes;
-      break;
-    default:
-      colorChannels = 3;
+      case kDauberyModeGrayScale:
+      case kDauberyModeDuotone:
+        colorChannels = 1;
+        break;
+      case kDauberyModeCMYKColor:
+        colorChannels = 4;
+        break;
+      case kDauberyModeMultichannel:
+        colorChannels = r.planes;
+        break;
+      default:
+        colorChannels = 3;
     }
   }
-  return PixelFormat(ColorModelOfImageMode(r.imageMode), colorChannels,
-                     r.outTransparencyMask == 1, 1, 1);
+  return PixelFormat(ColorModelOfImageMode(r.imageMode), colorChannels, r.outTransparencyMask == 1, 1, 1);
 }
 
 bool InputHasTransparency() { return Record().inTransparencyMask == 1; }
@@ -181,10 +158,7 @@ bool IsLayerWithoutSelectionCase() {
   return c == 4 || c == 6;
 }
 
-void *HostWindow() {
-  return Record().platformData != nullptr ? Record().platformData->hostWindow
-                                          : nullptr;
-}
+void *HostWindow() { return Record().platformData != nullptr ? Record().platformData->hostWindow : nullptr; }
 
 bool HostIsPlayingAction() { return ReadSimpleProperty(FourCC("plip")); }
 bool HostIsInSmartLayer() { return ReadSimpleProperty(FourCC("liss")); }
@@ -192,22 +166,18 @@ bool HostIsInSmartLayer() { return ReadSimpleProperty(FourCC("liss")); }
 bool HasRequiredHostCallbacks() {
   const DauberyFilterRecord &r = Record();
   const DauberyHandleProcs *h = r.handleProcs;
-  const bool handles = h != nullptr && h->newHandle != nullptr &&
-                       h->disposeHandle != nullptr && h->getSize != nullptr &&
-                       h->lockHandle != nullptr && h->unlockHandle != nullptr;
-  return handles && r.abortProc != nullptr && r.progressProc != nullptr &&
-         r.displayPixels != nullptr && r.advanceState != nullptr &&
-         r.colorServices != nullptr;
+  const bool handles = h != nullptr && h->newHandle != nullptr && h->disposeHandle != nullptr &&
+                       h->getSize != nullptr && h->lockHandle != nullptr && h->unlockHandle != nullptr;
+  return handles && r.abortProc != nullptr && r.progressProc != nullptr && r.displayPixels != nullptr &&
+         r.advanceState != nullptr && r.colorServices != nullptr;
 }
 
 void EnableBigDocumentCoordinates() {
-  if (Record().bigDocumentData != nullptr)
-    Record().bigDocumentData->using32BitCoordinates = 1;
+  if (Record().bigDocumentData != nullptr) Record().bigDocumentData->using32BitCoordinates = 1;
 }
 
 int16_t AdvanceHostState() {
-  if (Record().advanceState == nullptr)
-    return kDauberyResultFailed;
+  if (Record().advanceState == nullptr) return kDauberyResultFailed;
   return Record().advanceState();
 }
 
@@ -217,14 +187,11 @@ DauberyHandle NewHostHandle(int32_t size) {
 }
 void DisposeHostHandle(DauberyHandle handle) {
   const DauberyHandleProcs *h = Record().handleProcs;
-  if (handle != nullptr && h != nullptr && h->disposeHandle != nullptr)
-    h->disposeHandle(handle);
+  if (handle != nullptr && h != nullptr && h->disposeHandle != nullptr) h->disposeHandle(handle);
 }
 int32_t HostHandleSize(DauberyHandle handle) {
   const DauberyHandleProcs *h = Record().handleProcs;
-  return handle != nullptr && h != nullptr && h->getSize != nullptr
-             ? h->getSize(handle)
-             : 0;
+  return handle != nullptr && h != nullptr && h->getSize != nullptr ? h->getSize(handle) : 0;
 }
 
 void ClearHostRequests() {
@@ -246,25 +213,23 @@ void RequestContinueCall() {
 
 void SetWatchSuspension(bool suspended) {
   const DauberyPropertyProcs *procs = Record().propertyProcs;
-  if (procs == nullptr || procs->setProperty == nullptr)
-    return;
-  procs->setProperty(FourCC("8BIM"), FourCC("wtch"), 0, suspended ? 0 : 1,
-                     nullptr);
+  if (procs == nullptr || procs->setProperty == nullptr) return;
+  procs->setProperty(FourCC("8BIM"), FourCC("wtch"), 0, suspended ? 0 : 1, nullptr);
 }
 
 int32_t MapHostStatus(int32_t hostResult) {
   switch (hostResult) {
-  case 0:
-  case 1:
-  case -1:
-  case -108:
-    return hostResult;
-  case -128:
-    return 1;
-  case -12100:
-    return -108;
-  default:
-    return -1;
+    case 0:
+    case 1:
+    case -1:
+    case -108:
+      return hostResult;
+    case -128:
+      return 1;
+    case -12100:
+      return -108;
+    default:
+      return -1;
   }
 }
 
@@ -278,8 +243,7 @@ MaskPlane ReadMaskPlane(const Rect &area) {
     if (r.maskData == nullptr || r.maskRowBytes < area.Width()) {
       plane.status = -1;
     } else {
-      plane.buffer =
-          KWImageBuffer::Wrap(r.maskData, area, 1, 1, r.maskRowBytes);
+      plane.buffer = KWImageBuffer::Wrap(r.maskData, area, 1, 1, r.maskRowBytes);
     }
   }
   ClearHostRequests();

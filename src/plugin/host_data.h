@@ -16,8 +16,7 @@
 struct HostRect {
   int32_t top = 0, left = 0, bottom = 0, right = 0;
   bool operator==(const HostRect &o) const {
-    return top == o.top && left == o.left && bottom == o.bottom &&
-           right == o.right;
+    return top == o.top && left == o.left && bottom == o.bottom && right == o.right;
   }
 };
 struct HostPoint {

@@ -32,7 +32,7 @@ ModuleHolder &Holder() {
   return holder;
 }
 
-} // namespace
+}  // namespace
 
 const SuiteName &SuiteTableEntry(int slot) { return kSuites[slot]; }
 
@@ -46,8 +46,7 @@ void ResetModuleState() {
 
 void ShowPluginMessage(const char *caption, const std::string &text) {
   const DauberyFilterRecord *record = Module().record;
-  if (record != nullptr && record->platformData != nullptr &&
-      record->platformData->showMessage != nullptr) {
+  if (record != nullptr && record->platformData != nullptr && record->platformData->showMessage != nullptr) {
     record->platformData->showMessage(caption, text.c_str());
     return;
   }
@@ -55,12 +54,9 @@ void ShowPluginMessage(const char *caption, const std::string &text) {
 }
 
 void DebugOutput(const std::string &text) {
-  if (std::getenv("KW_DEBUG") == nullptr)
-    return;
+  if (std::getenv("KW_DEBUG") == nullptr) return;
   std::fprintf(stderr, "daubery plug-in: %s\n", text.c_str());
 }
 
-void SetSelectorStepHook(SelectorStepHook hook) {
-  Holder().hook = std::move(hook);
-}
+void SetSelectorStepHook(SelectorStepHook hook) { Holder().hook = std::move(hook); }
 const SelectorStepHook &SelectorStepHookFn() { return Holder().hook; }

@@ -51,20 +51,15 @@ struct ModuleState {
   bool sixteenBitRestriction = false;
 
   const DauberyActionControlSuite *ActionControl() const {
-    return static_cast<const DauberyActionControlSuite *>(
-        suites[kSuiteActionControl]);
+    return static_cast<const DauberyActionControlSuite *>(suites[kSuiteActionControl]);
   }
   const DauberyDescriptorSuite *Descriptor() const {
-    return static_cast<const DauberyDescriptorSuite *>(
-        suites[kSuiteDescriptor]);
+    return static_cast<const DauberyDescriptorSuite *>(suites[kSuiteDescriptor]);
   }
-  const DauberyZStringSuite *ZString() const {
-    return static_cast<const DauberyZStringSuite *>(suites[kSuiteZString]);
-  }
+  const DauberyZStringSuite *ZString() const { return static_cast<const DauberyZStringSuite *>(suites[kSuiteZString]); }
   const void *HandleSuite() const { return suites[kSuiteHandle]; }
   const DauberyColorSpaceSuite *ColorSpace() const {
-    return static_cast<const DauberyColorSpaceSuite *>(
-        suites[kSuiteColorSpace]);
+    return static_cast<const DauberyColorSpaceSuite *>(suites[kSuiteColorSpace]);
   }
 };
 

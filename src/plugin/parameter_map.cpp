@@ -24,27 +24,24 @@ std::vector<uint8_t> SerializeParameters(const PluginParameterMap &map) {
   return writer.Take();
 }
 
-PluginParameterMap DeserializeParameters(const std::vector<uint8_t> &block,
-                                         bool *complete) {
+PluginParameterMap DeserializeParameters(const std::vector<uint8_t> &block, bool *complete) {
   PluginParameterMap map;
-  const bool whole = ForEachParameterRecord(
-      block.data(), block.size(), [&map](const ParameterRecord &record) {
-        switch (record.type) {
-        case kParameterString:
-          map.Assign(record.key, std::string(record.String()));
-          break;
-        case kParameterDouble:
-          map.Assign(record.key, record.Double());
-          break;
-        case kParameterInt:
-          map.Assign(record.key, record.Int());
-          break;
-        case kParameterBool:
-          map.Assign(record.key, record.Bool());
-          break;
-        }
-      });
-  if (complete != nullptr)
-    *complete = whole;
+  const bool whole = ForEachParameterRecord(block.data(), block.size(), [&map](const ParameterRecord &record) {
+    switch (record.type) {
+      case kParameterString:
+        map.Assign(record.key, std::string(record.String()));
+        break;
+      case kParameterDouble:
+        map.Assign(record.key, record.Double());
+        break;
+      case kParameterInt:
+        map.Assign(record.key, record.Int());
+        break;
+      case kParameterBool:
+        map.Assign(record.key, record.Bool());
+        break;
+    }
+  });
+  if (complete != nullptr) *complete = whole;
   return map;
 }

@@ -15,16 +15,13 @@ struct LongValue {
   bool operator==(const LongValue &o) const { return value == o.value; }
 };
 
-using ParameterValue =
-    std::variant<int32_t, LongValue, double, bool, std::string>;
+using ParameterValue = std::variant<int32_t, LongValue, double, bool, std::string>;
 
 class PluginParameterMap {
-public:
+ public:
   using Entries = std::map<int32_t, ParameterValue>;
 
-  void Assign(int32_t key, ParameterValue value) {
-    entries_[key] = std::move(value);
-  }
+  void Assign(int32_t key, ParameterValue value) { entries_[key] = std::move(value); }
   size_t Count(int32_t key) const { return entries_.count(key); }
   const ParameterValue *Find(int32_t key) const;
   void Erase(int32_t key) { entries_.erase(key); }
@@ -38,16 +35,12 @@ public:
   int32_t Long(int32_t key) const { return std::get<LongValue>(At(key)).value; }
   double Double(int32_t key) const { return std::get<double>(At(key)); }
   bool Bool(int32_t key) const { return std::get<bool>(At(key)); }
-  const std::string &String(int32_t key) const {
-    return std::get<std::string>(At(key));
-  }
+  const std::string &String(int32_t key) const { return std::get<std::string>(At(key)); }
 
   const Entries &All() const { return entries_; }
-  bool operator==(const PluginParameterMap &o) const {
-    return entries_ == o.entries_;
-  }
+  bool operator==(const PluginParameterMap &o) const { return entries_ == o.entries_; }
 
-private:
+ private:
   const ParameterValue &At(int32_t key) const { return entries_.at(key); }
 
   Entries entries_;
@@ -59,5 +52,4 @@ std::vector<uint8_t> SerializeParameters(const PluginParameterMap &map);
 // Records of unknown type or short value are skipped; a later record of a
 // key replaces the earlier one; integers come back as int. `complete`, when
 // given, tells whether the walk reached the block's end exactly.
-PluginParameterMap DeserializeParameters(const std::vector<uint8_t> &block,
-                                         bool *complete = nullptr);
+PluginParameterMap DeserializeParameters(const std::vector<uint8_t> &block, bool *complete = nullptr);

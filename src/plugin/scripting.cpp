@@ -12,18 +12,15 @@
 namespace {
 
 // Keys of a replayed step's new-layer record, which never reach the engine.
-const int32_t kNewLayerRecordKeys[] = {
-    FourCC("NLab"), FourCC("NLdu"), FourCC("NLde"),
-    FourCC("NLfi"), FourCC("NLrr"), FourCC("NLis"),
-    FourCC("NLlo"), FourCC("NLfn"), FourCC("NLav")};
+const int32_t kNewLayerRecordKeys[] = {FourCC("NLab"), FourCC("NLdu"), FourCC("NLde"), FourCC("NLfi"), FourCC("NLrr"),
+                                       FourCC("NLis"), FourCC("NLlo"), FourCC("NLfn"), FourCC("NLav")};
 
 // UTF-16 <-> UTF-8; invalid sequences give what converts before them.
 std::string ToUtf8(const std::u16string &text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
     uint32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() &&
-        text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       ++i;
     } else if (c >= 0xD800 && c <= 0xDFFF) {
@@ -92,69 +89,50 @@ std::u16string ToUtf16(const std::string &text) {
   return out;
 }
 
-bool HasKey(const DauberyDescriptorSuite &suite, DauberyDescriptor d,
-            int32_t key) {
+bool HasKey(const DauberyDescriptorSuite &suite, DauberyDescriptor d, int32_t key) {
   uint8_t has = 0;
   return suite.hasKey != nullptr && suite.hasKey(d, key, &has) == 0 && has != 0;
 }
 
-bool GetBool(const DauberyDescriptorSuite &suite, DauberyDescriptor d,
-             int32_t key, bool &value) {
+bool GetBool(const DauberyDescriptorSuite &suite, DauberyDescriptor d, int32_t key, bool &value) {
   uint8_t v = 0;
-  if (suite.getBoolean == nullptr || suite.getBoolean(d, key, &v) != 0)
-    return false;
+  if (suite.getBoolean == nullptr || suite.getBoolean(d, key, &v) != 0) return false;
   value = v != 0;
   return true;
 }
 
-double GetFloat(const DauberyDescriptorSuite &suite, DauberyDescriptor d,
-                int32_t key) {
+double GetFloat(const DauberyDescriptorSuite &suite, DauberyDescriptor d, int32_t key) {
   double v = 0.0;
-  if (suite.getFloat == nullptr || suite.getFloat(d, key, &v) != 0)
-    return 0.0;
+  if (suite.getFloat == nullptr || suite.getFloat(d, key, &v) != 0) return 0.0;
   return v;
 }
 
 std::string ReadZString(const DauberyZStringSuite &zs, DauberyZString text) {
-  const size_t units = zs.lengthAsUnicodeCString != nullptr
-                           ? zs.lengthAsUnicodeCString(text)
-                           : 0;
-  if (units == 0 || units > (1u << 20) || zs.asUnicodeCString == nullptr)
-    return std::string();
+  const size_t units = zs.lengthAsUnicodeCString != nullptr ? zs.lengthAsUnicodeCString(text) : 0;
+  if (units == 0 || units > (1u << 20) || zs.asUnicodeCString == nullptr) return std::string();
   std::vector<uint16_t> buffer(units, 0);
-  if (zs.asUnicodeCString(text, buffer.data(), units) != 0)
-    return std::string();
+  if (zs.asUnicodeCString(text, buffer.data(), units) != 0) return std::string();
   std::u16string utf16;
   for (uint16_t u : buffer) {
-    if (u == 0)
-      break;
+    if (u == 0) break;
     utf16 += char16_t(u);
   }
   return ToUtf8(utf16);
 }
 
-void PutZString(const DauberyDescriptorSuite &suite,
-                const DauberyZStringSuite &zs, DauberyDescriptor d, int32_t key,
+void PutZString(const DauberyDescriptorSuite &suite, const DauberyZStringSuite &zs, DauberyDescriptor d, int32_t key,
                 const std::u16string &text) {
-  if (text.empty() || zs.makeFromUnicode == nullptr ||
-      suite.putZString == nullptr)
-    return;
+  if (text.empty() || zs.makeFromUnicode == nullptr || suite.putZString == nullptr) return;
   DauberyZString z = nullptr;
-  if (zs.makeFromUnicode(reinterpret_cast<const uint16_t *>(text.data()),
-                         text.size(), &z) != 0 ||
-      z == nullptr)
-    return;
+  if (zs.makeFromUnicode(reinterpret_cast<const uint16_t *>(text.data()), text.size(), &z) != 0 || z == nullptr) return;
   suite.putZString(d, key, z);
-  if (zs.release != nullptr)
-    zs.release(z);
+  if (zs.release != nullptr) zs.release(z);
 }
 
-void WriteNewLayerRecord(const DauberyDescriptorSuite &suite,
-                         DauberyDescriptor d, const PluginParameterMap &map) {
+void WriteNewLayerRecord(const DauberyDescriptorSuite &suite, DauberyDescriptor d, const PluginParameterMap &map) {
   FilterGlobals *call = CallState();
   const NewLayerReply reply = call->GetNewLayerParameters();
-  if (suite.putString != nullptr)
-    suite.putString(d, FourCC("NLav"), "6");
+  if (suite.putString != nullptr) suite.putString(d, FourCC("NLav"), "6");
   if (suite.putBoolean != nullptr) {
     suite.putBoolean(d, FourCC("NLab"), reply.modeIsNot2);
     suite.putBoolean(d, FourCC("NLdu"), reply.modeIs3);
@@ -177,17 +155,15 @@ void WriteNewLayerRecord(const DauberyDescriptorSuite &suite,
   if (zs != nullptr) {
     std::u16string name;
     for (size_t i = 0; i < 64; ++i) {
-      const uint16_t unit = uint16_t(reply.displayName[2 * i] |
-                                     (reply.displayName[2 * i + 1] << 8));
-      if (unit == 0)
-        break;
+      const uint16_t unit = uint16_t(reply.displayName[2 * i] | (reply.displayName[2 * i + 1] << 8));
+      if (unit == 0) break;
       name += char16_t(unit);
     }
     PutZString(suite, *zs, d, FourCC("NLln"), name);
   }
 }
 
-} // namespace
+}  // namespace
 
 bool ShouldShowDialog() {
   const DauberyDescriptorParameters *p = Module().record->descriptorParameters;
@@ -196,20 +172,15 @@ bool ShouldShowDialog() {
 
 void LoadStoredParameters(PluginParameterMap &map) {
   const DauberyFilterRecord &r = *Module().record;
-  if (r.parameters == nullptr || r.handleProcs == nullptr ||
-      r.handleProcs->lockHandle == nullptr)
-    return;
+  if (r.parameters == nullptr || r.handleProcs == nullptr || r.handleProcs->lockHandle == nullptr) return;
   try {
     const int32_t size = HostHandleSize(r.parameters);
-    if (size <= 0)
-      return;
+    if (size <= 0) return;
     const void *data = r.handleProcs->lockHandle(r.parameters, 0);
-    if (data == nullptr)
-      return;
+    if (data == nullptr) return;
     const auto *bytes = static_cast<const uint8_t *>(data);
     std::vector<uint8_t> block(bytes, bytes + size);
-    if (r.handleProcs->unlockHandle != nullptr)
-      r.handleProcs->unlockHandle(r.parameters);
+    if (r.handleProcs->unlockHandle != nullptr) r.handleProcs->unlockHandle(r.parameters);
     bool complete = false;
     PluginParameterMap stored = DeserializeParameters(block, &complete);
     if (!complete) {
@@ -226,25 +197,20 @@ void ReadDescriptorParameters(PluginParameterMap &map) {
   ModuleState &m = Module();
   const DauberyDescriptorSuite *suite = m.Descriptor();
   DauberyDescriptorParameters *params = m.record->descriptorParameters;
-  if (suite == nullptr || params == nullptr || params->descriptor == nullptr ||
-      suite->handleToDescriptor == nullptr)
+  if (suite == nullptr || params == nullptr || params->descriptor == nullptr || suite->handleToDescriptor == nullptr)
     return;
   DauberyDescriptor d = nullptr;
-  if (suite->handleToDescriptor(params->descriptor, &d) != 0 || d == nullptr)
-    return;
+  if (suite->handleToDescriptor(params->descriptor, &d) != 0 || d == nullptr) return;
   struct Freer {
     const DauberyDescriptorSuite *suite;
     DauberyDescriptor d;
     ~Freer() {
-      if (suite->free != nullptr)
-        suite->free(d);
+      if (suite->free != nullptr) suite->free(d);
     }
   } freer{suite, d};
 
   uint32_t count = 0;
-  if (suite->getCount == nullptr || suite->getCount(d, &count) != 0 ||
-      count == 0)
-    return;
+  if (suite->getCount == nullptr || suite->getCount(d, &count) != 0 || count == 0) return;
 
   if (HasKey(*suite, d, FourCC("Ssps")) && HasKey(*suite, d, FourCC("Sspe"))) {
     m.progressStart = GetFloat(*suite, d, FourCC("Ssps"));
@@ -261,25 +227,21 @@ void ReadDescriptorParameters(PluginParameterMap &map) {
     // Without the action-control suite the automation cannot be confirmed:
     // the run is not taken as one.
     const DauberyActionControlSuite *action = m.ActionControl();
-    if (action == nullptr || action->stringIDToTypeID == nullptr)
-      return;
+    if (action == nullptr || action->stringIDToTypeID == nullptr) return;
     int32_t typeId = 0;
     const int32_t error = action->stringIDToTypeID(kAutomationRunId, &typeId);
-    if (error == 0 && typeId == 0)
-      return;
+    if (error == 0 && typeId == 0) return;
     call->fromAutomation = true;
     m.automation = true;
     bool keep = false;
-    if (HasKey(*suite, d, FourCC("NLsl")))
-      GetBool(*suite, d, FourCC("NLsl"), keep);
+    if (HasKey(*suite, d, FourCC("NLsl"))) GetBool(*suite, d, FourCC("NLsl"), keep);
     call->keepEngineImage = keep;
     return;
   }
 
   if (HasKey(*suite, d, FourCC("KWsf"))) {
     bool suppress = false;
-    if (GetBool(*suite, d, FourCC("KWsf"), suppress))
-      call->suppressFinalRendering = suppress;
+    if (GetBool(*suite, d, FourCC("KWsf"), suppress)) call->suppressFinalRendering = suppress;
   }
   m.scriptParametersRead = true;
   map.Clear();
@@ -287,24 +249,18 @@ void ReadDescriptorParameters(PluginParameterMap &map) {
   const DauberyZStringSuite *zs = m.ZString();
   for (uint32_t i = 0; i < count; ++i) {
     int32_t key = 0;
-    if (suite->getKey == nullptr || suite->getKey(d, i, &key) != 0)
-      continue;
+    if (suite->getKey == nullptr || suite->getKey(d, i, &key) != 0) continue;
     int32_t type = 0;
-    if (suite->getType == nullptr || suite->getType(d, key, &type) != 0)
-      continue;
+    if (suite->getType == nullptr || suite->getType(d, key, &type) != 0) continue;
     if (type == FourCC("TEXT")) {
-      if (zs == nullptr || suite->getZString == nullptr)
-        continue;
+      if (zs == nullptr || suite->getZString == nullptr) continue;
       DauberyZString text = nullptr;
-      if (suite->getZString(d, key, &text) != 0 || text == nullptr)
-        continue;
+      if (suite->getZString(d, key, &text) != 0 || text == nullptr) continue;
       map.Assign(key, ReadZString(*zs, text));
-      if (zs->release != nullptr)
-        zs->release(text);
+      if (zs->release != nullptr) zs->release(text);
     } else if (type == FourCC("long")) {
       int32_t v = 0;
-      if (suite->getInteger != nullptr)
-        suite->getInteger(d, key, &v);
+      if (suite->getInteger != nullptr) suite->getInteger(d, key, &v);
       map.Assign(key, LongValue{v});
     } else if (type == FourCC("doub")) {
       map.Assign(key, GetFloat(*suite, d, key));
@@ -314,46 +270,37 @@ void ReadDescriptorParameters(PluginParameterMap &map) {
       map.Assign(key, v);
     }
   }
-  for (int32_t key : kNewLayerRecordKeys)
-    map.Erase(key);
+  for (int32_t key : kNewLayerRecordKeys) map.Erase(key);
 }
 
 void WriteDescriptorParameters(const PluginParameterMap &map) {
   ModuleState &m = Module();
   const DauberyDescriptorSuite *suite = m.Descriptor();
   DauberyDescriptorParameters *params = m.record->descriptorParameters;
-  if (suite == nullptr || params == nullptr || suite->make == nullptr)
-    return;
+  if (suite == nullptr || params == nullptr || suite->make == nullptr) return;
   DauberyDescriptor d = nullptr;
-  if (suite->make(&d) != 0 || d == nullptr)
-    return;
+  if (suite->make(&d) != 0 || d == nullptr) return;
   struct Freer {
     const DauberyDescriptorSuite *suite;
     DauberyDescriptor d;
     ~Freer() {
-      if (suite->free != nullptr)
-        suite->free(d);
+      if (suite->free != nullptr) suite->free(d);
     }
   } freer{suite, d};
 
   FilterGlobals *call = CallState();
-  if (call != nullptr && call->outputToNewLayer)
-    WriteNewLayerRecord(*suite, d, map);
+  if (call != nullptr && call->outputToNewLayer) WriteNewLayerRecord(*suite, d, map);
 
   const DauberyZStringSuite *zs = m.ZString();
   for (const auto &[key, value] : map.All()) {
     if (auto *s = std::get_if<std::string>(&value)) {
-      if (zs != nullptr)
-        PutZString(*suite, *zs, d, key, ToUtf16(*s));
+      if (zs != nullptr) PutZString(*suite, *zs, d, key, ToUtf16(*s));
     } else if (auto *i = std::get_if<int32_t>(&value)) {
-      if (suite->putInteger != nullptr)
-        suite->putInteger(d, key, *i);
+      if (suite->putInteger != nullptr) suite->putInteger(d, key, *i);
     } else if (auto *f = std::get_if<double>(&value)) {
-      if (suite->putFloat != nullptr)
-        suite->putFloat(d, key, *f);
+      if (suite->putFloat != nullptr) suite->putFloat(d, key, *f);
     } else if (auto *b = std::get_if<bool>(&value)) {
-      if (suite->putBoolean != nullptr)
-        suite->putBoolean(d, key, *b);
+      if (suite->putBoolean != nullptr) suite->putBoolean(d, key, *b);
     }
   }
   if (params->descriptor != nullptr && m.record->handleProcs != nullptr) {
@@ -361,6 +308,5 @@ void WriteDescriptorParameters(const PluginParameterMap &map) {
     params->descriptor = nullptr;
   }
   DauberyHandle step = nullptr;
-  if (suite->asHandle != nullptr && suite->asHandle(d, &step) == 0)
-    params->descriptor = step;
+  if (suite->asHandle != nullptr && suite->asHandle(d, &step) == 0) params->descriptor = step;
 }

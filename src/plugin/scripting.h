@@ -6,8 +6,7 @@
 #include "plugin/parameter_map.h"
 
 // The automation companion's run, as the host's action-control suite knows it.
-inline constexpr const char *kAutomationRunId =
-    "Running from Daubery 4 Plyscope";
+inline constexpr const char *kAutomationRunId = "Running from Daubery 4 Plyscope";
 
 // True without descriptor parameters or when their play mode asks for the
 // dialog.

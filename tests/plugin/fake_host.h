@@ -17,13 +17,17 @@
 
 struct FakeHandle {
   std::vector<uint8_t> bytes;
-  int descriptor = -1; // a descriptor held as a handle
+  int descriptor = -1;  // a descriptor held as a handle
 };
 
 // One descriptor entry; type is the four-character type code.
 struct FakeDescValue {
+  using Value = std::variant<int32_t, double, bool, std::u16string, std::string>;
+  FakeDescValue() = default;
+  template <class V>
+  FakeDescValue(int32_t t, V v) : type(t), value(std::in_place_type<V>, std::move(v)) {}
   int32_t type = 0;
-  std::variant<int32_t, double, bool, std::u16string, std::string> value;
+  Value value;
 };
 struct FakeDescriptor {
   std::vector<std::pair<int32_t, FakeDescValue>> entries;
@@ -32,15 +36,15 @@ struct FakeDescriptor {
 
 struct FakeDocument {
   int width = 0, height = 0;
-  int depth = 8;  // 8 or 16
-  int planes = 3; // including a transparency plane
+  int depth = 8;   // 8 or 16
+  int planes = 3;  // including a transparency plane
   bool transparency = false;
-  std::vector<uint8_t> pixels; // interleaved, rows of width x planes x depth/8
+  std::vector<uint8_t> pixels;  // interleaved, rows of width x planes x depth/8
   int RowBytes() const { return width * planes * (depth / 8); }
 };
 
 class FakeHost {
-public:
+ public:
   FakeHost();
   ~FakeHost();
   static FakeHost &Current();
@@ -55,8 +59,8 @@ public:
   std::vector<std::string> acquired;
   std::vector<std::string> released;
 
-  std::map<int32_t, intptr_t> properties; // simple values by key
-  std::vector<uint8_t> title; // 'unnm' bytes; none when empty and !hasTitle
+  std::map<int32_t, intptr_t> properties;  // simple values by key
+  std::vector<uint8_t> title;              // 'unnm' bytes; none when empty and !hasTitle
   bool hasTitle = false;
   std::vector<std::pair<int32_t, intptr_t>> propertyWrites;
 
@@ -69,10 +73,10 @@ public:
   int liveDescriptors = 0;
 
   FakeDocument document;
-  std::vector<uint8_t> mask; // 8-bit selection, width x height
+  std::vector<uint8_t> mask;  // 8-bit selection, width x height
   std::vector<uint8_t> inCopy, outCopy, maskCopy;
   int advanceCalls = 0;
-  int16_t advanceAnswer = 0; // what advance state answers once
+  int16_t advanceAnswer = 0;  // what advance state answers once
   // The host delivers only part of the request: rows cut to this many.
   int deliverRows = -1;
   std::vector<std::string> messages;
@@ -94,7 +98,7 @@ public:
   int16_t Advance();
   void CommitOutput();
 
-private:
+ private:
   DauberyBasicSuite basic_{};
   DauberyHandleProcs handleProcs_{};
   DauberyPropertyProcs propertyProcs_{};

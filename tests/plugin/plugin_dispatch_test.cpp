@@ -13,13 +13,12 @@
 
 namespace {
 
-const std::vector<std::string> kSuiteOrder = {
-    DAUBERY_SUITE_CHANNEL_PORTS, DAUBERY_SUITE_ACTION_CONTROL,
-    DAUBERY_SUITE_DESCRIPTOR,    DAUBERY_SUITE_HANDLE,
-    DAUBERY_SUITE_COLOR_SPACE,   DAUBERY_SUITE_ZSTRING};
+const std::vector<std::string> kSuiteOrder = {DAUBERY_SUITE_CHANNEL_PORTS, DAUBERY_SUITE_ACTION_CONTROL,
+                                              DAUBERY_SUITE_DESCRIPTOR,    DAUBERY_SUITE_HANDLE,
+                                              DAUBERY_SUITE_COLOR_SPACE,   DAUBERY_SUITE_ZSTRING};
 
 class DispatchTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { ResetModuleState(); }
   void TearDown() override {
     SetSelectorStepHook(nullptr);
@@ -31,13 +30,12 @@ protected:
 TEST_F(DispatchTest, SelectorsTouchOnlyWhatTheyOwn) {
   struct Case {
     int16_t selector;
-    int16_t expected; // 0x55: left as the host set it
+    int16_t expected;  // 0x55: left as the host set it
     bool createsCallState;
     bool acquires;
   };
   const Case cases[] = {
-      {0, 0x55, false, false}, {1, 0, true, true},     {2, 0, true, true},
-      {7, 0x55, true, true},   {99, 0x55, true, true},
+      {0, 0x55, false, false}, {1, 0, true, true}, {2, 0, true, true}, {7, 0x55, true, true}, {99, 0x55, true, true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.selector);
@@ -46,12 +44,9 @@ TEST_F(DispatchTest, SelectorsTouchOnlyWhatTheyOwn) {
     host.released.clear();
     EXPECT_EQ(host.Call(c.selector), c.expected);
     EXPECT_EQ(Module().callState != nullptr, c.createsCallState);
-    EXPECT_EQ(host.acquired,
-              c.acquires ? kSuiteOrder : std::vector<std::string>());
-    EXPECT_EQ(host.released,
-              c.acquires ? kSuiteOrder : std::vector<std::string>());
-    for (const void *slot : Module().suites)
-      EXPECT_EQ(slot, nullptr);
+    EXPECT_EQ(host.acquired, c.acquires ? kSuiteOrder : std::vector<std::string>());
+    EXPECT_EQ(host.released, c.acquires ? kSuiteOrder : std::vector<std::string>());
+    for (const void *slot : Module().suites) EXPECT_EQ(slot, nullptr);
   }
 }
 
@@ -59,12 +54,10 @@ TEST_F(DispatchTest, ARefusedSuiteLeavesOnlyItsSlotEmpty) {
   host.refused.insert(DAUBERY_SUITE_DESCRIPTOR);
   const void *seen[kSuiteCount] = {};
   SetSelectorStepHook([&](int16_t) {
-    for (int i = 0; i < kSuiteCount; ++i)
-      seen[i] = Module().suites[i];
+    for (int i = 0; i < kSuiteCount; ++i) seen[i] = Module().suites[i];
   });
   EXPECT_EQ(host.Call(1), 0);
-  for (int i = 0; i < kSuiteCount; ++i)
-    EXPECT_EQ(seen[i] == nullptr, i == kSuiteDescriptor) << i;
+  for (int i = 0; i < kSuiteCount; ++i) EXPECT_EQ(seen[i] == nullptr, i == kSuiteDescriptor) << i;
   std::vector<std::string> releasedExpected = kSuiteOrder;
   releasedExpected.erase(releasedExpected.begin() + kSuiteDescriptor);
   EXPECT_EQ(host.released, releasedExpected);
@@ -79,8 +72,7 @@ TEST_F(DispatchTest, AHostWithoutTheBasicSuiteIsStillServed) {
 }
 
 TEST_F(DispatchTest, PrepareCapsTheBudget) {
-  const std::pair<int32_t, int32_t> cases[] = {
-      {10000000, 10000000}, {100000000, 52428800}, {52428800, 52428800}};
+  const std::pair<int32_t, int32_t> cases[] = {{10000000, 10000000}, {100000000, 52428800}, {52428800, 52428800}};
   for (const auto &[given, kept] : cases) {
     host.record.maxSpace = given;
     EXPECT_EQ(host.Call(2), 0);
@@ -94,10 +86,9 @@ TEST_F(DispatchTest, TheLargeDocumentSwitchIsTurnedOn) {
 }
 
 TEST_F(DispatchTest, AnUnknownRecordIsRefusedUntouched) {
-  const std::pair<int32_t, int32_t> bad[] = {
-      {int32_t(sizeof(DauberyFilterRecord)) - 8, DAUBERY_HOST_API_VERSION},
-      {int32_t(sizeof(DauberyFilterRecord)), DAUBERY_HOST_API_VERSION + 1},
-      {0, 0}};
+  const std::pair<int32_t, int32_t> bad[] = {{int32_t(sizeof(DauberyFilterRecord)) - 8, DAUBERY_HOST_API_VERSION},
+                                             {int32_t(sizeof(DauberyFilterRecord)), DAUBERY_HOST_API_VERSION + 1},
+                                             {0, 0}};
   for (const auto &[size, version] : bad) {
     host.record.recordSize = size;
     host.record.version = version;
@@ -136,8 +127,7 @@ TEST_F(DispatchTest, NothingThrownCrossesTheEntry) {
       {"not an exception", [] { throw 42; }, -1},
   };
   for (const Case &c : cases) {
-    for (int16_t selector : {int16_t(1), int16_t(2), int16_t(3), int16_t(4),
-                             int16_t(5), int16_t(9)}) {
+    for (int16_t selector : {int16_t(1), int16_t(2), int16_t(3), int16_t(4), int16_t(5), int16_t(9)}) {
       SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(selector));
       host.released.clear();
       SetSelectorStepHook([&](int16_t) { c.raise(); });
@@ -163,7 +153,7 @@ TEST_F(DispatchTest, FinishWithoutALinkUsesNoLink) {
 TEST_F(DispatchTest, StartWithoutRequiredCallbacksGivesOne) {
   host.record.displayPixels = nullptr;
   EXPECT_EQ(host.Call(3), 1);
-  EXPECT_EQ(Module().callState, nullptr); // finished at once
+  EXPECT_EQ(Module().callState, nullptr);  // finished at once
 }
 
 TEST_F(DispatchTest, StartOnAHostWithASelectionFailsUntilTheMaskLoaderComes) {
@@ -173,4 +163,4 @@ TEST_F(DispatchTest, StartOnAHostWithASelectionFailsUntilTheMaskLoaderComes) {
   EXPECT_EQ(Module().callState, nullptr);
 }
 
-} // namespace
+}  // namespace

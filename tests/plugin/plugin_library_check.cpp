@@ -18,10 +18,8 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "dlopen: %s\n", dlerror());
     return 1;
   }
-  auto entry = reinterpret_cast<DauberyEntryPointProc>(
-      dlsym(library, DAUBERY_ENTRY_POINT_NAME));
-  auto info = reinterpret_cast<DauberyPluginInfoProc>(
-      dlsym(library, DAUBERY_PLUGIN_INFO_NAME));
+  auto entry = reinterpret_cast<DauberyEntryPointProc>(dlsym(library, DAUBERY_ENTRY_POINT_NAME));
+  auto info = reinterpret_cast<DauberyPluginInfoProc>(dlsym(library, DAUBERY_PLUGIN_INFO_NAME));
   if (entry == nullptr || info == nullptr) {
     std::fprintf(stderr, "missing export\n");
     return 1;

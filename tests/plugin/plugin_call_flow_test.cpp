@@ -26,6 +26,8 @@ struct EngineScript {
   int32_t setParametersStatus = 0;
   PluginParameterMap parameters;  // what the engine gives back
   int32_t renderResult = 0;
+  int32_t getParametersStatus = 0;
+  bool announceNoParameters = false;
 };
 
 // The engine's side: takes the plug-in's messages, answers, and posts its own.
@@ -98,7 +100,7 @@ class ThreadEngine {
         break;
       }
       case kMsgGetParametersSize: {
-        block_ = SerializeParameters(script_.parameters);
+        block_ = script_.announceNoParameters ? std::vector<uint8_t>() : SerializeParameters(script_.parameters);
         msgGetParametersSizeResponse reply;
         reply.SetBlockSize(int32_t(block_.size()));
         Reply(reply);
@@ -108,7 +110,9 @@ class ThreadEngine {
         IPCMemoryBuffer buffer(server_, true);
         buffer.Open(slot.Base()->As<msgGetParameters>().BufferName());
         std::memcpy(buffer.Data(), block_.data(), std::min<size_t>(block_.size(), size_t(buffer.Size())));
-        Reply(msgGetParametersResponse());
+        msgGetParametersResponse reply;
+        reply.SetStatus(script_.getParametersStatus);
+        Reply(reply);
         break;
       }
       case kMsgGetNewLayerParameters: {
@@ -402,6 +406,60 @@ TEST_F(CallFlowTest, APlaybackNeverGoesToANewLayer) {
   EXPECT_EQ(Count(run.selectors, kMsgRender), 1);
   EXPECT_EQ(run.selectors.back(), kMsgExitApplication);
   EXPECT_TRUE(run.messages.front().Base()->As<msgHostInfo>().ActionPlayback());
+}
+
+// The requests of the call state as the engine receives them.
+TEST_F(CallFlowTest, HostInformationByteForByte) {
+  host.properties[FourCC("liss")] = 1;
+  host.record.backColor[0] = 0x1200;
+  host.record.backColor[1] = 0x34FF;
+  host.record.backColor[2] = 0xFF00;
+  host.record.foreColor[0] = 0x0100;
+  host.record.foreColor[1] = 0x0200;
+  host.record.foreColor[2] = 0x0300;
+  FakeDescriptor d;
+  d.entries = {{FourCC("brsz"), FakeDescValue(FourCC("long"), int32_t(9))}};
+  host.SetDescriptor(d, 0);
+  const Run run = Go();
+  ASSERT_FALSE(run.messages.empty());
+  const uint8_t* b = run.messages.front().bytes;
+  const uint8_t expected[36] = {2,    0, 0,    0,                                     // selector
+                                0,    1, 1,    0, 0,    0, 0,   1, 0, 1, 1, 1, 0, 1,  // bytes 4 to 17
+                                0x12, 0, 0x34, 0, 0xFF, 0, 255, 0,                    // background
+                                0x01, 0, 0x02, 0, 0x03, 0, 255, 0, 0, 0};             // foreground, reserved
+  for (int i = 0; i < 36; ++i) EXPECT_EQ(b[i], expected[i]) << "byte " << i;
+}
+
+TEST_F(CallFlowTest, ParameterBuffersAreGoneAfterTheirReplies) {
+  PluginParameterMap stored;
+  stored.Assign(FourCC("brsz"), int32_t(7));
+  host.record.parameters = host.NewHandle(SerializeParameters(stored));
+  const Run run = Go();
+  EXPECT_EQ(run.finish, 0);
+  const std::string names[] = {"SetParams", "GetParams"};
+  for (const std::string& segment : prefix.Segments())
+    for (const std::string& name : names) EXPECT_EQ(segment.find(name), std::string::npos) << segment;
+  // The request named the buffer "SetParams<pid>0".
+  for (const WireSlot& m : run.messages) {
+    if (m.Base()->Selector() != kMsgSetParameters) continue;
+    EXPECT_EQ(m.Base()->As<msgSetParameters>().BufferName(), "SetParams" + std::to_string(getpid()) + "0");
+  }
+}
+
+TEST_F(CallFlowTest, NoParametersFromTheEngineMeansNothingStored) {
+  for (bool sizeZero : {true, false}) {
+    SCOPED_TRACE(sizeZero);
+    ResetModuleState();
+    gScript.announceNoParameters = sizeZero;
+    gScript.getParametersStatus = sizeZero ? 0 : 3;
+    PluginParameterMap stored;
+    stored.Assign(FourCC("brsz"), int32_t(7));
+    host.record.parameters = host.NewHandle(SerializeParameters(stored));
+    const Run run = Go();
+    EXPECT_EQ(run.finish, 0);
+    EXPECT_EQ(Count(run.selectors, kMsgGetParameters), sizeZero ? 0 : 2);
+    EXPECT_EQ(host.record.parameters, nullptr);
+  }
 }
 
 }  // namespace

@@ -44,6 +44,12 @@ void ProxyBase::CreateOwnChannel() {
       std::make_shared<ProxyChannel>(serverName_, RequestChannelName(own), ResponseChannelName(own), true);
 }
 
+void ProxyBase::OpenOwnChannel() {
+  const int own = int(getpid());
+  ownChannel_ =
+      std::make_shared<ProxyChannel>(serverName_, RequestChannelName(own), ResponseChannelName(own), false);
+}
+
 void ProxyBase::OpenPeerChannel() {
   peerChannel_ = std::make_shared<ProxyChannel>(serverName_, RequestChannelName(peerPid_),
                                                 ResponseChannelName(peerPid_), false);

@@ -130,6 +130,9 @@ class ProxyBase {
   void WatchPeer(int pid);
   // Creates the channel named with this process's id.
   void CreateOwnChannel();
+  // Opens the channel named with this process's id, made by an earlier
+  // endpoint of this process and held since by the peer.
+  void OpenOwnChannel();
   // Opens the channel named with the peer's id.
   void OpenPeerChannel();
   void DebugLine(const std::string& text) const;

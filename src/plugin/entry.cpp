@@ -7,33 +7,27 @@
 
 #define DAUBERY_EXPORT __attribute__((visibility("default")))
 
-extern "C" DAUBERY_EXPORT void DauberyEntryPoint(int16_t selector,
-                                                 DauberyFilterRecord *record,
-                                                 intptr_t *data,
+extern "C" DAUBERY_EXPORT void DauberyEntryPoint(int16_t selector, DauberyFilterRecord *record, intptr_t *data,
                                                  int16_t *result) noexcept {
   try {
     DispatchSelector(selector, record, data, result);
   } catch (...) {
     // DispatchSelector catches everything itself; this is the last fence.
-    if (result != nullptr)
-      *result = kDauberyResultFailed;
+    if (result != nullptr) *result = kDauberyResultFailed;
   }
 }
 
-extern "C" DAUBERY_EXPORT const uint8_t *
-DauberyPluginInfo(int32_t which, size_t *length) noexcept {
+extern "C" DAUBERY_EXPORT const uint8_t *DauberyPluginInfo(int32_t which, size_t *length) noexcept {
   try {
     const std::vector<uint8_t> *table = nullptr;
     if (which == kDauberyInfoDescription)
       table = &DescriptionTable();
     else if (which == kDauberyInfoTerminology)
       table = &TerminologyTable();
-    if (length != nullptr)
-      *length = table != nullptr ? table->size() : 0;
+    if (length != nullptr) *length = table != nullptr ? table->size() : 0;
     return table != nullptr ? table->data() : nullptr;
   } catch (...) {
-    if (length != nullptr)
-      *length = 0;
+    if (length != nullptr) *length = 0;
     return nullptr;
   }
 }

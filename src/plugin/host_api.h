@@ -85,12 +85,10 @@ typedef struct DauberyHandleProcs {
 /* Properties, signature '8BIM'. For 'plip' and 'liss' the simple value
  * comes back in *simple; for 'unnm' (UTF-16 title) a new handle in *complex
  * which the plug-in disposes of. Returns 0 when answered. */
-typedef int16_t (*DauberyGetPropertyProc)(int32_t signature, int32_t key,
-                                          int32_t index, intptr_t *simple,
+typedef int16_t (*DauberyGetPropertyProc)(int32_t signature, int32_t key, int32_t index, intptr_t *simple,
                                           DauberyHandle *complex);
 /* 'wtch' is the only property written. */
-typedef int16_t (*DauberySetPropertyProc)(int32_t signature, int32_t key,
-                                          int32_t index, intptr_t simple,
+typedef int16_t (*DauberySetPropertyProc)(int32_t signature, int32_t key, int32_t index, intptr_t simple,
                                           DauberyHandle complex);
 
 typedef struct DauberyPropertyProcs {
@@ -109,10 +107,8 @@ typedef struct DauberyPixelMap {
 } DauberyPixelMap;
 
 /* Draws pixels corrected for the display into the platform context. */
-typedef int16_t (*DauberyDisplayPixelsProc)(const DauberyPixelMap *source,
-                                            const DauberyRect32 *srcRect,
-                                            int32_t dstRow, int32_t dstCol,
-                                            void *platformContext);
+typedef int16_t (*DauberyDisplayPixelsProc)(const DauberyPixelMap *source, const DauberyRect32 *srcRect, int32_t dstRow,
+                                            int32_t dstCol, void *platformContext);
 
 /* The 56-byte colour-services request: selector 0 choose a colour, 1
  * convert one. 0 = done. */
@@ -136,8 +132,7 @@ typedef int16_t (*DauberyColorServicesProc)(DauberyColorServicesInfo *info);
 
 /* Acquire: 0 when the suite is given (out set), nonzero when refused. */
 typedef struct DauberyBasicSuite {
-  int32_t (*acquireSuite)(const char *name, int32_t version,
-                          const void **suite);
+  int32_t (*acquireSuite)(const char *name, int32_t version, const void **suite);
   int32_t (*releaseSuite)(const char *name, int32_t version);
 } DauberyBasicSuite;
 
@@ -166,48 +161,37 @@ typedef struct DauberyDescriptorSuite {
   int32_t (*getKey)(DauberyDescriptor descriptor, uint32_t index, int32_t *key);
   int32_t (*hasKey)(DauberyDescriptor descriptor, int32_t key, uint8_t *has);
   int32_t (*getCount)(DauberyDescriptor descriptor, uint32_t *count);
-  int32_t (*putInteger)(DauberyDescriptor descriptor, int32_t key,
-                        int32_t value);
+  int32_t (*putInteger)(DauberyDescriptor descriptor, int32_t key, int32_t value);
   int32_t (*putFloat)(DauberyDescriptor descriptor, int32_t key, double value);
   /* Narrow, NUL-terminated text. */
-  int32_t (*putString)(DauberyDescriptor descriptor, int32_t key,
-                       const char *text);
-  int32_t (*putBoolean)(DauberyDescriptor descriptor, int32_t key,
-                        uint8_t value);
-  int32_t (*getInteger)(DauberyDescriptor descriptor, int32_t key,
-                        int32_t *value);
+  int32_t (*putString)(DauberyDescriptor descriptor, int32_t key, const char *text);
+  int32_t (*putBoolean)(DauberyDescriptor descriptor, int32_t key, uint8_t value);
+  int32_t (*getInteger)(DauberyDescriptor descriptor, int32_t key, int32_t *value);
   int32_t (*getFloat)(DauberyDescriptor descriptor, int32_t key, double *value);
-  int32_t (*getBoolean)(DauberyDescriptor descriptor, int32_t key,
-                        uint8_t *value);
+  int32_t (*getBoolean)(DauberyDescriptor descriptor, int32_t key, uint8_t *value);
   /* The host makes a handle holding the descriptor (the recorded step). */
   int32_t (*asHandle)(DauberyDescriptor descriptor, DauberyHandle *handle);
-  int32_t (*handleToDescriptor)(DauberyHandle handle,
-                                DauberyDescriptor *descriptor);
-  int32_t (*putZString)(DauberyDescriptor descriptor, int32_t key,
-                        DauberyZString text);
+  int32_t (*handleToDescriptor)(DauberyHandle handle, DauberyDescriptor *descriptor);
+  int32_t (*putZString)(DauberyDescriptor descriptor, int32_t key, DauberyZString text);
   /* A new ZString the caller releases. */
-  int32_t (*getZString)(DauberyDescriptor descriptor, int32_t key,
-                        DauberyZString *text);
+  int32_t (*getZString)(DauberyDescriptor descriptor, int32_t key, DauberyZString *text);
 } DauberyDescriptorSuite;
 
 typedef struct DauberyZStringSuite {
   /* Units are UTF-16; length excludes any terminator. */
-  int32_t (*makeFromUnicode)(const uint16_t *units, size_t length,
-                             DauberyZString *text);
+  int32_t (*makeFromUnicode)(const uint16_t *units, size_t length, DauberyZString *text);
   int32_t (*release)(DauberyZString text);
   /* Units needed for the C string, terminator included. */
   size_t (*lengthAsUnicodeCString)(DauberyZString text);
   /* Copies at most bufferUnits units, terminator included. */
-  int32_t (*asUnicodeCString)(DauberyZString text, uint16_t *buffer,
-                              size_t bufferUnits);
+  int32_t (*asUnicodeCString)(DauberyZString text, uint16_t *buffer, size_t bufferUnits);
 } DauberyZStringSuite;
 
 typedef struct DauberyColorSpaceSuite {
   /* Converts `count` entries of four bytes in place, from one colour space
    * to another: RGB as 0, R, G, B; grey as 0, 0, 0, value; CMYK as C, M, Y, K.
    */
-  int32_t (*convert8)(int32_t sourceSpace, int32_t resultSpace,
-                      uint8_t *entries, int16_t count);
+  int32_t (*convert8)(int32_t sourceSpace, int32_t resultSpace, uint8_t *entries, int16_t count);
 } DauberyColorSpaceSuite;
 
 /* The channel-ports suite is acquired and released only. */
@@ -350,9 +334,7 @@ typedef struct DauberyFilterRecord {
 
 /* The entry point: (selector, record, the host's per-plug-in data word,
  * result). The data word is never used. */
-typedef void (*DauberyEntryPointProc)(int16_t selector,
-                                      DauberyFilterRecord *record,
-                                      intptr_t *data, int16_t *result);
+typedef void (*DauberyEntryPointProc)(int16_t selector, DauberyFilterRecord *record, intptr_t *data, int16_t *result);
 
 /* The description table (first) or the scripting terminology table
  * (second): a pointer to bytes that live as long as the library. */
@@ -368,8 +350,7 @@ typedef const uint8_t *(*DauberyPluginInfoProc)(int32_t which, size_t *length);
 #define DAUBERY_NOTHROW
 #endif
 
-void DauberyEntryPoint(int16_t selector, DauberyFilterRecord *record,
-                       intptr_t *data, int16_t *result) DAUBERY_NOTHROW;
+void DauberyEntryPoint(int16_t selector, DauberyFilterRecord *record, intptr_t *data, int16_t *result) DAUBERY_NOTHROW;
 const uint8_t *DauberyPluginInfo(int32_t which, size_t *length) DAUBERY_NOTHROW;
 
 #ifdef __cplusplus

@@ -6,7 +6,7 @@
 namespace {
 
 class TableWriter {
-public:
+ public:
   void Int16(int16_t v) { Bytes(&v, 2); }
   void Int32(int32_t v) { Bytes(&v, 4); }
   void Code(const char (&code)[5]) { Int32(FourCC(code)); }
@@ -21,8 +21,7 @@ public:
     Byte(0);
   }
   void PadTo4() {
-    while (bytes_.size() % 4 != 0)
-      Byte(0);
+    while (bytes_.size() % 4 != 0) Byte(0);
   }
   void Bytes(const void *data, size_t n) {
     const auto *p = static_cast<const uint8_t *>(data);
@@ -31,7 +30,7 @@ public:
   size_t Size() const { return bytes_.size(); }
   std::vector<uint8_t> Take() { return std::move(bytes_); }
 
-private:
+ private:
   std::vector<uint8_t> bytes_;
 };
 
@@ -58,8 +57,7 @@ std::vector<uint8_t> BuildDescription() {
   Property(t, "name", [](TableWriter &d) { d.Pascal("Daubery 4..."); });
   Property(t, "catg", [](TableWriter &d) { d.Pascal("Velquor"); });
   Property(t, "vers", [](TableWriter &d) { d.Int32(0x00040000); });
-  Property(t, "8664",
-           [](TableWriter &d) { d.ZeroTerminated("DauberyEntryPoint"); });
+  Property(t, "8664", [](TableWriter &d) { d.ZeroTerminated("DauberyEntryPoint"); });
   Property(t, "nabo", [](TableWriter &d) { d.Int32(1); });
   Property(t, "hstm", [](TableWriter &d) {
     d.Int32(0);
@@ -72,15 +70,12 @@ std::vector<uint8_t> BuildDescription() {
     const uint8_t flags[4] = {0x10, 0, 0, 0};
     d.Bytes(flags, 4);
   });
-  Property(t, "enbl", [](TableWriter &d) {
-    d.ZeroTerminated("in( PSHOP_ImageMode, RGBMode, RGB48Mode )");
-  });
+  Property(t, "enbl", [](TableWriter &d) { d.ZeroTerminated("in( PSHOP_ImageMode, RGBMode, RGB48Mode )"); });
   Property(t, "fici", [](TableWriter &d) {
     // Cases 1 to 7: straight input, straight output, blank data and writes
     // outside the selection allowed.
     const uint8_t entry[4] = {1, 1, 0x0A, 0};
-    for (int filterCase = 1; filterCase <= 7; ++filterCase)
-      d.Bytes(entry, 4);
+    for (int filterCase = 1; filterCase <= 7; ++filterCase) d.Bytes(entry, 4);
   });
   Property(t, "ms32", [](TableWriter &d) {
     d.Int32(3000000);
@@ -93,8 +88,7 @@ std::vector<uint8_t> BuildDescription() {
   return t.Take();
 }
 
-void Parameter(TableWriter &t, const char *name, const char (&key)[5],
-               const char (&type)[5]) {
+void Parameter(TableWriter &t, const char *name, const char (&key)[5], const char (&type)[5]) {
   t.Pascal(name);
   t.Code(key);
   t.Code(type);
@@ -137,7 +131,7 @@ std::vector<uint8_t> BuildTerminology() {
   return t.Take();
 }
 
-} // namespace
+}  // namespace
 
 const std::vector<uint8_t> &DescriptionTable() {
   static const std::vector<uint8_t> table = BuildDescription();

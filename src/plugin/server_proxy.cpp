@@ -8,23 +8,19 @@ namespace {
 
 // Until the plug-in's own launcher is there, a call cannot reach an engine.
 class NoEngineEndpoint : public ServerEndpoint {
-public:
+ public:
   void Connect(ServerProxy &) override { Fail(); }
   bool Reconnect(ServerProxy &, const std::string &, int) override { Fail(); }
   void RunMessageLoop(ServerProxy &) override { Fail(); }
   bool ProcessOneMessage(ServerProxy &) override { return false; }
   void ShowWaitDialog(ServerProxy &, void *) override { Fail(); }
-  void CloseWaitDialog(ServerProxy &proxy) override {
-    proxy.SetWaitFlag(false);
-  }
+  void CloseWaitDialog(ServerProxy &proxy) override { proxy.SetWaitFlag(false); }
   void SendExit(ServerProxy &) override {}
   void SendKeepAlive(ServerProxy &) override {}
   void SendActivateWindow(ServerProxy &) override {}
 
-private:
-  [[noreturn]] static void Fail() {
-    throw std::runtime_error("The engine cannot be started.");
-  }
+ private:
+  [[noreturn]] static void Fail() { throw std::runtime_error("The engine cannot be started."); }
 };
 
 ServerEndpointFactory &Factory() {
@@ -34,10 +30,8 @@ ServerEndpointFactory &Factory() {
 
 std::unique_ptr<ServerEndpoint> MakeEndpoint() {
   std::unique_ptr<ServerEndpoint> endpoint;
-  if (Factory())
-    endpoint = Factory()();
-  if (!endpoint)
-    endpoint = std::make_unique<NoEngineEndpoint>();
+  if (Factory()) endpoint = Factory()();
+  if (!endpoint) endpoint = std::make_unique<NoEngineEndpoint>();
   return endpoint;
 }
 
@@ -48,11 +42,9 @@ std::string FreshServerName() {
   return std::to_string(std::uniform_int_distribution<int>(0, 32767)(device));
 }
 
-} // namespace
+}  // namespace
 
-void SetServerEndpointFactory(ServerEndpointFactory factory) {
-  Factory() = std::move(factory);
-}
+void SetServerEndpointFactory(ServerEndpointFactory factory) { Factory() = std::move(factory); }
 
 ServerProxy::ServerProxy() : ServerProxy(MakeEndpoint()) {}
 
@@ -68,12 +60,8 @@ bool ServerProxy::Reconnect(const std::string &serverName, int enginePid) {
   return endpoint_->Reconnect(*this, serverName, enginePid);
 }
 void ServerProxy::RunMessageLoop() { endpoint_->RunMessageLoop(*this); }
-bool ServerProxy::ProcessOneMessage() {
-  return endpoint_->ProcessOneMessage(*this);
-}
-void ServerProxy::ShowWaitDialog(void *parentWindow) {
-  endpoint_->ShowWaitDialog(*this, parentWindow);
-}
+bool ServerProxy::ProcessOneMessage() { return endpoint_->ProcessOneMessage(*this); }
+void ServerProxy::ShowWaitDialog(void *parentWindow) { endpoint_->ShowWaitDialog(*this, parentWindow); }
 void ServerProxy::CloseWaitDialog() { endpoint_->CloseWaitDialog(*this); }
 void ServerProxy::SendExit() { endpoint_->SendExit(*this); }
 void ServerProxy::SendKeepAlive() { endpoint_->SendKeepAlive(*this); }

@@ -21,7 +21,7 @@
 class ServerProxy;
 
 class ServerEndpoint {
-public:
+ public:
   virtual ~ServerEndpoint() = default;
 
   // A new engine: makes the plug-in's channel, starts the engine with the
@@ -30,8 +30,7 @@ public:
   // An engine kept from an earlier call: reopens the plug-in's channel under
   // that call's server name, pings, opens the engine's channel. True when
   // reached; failures are thrown.
-  virtual bool Reconnect(ServerProxy &proxy, const std::string &serverName,
-                         int enginePid) = 0;
+  virtual bool Reconnect(ServerProxy &proxy, const std::string &serverName, int enginePid) = 0;
   // Serves the engine's requests until a handler clears the run flag;
   // "The remote process is not running." when the engine ends meanwhile.
   virtual void RunMessageLoop(ServerProxy &proxy) = 0;
@@ -60,7 +59,7 @@ void SetServerEndpointFactory(ServerEndpointFactory factory);
 constexpr int kKeepAliveSeconds = 600;
 
 class ServerProxy : public ProxyBase {
-public:
+ public:
   // Takes the call's endpoint from the factory and chooses a fresh server
   // name; makes no channel yet.
   ServerProxy();
@@ -77,18 +76,14 @@ public:
   virtual void SendActivateWindow();
 
   // True after Connect or Reconnect succeeded: both channels are there.
-  bool IsConnected() const {
-    return OwnChannel() != nullptr && PeerChannel() != nullptr;
-  }
+  bool IsConnected() const { return OwnChannel() != nullptr && PeerChannel() != nullptr; }
 
   // Set while ShowWaitDialog waits; CloseWaitDialog clears it.
   bool WaitFlag() const { return waiting_; }
   void SetWaitFlag(bool waiting) { waiting_ = waiting; }
 
   // The steps an endpoint builds the link from.
-  void UseServerName(const std::string &serverName) {
-    SetServerName(serverName);
-  }
+  void UseServerName(const std::string &serverName) { SetServerName(serverName); }
   // The plug-in's channel, named with this process's id: made new, or
   // reopened when a kept engine holds it.
   void MakeOwnChannel() { CreateOwnChannel(); }
@@ -103,7 +98,7 @@ public:
   void OpenEngineChannel() { OpenPeerChannel(); }
   void Debug(const std::string &text) const { DebugLine(text); }
 
-private:
+ private:
   explicit ServerProxy(std::unique_ptr<ServerEndpoint> endpoint);
 
   std::unique_ptr<ServerEndpoint> endpoint_;

@@ -70,6 +70,8 @@ const Event* Find(const std::vector<Event>& events, const std::string& kind, int
 }
 
 TEST_F(FakeEngineTest, FollowsTheStepsAndRecordsWhatItReceives) {
+  // The plug-in's channel is there before the engine starts, as in a real call.
+  PluginStandIn plugin(server_, ShortLinkTimings());
   auto engine = Start(
       "expect 2 u8@8=1\n"
       "expect 10\n"
@@ -78,7 +80,6 @@ TEST_F(FakeEngineTest, FollowsTheStepsAndRecordsWhatItReceives) {
       "post ok\n"
       "expect 25\n");
   ASSERT_TRUE(engine);
-  PluginStandIn plugin(server_, ShortLinkTimings());
   ASSERT_TRUE(plugin.PingThenOpen(engine->Pid()));
   msgHostInfo info;
   info.SetNewLayerAllowed(true);
@@ -128,9 +129,9 @@ TEST_F(FakeEngineTest, EndsAsTheStepsSay) {
   for (const EndCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::remove(files_.record.c_str());
+    PluginStandIn plugin(server_, ShortLinkTimings());
     auto engine = Start(c.steps);
     ASSERT_TRUE(engine);
-    PluginStandIn plugin(server_, ShortLinkTimings());
     const bool linked = plugin.PingThenOpen(engine->Pid());
     if (linked) plugin.Post(msgHostInfo());
     EXPECT_EQ(engine->Reap(10000), c.code);
@@ -140,11 +141,11 @@ TEST_F(FakeEngineTest, EndsAsTheStepsSay) {
 }
 
 TEST_F(FakeEngineTest, AnOutputBlockCarriesTheScriptedBytes) {
+  PluginStandIn plugin(server_, ShortLinkTimings());
   auto engine = Start(
       "send 20 rect@4=0,0,2,1 i32@20=8 i32@24=1 i32@28=4 data=0102030405060708\n"
       "expect 21 i32@4=-1\n");
   ASSERT_TRUE(engine);
-  PluginStandIn plugin(server_, ShortLinkTimings());
   ASSERT_TRUE(plugin.PingThenOpen(engine->Pid()));
   plugin.SetOutputStatus(-1);
   ASSERT_TRUE(plugin.WaitForEngineMessage(kMsgWriteOutputPixels, 10000));

@@ -46,9 +46,9 @@ void Automation(TestHost& h) {
 std::vector<FlowCase> Cases() {
   return {
       {"no descriptor: the window is shown and waited for", Document(), NoSetUp,
-       ParamsStep(kBlock0) + "expect 2\nexpect 3\nexpect 7\npost ok\n" + FetchSteps(kBlock0) + RenderSteps(kOut) +
+       ParamsStep(kBlock0) + "expect 2\nexpect 3\nexpect 7\npost ok\nexpect 8\n" + FetchSteps(kBlock0) + RenderSteps(kOut) +
            FetchSteps(kBlock0) + "expect 25\n",
-       0, {0}, true, {2, 3, 7, 14, 12, 23, 21, 14, 12, 25}, {}, true},
+       0, {0}, true, {2, 3, 7, 8, 14, 12, 23, 21, 14, 12, 25}, {}, true},
       {"a silent playback renders without the window", Document(), Silent,
        ParamsStep(kBlock0) + "expect 2\nexpect 3\nexpect 10\n" + FetchSteps(kBlock0) + RenderSteps(kOut) +
            FetchSteps(kBlock0) + "expect 25\n",
@@ -70,10 +70,10 @@ std::vector<FlowCase> Cases() {
        ParamsStep(kBlock1) + "expect 2 u8@8=0 u8@16=1\nexpect 3\nexpect 10\n" + FetchSteps(kBlock1) +
            RenderSteps(kOut) + FetchSteps(kBlock1) + "expect 25\n",
        0, {0}, true, {2, 3, 10, 14, 12, 23, 21, 14, 12, 25}, {}, true},
-      {"filter case 7 with the window to show: the message and 1", Document(1, false, 7), NoSetUp,
+      {"protected transparency with the window to show: the message and 1", Document(1, false, 6), NoSetUp,
        ParamsStep(kBlock0) + "expect 2\nexpect 3\n" + FetchSteps(kBlock0) + "expect 25\n", 1, {}, false,
        {2, 3, 14, 12, 25}, {kTransparencyMessage}, false},
-      {"filter case 7 from a silent playback: 1 without a message", Document(1, false, 7), Silent,
+      {"protected transparency from a silent playback: 1 without a message", Document(1, false, 6), Silent,
        ParamsStep(kBlock0) + "expect 2\nexpect 3\nexpect 10\n" + FetchSteps(kBlock0) + "expect 25\n", 1, {}, false,
        {2, 3, 10, 14, 12, 25}, {}, false},
       {"transparency differing between input and output", Document(1, true, 4),
@@ -81,17 +81,19 @@ std::vector<FlowCase> Cases() {
        ParamsStep(kBlock0) + "expect 2\nexpect 3\n" + FetchSteps(kBlock0) + "expect 25\n", 1, {}, false,
        {2, 3, 14, 12, 25}, {kTransparencyMessage}, false},
       {"the 16-bit restriction: never a new layer, byte 8 is 0", Document(2), [](TestHost& h) { OfferNewLayer(h, true); },
-       ParamsStep(kBlock1) + "expect 2 u8@8=0\nexpect 3 u8@8=2\nexpect 7\npost ok\n" + FetchSteps(kBlock1) +
+       ParamsStep(kBlock1) + "expect 2 u8@8=0\nexpect 3 u8@8=2\nexpect 7\npost ok\nexpect 8\n" + FetchSteps(kBlock1) +
            "expect 23\npost finished result=0\n" + FetchSteps(kBlock1) + "expect 25\n",
-       0, {0}, true, {2, 3, 7, 14, 12, 23, 14, 12, 25}, {}, false},
+       0, {0}, true, {2, 3, 7, 8, 14, 12, 23, 14, 12, 25}, {}, false},
       {"automation running out of memory: the message and 1", Document(), Automation,
        ParamsStep(kBlock0) + "expect 2 u8@16=0\nexpect 22 u8@4=0\nexpect 3\n" + FetchSteps(kBlock0) +
            "expect 23\npost finished result=-108\n" + FetchSteps(kBlock0) + "expect 25\n",
        0, {1}, false, {2, 22, 3, 14, 12, 23, 14, 12, 25}, {kMemoryMessage}, false},
       {"automation failing otherwise: the message and -1", Document(), Automation,
        ParamsStep(kBlock0) + "expect 2\nexpect 22\nexpect 3\n" + FetchSteps(kBlock0) +
-           "expect 23\npost finished result=-1\n" + FetchSteps(kBlock0) + "expect 25\n",
-       0, {-1}, false, {2, 22, 3, 14, 12, 23, 14, 12, 25}, {kGeneralMessage}, false},
+           "expect 23\npost finished result=-1\n",
+       // A failed render leaves finish without a word to the engine; the
+       // endpoint ends it when the call is gone.
+       0, {-1}, false, {2, 22, 3, 14, 12, 23}, {kGeneralMessage}, false},
       {"the engine dying during the wait gives -1", Document(), NoSetUp, "expect 2\nexpect 3\nexpect 7\ndie 9\n", -1,
        {}, false, {2, 3, 7}, {}, false},
       {"the engine unable to show its window gives -1", Document(), NoSetUp,
@@ -129,7 +131,7 @@ TEST(FilterCallFlow, TheParametersHandleHoldsTheEnginesBlock) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FilterCallBench bench(Document());
-    bench.Script(ParamsStep(c.block) + "expect 2\nexpect 3\nexpect 7\npost ok\n" + FetchSteps(c.block) +
+    bench.Script(ParamsStep(c.block) + "expect 2\nexpect 3\nexpect 7\npost ok\nexpect 8\n" + FetchSteps(c.block) +
                  "expect 23\npost finished result=0\n" + FetchSteps(c.block) + "expect 25\n");
     const TestHost::Run run = bench.Host().RunFilter();
     EXPECT_EQ(run.finish, 0);
@@ -155,7 +157,7 @@ TEST(FilterCallFlow, TheAutomationReusesAKeptEngine) {
       {"live engine with NLsl: no image information", true, false, {2, 22, 14, 12, 14, 12, 28, 25}},
       {"engine gone: a new engine with selector 3", false, true, {2, 22, 3, 10, 14, 12, 14, 12, 28, 25}},
   };
-  const std::string firstRun = ParamsStep(kBlock1) + "expect 2 u8@8=1\nexpect 3\nexpect 7\npost ok\n" +
+  const std::string firstRun = ParamsStep(kBlock1) + "expect 2 u8@8=1\nexpect 3\nexpect 7\npost ok\nexpect 8\n" +
                                FetchSteps(kBlock1) + FetchSteps(kBlock1) + "expect 28\nexpect 27 i32@4=600\n";
   for (const KeptCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -207,7 +209,7 @@ TEST(FilterCallFlow, TheAutomationReusesAKeptEngine) {
     EXPECT_EQ(bench.Failures(0), "");
     EXPECT_EQ(bench.Failures(engine), "");
     std::vector<int32_t> received = bench.Received(engine);
-    if (!c.engineDies) received.erase(received.begin(), received.begin() + 9);
+    if (!c.engineDies) received.erase(received.begin(), received.begin() + 10);
     EXPECT_EQ(received, c.secondRun);
     EXPECT_EQ(bench.Leftovers(), "");
   }

@@ -163,7 +163,7 @@ TEST(PluginPixels, TheEnginesRequestsDuringARender) {
     FilterCallBench bench(Document(1, c.transparency, c.transparency ? 4 : 1));
     c.setUp(bench.Host());
     const TestDocument before = bench.Host().Document();
-    bench.Script("expect 2\nexpect 3\nexpect 7\npost ok\nexpect 14\nexpect 23\n" + c.requests +
+    bench.Script("expect 2\nexpect 3\nexpect 7\npost ok\nexpect 8\nexpect 14\nexpect 23\n" + c.requests +
                  "post finished result=0\nexpect 14\nexpect 25\n");
     const TestHost::Run run = bench.Host().RunFilter();
     EXPECT_EQ(run.start, 0);

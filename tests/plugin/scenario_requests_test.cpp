@@ -175,17 +175,17 @@ TEST(PluginRequests, TheNewLayerReplyIsTakenAsItCame) {
   OfferNewLayer(bench.Host());
   bench.Host().SetDescriptor(1, {}, false);
   const std::string first32 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
-  // The name block: 'N', a NUL, 'm' ... 64 units in all, then a tail the
-  // plug-in must not read as text.
+  // The name block: 64 units of text filling its 130 bytes but the last
+  // two, which the plug-in must not take as text.
   std::string nameFields;
   std::u16string units;
   for (int i = 0; i < 65; ++i) {
-    const char16_t u = i == 1 ? 0 : char16_t('a' + i % 26);
+    const char16_t u = i == 64 ? u'Z' : char16_t('a' + i % 26);
     if (i < 64) units.push_back(u);
     nameFields += " i16@" + std::to_string(71 + 2 * i) + "=" + std::to_string(int(u));
   }
   const std::vector<uint8_t> block = EngineBlock(1);
-  bench.Script(ParamsStep(block) + "expect 2\nexpect 3\nexpect 7\npost ok\n" + FetchSteps(block) +
+  bench.Script(ParamsStep(block) + "expect 2\nexpect 3\nexpect 7\npost ok\nexpect 8\n" + FetchSteps(block) +
                FetchSteps(block) + "expect 28\nreply 29 name@4=" + first32 + " name@36=second u8@68=1 u8@70=1" +
                nameFields + "\nexpect 27\n");
   bench.Host().RunFilter();

@@ -219,7 +219,8 @@ TEST_F(TestHostTest, HandlesPropertiesAndTheDescriptorBehaveAsAHostsDo) {
     r->handleProcs->disposeHandle(title);
     r->propertyProcs->setProperty(HostCode("8BIM"), HostCode("wtch"), 0, 1, nullptr);
     int32_t type = 0;
-    seen.push_back("typeId " + std::to_string(ac->stringIDToTypeID("x.y", &type)) + " " + std::to_string(type));
+    const int32_t error = ac->stringIDToTypeID("x.y", &type);
+    seen.push_back("typeId " + std::to_string(error) + " " + std::to_string(type));
     DauberyDescriptor d = nullptr;
     ds->handleToDescriptor(r->descriptorParameters->descriptor, &d);
     uint32_t count = 0;

@@ -7,9 +7,12 @@
 #include <sstream>
 
 #include "plugin/host_api.h"
+#include "plugin/module_state.h"
 
 FilterCallBench::FilterCallBench(TestDocument document)
     : bench_(std::make_unique<EngineBench>()), host_(std::move(document)) {
+  // Each call starts from a freshly loaded library.
+  ResetModuleState();
   host_.Use(&DauberyEntryPoint, &DauberyPluginInfo);
   const char* tmp = std::getenv("TMPDIR");
   base_ = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + prefix_.Prefix();

@@ -9,6 +9,7 @@
 // test sets); rows of the delivered block are tightly packed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

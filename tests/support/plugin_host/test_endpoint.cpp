@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "ipc/ipc_names.h"
+#include "ipc/process_watch.h"
 #include "ipc/proxy_channel.h"
 #include "ipc/wire/messages.h"
 
@@ -101,6 +102,9 @@ bool TestEndpoint::Reconnect(ServerProxy& proxy, const std::string& serverName, 
     if (bench_.engines_[i].process->Pid() == enginePid && bench_.engines_[i].server == serverName) index = int(i);
   try {
     if (index < 0 || !IsValidServerName(serverName)) throw std::runtime_error("not an engine of this bench");
+    // A failed ping marks the link broken for good, and the call falls back
+    // to a new engine on this same link: ask the process first.
+    if (!ProcessWatch(pid_t(enginePid)).IsRunning()) throw std::runtime_error(ipc_text::kRemoteNotRunning);
     proxy.UseServerName(serverName);
     proxy.ReopenOwnChannel();
     proxy.WatchEngine(enginePid);

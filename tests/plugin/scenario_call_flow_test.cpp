@@ -3,10 +3,12 @@
 // back, what lands in the document, and that nothing is left behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "ipc/wire/messages.h"
 #include "scenario_support.h"
 
 namespace {
@@ -115,6 +117,9 @@ TEST(FilterCallFlow, ScenariosOnTheFakeEngine) {
     EXPECT_EQ(bench.Failures(0), "");
     EXPECT_EQ(bench.Received(0), c.received);
     EXPECT_EQ(bench.Host().Messages(), c.messages);
+    // The host's watch is suspended ('wtch' 1) exactly when the window is shown.
+    const bool shown = std::find(c.received.begin(), c.received.end(), kMsgShowUI) != c.received.end();
+    EXPECT_EQ(bench.Host().WatchValue(), shown ? 1 : -1);
     const TestDocument expected = c.rendered ? WithOutput(before, kOut, 3) : before;
     EXPECT_TRUE(bench.Host().Document() == expected);
     EXPECT_EQ(bench.Host().OpenSuites(), 0);

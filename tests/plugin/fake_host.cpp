@@ -351,6 +351,7 @@ void FakeHost::CommitOutput() {
 
 int16_t FakeHost::Advance() {
   ++advanceCalls;
+  inputRates.push_back(record.inputRate);
   CommitOutput();
   if (advanceAnswer != 0) {
     const int16_t answer = advanceAnswer;

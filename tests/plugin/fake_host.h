@@ -76,7 +76,8 @@ class FakeHost {
   std::vector<uint8_t> mask;  // 8-bit selection, width x height
   std::vector<uint8_t> inCopy, outCopy, maskCopy;
   int advanceCalls = 0;
-  int16_t advanceAnswer = 0;  // what advance state answers once
+  std::vector<int32_t> inputRates;  // the input rate at each advance
+  int16_t advanceAnswer = 0;        // what advance state answers once
   // The host delivers only part of the request: rows cut to this many.
   int deliverRows = -1;
   std::vector<std::string> messages;

@@ -27,5 +27,6 @@ if(TARGET daubery_test_plugin_endpoint)
       ${CMAKE_CURRENT_LIST_DIR}/scenario_requests_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/scenario_pixels_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/scenario_bad_input_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/scenario_mask_test.cpp
     LIBS daubery_test_plugin_endpoint)
 endif()

@@ -208,3 +208,49 @@ TEST(PluginRequests, TheNewLayerReplyIsTakenAsItCame) {
 }
 
 }  // namespace
+
+namespace {
+
+struct DescriptorCase {
+  const char* name;
+  std::vector<DescriptorValue> keys;
+  std::vector<uint8_t> sent;  // the block of msgSetParameters
+};
+
+TEST(PluginRequests, TheDescriptorReplacesTheStoredParameters) {
+  ParameterBlockWriter four;
+  four.AddInt(HostCode("Intn"), 3);
+  four.AddBool(HostCode("KWsf"), false);
+  four.AddString(HostCode("SEna"), "Oil");
+  four.AddDouble(HostCode("Sspe"), 0.5);
+  ParameterBlockWriter twice;
+  twice.AddInt(HostCode("Intn"), 5);
+  const DescriptorCase cases[] = {
+      {"four typed keys and an enumeration give four entries",
+       {DescriptorValue::Text(HostCode("SEna"), "Oil"), DescriptorValue::Long(HostCode("Intn"), 3),
+        DescriptorValue::Double(HostCode("Sspe"), 0.5), DescriptorValue::Bool(HostCode("KWsf"), false),
+        DescriptorValue::Other(HostCode("Mode"), HostCode("enum"), 2)},
+       four.Bytes()},
+      {"a key met twice keeps its last value",
+       {DescriptorValue::Long(HostCode("Intn"), 1), DescriptorValue::Long(HostCode("Intn"), 5)}, twice.Bytes()},
+  };
+  ParameterBlockWriter stored;
+  stored.AddInt(HostCode("Old1"), 9);
+  for (const DescriptorCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FilterCallBench bench(Document());
+    bench.Host().SetStoredParameters(stored.Bytes());
+    bench.Host().SetDescriptor(0, c.keys);
+    bench.Script("expect 2\nexpect 3\nexpect 10\nexpect 14\nexpect 12\nexpect 23\npost finished result=0\n"
+                 "expect 14\nexpect 12\nexpect 25\n");
+    EXPECT_EQ(bench.Host().RunFilter().start, 0);
+    EXPECT_EQ(bench.Failures(0), "");
+    std::vector<uint8_t> sent;
+    for (const fake_engine::Event& e : bench.Record(0))
+      if (e.kind == "params") sent = e.bytes;
+    EXPECT_EQ(fake_engine::ToHex(sent), fake_engine::ToHex(c.sent));
+    EXPECT_EQ(bench.Leftovers(), "");
+  }
+}
+
+}  // namespace

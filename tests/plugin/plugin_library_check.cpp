@@ -45,6 +45,17 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "an unknown record was not refused\n");
     return 1;
   }
+  // A known record: the parameters selector makes a call state, which the
+  // library destroys when it is unloaded (a leak checker sees it otherwise).
+  record.recordSize = int32_t(sizeof record);
+  record.version = DAUBERY_HOST_API_VERSION;
+  record.maxSpace = 100000000;
+  entry(kDauberySelectorParameters, &record, nullptr, &result);
+  entry(kDauberySelectorPrepare, &record, nullptr, &result);
+  if (result != kDauberyResultDone || record.maxSpace != 52428800) {
+    std::fprintf(stderr, "prepare did not cap the budget\n");
+    return 1;
+  }
   if (dlclose(library) != 0) {
     std::fprintf(stderr, "dlclose: %s\n", dlerror());
     return 1;

@@ -257,4 +257,18 @@ TEST_F(RecordingTest, AnEarlierStepHandleIsDisposed) {
   EXPECT_TRUE(host.HandleLive(host.descriptorParams.descriptor));
 }
 
+TEST_F(ScriptingTest, TheNewLayerReplyIsTakenAsItCame) {
+  msgGetNewLayerParametersResponse reply;
+  reply.SetFilterTitle(std::string(32, 'T'));  // fills the field: no NUL
+  reply.SetSettingsRecordTitle("Setting");
+  uint8_t* name = reply.Bytes() + 71;
+  for (int i = 0; i < 130; ++i) name[i] = uint8_t(i % 5 == 0 ? 0 : i);  // NULs inside
+  link.QueueReply(reply);
+  NewLayerReply got;
+  link.Run([&] { got = link.Call().GetNewLayerParameters(); });
+  EXPECT_EQ(got.filterTitle, std::string(32, 'T'));
+  EXPECT_EQ(got.settingsTitle, "Setting");
+  EXPECT_EQ(0, std::memcmp(got.displayName.data(), name, 130));
+}
+
 }  // namespace

@@ -96,6 +96,18 @@ std::vector<FlowCase> Cases() {
        // A failed render leaves finish without a word to the engine; the
        // endpoint ends it when the call is gone.
        0, {-1}, false, {2, 22, 3, 14, 12, 23}, {kGeneralMessage}, false},
+      {"a host without the basic suite is still served", Document(),
+       [](TestHost& h) { h.RefuseCallback(TestHost::Callback::kBasicSuite); },
+       ParamsStep(kBlock0) + "expect 2 u8@8=0\nexpect 3\nexpect 7\npost ok\nexpect 8\n" + FetchSteps(kBlock0) +
+           RenderSteps(kOut) + FetchSteps(kBlock0) + "expect 25\n",
+       0, {0}, true, {2, 3, 7, 8, 14, 12, 23, 21, 14, 12, 25}, {}, true},
+      {"without the descriptor suite a silent playback keeps the stored parameters", Document(),
+       [](TestHost& h) {
+         h.RefuseSuite(DAUBERY_SUITE_DESCRIPTOR);
+         Silent(h);
+       },
+       "expect 2 u8@14=0\nexpect 3\nexpect 14\n" + RenderSteps(kOut) + "expect 14\nexpect 25\n", 0, {0}, true,
+       {2, 3, 14, 23, 21, 14, 25}, {}, true},
       {"the engine dying during the wait gives -1", Document(), NoSetUp, "expect 2\nexpect 3\nexpect 7\ndie 9\n", -1,
        {}, false, {2, 3, 7}, {}, false},
       {"the engine unable to show its window gives -1", Document(), NoSetUp,

@@ -274,7 +274,9 @@ bool IsUserAdministrator(const Installation& installation) {
   folders += installation.tree.Roots();
   for (const QByteArray& folder : folders) {
     const QByteArray path = installation.tree.HostPath(folder);
-    if (::faccessat(AT_FDCWD, path.isEmpty() ? "/" : path.constData(), W_OK, AT_EACCESS) != 0) return false;
+    // A folder that is not there holds nothing to remove.
+    if (::faccessat(AT_FDCWD, path.isEmpty() ? "/" : path.constData(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
+      return false;
   }
   return true;
 }

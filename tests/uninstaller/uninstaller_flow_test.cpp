@@ -43,7 +43,9 @@ class UninstallerFlowTest : public ::testing::Test {
     }
     ASSERT_TRUE(sandbox_.Write(kLog, log));
     ASSERT_TRUE(sandbox_.Write(kDesktop, "[Desktop Entry]\n"));
-    ASSERT_TRUE(sandbox_.Write(kRecord, "[General]\nPrefix=/usr/local\n[shortcuts]\n1=" + kDesktop + "\n"));
+    // The engine path's settings folder is gone already: nothing to check there.
+    ASSERT_TRUE(sandbox_.Write(kRecord, "[General]\nPrefix=/usr/local\n[shortcuts]\n1=" + kDesktop +
+                                            "\n[ServerPaths]\n1=/etc/xdg/Velquor/Daubery 4.conf|ServerPath\n"));
     // An empty process list: nothing blocks unless a test says so.
     ASSERT_TRUE(sandbox_.MakeFolder("/proc"));
     before_ = end_to_end::SnapshotFolder(sandbox_.HostName(""));

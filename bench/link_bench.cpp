@@ -176,7 +176,8 @@ double TimeRender(RemoteHostAdapter* host, const std::shared_ptr<KWImageBuffer>&
 }
 
 // The time is the render through the link; "ratio" is its total over the
-// in-process render's of the same pixels (goal: at most 1.1).
+// in-process render's of the same pixels, "best_ratio" the same of the
+// fastest of each (goal: at most 1.1).
 void BM_RenderThroughLinkAgainstInProcess(benchmark::State& state) {
   const int bytesPerChannel = int(state.range(0));
   constexpr int kRenderWidth = 2000;
@@ -186,8 +187,17 @@ void BM_RenderThroughLinkAgainstInProcess(benchmark::State& state) {
   if (!link) return;
   RemoteHostAdapter& adapter = *link->adapter;
   auto source = std::make_shared<KWImageBuffer>(Rect(0, 0, kRenderWidth, kRenderHeight), bytesPerChannel, 3);
+  // The first render of a process loads the brushes and papers: not the
+  // link's time.
+  std::memset(source->pixels, 128, size_t(source->rowBytes) * size_t(kRenderHeight));
+  if (TimeRender(nullptr, source, kRenderWidth, kRenderHeight, bytesPerChannel) < 0.0) {
+    state.SkipWithError("the in-process render failed");
+    return;
+  }
   double linkMs = 0.0;
   double inProcessMs = 0.0;
+  double bestLinkMs = 1e300;
+  double bestInProcessMs = 1e300;
   int id = 1;
   for (auto _ : state) {
     Announce(adapter, id, bytesPerChannel, kRenderWidth, kRenderHeight);
@@ -206,16 +216,20 @@ void BM_RenderThroughLinkAgainstInProcess(benchmark::State& state) {
     state.SetIterationTime(throughLink * 1e-3);
     linkMs += throughLink;
     inProcessMs += inProcess;
+    bestLinkMs = std::min(bestLinkMs, throughLink);
+    bestInProcessMs = std::min(bestInProcessMs, inProcess);
   }
   state.counters["in_process_ms"] = inProcessMs / double(std::max<int64_t>(1, int64_t(state.iterations())));
   state.counters["ratio"] = inProcessMs > 0.0 ? linkMs / inProcessMs : 0.0;
+  // The fastest of each, less disturbed by other work on the machine.
+  state.counters["best_ratio"] = bestInProcessMs > 0.0 ? bestLinkMs / bestInProcessMs : 0.0;
 }
 BENCHMARK(BM_RenderThroughLinkAgainstInProcess)
     ->Arg(1)
     ->Arg(2)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(3);
+    ->Iterations(5);
 
 }  // namespace
 

@@ -4,9 +4,10 @@
 // bytes. The plug-in is a scripted child that fills each tile row by row,
 // so the time is the link's: requests, replies and the copies out of the
 // shared buffer. Each iteration announces a new image, so nothing is
-// served from the adapter's cache. Last, a whole final render through the
-// link (source fetched, blocks written back, progress and abort polled)
-// against the same render from the job's own buffers in this process.
+// served from the adapter's cache. Then a render thread's progress and
+// abort polls during a fetch, and a whole final render through the link
+// (source fetched, blocks written back, progress and abort polled) against
+// the same render from the job's own buffers in this process.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -14,7 +15,9 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstring>
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "filter/filter.h"
@@ -134,6 +137,50 @@ void BM_OutputThroughLink(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kWidth) * kHeight * 3 * bytesPerChannel);
 }
 BENCHMARK(BM_OutputThroughLink)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A render thread's abort and progress polls while the GUI thread fetches
+// the source: none may wait for the requests in flight (goal: each under
+// 1 ms). The time is the slowest of 1000 pairs of calls.
+void BM_PollsDuringAFetch(benchmark::State& state) {
+  const std::unique_ptr<Link> link = StartLink(state, "9004", FastPeer());
+  if (!link) return;
+  RemoteHostAdapter& adapter = *link->adapter;
+  KWImageBuffer dst(Rect(0, 0, kWidth, kHeight), 1, 3);
+  double slowestMs = 0.0;
+  int64_t overOneMs = 0;
+  int id = 1;
+  for (auto _ : state) {
+    Announce(adapter, id, 1);
+    id = 3 - id;
+    std::atomic<bool> started{false};
+    double slowest = 0.0;
+    std::thread worker([&] {
+      while (!started.load()) std::this_thread::yield();
+      for (int i = 0; i < 1000; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        benchmark::DoNotOptimize(adapter.IsAborted());
+        adapter.SetProgress(double(i) / 1000.0, QString());
+        const double ms = double(timer.nsecsElapsed()) * 1e-6;
+        slowest = std::max(slowest, ms);
+        overOneMs += ms >= 1.0;
+      }
+    });
+    started = true;
+    const KWResult fetched = adapter.ReadInputPixels(dst);
+    worker.join();
+    if (fetched != KWResult::kDone) {
+      state.SkipWithError("the fetch failed");
+      return;
+    }
+    state.SetIterationTime(slowest * 1e-3);
+    slowestMs = std::max(slowestMs, slowest);
+  }
+  state.counters["slowest_ms"] = slowestMs;
+  // Pairs of calls of 1 ms or more, over all iterations.
+  state.counters["over_1ms"] = double(overOneMs);
+}
+BENCHMARK(BM_PollsDuringAFetch)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(10);
 
 void BM_MemcpyOfTheSameBytes(benchmark::State& state) {
   const size_t bytes = size_t(kWidth) * kHeight * 3 * size_t(state.range(0));

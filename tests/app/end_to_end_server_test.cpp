@@ -534,7 +534,10 @@ TEST_F(EndToEndServerTest, APaintedPictureComesBackAndTheEngineEndsOnTheExitRequ
 }
 
 TEST_F(EndToEndServerTest, AKilledPluginEndsTheEngineWithItsMessageAndNoSegmentLeft) {
+  // A small picture: one block, the kill at the render's end.
   Call call;
+  call.width = 240;
+  call.height = 160;
   call.killAtFirstBlock = true;
   pid_t engine = 0;
   const std::unique_ptr<ForkedPeer> plugin = StartPluginCall(call, &engine);

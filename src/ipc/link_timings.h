@@ -11,6 +11,7 @@ int64_t MonotonicMs();
 struct LinkTimings {
   int postMs = 10000;          // a post waits this long for a free slot
   int sliceMs = 60000;         // a reply slice: one "not responding" line each
+  int replyLimitMs = 300000;   // a live peer that has not replied by then breaks the link
   int replyPieceMs = 250;      // reply waits are cut into pieces of this length
   int livenessMs = 2000;       // the peer's liveness is tested this often while waiting
   int responseMs = 10000;      // a reply waits this long for a free slot

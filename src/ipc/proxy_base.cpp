@@ -114,10 +114,14 @@ void ProxyBase::RequestBytes(const void* request, size_t len, int sliceMs, int32
   WireSlot buffer;
   const int piece = timings_.replyPieceMs > 0 ? timings_.replyPieceMs : 1;
   sliceMs = std::max(sliceMs, piece);
-  int64_t sliceStart = timings_.now();
+  const int64_t waitStart = timings_.now();
+  int64_t sliceStart = waitStart;
   int64_t lastLivenessTest = sliceStart;
   while (!ownChannel_->WaitReply(buffer.bytes, sizeof buffer.bytes, piece)) {
     const int64_t now = timings_.now();
+    // A peer that lives but never answers would hold this thread for ever;
+    // a reply after the limit would be taken for the next request's.
+    if (now - waitStart >= timings_.replyLimitMs) Fail(ipc_text::kRemoteNoReply, true);
     const bool sliceOver = now - sliceStart >= sliceMs;
     if (sliceOver || now - lastLivenessTest >= timings_.livenessMs) {
       lastLivenessTest = now;

@@ -46,6 +46,7 @@ inline constexpr const char* kUnableToSendMessage = "Unable to send message on o
 inline constexpr const char* kUnableToPostMessage = "Unable to post message on outgoing channel.";
 inline constexpr const char* kRemoteNotRunning = "The remote process is not running.";
 inline constexpr const char* kRemoteNotResponding = "The remote process is running but is not responding.";
+inline constexpr const char* kRemoteNoReply = "The remote process did not reply in time.";
 inline constexpr const char* kUnexpectedSelector = "Unexpected selector received.";
 inline constexpr const char* kUnknownSelector = "Unknown selector in handleRequest.";
 inline constexpr const char* kUnableToSendResponse = "Unable to send response";

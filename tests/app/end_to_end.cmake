@@ -39,7 +39,9 @@ if(TARGET daubery AND TARGET daubery_host_remote)
       ${CMAKE_CURRENT_LIST_DIR}/end_to_end_support.cpp
       ${CMAKE_CURRENT_LIST_DIR}/end_to_end_server_test.cpp
     LIBS daubery_test_ipc daubery_host_remote daubery_ipc daubery_imageio daubery_imageio_fixtures daubery_image
-      daubery_command_line daubery_preset_store daubery_test_support Qt5::Core)
+      daubery_command_line daubery_preset_store daubery_test_support daubery_filter Qt5::Core)
+  # The reference render runs in this process, through a filter with the media.
+  target_link_libraries(server_end_to_end_tests PRIVATE daubery_registered_media_main)
   add_dependencies(server_end_to_end_tests daubery factory_textures daubery_factory_presets)
   target_compile_definitions(server_end_to_end_tests PRIVATE
     DAUBERY_EXECUTABLE="$<TARGET_FILE:daubery>"

@@ -2,6 +2,8 @@
 // child makes its channel, starts the build's own program with "-server:"
 // and "-clientpid:" (no display, sandboxed), serves a generated picture and
 // mask in tiles, renders with a factory preset and asks the engine to exit.
+// The picture that comes back is checked against the same render made in
+// this process from the job's own buffers.
 // The test process adopts the engine (a subreaper), so it sees its end and
 // exit code whatever happens to the plug-in.
 #include <fcntl.h>
@@ -11,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "end_to_end_support.h"
+#include "filter/general_filter.h"
 #include "host/remote/parameter_block_map.h"
 #include "image/image_buffer.h"
 #include "image/kw_result.h"
@@ -27,8 +31,11 @@
 #include "ipc/memory_buffer.h"
 #include "ipc/proxy_channel.h"
 #include "ipc/wire/messages.h"
+#include "masks/mask_layer_set.h"
 #include "params/four_char_code.h"
 #include "params/parameter_map.h"
+#include "render/pipeline/final_rendering_job.h"
+#include "render/pipeline/full_resolution_render.h"
 #include "support/ipc/forked_peer.h"
 #include "support/ipc/scripted_plugin.h"
 
@@ -67,8 +74,8 @@ uint16_t GetSample(const unsigned char* at, int bytesPerSample) {
 }
 
 struct Call {
-  int width = 240;
-  int height = 160;
+  int width = 1000;
+  int height = 700;
   int bytesPerChannel = 1;
   bool mask = false;
   // The plug-in ends (SIGKILL) when the first output block arrives.
@@ -76,14 +83,6 @@ struct Call {
   // A first call that the host aborts at the engine's first progress post,
   // then keep-alive and a second call to the kept engine.
   bool abortFirstCall = false;
-};
-
-// What the plug-in's child writes for the test: the render's result, then
-// the output samples over the whole picture, then a coverage byte per pixel.
-struct CallResult {
-  int32_t result = -999;
-  std::vector<unsigned char> samples;
-  std::vector<unsigned char> written;
 };
 
 // The plug-in's side, in the forked child: nothing of Qt is used here.
@@ -134,11 +133,19 @@ class PluginCall {
     int32_t result = -999;
     if (const int failed = OneCall(call_.abortFirstCall ? kMsgImageInfoKeptEngine : kMsgImageInfoNewEngine, result))
       return failed;
+    // The parameters the engine keeps for the image, as the plug-in
+    // records them after a call.
+    const ScriptedPlugin::ParametersBack parameters = plugin_.GetParameters();
+    if (parameters.status != 0) return 18;
+    // The render's result, the mask requests, the output samples over the
+    // whole picture, a coverage byte per pixel, the first call's result,
+    // then the parameter block.
     std::string out(reinterpret_cast<const char*>(&result), sizeof result);
     out.append(reinterpret_cast<const char*>(&maskTiles_), sizeof maskTiles_);
     out.append(samples_.begin(), samples_.end());
     out.append(written_.begin(), written_.end());
     out.append(reinterpret_cast<const char*>(&firstResult), sizeof firstResult);
+    out.append(parameters.block.begin(), parameters.block.end());
     WriteFile(folder_ + "/result", out);
     return plugin_.Post(msgExitApplication()) ? 0 : 16;
   }
@@ -308,6 +315,48 @@ class PluginCall {
   bool aborting_ = false;
 };
 
+std::shared_ptr<KWImageBuffer> PictureBuffer(const Call& call) {
+  const int bps = call.bytesPerChannel;
+  auto buffer = std::make_shared<KWImageBuffer>(Rect(0, 0, call.width, call.height), bps, 3);
+  for (int y = 0; y < call.height; ++y)
+    for (int x = 0; x < call.width; ++x)
+      for (int c = 0; c < 3; ++c) PutSample(buffer->ByteAddress(x, y) + c * bps, bps, PictureSample(x, y, c, bps));
+  return buffer;
+}
+
+std::shared_ptr<KWImageBuffer> MaskBuffer(const Call& call) {
+  const int bps = call.bytesPerChannel;
+  auto buffer = std::make_shared<KWImageBuffer>(Rect(0, 0, call.width, call.height), bps, 1);
+  for (int y = 0; y < call.height; ++y)
+    for (int x = 0; x < call.width; ++x)
+      PutSample(buffer->ByteAddress(x, y), bps, MaskSample(x, y, call.width, call.height, bps));
+  return buffer;
+}
+
+bool selectionForRender = false;
+bool SelectionForRender() { return selectionForRender; }
+
+// The call's picture, selection, parameters and image seed rendered in this
+// process into the job's own buffers; null when the render failed.
+std::shared_ptr<KWImageBuffer> RenderInProcess(const Call& call, const ParameterMap& parameters) {
+  FinalRenderingJob job;
+  job.filter = CreateFilter(0);
+  job.parameters = parameters;
+  job.pixelFormat = PixelFormat::RGB();
+  job.filterRect = job.maskRect = job.imageRect = Rect(0, 0, call.width, call.height);
+  job.imageSeed = 10075;
+  job.dropPipelineData = true;
+  job.sourceBuffer = PictureBuffer(call);
+  if (call.mask) job.maskBuffer = job.scaledMaskBuffer = MaskBuffer(call);
+  job.destinationBuffer = std::make_shared<KWImageBuffer>(job.filterRect, call.bytesPerChannel, 3);
+  // The engine's image reports its selection to the painted areas.
+  selectionForRender = call.mask;
+  HostHasSelectionFunction = &SelectionForRender;
+  const KWResult result = RenderFullResolution(job);
+  HostHasSelectionFunction = nullptr;
+  return result == KWResult::kDone ? job.destinationBuffer : nullptr;
+}
+
 // How an adopted engine ended: its exit code, 128 + signal, or -1 when it
 // had not ended within the bound (it is then killed).
 int ReapEngine(pid_t engine, int boundMs) {
@@ -325,6 +374,14 @@ int ReapEngine(pid_t engine, int boundMs) {
 
 class EndToEndServerTest : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() {
+    // The in-process render waits on an event loop.
+    static int argc = 1;
+    static char name[] = "server_end_to_end_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+  }
+
   void SetUp() override {
     ASSERT_TRUE(sandbox_.IsValid() && folder_.isValid());
     // Orphans of the plug-in's child come to this process, which reaps them.
@@ -390,14 +447,12 @@ TEST_F(EndToEndServerTest, APaintedPictureComesBackAndTheEngineEndsOnTheExitRequ
   masked.mask = true;
   Call sixteenBit;
   sixteenBit.bytesPerChannel = 2;
-  sixteenBit.mask = true;
-  // Large enough for several progress posts and output blocks.
+  Call sixteenBitMasked = sixteenBit;
+  sixteenBitMasked.mask = true;
   Call afterAbort;
-  afterAbort.width = 1000;
-  afterAbort.height = 700;
   afterAbort.abortFirstCall = true;
   for (const Case& c : {Case{"8-bit", eightBit}, Case{"8-bit in a soft elliptic selection", masked},
-                        Case{"16-bit in a soft elliptic selection", sixteenBit},
+                        Case{"16-bit", sixteenBit}, Case{"16-bit in a soft elliptic selection", sixteenBitMasked},
                         Case{"a kept engine's call after the host aborted the first", afterAbort}}) {
     SCOPED_TRACE(c.what);
     const Call call = c.call;
@@ -413,54 +468,76 @@ TEST_F(EndToEndServerTest, APaintedPictureComesBackAndTheEngineEndsOnTheExitRequ
     ASSERT_TRUE(resultFile.open(QIODevice::ReadOnly));
     const QByteArray bytes = resultFile.readAll();
     const size_t pixels = size_t(call.width) * size_t(call.height);
-    const size_t sampleBytes = pixels * 3 * size_t(call.bytesPerChannel);
-    ASSERT_EQ(size_t(bytes.size()), 3 * sizeof(int32_t) + sampleBytes + pixels);
+    const size_t bps = size_t(call.bytesPerChannel);
+    const size_t sampleBytes = pixels * 3 * bps;
+    const size_t fixedBytes = 3 * sizeof(int32_t) + sampleBytes + pixels;
+    ASSERT_GT(size_t(bytes.size()), fixedBytes);
     int32_t result = -999;
     int32_t maskTiles = -1;
     int32_t firstResult = -999;
     std::memcpy(&result, bytes.constData(), sizeof result);
     std::memcpy(&maskTiles, bytes.constData() + sizeof result, sizeof maskTiles);
-    std::memcpy(&firstResult, bytes.constData() + bytes.size() - sizeof firstResult, sizeof firstResult);
+    std::memcpy(&firstResult, bytes.constData() + fixedBytes - sizeof firstResult, sizeof firstResult);
     EXPECT_EQ(result, 0);
     // The host's abort ends the first call only.
     if (call.abortFirstCall) {
       EXPECT_EQ(firstResult, int(KWResult::kAborted));
     }
-    // One 500 x 500 tile covers a small picture; no mask, no request.
-    if (call.mask) {
-      EXPECT_EQ(maskTiles, 1);
-    } else {
-      EXPECT_EQ(maskTiles, 0);
-    }
+    // Two rows of 500 x 500 tiles cover the picture; no mask, no request.
+    EXPECT_EQ(maskTiles, call.mask ? 4 : 0);
     const auto* samples = reinterpret_cast<const unsigned char*>(bytes.constData()) + 2 * sizeof result;
     const auto* written = samples + sampleBytes;
     int unwritten = 0;
     int overwritten = 0;
-    int changed = 0;
+    for (size_t at = 0; at < pixels; ++at) {
+      unwritten += written[at] == 0;
+      overwritten += written[at] > 1;
+    }
+    EXPECT_EQ(unwritten, 0);
+    EXPECT_EQ(overwritten, 0);
+
+    ParameterMap parameters;
+    ASSERT_TRUE(DecodeParameterBlock(reinterpret_cast<const uint8_t*>(bytes.constData()) + fixedBytes,
+                                     size_t(bytes.size()) - fixedBytes, parameters));
+    const std::shared_ptr<KWImageBuffer> expected = RenderInProcess(call, parameters);
+    ASSERT_TRUE(expected);
+    int different = 0;
+    int unselectedPainted = 0;
+    int unselected = 0;
+    int painted = 0;
     for (int y = 0; y < call.height; ++y)
       for (int x = 0; x < call.width; ++x) {
         const size_t at = size_t(y) * size_t(call.width) + size_t(x);
-        unwritten += written[at] == 0;
-        overwritten += written[at] > 1;
         const bool selected = !call.mask || MaskSample(x, y, call.width, call.height, call.bytesPerChannel) != 0;
+        unselected += !selected;
         for (int ch = 0; ch < 3; ++ch) {
-          const uint16_t out = GetSample(samples + (at * 3 + size_t(ch)) * size_t(call.bytesPerChannel),
-                                         call.bytesPerChannel);
-          const bool same = out == PictureSample(x, y, ch, call.bytesPerChannel);
-          if (!same && selected) ++changed;
+          const int bytesPerSample = call.bytesPerChannel;
+          const uint16_t out = GetSample(samples + (at * 3 + size_t(ch)) * bps, bytesPerSample);
+          const uint16_t reference = GetSample(expected->ByteAddress(x, y) + ch * bytesPerSample, bytesPerSample);
+          if (out != reference && different++ < 3)
+            ADD_FAILURE() << x << "," << y << "," << ch << ": " << out << " against " << reference;
+          const bool source = out == PictureSample(x, y, ch, bytesPerSample);
+          if (!source && !selected) ++unselectedPainted;
+          if (!source && selected) ++painted;
         }
       }
-    EXPECT_EQ(unwritten, 0);
-    EXPECT_EQ(overwritten, 0);
-    // Painted where selected. Outside the selection the host keeps its own
-    // pixels when it takes the block in.
-    EXPECT_GT(changed, int(pixels));
+    // Sample for sample the in-process render, and the source wherever the
+    // selection is 0.
+    EXPECT_EQ(different, 0);
+    EXPECT_EQ(unselectedPainted, 0);
+    if (call.mask) {
+      EXPECT_GT(unselected, int(pixels / 10));
+    }
+    EXPECT_GT(painted, int(pixels));
     QFile::remove(folder_.filePath("result"));
   }
 }
 
 TEST_F(EndToEndServerTest, AKilledPluginEndsTheEngineWithItsMessageAndNoSegmentLeft) {
+  // A small picture: one block, the kill at the render's end.
   Call call;
+  call.width = 240;
+  call.height = 160;
   call.killAtFirstBlock = true;
   pid_t engine = 0;
   const std::unique_ptr<ForkedPeer> plugin = StartPluginCall(call, &engine);

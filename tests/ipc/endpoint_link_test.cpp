@@ -132,6 +132,31 @@ TEST(LinkEndpoints, ReplyAfterASliceComesWithOneNotRespondingLine) {
   EXPECT_EQ(child.Reap(kPatienceMs), 0);
 }
 
+TEST(LinkEndpoints, ALivePeerThatNeverRepliesBreaksTheLinkAtTheReplyLimit) {
+  TestLinkPrefix prefix;
+  ForkedPeer child(PluginScript([](ForkedPeer& self, PluginSide& plugin) {
+    // Takes the request and keeps it unanswered while it lives.
+    plugin.RegisterHandler(kMsgReadScaledInputPixels, [&self](msgBase*) { self.Hear('q', kPatienceMs); });
+    ServeOne(plugin);
+    return 0;
+  }));
+  LinkTimings timings = ShortLinkTimings();
+  timings.sliceMs = 300;
+  timings.replyLimitMs = 1000;
+  auto engine = EngineFor(child, timings);
+  ASSERT_TRUE(engine);
+  std::vector<std::string> lines;
+  engine->SetDebugSink([&](const std::string& line) { lines.push_back(line); });
+  EXPECT_EQ(ThrownText([&] { TileStatus(*engine, 1); }), ipc_text::kRemoteNoReply);
+  EXPECT_TRUE(engine->IsBroken());
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), ipc_text::kRemoteNotResponding);
+  EXPECT_EQ(lines.back(), ipc_text::kRemoteNoReply);
+  EXPECT_EQ(ThrownText([&] { TileStatus(*engine, 2); }), ipc_text::kComsBroken);
+  child.Say('q');
+  EXPECT_EQ(child.Reap(kPatienceMs), 0);
+}
+
 // The messages waiting in a queue of this test's link, taken out.
 std::vector<int32_t> DrainQueue(const std::string& name) {
   MessageQueue queue(kServer, name);

@@ -43,6 +43,7 @@ TEST(LinkTimingsDefaults, AreTheLinksTimes) {
   const LinkTimings timings = LinkTimings::Defaults();
   EXPECT_EQ(timings.postMs, 10000);
   EXPECT_EQ(timings.sliceMs, 60000);
+  EXPECT_EQ(timings.replyLimitMs, 300000);
   EXPECT_EQ(timings.replyPieceMs, 250);
   EXPECT_EQ(timings.livenessMs, 2000);
   EXPECT_EQ(timings.responseMs, 10000);

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -360,6 +361,61 @@ TEST_F(FinalRenderTest, AScaledMaskBufferStartsAreaZeroAtTheSameOutputPixels) {
   }
   HostHasSelectionFunction = nullptr;
   selected = false;
+}
+
+TEST_F(FinalRenderTest, ThePaintingReachesThePictureOnlyThroughTheSelection) {
+  // The inverse through a mask that is 0, full and in between, from a
+  // scaled buffer that misses part of the picture: a sample moves from the
+  // source toward the painted one by mask / full, and stays the source
+  // where the mask is 0 or absent. Several blocks, off the origin.
+  SmallBlocks();
+  const Rect filter(100, 50, 1300, 700);
+  const Rect scaled(150, 70, 1200, 640);
+  for (int bytes : {1, 2}) {
+    SCOPED_TRACE(bytes);
+    const int full = bytes == 1 ? 255 : 32768;
+    FinalRenderingJob job = MakeJob(test_media::kInvert, filter, bytes);
+    job.imageRect = Rect(0, 0, 1400, 800);
+    job.maskRect = filter;
+    job.maskBuffer = MaskBuffer(job.maskRect, bytes, 0);
+    job.scaledMaskBuffer = std::make_shared<KWImageBuffer>(scaled, bytes, 1);
+    for (int y = scaled.top; y < scaled.bottom; ++y)
+      for (int x = scaled.left; x < scaled.right; ++x) {
+        // Bands of none, full and a ramp; 16-bit masks may exceed full.
+        const int band = (x / 50) % 3;
+        const int v = band == 0 ? 0 : band == 1 ? (bytes == 1 ? 255 : 40000) : (x * 7 + y) % (full + 1);
+        if (bytes == 1) *job.scaledMaskBuffer->ByteAddress(x, y) = (unsigned char)v;
+        else *reinterpret_cast<unsigned short*>(job.scaledMaskBuffer->ByteAddress(x, y)) = (unsigned short)v;
+      }
+    ASSERT_EQ(RenderFullResolution(job).Code(), 0);
+    const KWImageBuffer& source = *job.sourceBuffer;
+    const KWImageBuffer& out = *job.destinationBuffer;
+    int wrong = 0, kept = 0, painted = 0;
+    for (int y = 0; y < source.rect.bottom; ++y)
+      for (int x = 0; x < source.rect.right; ++x) {
+        const Point at{x + filter.left, y + filter.top};
+        int m = 0;
+        if (scaled.Contains(at)) {
+          m = bytes == 1 ? *job.scaledMaskBuffer->ByteAddress(at.x, at.y)
+                         : *reinterpret_cast<const unsigned short*>(job.scaledMaskBuffer->ByteAddress(at.x, at.y));
+        }
+        m = std::min(m, full);
+        kept += m == 0;
+        painted += m == full;
+        for (int c = 0; c < 3; ++c) {
+          const int64_t s = bytes == 1 ? source.ByteAddress(x, y)[c]
+                                       : reinterpret_cast<const unsigned short*>(source.ByteAddress(x, y))[c];
+          const int64_t got = bytes == 1 ? out.ByteAddress(x, y)[c]
+                                         : reinterpret_cast<const unsigned short*>(out.ByteAddress(x, y))[c];
+          const int64_t expected = s + (full - s - s) * m / full;
+          if (got != expected && wrong++ < 3) ADD_FAILURE() << x << "," << y << "," << c << ": " << got;
+        }
+      }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(kept, 0);
+    EXPECT_GT(painted, 0);
+  }
+  DefaultBlocks();
 }
 
 TEST_F(FinalRenderTest, ReusedBlockMemoryNeverShows) {

@@ -5,12 +5,14 @@
 #include <QThread>
 #include <QTimer>
 #include <QtConcurrent>
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
 #include <new>
 #include <set>
 
+#include "image/bit_depth.h"
 #include "image/debug_output.h"
 #include "image/parallel_rows.h"
 #include "image/stopwatch.h"
@@ -293,6 +295,8 @@ class BlockRenderer {
       ++s;
     }
     context_.outputImage.reset();
+    const KWResult kept = KeepSourceOutsideSelection(block, *blockImage);
+    if (kept != KWResult::kDone) return kept;
     const KWResult written = inPlace ? KWResult(KWResult::kDone) : job_.WriteBlock(blockImage->buffer);
     if (written != KWResult::kDone) return written;
     progress_.SetBlock(int(index) + 1);
@@ -348,6 +352,41 @@ class BlockRenderer {
     }
     context_.inputImage = inputImage;
     ForEachRowBand(input.Intersected(block), [&](const Rect& band) { blockImage.CopyFrom(*inputImage, band); });
+    return KWResult::kDone;
+  }
+
+  // The host leaves the selection to the filter, so the painting reaches
+  // the picture only through the host's mask: each sample moves from the
+  // source toward the painted one by mask / full, and unselected pixels keep
+  // the source exactly. The mask counts as 0 outside its rectangle.
+  KWResult KeepSourceOutsideSelection(const Rect& block, Image<T>& blockImage) {
+    const SingleChannelImage<T>* mask = context_.hostMask;
+    const Rect covered = block.Intersected(sourcePlane_);
+    if (!mask || covered.IsEmpty()) return KWResult::kDone;
+    KWImageBuffer source;
+    if (directSource_) {
+      source = directSource_->View(covered);
+    } else {
+      source = scratch_.Buffer(RenderScratch::kInput, covered, int(sizeof(T)), format_.totalChannels);
+      const KWResult read = job_.ReadSource(source, size_);
+      if (read != KWResult::kDone) return read;
+    }
+    const int64_t full = kChannelFull<T>;
+    const int channels = format_.totalChannels;
+    ForEachRowBand(covered, [&](const Rect& band) {
+      for (int y = band.top; y < band.bottom; ++y) {
+        T* painted = reinterpret_cast<T*>(blockImage.buffer.ByteAddress(band.left, y));
+        const T* kept = reinterpret_cast<const T*>(source.ByteAddress(band.left, y));
+        for (int x = band.left; x < band.right; ++x, painted += channels, kept += channels) {
+          const int64_t m = std::min<int64_t>(int64_t(mask->Get(x, y)), full);
+          if (m == full) continue;
+          for (int c = 0; c < channels; ++c) {
+            const int64_t s = kept[c];
+            painted[c] = T(s + (int64_t(painted[c]) - s) * m / full);
+          }
+        }
+      }
+    });
     return KWResult::kDone;
   }
 

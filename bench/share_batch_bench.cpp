@@ -99,6 +99,19 @@ struct Pictures {
   ~Pictures() { DestroyGeneralFilter(general); }
 };
 
+// The dialog with the time of its last render's end.
+class TimedDialog : public ToFlickrDialog {
+ public:
+  using ToFlickrDialog::ToFlickrDialog;
+  void FinishImage(const std::shared_ptr<KWImageBuffer>& result, int resultCode,
+                   QString& errors) override {
+    ToFlickrDialog::FinishImage(result, resultCode, errors);
+    if (clock) lastRenderEnd = clock->nsecsElapsed();
+  }
+  const QElapsedTimer* clock = nullptr;
+  qint64 lastRenderEnd = 0;
+};
+
 Pictures& Shared() {
   static Pictures pictures;
   return pictures;
@@ -162,7 +175,7 @@ void BM_UploadBatch(benchmark::State& state) {
     deps.clock = &clock;
     deps.prompts = &prompts;
     deps.openUrl = [](const QUrl&) { return true; };
-    ToFlickrDialog dialog(nullptr, pictures.ids, deps);
+    TimedDialog dialog(nullptr, pictures.ids, deps);
     dialog.show();
     clock.Advance(0);
     if (!RunUntil([&] { return dialog.UploadButton()->isEnabled(); }, 20000)) {
@@ -173,6 +186,7 @@ void BM_UploadBatch(benchmark::State& state) {
     dialog.PhotosetCombo()->setEditText(QString());
     QElapsedTimer timer;
     timer.start();
+    dialog.clock = &timer;
     dialog.UploadButton()->click();
     if (!RunUntil([&] { return dialog.DoneLabel()->isVisibleTo(&dialog); }, 600000)) {
       state.SkipWithError("the batch did not finish");
@@ -181,6 +195,8 @@ void BM_UploadBatch(benchmark::State& state) {
     const double seconds = double(timer.nsecsElapsed()) * 1e-9;
     state.SetIterationTime(seconds);
     BatchSeconds() = seconds;
+    // What the last upload adds after the last render, unhidden.
+    state.counters["tail_ms"] = double(timer.nsecsElapsed() - dialog.lastRenderEnd) * 1e-6;
     if (!dialog.UploadErrors().isEmpty()) state.SkipWithError("an upload failed");
   }
   state.counters["uploads"] = double(server.RequestsOf("POST").size());

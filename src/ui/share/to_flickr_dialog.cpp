@@ -12,6 +12,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QShowEvent>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -45,9 +48,41 @@ QString WebLink(const QUrl& web, const QString& path) {
   return web.resolved(QUrl(path)).toString(QUrl::FullyEncoded);
 }
 
+// Wide enough for its longest item: a style sheet that draws the box's arrow
+// inside its border leaves less room for the text than the size hint allows.
+void FitToLongestItem(QComboBox* box) {
+  box->ensurePolished();
+  QStyleOptionComboBox option;
+  option.initFrom(box);
+  option.editable = box->isEditable();
+  option.rect = QRect(QPoint(), box->sizeHint());
+  const QRect field =
+      box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+  const QFontMetrics metrics = box->fontMetrics();
+  int widest = 0;
+  for (int i = 0; i < box->count(); ++i) {
+    widest = qMax(widest, metrics.horizontalAdvance(box->itemText(i)));
+  }
+  const int shortfall = widest + 2 * metrics.averageCharWidth() - field.width();
+  if (shortfall > 0) box->setMinimumWidth(option.rect.width() + shortfall);
+}
+
+// On light text over dark panels the default link blue hardly reads. Rich
+// text takes a link's colour when it is parsed, so the colour goes into the
+// markup.
+void MatchLinkColour(QLabel* label) {
+  label->ensurePolished();
+  if (label->palette().color(QPalette::WindowText).lightness() <= 128) return;
+  QString html = label->text();
+  if (html.contains(QLatin1String("<a style="))) return;
+  html.replace(QLatin1String("<a href="), QLatin1String("<a style=\"color:#8fb4d9\" href="));
+  label->setText(html);
+}
+
 QLabel* RightAligned(const QString& text, Qt::Alignment extra = Qt::Alignment()) {
   auto* label = new QLabel(text);
-  label->setAlignment(Qt::AlignRight | extra);
+  // Beside a single-line field the label sits on its middle line.
+  label->setAlignment(Qt::AlignRight | (extra ? extra : Qt::AlignVCenter));
   return label;
 }
 
@@ -233,6 +268,13 @@ void ToFlickrDialog::BuildForm() {
   outer->addLayout(mainGrid);
   outer->setSizeConstraint(QLayout::SetFixedSize);
   setLayout(outer);
+  FitToLongestItem(sizeCombo);
+}
+
+void ToFlickrDialog::showEvent(QShowEvent* event) {
+  // The look's colours are known once the dialog is polished.
+  for (QLabel* link : {joinGroupLabel, poolLinkLabel, flickrLinkLabel}) MatchLinkColour(link);
+  QDialog::showEvent(event);
 }
 
 ToFlickrDialog::~ToFlickrDialog() {

@@ -29,6 +29,7 @@ class IHostAdapter;
 class IPromptService;
 class QCheckBox;
 class QCloseEvent;
+class QShowEvent;
 class QComboBox;
 class QGridLayout;
 class QLabel;
@@ -118,6 +119,7 @@ class ToFlickrDialog : public QDialog, public RenderAndSaveToDiskDelegate {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private slots:
   void requestFinished(int reqId, QtfResponse data, QtfError err, void* userData);

@@ -8,11 +8,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QImage>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QUrlQuery>
 #include <memory>
 
+#include "app/base/base_graphics_application.h"
 #include "net/fake_http_server.h"
 #include "services/scripted_prompts.h"
 #include "services/settings_sandbox.h"
@@ -205,6 +210,42 @@ TEST_F(DialogAuthTest, TheLinksLeadToTheServiceSite) {
   EXPECT_EQ(dialog_->GroupPoolCheck()->text(), "Add to Daubery group pool");
   EXPECT_EQ(dialog_->AutoTagCheck()->toolTip(), "Tag your pictures with \"Daubery\"");
   EXPECT_EQ(dialog_->windowTitle(), "Daubery: Upload to Flickr");
+}
+
+TEST_F(DialogAuthTest, UnderTheProgramLookSizesFitAndLinksReadOnTheDarkPanels) {
+  qApp->setStyleSheet(LoadApplicationStyleSheet());
+  const auto restore = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+  prompts_.AnswerMessage(QMessageBox::Cancel);
+  Open();
+  dialog_->show();
+  QComboBox* size = dialog_->SizeCombo();
+  QStyleOptionComboBox option;
+  option.initFrom(size);
+  option.rect = size->rect();
+  const QRect field =
+      size->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, size);
+  // Each item's text with a character's room to spare: the box draws its
+  // text inset from the field.
+  const QFontMetrics metrics = size->fontMetrics();
+  for (int i = 0; i < size->count(); ++i) {
+    EXPECT_GE(field.width(), metrics.horizontalAdvance(size->itemText(i)) + metrics.averageCharWidth())
+        << size->itemText(i).toStdString();
+  }
+  // No pixel of the default link blue, and light link text.
+  QLabel* link = dialog_->PoolLinkLabel();
+  link->show();
+  const QImage shown = link->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  int blue = 0;
+  int light = 0;
+  for (int y = 0; y < shown.height(); ++y) {
+    for (int x = 0; x < shown.width(); ++x) {
+      const QColor c = shown.pixelColor(x, y);
+      if (c.blue() > 180 && c.red() < 80 && c.green() < 80) ++blue;
+      if (c.lightness() > 150) ++light;
+    }
+  }
+  EXPECT_EQ(blue, 0);
+  EXPECT_GT(light, 20);
 }
 
 TEST_F(DialogAuthTest, ASizeIndexOutOfRangeLeavesNoItemCurrent) {

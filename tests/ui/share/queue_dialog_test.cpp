@@ -14,13 +14,23 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QDeadlineTimer>
+#include <QSettings>
+#include <QThread>
+#include <QTimer>
 #include <QUrlQuery>
+#include <atomic>
+#include <cstring>
+#include <functional>
 #include <memory>
 
 #include "filter/general_filter.h"
 #include "host/in_memory_host_adapter.h"
 #include "host/standalone/notifier.h"
 #include "image/image.h"
+#include "image/image_buffer.h"
+#include "imageio/encoded_file.h"
+#include "imageio/tiff_codec.h"
 #include "net/fake_http_server.h"
 #include "params/four_char_code.h"
 #include "render/test_media.h"
@@ -87,6 +97,26 @@ QString PhotoFileName(const QByteArray& body) {
   return QString::fromUtf8(body.mid(start, body.indexOf('"', start) - start));
 }
 
+// The content type of the photo part of a multipart upload body.
+QByteArray PhotoContentType(const QByteArray& body) {
+  const int part = body.indexOf("name=\"photo\"");
+  if (part < 0) return QByteArray();
+  const int start = body.indexOf("Content-Type: ", part) + 14;
+  return body.mid(start, body.indexOf("\r\n", start) - start);
+}
+
+// The dialog with a look at each image's end.
+class ObservedDialog : public ToFlickrDialog {
+ public:
+  using ToFlickrDialog::ToFlickrDialog;
+  void FinishImage(const std::shared_ptr<KWImageBuffer>& result, int resultCode,
+                   QString& errors) override {
+    ToFlickrDialog::FinishImage(result, resultCode, errors);
+    if (onFinish) onFinish(resultCode);
+  }
+  std::function<void(int)> onFinish;
+};
+
 class UploadQueueTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -105,6 +135,7 @@ class UploadQueueTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    test_media::GetHooks().Clear();
     dialog.reset();
     SetNotifier(nullptr);
     DestroyGeneralFilter(general);
@@ -125,6 +156,11 @@ class UploadQueueTest : public ::testing::Test {
                                                     : call.fields.value(QStringLiteral("method"));
     call.body = request.body;
     calls.append(call);
+    if (call.method == QLatin1String("upload")) {
+      events << QStringLiteral("upload begins");
+      uploadSeen = true;
+    }
+    if (onRequest) onRequest(call);
     if (scripted.contains(call.method) && !scripted[call.method].isEmpty()) {
       const QByteArray body = scripted[call.method].takeFirst();
       if (body == "hold") return FakeHttpReply::Held();
@@ -136,9 +172,7 @@ class UploadQueueTest : public ::testing::Test {
                    "<user nsid=\"1@N1\" username=\"tester\"/></auth>"));
     }
     if (call.method == QLatin1String("flickr.photosets.getList")) {
-      return FakeHttpReply::Status(
-          200,
-          Rsp("<photosets><photoset id=\"500\"><title>Holiday</title></photoset></photosets>"));
+      return FakeHttpReply::Status(200, Rsp("<photosets>" + photosets + "</photosets>"));
     }
     if (call.method == QLatin1String("flickr.groups.pools.getGroups")) {
       return FakeHttpReply::Status(200, member ? Rsp("<groups><group nsid=\"" + kGroup.toUtf8() +
@@ -184,6 +218,21 @@ class UploadQueueTest : public ::testing::Test {
     return id;
   }
 
+  // A TIFF file image on the host.
+  int AddTiff(const QString& relative, int width, int height) {
+    const QString path = sources.filePath(relative);
+    KWImageBuffer pixels(Rect(0, 0, width, height), 1, 3);
+    for (int y = 0; y < height; ++y) {
+      std::memset(pixels.pixels + size_t(y) * size_t(pixels.rowBytes), 40 + y, size_t(width) * 3);
+    }
+    const EncodedFile encoded = EncodeTiff(pixels, TiffWriteOptions());
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(encoded.data()), qint64(encoded.size()));
+    file.close();
+    return AddHostImage(path, width, height);
+  }
+
   // Builds the dialog with a stored token and waits until Upload is enabled.
   void OpenSignedIn(QString group = kGroup) {
     ToFlickrDeps deps;
@@ -204,12 +253,20 @@ class UploadQueueTest : public ::testing::Test {
       return true;
     };
     deps.tempRoot = tempRootOverride.isEmpty() ? tempParent.path() : tempRootOverride;
-    dialog = std::make_unique<ToFlickrDialog>(nullptr, ids, deps);
+    auto made = std::make_unique<ObservedDialog>(nullptr, ids, deps);
+    made->onFinish = [this](int) {
+      events << QStringLiteral("render %1 ends").arg(++rendersFinished);
+    };
+    dialog = std::move(made);
+    replies = 0;
+    QObject::connect(dialog->findChild<QtFlickr*>(), &QtFlickr::requestFinished,
+                     [this] { ++replies; });
     dialog->show();
     clock.Advance(0);
     ASSERT_TRUE(WaitUntil([&] { return dialog->UploadButton()->isEnabled(); }, 20000));
-    // The photoset list and the group list are in.
-    ASSERT_TRUE(WaitUntil([&] { return dialog->PhotosetCombo()->count() > 0; }, 20000));
+    // The token check, the photoset list and the group list are in.
+    const int expected = group.isEmpty() ? 2 : 3;
+    ASSERT_TRUE(WaitUntil([&] { return replies >= expected; }, 20000));
     if (!group.isEmpty()) {
       ASSERT_TRUE(WaitUntil([&] {
         return !dialog->GroupPoolCheck()->isHidden() || !dialog->JoinGroupLabel()->isHidden();
@@ -244,8 +301,15 @@ class UploadQueueTest : public ::testing::Test {
   QList<int> ids;
   QList<SeenCall> calls;
   QMap<QString, QList<QByteArray>> scripted;
+  QByteArray photosets = "<photoset id=\"500\"><title>Holiday</title></photoset>";
   int photoCounter = 100;
   bool member = true;
+  int replies = 0;
+  // What happened in order: "render N ends", "upload begins".
+  QStringList events;
+  std::atomic<int> rendersFinished{0};
+  std::atomic<bool> uploadSeen{false};
+  std::function<void(const SeenCall&)> onRequest;
   std::unique_ptr<ToFlickrDialog> dialog;
 };
 
@@ -462,31 +526,42 @@ TEST_F(UploadQueueTest, JoinLinkPollsTheGroupListOnTheClockUntilMembership) {
 }
 
 TEST_F(UploadQueueTest, SizeTagsAndFlagsAreReadFromTheFormWhenTheImageFinishes) {
+  constexpr int kStored = -2;  // the size box as the stored "resizeIndex" left it
   struct Case {
     const char* name;
+    int storedIndex;
     int sizeIndex;  // -1: no current item
+    QSize source;
     QString tagText;
     bool autoTag, isPublic, friends, family;
     QSize uploaded;
     QString tags;
   };
   const Case cases[] = {
-      {"original", 0, QString(), true, true, false, false, {400, 300},
+      {"original", 2, 0, {400, 300}, QString(), true, true, false, false, {400, 300},
        QStringLiteral(" \"Daubery\"")},
-      {"large never enlarges", 1, QStringLiteral("sea"), true, false, true, false, {400, 300},
-       QStringLiteral("sea \"Daubery\"")},
-      {"small", 3, QString(), false, false, false, true, {320, 240}, QString()},
-      {"no size chosen", -1, QStringLiteral("a \"b\"\nc"), false, true, true, true, {400, 300},
-       QStringLiteral("a \"b\"\nc")},
+      {"large never enlarges", 2, 1, {400, 300}, QStringLiteral("sea"), true, false, true, false,
+       {400, 300}, QStringLiteral("sea \"Daubery\"")},
+      {"medium", 2, 2, {3000, 2000}, QString(), false, true, false, false, {640, 427}, QString()},
+      {"small", 2, 3, {400, 300}, QString(), false, false, false, true, {320, 240}, QString()},
+      {"no size chosen", 2, -1, {400, 300}, QStringLiteral("a \"b\"\nc"), false, true, true, true,
+       {400, 300}, QStringLiteral("a \"b\"\nc")},
+      {"stored index out of range", 99, kStored, {500, 250}, QString(), false, true, false, false,
+       {500, 250}, QString()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     calls.clear();
     ids.clear();
-    AddFile(QStringLiteral("p.jpg"), 400, 300, 50);
+    QSettings().setValue(QStringLiteral("Flickr/resizeIndex"), c.storedIndex);
+    AddFile(QStringLiteral("p.jpg"), c.source.width(), c.source.height(), 50);
     OpenSignedIn(QString());
+    if (c.sizeIndex == kStored) {
+      EXPECT_EQ(dialog->SizeCombo()->currentIndex(), -1);
+    } else {
+      dialog->SizeCombo()->setCurrentIndex(c.sizeIndex);
+    }
     dialog->PhotosetCombo()->setEditText(QString());
-    dialog->SizeCombo()->setCurrentIndex(c.sizeIndex);
     dialog->TagEdit()->setText(c.tagText);
     dialog->AutoTagCheck()->setChecked(c.autoTag);
     dialog->PublicCheck()->setChecked(c.isPublic);
@@ -504,6 +579,197 @@ TEST_F(UploadQueueTest, SizeTagsAndFlagsAreReadFromTheFormWhenTheImageFinishes) 
     EXPECT_EQ(PartValue(body, "is_family"), flag(c.family));
     dialog.reset();
   }
+}
+
+TEST_F(UploadQueueTest, TheChosenTitleAndThePoolBoxDecideWhereThePhotosGo) {
+  struct Case {
+    const char* name;
+    const char* typed;       // nullptr: the box as the dialog left it
+    const char* remembered;  // the stored "Photoset"
+    bool member, poolChecked;
+    int creates;
+    const char* createdTitle;
+    int addPhotos;
+    const char* setOfAdds;
+    int poolAdds;
+  };
+  const Case cases[] = {
+      {"listed title, same case", "Holiday", "", true, true, 0, "", 3, "500", 3},
+      {"listed title with blanks", "  Holiday ", "", true, true, 0, "", 3, "500", 3},
+      {"listed title in other case", "holiday", "", true, true, 1, "holiday", 2, "900", 3},
+      {"remembered set no longer listed", nullptr, "Gone", true, true, 1, "Gone", 2, "900", 3},
+      {"pool box unchecked", "", "", true, false, 0, "", 0, "", 0},
+      {"pool box hidden for a non-member", "", "", false, true, 0, "", 0, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    calls.clear();
+    ids.clear();
+    photoCounter = 100;
+    member = c.member;
+    QSettings().setValue(QStringLiteral("Flickr/Photoset"), QString::fromUtf8(c.remembered));
+    QSettings().setValue(QStringLiteral("Flickr/AddToOurGroup"), c.poolChecked);
+    AddFile(QStringLiteral("a.jpg"), 16, 12, 1);
+    AddFile(QStringLiteral("b.jpg"), 16, 12, 2);
+    AddFile(QStringLiteral("c.jpg"), 16, 12, 3);
+    OpenSignedIn();
+    if (c.typed) dialog->PhotosetCombo()->setEditText(QString::fromUtf8(c.typed));
+    ASSERT_EQ(dialog->PhotosetCombo()->count(), 1);
+    EXPECT_EQ(dialog->GroupPoolCheck()->isHidden(), !c.member);
+    if (!c.typed) {
+      EXPECT_EQ(dialog->PhotosetCombo()->currentText(), QString::fromUtf8(c.remembered));
+      EXPECT_EQ(dialog->PhotosetCombo()->currentIndex(), -1);
+    }
+    ASSERT_TRUE(UploadAndFinish());
+    EXPECT_EQ(dialog->UploadErrors(), QString());
+    const QList<SeenCall> creates = CallsOf(QStringLiteral("flickr.photosets.create"));
+    ASSERT_EQ(creates.size(), c.creates);
+    if (c.creates == 1) {
+      EXPECT_EQ(creates[0].fields.value(QStringLiteral("title")),
+                QString::fromUtf8(c.createdTitle));
+    }
+    const QList<SeenCall> adds = CallsOf(QStringLiteral("flickr.photosets.addPhoto"));
+    ASSERT_EQ(adds.size(), c.addPhotos);
+    for (const SeenCall& add : adds) {
+      EXPECT_EQ(add.fields.value(QStringLiteral("photoset_id")), QString::fromUtf8(c.setOfAdds));
+    }
+    EXPECT_EQ(CallsOf(QStringLiteral("flickr.groups.pools.add")).size(), c.poolAdds);
+    dialog.reset();
+  }
+}
+
+TEST_F(UploadQueueTest, AListWhoseTitlesAndIdsDisagreeGivesNoItems) {
+  photosets = "<photoset id=\"500\"><title>Holiday</title><title>Trip</title></photoset>";
+  AddFile(QStringLiteral("a.jpg"), 16, 12, 1);
+  OpenSignedIn();
+  EXPECT_EQ(dialog->PhotosetCombo()->count(), 0);
+  // Typing a title still names a new set.
+  dialog->PhotosetCombo()->setEditText(QStringLiteral("Holiday"));
+  ASSERT_TRUE(UploadAndFinish());
+  EXPECT_EQ(CallsOf(QStringLiteral("flickr.photosets.create")).size(), 1);
+}
+
+TEST_F(UploadQueueTest, AFailedGroupListEndsTheJoinPolling) {
+  member = false;
+  AddFile(QStringLiteral("a.jpg"), 16, 12, 1);
+  OpenSignedIn();
+  const auto groupCalls = [&] {
+    return CallsOf(QStringLiteral("flickr.groups.pools.getGroups")).size();
+  };
+  scripted[QStringLiteral("flickr.groups.pools.getGroups")] = {Fail(105, "Service unavailable")};
+  emit dialog->JoinGroupLabel()->linkActivated(QStringLiteral("http://127.0.0.1/groups/x/"));
+  const int before = groupCalls();
+  clock.Advance(2000);
+  ASSERT_TRUE(WaitUntil([&] { return groupCalls() == before + 1; }, 20000));
+  ASSERT_TRUE(WaitUntil([&] { return replies >= 4; }, 20000));
+  clock.Advance(20000);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(groupCalls(), before + 1);
+  EXPECT_FALSE(dialog->JoinGroupLabel()->isHidden());
+  EXPECT_TRUE(dialog->GroupPoolCheck()->isHidden());
+}
+
+TEST_F(UploadQueueTest, UploadsRunBesideTheRendersAndTheBarCountsEveryStep) {
+  AddFile(QStringLiteral("a.jpg"), 64, 48, 1);
+  AddFile(QStringLiteral("b.jpg"), 64, 48, 2);
+  AddFile(QStringLiteral("c.jpg"), 64, 48, 3);
+  OpenSignedIn(QString());
+  dialog->PhotosetCombo()->setEditText(QString());
+  // The third render waits, within a bound, for the first upload to reach
+  // the server: a batch that uploads only after its renders never gets one.
+  std::atomic<bool> waitedInVain{false};
+  test_media::GetHooks().onTask = [&](int, int, AbortTester*) {
+    if (rendersFinished.load() < 2 || uploadSeen.load()) return;
+    const QDeadlineTimer bound(10000);
+    while (!uploadSeen.load() && !bound.hasExpired()) QThread::msleep(1);
+    if (!uploadSeen.load()) waitedInVain = true;
+  };
+  struct BarState {
+    int value, maximum;
+  };
+  QList<BarState> bar;
+  QProgressBar* progress = dialog->ProgressBar();
+  QObject::connect(progress, &QProgressBar::valueChanged,
+                   [&](int v) { bar.append({v, progress->maximum()}); });
+
+  ASSERT_TRUE(UploadAndFinish());
+  EXPECT_FALSE(waitedInVain.load());
+  const int firstUpload = events.indexOf(QStringLiteral("upload begins"));
+  const int thirdRender = events.indexOf(QStringLiteral("render 3 ends"));
+  ASSERT_GE(firstUpload, 0) << events.join(QStringLiteral(", ")).toStdString();
+  EXPECT_LT(firstUpload, thirdRender) << events.join(QStringLiteral(", ")).toStdString();
+
+  // Over 0..600 the bar never steps back and stops at each hundred: three
+  // renders and three uploads.
+  QList<int> hundreds;
+  for (int i = 0; i < bar.size(); ++i) {
+    EXPECT_EQ(bar[i].maximum, 600) << i;
+    EXPECT_GE(bar[i].value, 0);
+    if (i > 0) {
+      EXPECT_GE(bar[i].value, bar[i - 1].value) << i;
+    }
+    if (bar[i].value % 100 == 0 && !hundreds.contains(bar[i].value)) hundreds << bar[i].value;
+  }
+  EXPECT_EQ(hundreds, (QList<int>{100, 200, 300, 400, 500, 600}));
+  EXPECT_EQ(progress->value(), 600);
+  EXPECT_EQ(progress->format(), QStringLiteral("Done"));
+}
+
+TEST_F(UploadQueueTest, EachFileKeepsItsFormatAndItsContentType) {
+  AddTiff(QStringLiteral("a.tif"), 40, 30);
+  AddFile(QStringLiteral("b.jpg"), 40, 30, 9);
+  OpenSignedIn(QString());
+  dialog->SizeCombo()->setCurrentIndex(0);
+  dialog->PhotosetCombo()->setEditText(QString());
+  ASSERT_TRUE(UploadAndFinish());
+  const QList<SeenCall> uploads = CallsOf(QStringLiteral("upload"));
+  ASSERT_EQ(uploads.size(), 2);
+  const QByteArray tiff = PhotoBytes(uploads[0].body);
+  const QByteArray jpeg = PhotoBytes(uploads[1].body);
+  EXPECT_EQ(PhotoFileName(uploads[0].body), QStringLiteral("a.tif"));
+  EXPECT_EQ(PhotoContentType(uploads[0].body), QByteArray("image/tiff"));
+  EXPECT_TRUE(tiff.startsWith(QByteArray("II*\0", 4)) || tiff.startsWith(QByteArray("MM\0*", 4)));
+  EXPECT_EQ(PhotoFileName(uploads[1].body), QStringLiteral("b.jpg"));
+  EXPECT_EQ(PhotoContentType(uploads[1].body), QByteArray("image/jpeg"));
+  EXPECT_TRUE(jpeg.startsWith("\xFF\xD8"));
+  EXPECT_EQ(QImage::fromData(jpeg, "JPG").size(), QSize(40, 30));
+}
+
+TEST_F(UploadQueueTest, ClosingDuringAnUploadStopsTheBatchAndStillShowsItsErrors) {
+  AddFile(QStringLiteral("a.jpg"), 16, 12, 1);
+  AddFile(QStringLiteral("b.jpg"), 16, 12, 2);
+  AddFile(QStringLiteral("c.jpg"), 16, 12, 3);
+  scripted[QStringLiteral("upload")] = {Fail(5, "Filetype"), "hold"};
+  OpenSignedIn();
+  dialog->PhotosetCombo()->setEditText(QStringLiteral("Trip"));
+  // The third render waits for the close, so it sees the close at its next poll.
+  std::atomic<bool> closed{false};
+  test_media::GetHooks().onTask = [&](int, int, AbortTester*) {
+    if (rendersFinished.load() < 2) return;
+    const QDeadlineTimer bound(10000);
+    while (!closed.load() && !bound.hasExpired()) QThread::msleep(1);
+  };
+  onRequest = [&](const SeenCall& call) {
+    if (call.method != QLatin1String("upload") || CallsOf(call.method).size() != 2) return;
+    QTimer::singleShot(0, dialog.get(), [&] {
+      dialog->close();
+      closed = true;
+    });
+  };
+  dialog->UploadButton()->click();
+  ASSERT_TRUE(WaitUntil([&] { return closed.load() && rendersFinished.load() == 3; }, 20000));
+  EXPECT_EQ(dialog->result(), QDialog::Rejected);
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_EQ(CallsOf(QStringLiteral("upload")).size(), 2);
+  EXPECT_TRUE(CallsOf(QStringLiteral("flickr.photosets.create")).isEmpty());
+  EXPECT_TRUE(dialog->DoneLabel()->isHidden());
+  prompts.AnswerMessage(QMessageBox::Ok);
+  const int promptsBefore = prompts.Calls().size();
+  dialog.reset();
+  ASSERT_EQ(prompts.Calls().size(), promptsBefore + 1);
+  EXPECT_TRUE(prompts.Calls().back().message.text.contains(
+      QStringLiteral("Failed to upload photo a.jpg. Filetype")));
+  EXPECT_TRUE(FilesUnder(tempParent.path()).isEmpty());
 }
 
 }  // namespace

@@ -56,15 +56,18 @@ QList<FactoryPreset> FactoryPresets() {
           << Look(FiIM, "Impasto", "Soft Relief", "Thin, short strokes on a smooth ground.",
                   {{PTbs, 36}, {PTth, 40}, {PTma, 25}, {PTet, 40}, {CVpa, 5}, {COsb, 0}, {Brgh, 25}, {INcl, 70}, {CObb, -3}})
 
+          // Chalk is matte: the highlight stays low, or every grain of the
+          // paper sparkles. The finer cold-press grain reads as a pastel
+          // paper's tooth; the rough paper's bumps read as blotches.
           << Look(FiPA, "Pastel", "Fine Pastel", "Small sticks that follow the detail.",
-                  {{PTbs, 10}, {PTbp, 1}, {PTet, 45}, {PTth, 65}, {COcv, 30}, {PTma, 35}, {CVpa, 40},
-                   {CVpt, FourCC("CVp5")}})
+                  {{PTbs, 12}, {PTbp, 1}, {PTet, 15}, {PTth, 70}, {COcv, 30}, {PTma, 40}, {CVpa, 80}, {CVcs, 0},
+                   {Brgh, 10}, {CVpt, FourCC("CVpG")}})
           << Look(FiPA, "Pastel", "Broad Chalk", "The side of the stick, in long varied strokes.",
-                  {{PTbs, 45}, {PTet, 0}, {PTth, 60}, {COcv, 55}, {PTma, 85}, {COsb, 0}, {CVpa, 45}, {CVcs, 40},
-                   {CVpt, FourCC("CVp5")}})
+                  {{PTbs, 55}, {PTet, 0}, {PTth, 30}, {COcv, 65}, {PTma, 90}, {COsb, 0}, {CVpa, 55}, {CVcs, 30},
+                   {Brgh, 10}, {CVpt, FourCC("CVpG")}})
           << Look(FiPA, "Pastel", "Toned Paper", "Pastel on a textured, toned paper.",
-                  {{CVct, pastelGround}, {CVpa, 100}, {CVcs, 30}, {PTth, 15}, {PTbs, 30}, {PTbp, 1}, {PTet, 0},
-                   {PTma, 60}, {COcv, 40}, {CVpt, FourCC("CVp5")}})
+                  {{CVct, pastelGround}, {CVpa, 100}, {CVcs, 10}, {PTth, 0}, {PTbs, 30}, {PTbp, 1}, {PTet, 0},
+                   {PTma, 60}, {COcv, 40}, {COsb, 30}, {Brgh, 8}, {CVpt, FourCC("CVpG")}})
 
           << Look(FiPS, "Pencil Sketch", "Fine Lines", "A sharp pencil and dense, detailed lines.",
                   {{PTbs, 8}, {PTet, 65}, {PTco, 100}, {PTth, 85}, {PTsc, 60}, {CObb, -30}})

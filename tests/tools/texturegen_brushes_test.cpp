@@ -164,4 +164,30 @@ TEST(TexturegenBrushesTest, OilAndImpastoStrokesStartRoundAndTaperAtTheEnd) {
   }
 }
 
+// Chalk on a toothy paper leaves breaks along the stroke. The brushes are
+// scaled down to the dab, so a grain drawn finer than that averages out: the
+// oil-pastel and wax brushes came out as even smears (alpha spread 0.05 to
+// 0.1 of the mean). The breaks must survive the scaling.
+TEST(TexturegenBrushesTest, PastelStrokesStayBrokenAtTheSizeTheyArePainted) {
+  int count = 0;
+  for (const texturegen::Brush& b : texturegen::MakeBrushes()) {
+    const std::string file = b.file.toStdString();
+    if (file.rfind("PastelBrush", 0) != 0) continue;
+    ++count;
+    const bool dab = file[file.find('-') + 1] == '0';
+    const auto alpha = PaintOneStroke<unsigned char>(BrushImageOf(b.image), dab);
+    std::vector<double> inside;
+    for (int y = kHeight / 2 - 5; y <= kHeight / 2 + 5; ++y)
+      for (int x = kWidth * 3 / 10; x < kWidth * 6 / 10; ++x) inside.push_back(alpha[size_t(y)][size_t(x)]);
+    double mean = 0, square = 0;
+    for (double a : inside) mean += a;
+    mean /= double(inside.size());
+    for (double a : inside) square += (a - mean) * (a - mean);
+    const double spread = std::sqrt(square / double(inside.size())) / std::max(mean, 1e-9);
+    EXPECT_GT(mean, 0.3) << file << ": the stroke lays hardly any chalk";
+    EXPECT_GE(spread, 0.15) << file << ": the stroke is an even smear";
+  }
+  EXPECT_EQ(count, 16);
+}
+
 }  // namespace

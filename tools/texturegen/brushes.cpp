@@ -38,6 +38,7 @@ struct Mark {
   double ridges = 0.0;              // impasto: sharp ridges with dark grooves
   double grain = 0.0;               // alpha broken by paper tooth
   double grainCell = 2.5;
+  double grainStretch = 1.0;        // grain cells drawn out along the stroke (chalk drags)
   double greyGrain = 0.0;           // granulation in grey
   double breakup = 0.0;             // dry brush: streaks where no paint lands
   double fill = 1.0;                // peak alpha
@@ -74,8 +75,8 @@ QImage DrawMark(const Mark& m) {
   const auto ends = Noise(m.seed + 2, 1e6, 1.2);  // per-row end offsets: bristles end apart
   const auto endsCoarse = Noise(m.seed + 9, 1e6, H * 0.3);
   const auto side = Noise(m.seed + 3, 14.0, 14.0);
-  const auto grainField = Noise(m.seed + 4, m.grainCell, m.grainCell);
-  const auto grainCoarse = Noise(m.seed + 5, m.grainCell * 3, m.grainCell * 3);
+  const auto grainField = Noise(m.seed + 4, m.grainCell * m.grainStretch, m.grainCell);
+  const auto grainCoarse = Noise(m.seed + 5, m.grainCell * 3 * m.grainStretch, m.grainCell * 3);
   const auto outline = Noise(m.seed + 6, W * 0.35, H * 0.35);
   const auto pool = Noise(m.seed + 7, W * 0.2, H * 0.2);
   const auto wander = Noise(m.seed + 8, W * 0.4, 1e6);
@@ -325,11 +326,19 @@ Mark Pastel(int group) {
   m.endSoft = 0.08;
   m.streaks = 0.12;
   m.tail = 0.12;
+  // The side of a stick leaves a crisp-edged band broken into drag lines:
+  // the brushes are scaled down to the dab, so the breaks are drawn coarse
+  // and long enough to survive it.
+  m.edgeSoft = 0.07;
+  m.edgeRagged = 0.1;
+  m.grainCell = 5.0;
+  m.grainStretch = 4.0;
+  m.breakup = 0.15;
   switch (group) {
-    case 1: m.grain = 0.55; break;                                   // soft pastel
-    case 2: m.grain = 0.62; m.halfWidth = 0.55; m.edgeSoft = 0.1; break;  // hard pastel
-    case 3: m.grain = 0.25; m.streaks = 0.25; break;                 // oil pastel
-    case 4: m.grain = 0.3; m.grainCell = 4; m.edgeSoft = 0.08; break;    // wax crayon
+    case 1: m.grain = 0.55; break;                                        // soft pastel
+    case 2: m.grain = 0.62; m.halfWidth = 0.55; m.edgeSoft = 0.05; break;  // hard pastel
+    case 3: m.grain = 0.3; m.streaks = 0.25; m.breakup = 0.1; break;     // oil pastel
+    case 4: m.grain = 0.35; m.grainCell = 6; m.grainStretch = 2.5; m.edgeSoft = 0.05; break;  // wax crayon
   }
   return m;
 }

@@ -93,6 +93,28 @@ TEST_F(TestHostTest, AdvanceStateDeliversExactlyTheRequestAtItsRate) {
   }
 }
 
+TEST_F(TestHostTest, TheSelectionComesAsOneByteASampleAtTheMaskRate) {
+  TestDocument document = Pattern(6, 4, 2, false, true);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6; ++x) document.SetSelection(x, y, uint8_t(x * 40 + y));
+  TestHost host(document);
+  host.Use(&ProbeEntry, &ProbeInfo);
+  std::vector<uint8_t> got;
+  int32_t rowBytes = 0;
+  g_probe = [&](int16_t, DauberyFilterRecord* r, int16_t* result) {
+    r->maskRect = {0, 1, 2, 3};  // top, left, bottom, right
+    r->maskRate = 2 << 16;
+    *result = r->advanceState();
+    rowBytes = r->maskRowBytes;
+    const auto* bytes = static_cast<const uint8_t*>(r->maskData);
+    got.assign(bytes, bytes + 2 * r->maskRowBytes);
+  };
+  EXPECT_EQ(host.Call(kDauberySelectorStart), 0);
+  EXPECT_EQ(rowBytes, 2);
+  // Scaled pixels (1, 0), (2, 0), (1, 1), (2, 1) are the document's (2, 0), (4, 0), (2, 2), (4, 2).
+  EXPECT_EQ(got, (std::vector<uint8_t>{80, 160, 82, 162}));
+}
+
 TEST_F(TestHostTest, ARectangleWrittenThroughTheSixteenBitFieldsIsTruncated) {
   // Without 32-bit coordinates switched on, 65537 reaches the host as 1.
   TestHost host(Pattern(8, 6, 1));

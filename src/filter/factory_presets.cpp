@@ -87,12 +87,12 @@ QList<FactoryPreset> FactoryPresets() {
           // loose and textured looks; the hatching leaves paper between its
           // lines where the photo is light.
           << Look(FiCP, "Color Pencil", "Fine Detail", "Sharp pencils and dense strokes.",
-                  {{PTbs, 10}, {PTet, 35}, {PTco, 70}, {CVpa, 40}, {CVcs, 30}, {COsb, 5}, {CVpt, FourCC("CVpC")}})
+                  {{PTbs, 10}, {PTet, 35}, {PTco, 70}, {CVpa, 40}, {CVcs, 30}, {COsb, 0}, {CVpt, FourCC("CVpC")}})
           << Look(FiCP, "Color Pencil", "Loose Scribble", "Loose, curved strokes of varied color.",
-                  {{PTbs, 45}, {PTsc, 55}, {PTco, 55}, {COcv, 45}, {CVpa, 70}, {CVcs, 40}, {COsb, 0},
+                  {{PTbs, 45}, {PTsc, 55}, {PTco, 55}, {COcv, 45}, {CVpa, 70}, {CVcs, 40}, {COsb, -10},
                    {CVpt, FourCC("CVp5")}})
           << Look(FiCP, "Color Pencil", "Textured Paper", "Pencils on a warm, textured paper.",
-                  {{PTbs, 25}, {PTco, 60}, {PIsd, 60}, {CVpa, 100}, {CVcs, 60}, {COsb, 5}, {CVct, warmWhite},
+                  {{PTbs, 25}, {PTco, 60}, {PIsd, 60}, {CVpa, 85}, {CVcs, 60}, {COsb, 0}, {CVct, warmWhite},
                    {CVpt, FourCC("CVpG")}})
 
           << Look(FiCO, "Comics", "Clean Color", "Many colors and light shading.",

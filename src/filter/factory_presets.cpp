@@ -85,12 +85,18 @@ QList<FactoryPreset> FactoryPresets() {
                   {{CVct, agedPaper}, {CVpa, 50}, {PTbs, 15}, {PTma, 55}, {PTco, 85}, {PTet, 70}, {PTbp, 3},
                    {CVpt, FourCC("CVp4")}})
 
+          // Colour pencil lies on drawing paper whose tooth breaks the
+          // strokes: a smooth sheet for the fine pencils, rough ones for the
+          // loose and textured looks; the hatching leaves paper between its
+          // lines where the photo is light.
           << Look(FiCP, "Color Pencil", "Fine Detail", "Sharp pencils and dense strokes.",
-                  {{PTbs, 10}, {PTet, 60}, {PTco, 65}})
+                  {{PTbs, 10}, {PTet, 35}, {PTco, 70}, {CVpa, 40}, {CVcs, 30}, {COsb, 0}, {CVpt, FourCC("CVpC")}})
           << Look(FiCP, "Color Pencil", "Loose Scribble", "Loose, curved strokes of varied color.",
-                  {{PTbs, 55}, {PTsc, 55}, {PTco, 35}, {COcv, 45}})
+                  {{PTbs, 45}, {PTsc, 55}, {PTco, 55}, {COcv, 45}, {CVpa, 70}, {CVcs, 40}, {COsb, -10},
+                   {CVpt, FourCC("CVp5")}})
           << Look(FiCP, "Color Pencil", "Textured Paper", "Pencils on a warm, textured paper.",
-                  {{CVpa, 60}, {CVcs, 45}, {CVct, warmWhite}, {CVpt, FourCC("CVpG")}})
+                  {{PTbs, 25}, {PTco, 60}, {PIsd, 60}, {CVpa, 85}, {CVcs, 60}, {COsb, 0}, {CVct, warmWhite},
+                   {CVpt, FourCC("CVpG")}})
 
           << Look(FiCO, "Comics", "Clean Color", "Many colors and light shading.",
                   {{STcl, 10}, {STtr, 15}, {PTbs, 15}, {PTth, 25}, {COsb, -8}, {CObb, -6}})

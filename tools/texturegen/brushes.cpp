@@ -459,16 +459,28 @@ QImage InkBrush(int g, const QString& suffix) {
 }
 
 QImage ColourPencilBrush(int, const QString& suffix) {
+  // A hatch of a few pencil lines side by side, laid with an even pressure:
+  // the pigment is one flat, matte tone (a grey that varies little, so no
+  // dash reads lit or bevelled), the tooth breaks it finely, and the ends
+  // thin out and fade as the point comes on and lifts off the paper, so the
+  // hatches do not end in hard cuts.
   Mark hatch;
   hatch.seed = 800;
-  hatch.bristleEnds = 0.2;
-  hatch.lines = 6;
-  hatch.lineWidth = 0.08;
-  hatch.grain = 0.45;
-  hatch.grainCell = 2.2;
-  hatch.greyGrain = 0.3;
-  hatch.greyBase = 0.55;
-  hatch.streaks = 0.1;
+  hatch.start = 0.04;
+  hatch.end = 0.96;
+  hatch.bristleEnds = 0.3;
+  hatch.head = 0.2;
+  hatch.endSoft = 0.22;
+  hatch.tail = 0.12;
+  hatch.taper = 0.35;
+  hatch.lines = 4;
+  hatch.lineWidth = 0.1;
+  hatch.edgeSoft = 0.1;
+  hatch.grain = 0.3;
+  hatch.grainCell = 1.6;
+  hatch.greyGrain = 0.06;
+  hatch.greyBase = 0.88;
+  hatch.streaks = 0.04;
   hatch.wobble = 0.03;
   if (suffix == QLatin1String("00")) return DrawMark(hatch);
   if (suffix == QLatin1String("01")) return DrawMark(Variant(hatch, 1));

@@ -6,10 +6,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 #include "color_pencil_test_support.h"
@@ -133,6 +135,68 @@ TEST(ColorPencilToneTest, AFlatSaturatedPatchKeepsItsChroma) {
   const std::array<double, 3> mean = MeanColor(*out);
   EXPECT_GT(mean[0] - mean[1], 0.75 * 170.0);
   EXPECT_GT(mean[0] - mean[2], 0.75 * 160.0);
+}
+
+// A mid-tone patch keeps its tone: the pencil's own grey must not shade
+// every dash darker (patches came out 4 to 5 L* darker than the photo), and
+// the blend with the photo must not lift light dashes into glints.
+TEST(ColorPencilToneTest, AFlatMidTonePatchKeepsItsTone) {
+  ParameterMap params = Defaults();
+  params.insert(Code::CVpa, 0);
+  params.insert(Code::COcb, 0);
+  params.insert(Code::COsb, 0);
+  RenderDriver driver;
+  const int level[3] = {110, 150, 90};
+  const auto out = Rendered(driver, params, *media_test::FlatPicture<unsigned char>(110, 150, 90, 320, 240));
+  ASSERT_TRUE(out);
+  const std::array<double, 3> mean = MeanColor(*out);
+  for (int c = 0; c < 3; ++c) EXPECT_GT(mean[size_t(c)], level[c] - 8.0) << "channel " << c;
+  // No dash much lighter than the patch beside the paper left between them.
+  const Rect r = out->GetRect().Inflated(-20);
+  int64_t glints = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) {
+      const unsigned char* p = out->PixelAddress(x, y);
+      glints += p[1] > 200 && p[1] < 250;
+    }
+  EXPECT_LT(double(glints), 0.01 * double(r.Area()));
+}
+
+// The pencil's brush images are one flat, matte tone inside the mark (a
+// grey that varies a lot reads as lit, bevelled dashes once the blend with
+// the photo raises its contrast), and each mark fades in and out at its
+// ends instead of ending in a hard cut.
+TEST(ColorPencilBrushTest, MarksAreMatteAndFadeAtTheirEnds) {
+  for (const char* file : {"ColorPencilBrush-00.png", "ColorPencilBrush-01.png", "ColorPencilBrush-10.png"}) {
+    const QImage image =
+        QImage(media_test::FactoryData() + "/BrushTextures/" + file).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(image.isNull()) << file;
+    double sum = 0.0, squares = 0.0, count = 0.0;
+    int left = image.width(), right = -1;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const QRgb p = image.pixel(x, y);
+        if (qAlpha(p) > 0) left = std::min(left, x), right = std::max(right, x);
+        if (qAlpha(p) < 128) continue;
+        sum += qRed(p);
+        squares += double(qRed(p)) * qRed(p);
+        count += 1.0;
+      }
+    ASSERT_GT(count, 0.0) << file;
+    const double mean = sum / count;
+    EXPECT_GT(mean, 0.8 * 255.0) << file;
+    EXPECT_LT(std::sqrt(std::max(0.0, squares / count - mean * mean)), 0.08 * 255.0) << file;
+    auto columnsAlpha = [&](int from, int to) {
+      double a = 0.0;
+      for (int x = from; x < to; ++x)
+        for (int y = 0; y < image.height(); ++y) a += qAlpha(image.pixel(x, y));
+      return a / double(to - from);
+    };
+    const int span = right - left + 1, edge = std::max(1, span / 25);
+    const double middle = columnsAlpha(left + span * 2 / 5, left + span * 3 / 5);
+    EXPECT_LT(columnsAlpha(left, left + edge), 0.4 * middle) << file;
+    EXPECT_LT(columnsAlpha(right + 1 - edge, right + 1), 0.4 * middle) << file;
+  }
 }
 
 TEST(ColorPencilDepthsTest, BothDepthsPlaceTheSameStrokes) {

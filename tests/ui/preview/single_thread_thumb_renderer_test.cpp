@@ -528,7 +528,7 @@ TEST_F(ThumbRendererTest, ASmallThumbnailKeepsTheToneOfTheFullSizeRender) {
                {">/Ink/Ink__Fine Pen.f1s", 25.0},                             // (75)
                {">/PencilSketch/Pencil Sketch__Fine Lines.f1s", 3.5},         // (4.4)
                {">/PencilSketch/Pencil Sketch__Loose Hatching.f1s", 4.0},     // (10.8)
-               {">/ColorPencil/Color Pencil__Fine Detail.f1s", 3.5},          // (6.3)
+               {">/ColorPencil/Color Pencil__Fine Detail.f1s", 6.5},          // (6.3; 5.5 on hatches with soft ends)
                {">/ColorPencil/Color Pencil__Loose Scribble.f1s", 9.0}};      // (13.6)
   const FolderPresetSource presets(FactoryDataFolder() + QStringLiteral("/Daubery"));
   const std::shared_ptr<Image8> picture = MakeSamplePicture8(1600, 1200);

@@ -10,7 +10,9 @@
 namespace {
 
 SegmentResult MapWhole(int fd, size_t bytes, SegmentView& view) {
-  void* address = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  // Populated at once: a pixel buffer is touched whole, and one call costs
+  // far less than a fault for each page in both processes.
+  void* address = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
   if (address == MAP_FAILED) return SegmentResult::kMapFailed;
   view.address = address;
   view.bytes = bytes;

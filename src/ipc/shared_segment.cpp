@@ -9,8 +9,12 @@
 
 namespace {
 
-SegmentResult MapWhole(int fd, size_t bytes, SegmentView& view) {
-  void* address = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+// The creator's view is populated at once: one call costs far less than a
+// fault for each page of a pixel buffer. An opener may use only part of a
+// buffer, so its pages come in as it touches them.
+SegmentResult MapWhole(int fd, size_t bytes, bool populate, SegmentView& view) {
+  const int flags = MAP_SHARED | (populate ? MAP_POPULATE : 0);
+  void* address = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, flags, fd, 0);
   if (address == MAP_FAILED) return SegmentResult::kMapFailed;
   view.address = address;
   view.bytes = bytes;
@@ -29,7 +33,7 @@ SegmentResult CreateSegment(const std::string& segment, size_t bytes, SegmentVie
     shm_unlink(segment.c_str());
     return SegmentResult::kRefused;
   }
-  SegmentResult result = MapWhole(fd, bytes, view);
+  SegmentResult result = MapWhole(fd, bytes, true, view);
   close(fd);
   if (result != SegmentResult::kDone) shm_unlink(segment.c_str());
   return result;
@@ -49,7 +53,7 @@ SegmentResult OpenSegment(const std::string& segment, SegmentView& view) {
     close(fd);
     return SegmentResult::kMapFailed;
   }
-  SegmentResult result = MapWhole(fd, size_t(status.st_size), view);
+  SegmentResult result = MapWhole(fd, size_t(status.st_size), false, view);
   close(fd);
   return result;
 }

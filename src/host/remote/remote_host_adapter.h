@@ -238,6 +238,9 @@ class RemoteHostAdapter : public IHostAdapter, public ClientProxy, public Progre
   void FetchSourcePixels();
   void MakeSource8Bit();
   KWResult ReadHostTiles(KWImageBuffer& dst, int32_t step);
+  // The tiles in order until one fails; `filled` counts those copied.
+  KWResult ReadHostTilesInto(KWImageBuffer& dst, const std::vector<Rect>& tiles, int32_t step, int bufferBytes,
+                             size_t& filled);
   void FetchMask();
   // This call's own references to the published blocks.
   std::shared_ptr<KWImageBuffer> SourceBlock() const;
@@ -282,6 +285,10 @@ class RemoteHostAdapter : public IHostAdapter, public ClientProxy, public Progre
   std::shared_ptr<KWImageBuffer> maskBlock;
   std::shared_ptr<KWImageBuffer> sourceBlock;
   std::shared_ptr<KWImageBuffer> sourceBlock8;
+  // The last image's block once nothing else holds it: the next fetch of
+  // the same size fills it again instead of faulting in new memory. GUI
+  // thread only.
+  std::shared_ptr<KWImageBuffer> spareSourceBlock;
   ImagePyramid pyramid;
   int64_t keepAliveDeadline = -1;
   std::atomic<bool> aborted{false};

@@ -44,6 +44,28 @@ std::shared_ptr<KWImageBuffer> ZeroedBlock(const Rect& rect, int bytesPerSample,
   return block;
 }
 
+// A new block that the host's tiles will cover whole: only the row padding
+// no tile reaches is zeroed here; a failed fetch zeroes what it left.
+std::shared_ptr<KWImageBuffer> BlockForTiles(const Rect& rect, int bytesPerSample, int channels) {
+  auto block = std::make_shared<KWImageBuffer>(rect, bytesPerSample, channels);
+  const size_t used = size_t(rect.Width()) * size_t(block->pixelBytes);
+  const size_t padding = size_t(block->rowBytes) - used;
+  if (padding > 0 && !rect.IsEmpty()) {
+    for (int y = rect.top; y < rect.bottom; ++y) std::memset(block->ByteAddress(rect.left, y) + used, 0, padding);
+  }
+  return block;
+}
+
+// Zeroes the tiles from `first` on, which a failed fetch never filled.
+void ZeroTilesFrom(KWImageBuffer& dst, const std::vector<Rect>& tiles, size_t first) {
+  for (size_t i = first; i < tiles.size(); ++i) {
+    const Rect r = tiles[i].Intersected(dst.rect);
+    if (r.IsEmpty()) continue;
+    const size_t bytes = size_t(r.Width()) * size_t(dst.pixelBytes);
+    for (int y = r.top; y < r.bottom; ++y) std::memset(dst.ByteAddress(r.left, y), 0, bytes);
+  }
+}
+
 // Copies the overlap of dst's rectangle and the source's, row by row.
 KWResult CopyOverlap(const KWImageBuffer& source, KWImageBuffer& dst) {
   if (dst.pixelBytes != source.pixelBytes) return KWResult::kFailed;
@@ -65,8 +87,10 @@ std::shared_ptr<KWImageBuffer> RemoteHostAdapter::SourceBlock() const { return s
 std::shared_ptr<KWImageBuffer> RemoteHostAdapter::SourceBlock8() const { return std::atomic_load(&sourceBlock8); }
 
 void RemoteHostAdapter::DropSourceBlocks() {
-  std::atomic_store(&sourceBlock, std::shared_ptr<KWImageBuffer>());
   std::atomic_store(&sourceBlock8, std::shared_ptr<KWImageBuffer>());
+  std::shared_ptr<KWImageBuffer> old = std::atomic_exchange(&sourceBlock, std::shared_ptr<KWImageBuffer>());
+  // Unpublished, so a count of one cannot grow: no reader is left on it.
+  if (IsGuiThread() && old && old.use_count() == 1 && old->ownsPixels) spareSourceBlock = std::move(old);
 }
 
 void RemoteHostAdapter::ScaleBuffer(KWResult& result, KWImageBuffer& destination, const KWImageBuffer& source,
@@ -78,11 +102,21 @@ void RemoteHostAdapter::ScaleBuffer(KWResult& result, KWImageBuffer& destination
 
 KWResult RemoteHostAdapter::ReadHostTiles(KWImageBuffer& dst, int32_t step) {
   const int bufferBytes = TileBufferBytes(dst.rowBytes);
-  if (!IsGuiThread() || dst.rect.IsEmpty() || bufferBytes == 0) return KWResult::kFailed;
+  // Off the GUI thread nothing is sent and the block is left as it is.
+  if (!IsGuiThread() || dst.rect.IsEmpty()) return KWResult::kFailed;
+  const std::vector<Rect> tiles = HostTiles(dst.rect);
+  size_t filled = 0;
+  const KWResult result = ReadHostTilesInto(dst, tiles, step, bufferBytes, filled);
+  if (result != KWResult::kDone) ZeroTilesFrom(dst, tiles, filled);
+  return result;
+}
+
+KWResult RemoteHostAdapter::ReadHostTilesInto(KWImageBuffer& dst, const std::vector<Rect>& tiles, int32_t step,
+                                              int bufferBytes, size_t& filled) {
+  if (bufferBytes == 0) return KWResult::kFailed;
   try {
     const std::string& server = ServerName();
     IPCMemoryBuffer buffer(server, "In", server, bufferBytes, true);
-    const std::vector<Rect> tiles = HostTiles(dst.rect);
     for (size_t i = 0; i < tiles.size(); ++i) {
       msgReadScaledInputPixels request;
       request.SetTileRect(WireRect::From(tiles[i]));
@@ -100,6 +134,7 @@ KWResult RemoteHostAdapter::ReadHostTiles(KWImageBuffer& dst, int32_t step) {
       }
       if (status != 0) return KWResult::kFailed;
       if (!CopyTileFromPayload(buffer.Data(), size_t(buffer.Size()), tiles[i], dst)) return KWResult::kFailed;
+      filled = i + 1;
     }
     return KWResult::kDone;
   } catch (const std::runtime_error& e) {
@@ -123,7 +158,11 @@ void RemoteHostAdapter::FetchSourcePixels() {
   std::shared_ptr<KWImageBuffer> block;
   if (!filter.IsEmpty() && (bytesPerSample == 1 || bytesPerSample == 2) && channels > 0) {
     try {
-      block = ZeroedBlock(filter, bytesPerSample, channels);
+      const std::shared_ptr<KWImageBuffer> spare = std::move(spareSourceBlock);
+      if (spare && spare->rect == filter && spare->bytesPerSample == bytesPerSample && spare->channels == channels)
+        block = spare;
+      else
+        block = BlockForTiles(filter, bytesPerSample, channels);
       result = ReadHostTiles(*block, 1);
     } catch (const std::bad_alloc&) {
       result = KWResult::kOutOfMemory;

@@ -76,6 +76,18 @@ TEST_F(RemoteSourceTest, TheFilterRectangleComesInSixTilesBottomRowFirstAtStepOn
   EXPECT_EQ(peer->Log(kMsgReadScaledInputPixels).size(), order.size());
 }
 
+TEST_F(RemoteSourceTest, EachNewImageIsFetchedWholeIntoTheLastOnesMemory) {
+  Start();
+  KWImageBuffer dst(Rect(0, 0, 1200, 600), 1, 3);
+  for (int32_t id : {1, 2, 1}) {
+    Announce({Rect(0, 0, 1200, 600), 1, kColorModelRGB, 3}, id);
+    std::memset(dst.pixels, 0, size_t(dst.rowBytes) * 600);
+    ASSERT_EQ(adapter->ReadInputPixels(dst), KWResult::kDone) << id;
+    EXPECT_TRUE(HoldsPicture(dst, 1)) << id;
+  }
+  EXPECT_EQ(peer->Log(kMsgReadScaledInputPixels).size(), 18u);
+}
+
 TEST_F(RemoteSourceTest, AHostCancelSchedulesTheCancelAndShowsNoWindow) {
   PeerScript script;
   script.sourceFailFrom = 1;

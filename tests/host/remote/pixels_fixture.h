@@ -63,9 +63,9 @@ class RemotePixelsTest : public ::testing::Test {
     ASSERT_TRUE(peer->Connect());
   }
 
-  void Announce(const AnnouncedImage& image) {
+  void Announce(const AnnouncedImage& image, int32_t id = 1) {
     msgImageInfo info;
-    info.SetImageId(1);
+    info.SetImageId(id);
     info.SetBytesPerChannel(uint8_t(image.bytesPerChannel));
     info.SetHasMask(image.mask);
     info.SetHasSelection(image.mask);

@@ -19,10 +19,28 @@ uint64_t PeerHash(const void* bytes, size_t count, uint64_t hash) {
   return hash;
 }
 
+namespace {
+
+// Eight bytes a step, so hashing a block costs the peer little next to the
+// engine's render; the tail goes byte by byte.
+uint64_t PeerRowHash(const unsigned char* bytes, size_t count, uint64_t hash) {
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + i, 8);
+    hash = (hash ^ word) * 1099511628211ull;
+    hash ^= hash >> 29;
+  }
+  return PeerHash(bytes + i, count - i, hash);
+}
+
+}  // namespace
+
 uint64_t PeerBlockHash(const KWImageBuffer& block) {
   uint64_t hash = PeerHash(nullptr, 0);
   const size_t row = size_t(block.rect.Width()) * size_t(block.pixelBytes);
-  for (int y = block.rect.top; y < block.rect.bottom; ++y) hash = PeerHash(block.ByteAddress(block.rect.left, y), row, hash);
+  for (int y = block.rect.top; y < block.rect.bottom; ++y)
+    hash = PeerRowHash(block.ByteAddress(block.rect.left, y), row, hash);
   return hash;
 }
 

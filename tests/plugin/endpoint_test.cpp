@@ -1,6 +1,7 @@
 // The plug-in's own endpoint against the scripted fake engine, found through
 // the install's setting and started by the real launcher.
 #include "plugin/endpoint.h"
+#include "plugin/filter_globals.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -255,6 +256,26 @@ TEST_F(EngineEndpointTest, ReconnectToAnEndedEngineFails) {
         << e.what();
   }
   EXPECT_TRUE(NoSegments(server));
+}
+
+TEST_F(EngineEndpointTest, UnloadWithALiveCallSendsNothingAndLeavesNoSegment) {
+  Steps("");
+  auto *call = new FilterGlobals();
+  Module().callState = call;
+  Connect(*call);
+  const std::string server = call->ServerName();
+  const pid_t engine = call->PeerPid();
+  DiscardCallState(Module());
+  EXPECT_EQ(Module().callState, nullptr);
+  EXPECT_TRUE(NoSegments(server));
+  // The scripted engine does not watch its channel: end it to read its record.
+  kill(engine, SIGTERM);
+  const auto events = Finish(engine);
+  EXPECT_EQ(Received(events, kMsgPing), 1);
+  for (const auto &e : events)
+    if (e.kind == "recv") {
+      EXPECT_EQ(e.selector, kMsgPing);
+    }
 }
 
 TEST(WaitNotice, TextFollowsTheLanguage) {

@@ -51,7 +51,11 @@ const DauberyPlatformData *Platform() {
 
 void ShowNotice(bool shown) {
   const DauberyPlatformData *platform = Platform();
-  if (platform != nullptr && platform->showWaitNotice != nullptr)
+  if (platform == nullptr)
+    return;
+  if (shown && platform->setWaitNoticeText != nullptr)
+    platform->setWaitNoticeText(WaitNoticeText());
+  if (platform->showWaitNotice != nullptr)
     platform->showWaitNotice(shown ? 1 : 0);
 }
 

@@ -58,7 +58,9 @@ int Received(const std::vector<fake_engine::Event> &events, int32_t selector) {
 // Host callbacks the wait reaches through the module's filter record.
 std::vector<int> gNotices;
 int gActivationsLeft = 0;
+std::vector<std::string> gNoticeTexts;
 void RecordNotice(int32_t shown) { gNotices.push_back(shown); }
+void RecordNoticeText(const char *text) { gNoticeTexts.push_back(text); }
 int32_t PollActivation() {
   return gActivationsLeft > 0 ? (--gActivationsLeft, 1) : 0;
 }
@@ -75,13 +77,18 @@ protected:
     setenv("DAUBERY_IPC_PREFIX", ("ep" + std::to_string(getpid())).c_str(), 1);
     setenv(fake_engine::kRecordVariable, (root_ + "/record").c_str(), 1);
     setenv(fake_engine::kStepsVariable, (root_ + "/steps").c_str(), 1);
+    const char *lang = std::getenv("LANG");
+    savedLang_ = lang ? lang : "";
+    setenv("LANG", "C", 1);
     SetServerEndpointFactory(nullptr);
     UseEngine(FakeEngineProgram());
     platform_.showWaitNotice = RecordNotice;
     platform_.activationPoll = PollActivation;
+    platform_.setWaitNoticeText = RecordNoticeText;
     record_.platformData = &platform_;
     Module().record = &record_;
     gNotices.clear();
+    gNoticeTexts.clear();
     gActivationsLeft = 0;
   }
   void TearDown() override {
@@ -94,6 +101,10 @@ protected:
     for (const std::string &name : ListSegments(LinkPrefix() + "-"))
       (void)name;
     unsetenv("DAUBERY_IPC_PREFIX");
+    if (savedLang_.empty())
+      unsetenv("LANG");
+    else
+      setenv("LANG", savedLang_.c_str(), 1);
     const std::string command = "rm -rf '" + root_ + "'";
     if (std::system(command.c_str()) != 0)
       ADD_FAILURE() << "cannot remove " << root_;
@@ -130,6 +141,7 @@ protected:
   }
 
   std::string root_;
+  std::string savedLang_;
   std::vector<pid_t> engines_;
   DauberyPlatformData platform_{};
   DauberyFilterRecord record_{};
@@ -192,7 +204,12 @@ TEST_F(EngineEndpointTest, WaitServesUntilOKAndSendsOneActivationPerPoll) {
   });
   Connect(proxy);
   gActivationsLeft = 2;
+  setenv("LANG", "ja_JP.UTF-8", 1);
+  unsetenv("LC_ALL");
+  unsetenv("LC_MESSAGES");
   proxy.ShowWaitDialog(nullptr);
+  ASSERT_EQ(gNoticeTexts.size(), 1u);
+  EXPECT_EQ(gNoticeTexts[0].rfind("Velquor のプラグインが", 0), 0u);
   EXPECT_EQ(oks, 1);
   EXPECT_FALSE(proxy.WaitFlag());
   EXPECT_EQ(gNotices, (std::vector<int>{1, 0}));
@@ -212,6 +229,10 @@ TEST_F(EngineEndpointTest, WaitEndsWhenTheEngineDies) {
   EXPECT_THROW(proxy.ShowWaitDialog(nullptr), std::runtime_error);
   EXPECT_FALSE(proxy.WaitFlag());
   EXPECT_EQ(gNotices, (std::vector<int>{1, 0}));
+  ASSERT_EQ(gNoticeTexts.size(), 1u);
+  EXPECT_EQ(gNoticeTexts[0].rfind(
+                "The Velquor plug-in is running in a different window.\n", 0),
+            0u);
   EXPECT_TRUE(NoSegments(proxy.ServerName()));
 }
 
@@ -276,6 +297,33 @@ TEST_F(EngineEndpointTest, UnloadWithALiveCallSendsNothingAndLeavesNoSegment) {
     if (e.kind == "recv") {
       EXPECT_EQ(e.selector, kMsgPing);
     }
+}
+
+TEST_F(EngineEndpointTest,
+       KeepAliveOnABrokenLinkHandsTheChannelOverThenThrows) {
+  Steps("expect 9\ndie 3\n");
+  std::string server;
+  {
+    ServerProxy proxy;
+    Connect(proxy);
+    proxy.SendActivateWindow();
+    server = proxy.ServerName();
+    ProcessWatch watch(proxy.PeerPid());
+    ASSERT_TRUE(WaitFor([&] { return !watch.IsRunning(); }));
+    // A request to the dead engine breaks the link.
+    EXPECT_THROW((proxy.sendRequest<msgPing, msgPingResponse>(msgPing())),
+                 std::runtime_error);
+    ASSERT_TRUE(proxy.IsBroken());
+    try {
+      proxy.SendKeepAlive();
+      FAIL() << "sent";
+    } catch (const std::runtime_error &e) {
+      EXPECT_STREQ(e.what(), "Coms are broken in sendMessage.");
+    }
+  }
+  // Handed over: the plug-in's own channel outlives the endpoint.
+  EXPECT_FALSE(NoSegments(server));
+  UnlinkLinkSegments(server);
 }
 
 TEST(WaitNotice, TextFollowsTheLanguage) {

@@ -133,11 +133,18 @@ bool EngineEndpoint::Reconnect(ServerProxy &proxy,
     UnlinkLinkSegments(serverName);
     throw std::runtime_error("Cannot open NamedMutex");
   }
-  proxy.UseServerName(serverName);
-  proxy.ReopenOwnChannel();
-  proxy.WatchEngine(enginePid);
-  Ping(proxy);
-  proxy.OpenEngineChannel();
+  const std::string ownName = proxy.ServerName();
+  try {
+    proxy.UseServerName(serverName);
+    proxy.ReopenOwnChannel();
+    proxy.WatchEngine(enginePid);
+    Ping(proxy);
+    proxy.OpenEngineChannel();
+  } catch (...) {
+    // The call goes on with a new engine under its own name.
+    proxy.UseServerName(ownName);
+    throw;
+  }
   // This call owns the channel again.
   proxy.OwnChannel()->SetOwner(true);
   return true;

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "ipc/ipc_names.h"
 #include "plugin/call_flow.h"
 #include "plugin/filter_globals.h"
 #include "plugin/host_data.h"
@@ -33,8 +34,13 @@ void ReleaseSuites(ModuleState &m) {
 }
 
 void DestroyCallState(ModuleState &m) {
+  // A failure that found the engine dead leaves its objects to nobody.
+  std::string deadServer;
+  if (m.callState != nullptr && m.callState->PeerPid() > 0 && !m.callState->IsPeerAlive())
+    deadServer = m.callState->ServerName();
   delete m.callState;
   m.callState = nullptr;
+  if (!deadServer.empty() && IsValidServerName(deadServer)) UnlinkLinkSegments(deadServer);
 }
 
 int16_t Prepare(DauberyFilterRecord &record) {

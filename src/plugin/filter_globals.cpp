@@ -9,6 +9,7 @@
 #include "plugin/host_data.h"
 #include "plugin/module_state.h"
 #include "plugin/plugin_info.h"
+#include "plugin/progress.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ FilterGlobals::FilterGlobals() {
   RegisterHandler(kMsgOK, [this](msgBase *m) { OnOK(m); });
   RegisterHandler(kMsgCancel, [this](msgBase *m) { OnCancel(m); });
   RegisterHandler(kMsgFinishedRendering, [this](msgBase *m) { OnFinishedRendering(m); });
+  RegisterHandler(kMsgProgress, [this](msgBase *m) { ServeProgress(*this, m); });
   RegisterHandler(kMsgReadScaledInputPixels, [this](msgBase *m) { OnReadScaledInputPixels(m); });
   RegisterHandler(kMsgReadScaledMaskPixels, [this](msgBase *m) { OnReadScaledMaskPixels(m); });
   RegisterHandler(kMsgWriteOutputPixels, [this](msgBase *m) { OnWriteOutputPixels(m); });

@@ -233,6 +233,8 @@ typedef struct DauberyPlatformData {
   /* Lets the host keep its window alive while the plug-in waits; nonzero when
    * the user asked to stop waiting. */
   int32_t (*activationPoll)(void);
+  /* The notice's text, given just before the notice is shown. */
+  void (*setWaitNoticeText)(const char *text);
 } DauberyPlatformData;
 
 /* Image modes the plug-in knows. */

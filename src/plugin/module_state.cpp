@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "ipc/ipc_names.h"
 #include "plugin/filter_globals.h"
 
 namespace {
@@ -21,10 +22,7 @@ const SuiteName kSuites[kSuiteCount] = {
 struct ModuleHolder {
   ModuleState state;
   SelectorStepHook hook;
-  ~ModuleHolder() {
-    delete state.callState;
-    state.callState = nullptr;
-  }
+  ~ModuleHolder() { DiscardCallState(state); }
 };
 
 ModuleHolder &Holder() {
@@ -33,6 +31,15 @@ ModuleHolder &Holder() {
 }
 
 }  // namespace
+
+void DiscardCallState(ModuleState &state) {
+  if (state.callState == nullptr) return;
+  const std::string server = state.callState->ServerName();
+  delete state.callState;
+  state.callState = nullptr;
+  // The engine finds its channel gone and quits.
+  if (IsValidServerName(server)) UnlinkLinkSegments(server);
+}
 
 const SuiteName &SuiteTableEntry(int slot) { return kSuites[slot]; }
 

@@ -65,6 +65,10 @@ struct ModuleState {
 
 ModuleState &Module();
 
+// Destroys a call state left behind, sending nothing, and removes its link's
+// segments; what unloading the library does.
+void DiscardCallState(ModuleState &state);
+
 // Back to the state of a freshly loaded library (destroys a call state left
 // behind). For tests that run several hosts in one process.
 void ResetModuleState();

@@ -116,7 +116,9 @@ TEST(PluginRequests, ImageInformation) {
     std::memcpy(info.Bytes(), event->bytes.data(), msgImageInfo::kSize);
     EXPECT_EQ(info.ImageId(), 1);
     EXPECT_EQ(info.BytesPerChannel(), 1);
-    EXPECT_FALSE(info.HasMask());
+    // No selection, but a filter rectangle smaller than the image: a
+    // constant mask over that rectangle.
+    EXPECT_TRUE(info.HasMask());
     EXPECT_FALSE(info.HasSelection());
     std::vector<uint8_t> sentTitle(info.Bytes() + 11, info.Bytes() + 11 + msgImageInfo::kTitleBytes);
     std::vector<uint8_t> expectedTitle(msgImageInfo::kTitleBytes, 0);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "plugin/call_flow.h"
+#include "plugin/color_conversions.h"
 #include "plugin/filter_globals.h"
 #include "plugin/host_data.h"
 #include "plugin/module_state.h"
@@ -94,6 +95,7 @@ void DispatchSelector(int16_t selector, DauberyFilterRecord *record, intptr_t *,
   m.basic = record->basicSuite;
   AcquireSuites(m);
   EnableBigDocumentCoordinates();
+  ProbeColorServices(0, 0);
   try {
     if (m.callState == nullptr) m.callState = new FilterGlobals();
     RunStep(selector, *record, result);

@@ -256,3 +256,21 @@ TEST(PluginRequests, TheDescriptorReplacesTheStoredParameters) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace scenario;
+
+// The host's colour services are probed over the nine pairs once while the
+// library stays loaded, however many entries a call makes.
+TEST(PluginRequests, ColourServicesAreProbedOncePerLoad) {
+  FilterCallBench bench(TestDocument(6, 4, 1, false, false));
+  bench.Script("expect 2\nexpect 3\nexpect 7\npost cancel\nexpect 25\nexpect 25\n");
+  bench.Host().RunFilter();
+  bench.Host().RunFilter();
+  int probes = 0;
+  for (const std::string& line : bench.Host().Calls()) probes += line == "colorServices 1" ? 1 : 0;
+  EXPECT_EQ(probes, 9);
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include "plugin/module_state.h"
 #include "plugin/plugin_info.h"
 #include "plugin/scripting.h"
+#include "plugin/selection_mask.h"
 
 namespace {
 
@@ -19,15 +20,8 @@ constexpr const char *kEditableTransparencyText =
 constexpr const char *kOutOfMemoryText = "The filter ran out of available memory while rendering the effect.";
 constexpr const char *kGeneralErrorText = "A general error occurred while rendering the effect.";
 
-// The selection comes in with the mask loader, which is not built yet: a
-// host without a selection has everything selected, one with a selection
-// cannot be served.
 int16_t LoadSelectionMask(FilterGlobals &call) {
-  if (Module().record->haveMask != 0 || HasSelectionCase()) return -1;
-  call.maskImage.reset();
-  call.maskFullySelected = true;
-  call.maskFromTransparency = false;
-  return 0;
+  return int16_t(ReadSelectionMask(call.maskImage, call.maskFromTransparency, call.maskFullySelected));
 }
 
 // True when a kept engine was reached and told about this call.

@@ -6,6 +6,7 @@
 
 #include "ipc/ipc_names.h"
 #include "plugin/call_flow.h"
+#include "plugin/color_conversions.h"
 #include "plugin/filter_globals.h"
 #include "plugin/host_data.h"
 #include "plugin/module_state.h"
@@ -100,6 +101,7 @@ void DispatchSelector(int16_t selector, DauberyFilterRecord *record, intptr_t *,
   m.basic = record->basicSuite;
   AcquireSuites(m);
   EnableBigDocumentCoordinates();
+  ProbeColorServices(0, 0);
   try {
     if (m.callState == nullptr) m.callState = new FilterGlobals();
     RunStep(selector, *record, result);

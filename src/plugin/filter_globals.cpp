@@ -49,6 +49,7 @@ FilterGlobals::FilterGlobals() {
   RegisterHandler(kMsgReadScaledInputPixels, [this](msgBase *m) { OnReadScaledInputPixels(m); });
   RegisterHandler(kMsgReadScaledMaskPixels, [this](msgBase *m) { OnReadScaledMaskPixels(m); });
   RegisterHandler(kMsgWriteOutputPixels, [this](msgBase *m) { OnWriteOutputPixels(m); });
+  RegisterColorHandlers();
 }
 
 FilterGlobals::~FilterGlobals() {

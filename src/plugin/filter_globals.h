@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "image/image_buffer.h"
 #include "image/rect.h"
 #include "ipc/memory_buffer.h"
 #include "ipc/wire/messages.h"
+#include "plugin/host_api.h"
 #include "plugin/parameter_map.h"
 #include "plugin/server_proxy.h"
 
@@ -55,6 +57,20 @@ class FilterGlobals : public ServerProxy {
   void OnReadScaledMaskPixels(msgBase *msg);
   void CopyMaskTile(msgBase *msg);
   void OnWriteOutputPixels(msgBase *msg);
+  void OnPickColor(msgBase *msg);
+  void OnConvertColor(msgBase *msg);
+  void OnConvertByteImageColorSpace(msgBase *msg);
+  void OnColorCorrect(msgBase *msg);
+  void RegisterColorHandlers();
+
+  // Surfaces the host draws display-corrected pixels into: one tile, and the
+  // size of the latest colour correction.
+  struct DisplaySurface {
+    std::vector<uint8_t> pixels;
+    DauberyDisplaySurface record{};
+  };
+  std::unique_ptr<DisplaySurface> tileSurface;
+  std::unique_ptr<DisplaySurface> resultSurface;
 
   // The run's selection mask (one channel, the document's sample size), or
   // null when everything is selected.

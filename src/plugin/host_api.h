@@ -106,6 +106,15 @@ typedef struct DauberyPixelMap {
   void *baseAddr;
 } DauberyPixelMap;
 
+/* The platform context displayPixels draws into: 24-bit blue, green, red
+ * pixels, top-down. */
+typedef struct DauberyDisplaySurface {
+  uint8_t *pixels;
+  int32_t rowBytes;
+  int32_t width;
+  int32_t height;
+} DauberyDisplaySurface;
+
 /* Draws pixels corrected for the display into the platform context. */
 typedef int16_t (*DauberyDisplayPixelsProc)(const DauberyPixelMap *source, const DauberyRect32 *srcRect, int32_t dstRow,
                                             int32_t dstCol, void *platformContext);

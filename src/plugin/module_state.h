@@ -50,6 +50,11 @@ struct ModuleState {
   bool newLayerCapable = false;
   bool sixteenBitRestriction = false;
 
+  // Which conversions between RGB, grey and CMYK the host's colour services
+  // make, probed once per load: index result + 3 x source, in that order.
+  bool colorTableFilled = false;
+  uint8_t colorTable[9] = {};
+
   const DauberyActionControlSuite *ActionControl() const {
     return static_cast<const DauberyActionControlSuite *>(suites[kSuiteActionControl]);
   }

@@ -1,7 +1,5 @@
 // Calls on a document with a selection: the mask the plug-in keeps, as the
-// engine sees it in the image information and in its mask tiles. The
-// selection is read by the part of the plug-in still to come; until then a
-// host with a selection is refused at start, and these cases are skipped.
+// engine sees it in the image information and in its mask tiles.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -35,14 +33,7 @@ struct MaskCase {
   std::vector<uint8_t> payload;  // the buffer after the answer
 };
 
-bool SelectionIsRead() {
-  FilterCallBench probe(SelectedDocument(1));
-  probe.Script("expect 2\nexpect 3\nexpect 7\npost cancel\nexpect 25\nexpect 25\n");
-  return probe.Host().RunFilter().start != -1;
-}
-
 TEST(PluginMask, TheEngineSeesTheSelection) {
-  if (!SelectionIsRead()) GTEST_SKIP() << "the selection mask is not read yet";
   FilterCallBench bench(SelectedDocument(1));
   bench.Script("expect 2 u8@13=0\nexpect 3 u8@9=1 u8@10=1 rect@556=1,1,4,3\nexpect 7\npost cancel\nexpect 25\n"
                "expect 25\n");
@@ -52,7 +43,6 @@ TEST(PluginMask, TheEngineSeesTheSelection) {
 }
 
 TEST(PluginMask, MaskTiles) {
-  if (!SelectionIsRead()) GTEST_SKIP() << "the selection mask is not read yet";
   std::vector<uint8_t> selected;
   for (int y = 1; y < 3; ++y)
     for (int x = 1; x < 4; ++x) selected.push_back(uint8_t(10 + 20 * (x + y)));

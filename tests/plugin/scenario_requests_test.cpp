@@ -116,7 +116,9 @@ TEST(PluginRequests, ImageInformation) {
     std::memcpy(info.Bytes(), event->bytes.data(), msgImageInfo::kSize);
     EXPECT_EQ(info.ImageId(), 1);
     EXPECT_EQ(info.BytesPerChannel(), 1);
-    EXPECT_FALSE(info.HasMask());
+    // No selection, but a filter rectangle smaller than the image: a
+    // constant mask over that rectangle.
+    EXPECT_TRUE(info.HasMask());
     EXPECT_FALSE(info.HasSelection());
     std::vector<uint8_t> sentTitle(info.Bytes() + 11, info.Bytes() + 11 + msgImageInfo::kTitleBytes);
     std::vector<uint8_t> expectedTitle(msgImageInfo::kTitleBytes, 0);
@@ -251,6 +253,24 @@ TEST(PluginRequests, TheDescriptorReplacesTheStoredParameters) {
     EXPECT_EQ(fake_engine::ToHex(sent), fake_engine::ToHex(c.sent));
     EXPECT_EQ(bench.Leftovers(), "");
   }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace scenario;
+
+// The host's colour services are probed over the nine pairs once while the
+// library stays loaded, however many entries a call makes.
+TEST(PluginRequests, ColourServicesAreProbedOncePerLoad) {
+  FilterCallBench bench(TestDocument(6, 4, 1, false, false));
+  bench.Script("expect 2\nexpect 3\nexpect 7\npost cancel\nexpect 25\nexpect 25\n");
+  bench.Host().RunFilter();
+  bench.Host().RunFilter();
+  int probes = 0;
+  for (const std::string& line : bench.Host().Calls()) probes += line == "colorServices 1" ? 1 : 0;
+  EXPECT_EQ(probes, 9);
 }
 
 }  // namespace

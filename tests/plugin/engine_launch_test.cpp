@@ -68,7 +68,8 @@ std::string StubEngine() { return DAUBERY_STUB_ENGINE_PATH; }
 
 struct PathCase {
   const char *name;
-  bool besideLink; // "Velquor Daubery 4" beside the plug-in points at the stub
+  const char *besideLink; // where "Velquor Daubery 4" beside the plug-in
+                          // points, or nullptr
   const char *systemValue; // nullptr: no system file; "@exe" and "@other" name
                            // the two programs
   const char *userValue;
@@ -93,17 +94,19 @@ std::string Expand(const TempTree &tree, const std::string &value) {
 
 TEST(EngineLaunch, GetServerPathFollowsItsOrder) {
   const PathCase cases[] = {
-      {"beside wins over both files", true, "@exe", "@other", "@beside"},
-      {"system file over the user's", false, "@exe", "@other", "@exe"},
-      {"the user's file alone", false, nullptr, "@other", "@other"},
-      {"relative path ignored", false, "bin/engine2", "@other", "@other"},
-      {"missing path ignored", false, "/nonexistent/engine", nullptr, ""},
-      {"non-executable ignored", false, "@plain", "@other", "@other"},
-      {"directory ignored", false, "@dir", nullptr, ""},
-      {"quoted with escapes and trailing NULs", false, "\"@exe\\0\\0\"",
+      {"beside wins over both files", "@exe", "@exe", "@other", "@beside"},
+      {"a relative link beside, as installed", "../bin/engine one", nullptr,
+       nullptr, "@beside"},
+      {"system file over the user's", nullptr, "@exe", "@other", "@exe"},
+      {"the user's file alone", nullptr, nullptr, "@other", "@other"},
+      {"relative path ignored", nullptr, "bin/engine2", "@other", "@other"},
+      {"missing path ignored", nullptr, "/nonexistent/engine", nullptr, ""},
+      {"non-executable ignored", nullptr, "@plain", "@other", "@other"},
+      {"directory ignored", nullptr, "@dir", nullptr, ""},
+      {"quoted with escapes and trailing NULs", nullptr, "\"@exe\\0\\0\"",
        nullptr, "@exe"},
-      {"a list is not a path", false, "@exe, @other", nullptr, ""},
-      {"nothing found", false, nullptr, nullptr, ""},
+      {"a list is not a path", nullptr, "@exe, @other", nullptr, ""},
+      {"nothing found", nullptr, nullptr, nullptr, ""},
   };
   for (const PathCase &c : cases) {
     SCOPED_TRACE(c.name);
@@ -114,7 +117,7 @@ TEST(EngineLaunch, GetServerPathFollowsItsOrder) {
     tree.File("bin/engine2", "#!/bin/sh\n", 0755);
     tree.File("bin/plain", "#!/bin/sh\n", 0644);
     if (c.besideLink) {
-      ASSERT_EQ(symlink(tree.Path("bin/engine one").c_str(),
+      ASSERT_EQ(symlink(Expand(tree, c.besideLink).c_str(),
                         tree.Path("plugin/Velquor Daubery 4").c_str()),
                 0);
     }

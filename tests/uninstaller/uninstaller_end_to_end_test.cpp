@@ -53,12 +53,12 @@ class UninstallerEndToEndTest : public ::testing::TestWithParam<InstallKind> {
   void SetUp() override {
     ASSERT_TRUE(sandbox_.IsValid());
     ASSERT_TRUE(sandbox_.MakeFolder("/proc"));
-    // What the plug-in's install keeps: the engine path and, for the user,
-    // settings of their own.
-    const QByteArray settings = GetParam().settingsFile;
-    ASSERT_TRUE(sandbox_.Write(settings, GetParam().userFile
-                                             ? "[General]\nServerPath=/x/daubery\n[FilterDialog]\nJpegQuality=9\n"
-                                             : "[General]\nServerPath=/x/daubery\n"));
+    // The user's own settings beside the engine path the install writes, and
+    // a stale engine path it replaces.
+    if (GetParam().userFile) {
+      ASSERT_TRUE(sandbox_.Write(GetParam().settingsFile,
+                                 "[FilterDialog]\nJpegQuality=9\n\n[General]\nServerPath=/x/daubery\n"));
+    }
     before_ = end_to_end::SnapshotFolder(sandbox_.HostName(""));
     Install();
   }
@@ -68,6 +68,8 @@ class UninstallerEndToEndTest : public ::testing::TestWithParam<InstallKind> {
   QByteArray Maker() const { return Prefix() + "/lib/Velquor"; }
   QByteArray Program() const { return Maker() + "/Velquor Daubery 4 Uninstaller"; }
   QByteArray Desktop() const { return Prefix() + "/share/applications/velquor-daubery-4.desktop"; }
+  QByteArray PluginFolder() const { return Maker() + "/Daubery 4"; }
+  QByteArray EngineLink() const { return PluginFolder() + "/Velquor Daubery 4"; }
 
   void Install() {
     QProcess install;
@@ -115,7 +117,8 @@ TEST_P(UninstallerEndToEndTest, TheRecordsListWhatLanded) {
   for (const QByteArray& file : logged - landed) missing += file.toStdString() + '\n';
   EXPECT_EQ(unlogged, "");
   EXPECT_EQ(missing, "");
-  for (const char* file : {"/bin/daubery", "/share/Velquor/EntityResolver.guid",
+  for (const char* file : {"/bin/daubery", "/lib/Velquor/Daubery 4/VelquorDaubery4Filter.so",
+                           "/lib/Velquor/Daubery 4/Velquor Daubery 4", "/share/Velquor/EntityResolver.guid",
                            "/share/icons/hicolor/16x16/apps/velquor-daubery-4.png",
                            "/share/icons/hicolor/128x128/apps/velquor-daubery-4.png"})
     EXPECT_TRUE(logged.contains(Prefix() + file)) << file;
@@ -125,6 +128,16 @@ TEST_P(UninstallerEndToEndTest, TheRecordsListWhatLanded) {
   EXPECT_EQ(record.value(QStringLiteral("shortcuts/1")).toString(), QString::fromLatin1(Desktop()));
   EXPECT_EQ(record.value(QStringLiteral("ServerPaths/1")).toString(),
             QString::fromUtf8(GetParam().settingsFile) + QStringLiteral("|ServerPath"));
+  // The plug-in finds the installed engine through its link and the setting.
+  const QFileInfo link(sandbox_.HostName(EngineLink()));
+  EXPECT_TRUE(link.isSymLink());
+  EXPECT_EQ(link.canonicalFilePath(), QFileInfo(sandbox_.HostName(Prefix() + "/bin/daubery")).canonicalFilePath());
+  QSettings settings(sandbox_.HostName(GetParam().settingsFile), QSettings::IniFormat);
+  EXPECT_EQ(settings.value(QStringLiteral("General/ServerPath")).toString(),
+            QString::fromLatin1(Prefix() + "/bin/daubery"));
+  if (GetParam().userFile) {
+    EXPECT_EQ(settings.value(QStringLiteral("FilterDialog/JpegQuality")).toInt(), 9);
+  }
   const QByteArray entry = sandbox_.Read(Desktop());
   EXPECT_TRUE(entry.contains("\nExec=\"" + Prefix() + "/bin/daubery\" %F\n")) << entry.constData();
   EXPECT_TRUE(entry.contains("\nIcon=velquor-daubery-4\n"));
@@ -163,6 +176,7 @@ TEST_P(UninstallerEndToEndTest, TakesTheInstallationBack) {
     }
   for (const QByteArray& gone : {Desktop(), Maker(), Prefix() + "/share/Velquor/EntityResolver.guid"})
     EXPECT_FALSE(sandbox_.Exists(gone)) << gone.constData();
+  EXPECT_FALSE(QFileInfo(sandbox_.HostName(EngineLink())).isSymLink());
   EXPECT_EQ(sandbox_.Exists(Prefix() + "/share/Velquor"), GetParam().userFile);
   if (GetParam().userFile) {
     EXPECT_EQ(sandbox_.Read(userFile), QByteArray("mine"));

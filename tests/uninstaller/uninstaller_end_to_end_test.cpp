@@ -55,8 +55,10 @@ class UninstallerEndToEndTest : public ::testing::TestWithParam<InstallKind> {
     ASSERT_TRUE(sandbox_.MakeFolder("/proc"));
     // The user's own settings beside the engine path the install writes, and
     // a stale engine path it replaces.
+    const QByteArray settings = GetParam().settingsFile;
+    ASSERT_TRUE(sandbox_.MakeFolder(settings.left(settings.lastIndexOf('/'))));
     if (GetParam().userFile) {
-      ASSERT_TRUE(sandbox_.Write(GetParam().settingsFile,
+      ASSERT_TRUE(sandbox_.Write(settings,
                                  "[FilterDialog]\nJpegQuality=9\n\n[General]\nServerPath=/x/daubery\n"));
     }
     before_ = end_to_end::SnapshotFolder(sandbox_.HostName(""));
@@ -133,7 +135,7 @@ TEST_P(UninstallerEndToEndTest, TheRecordsListWhatLanded) {
   EXPECT_TRUE(link.isSymLink());
   EXPECT_EQ(link.canonicalFilePath(), QFileInfo(sandbox_.HostName(Prefix() + "/bin/daubery")).canonicalFilePath());
   QSettings settings(sandbox_.HostName(GetParam().settingsFile), QSettings::IniFormat);
-  EXPECT_EQ(settings.value(QStringLiteral("General/ServerPath")).toString(),
+  EXPECT_EQ(settings.value(QStringLiteral("ServerPath")).toString(),
             QString::fromLatin1(Prefix() + "/bin/daubery"));
   if (GetParam().userFile) {
     EXPECT_EQ(settings.value(QStringLiteral("FilterDialog/JpegQuality")).toInt(), 9);

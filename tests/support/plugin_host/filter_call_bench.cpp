@@ -127,6 +127,10 @@ int FilterCallBench::Script(const std::string& steps) {
   return n;
 }
 
+int FilterCallBench::EnginesStarted() const {
+  return bench_ ? bench_->Connects() : int(pluginEngines_->size());
+}
+
 std::vector<fake_engine::Event> FilterCallBench::Record(int engine) const {
   if (engine < 0 || size_t(engine) >= files_.size()) return {};
   // The plug-in's endpoint does not reap its engines: the record is whole

@@ -26,6 +26,8 @@ class FilterCallBench {
   TestHost& Host() { return host_; }
   // The test endpoint's bench; only with BenchEndpoint::kTest.
   EngineBench& Engines() { return *bench_; }
+  // Engines started so far, through either endpoint.
+  int EnginesStarted() const;
 
   // Writes the steps of the next engine to start; returns its number (0, 1, ...).
   // With the plug-in's endpoint, the engine started next follows the last

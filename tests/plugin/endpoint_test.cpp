@@ -194,6 +194,46 @@ TEST_F(EngineEndpointTest, LoopNoticesADeadIdleEngine) {
   EXPECT_TRUE(NoSegments(proxy.ServerName()));
 }
 
+TEST_F(EngineEndpointTest, LoopNoticesADeadIdleEngineWithinItsBound) {
+  Steps("expect 9\ndie 3\n");
+  ServerProxy proxy;
+  Connect(proxy);
+  proxy.SendActivateWindow();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_THROW(proxy.RunMessageLoop(), std::runtime_error);
+  EXPECT_LE(std::chrono::steady_clock::now() - start,
+            std::chrono::milliseconds(2500));
+}
+
+TEST_F(EngineEndpointTest, LoopKeepsServingRequestsEvery100msFor5s) {
+  // 50 requests 100 ms apart, then the verdict that ends the loop; the
+  // engine stays alive throughout, so the loop must not give up on it.
+  std::string steps = "expect 9\n";
+  for (int i = 0; i < 50; ++i)
+    steps += "wait 100\nsend 16 rect@4=0,0,1,1 i32@28=4\n";
+  Steps(steps + "post ok\nexpect 25\n");
+  ServerProxy proxy;
+  int served = 0;
+  proxy.RegisterHandler(kMsgReadScaledInputPixels, [&](msgBase *) {
+    ++served;
+    proxy.SendResponse(msgReadScaledInputPixelsResponse());
+  });
+  proxy.RegisterHandler(kMsgOK, [&](msgBase *) { proxy.SetRunFlag(false); });
+  Connect(proxy);
+  proxy.SendActivateWindow();
+  EXPECT_NO_THROW(proxy.RunMessageLoop());
+  EXPECT_EQ(served, 50);
+  const pid_t engine = proxy.PeerPid();
+  proxy.SendExit();
+  const auto events = Finish(engine);
+  int replies = 0;
+  for (const auto &e : events) {
+    EXPECT_NE(e.kind, "fail") << e.text;
+    replies += e.kind == "reply" && e.selector == kMsgReadScaledInputPixelsResponse;
+  }
+  EXPECT_EQ(replies, 50);
+}
+
 TEST_F(EngineEndpointTest, WaitServesUntilOKAndSendsOneActivationPerPoll) {
   Steps("expect 9\nexpect 9\npost ok\nexpect 25\n");
   ServerProxy proxy;

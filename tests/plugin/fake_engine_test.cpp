@@ -125,6 +125,8 @@ TEST_F(FakeEngineTest, EndsAsTheStepsSay) {
       {"another message than the one expected", "expect 10\n", 2, true},
       {"die at a step", "expect 2\ndie 9\nexpect 25\n", 9, false},
       {"a step file that cannot be read", "frobnicate 3\n", 2, true},
+      {"a wait, then the next step", "expect 2\nwait 50\ndie 9\n", 9, false},
+      {"a wait without its length", "wait\n", 2, true},
   };
   for (const EndCase& c : cases) {
     SCOPED_TRACE(c.name);

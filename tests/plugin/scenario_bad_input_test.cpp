@@ -13,7 +13,9 @@ namespace {
 
 using namespace scenario;
 
-TEST(PluginBadInput, ARecordOfAnUnknownSizeOrVersionIsRefusedUntouched) {
+class PluginBadInput : public OnEachEndpoint {};
+
+TEST_P(PluginBadInput, ARecordOfAnUnknownSizeOrVersionIsRefusedUntouched) {
   struct Case {
     const char* name;
     int32_t size;
@@ -26,7 +28,7 @@ TEST(PluginBadInput, ARecordOfAnUnknownSizeOrVersionIsRefusedUntouched) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FilterCallBench bench(Document());
+    FilterCallBench bench(Document(), GetParam());
     bench.Host().Record().recordSize = c.size;
     bench.Host().Record().version = c.version;
     const DauberyFilterRecord before = bench.Host().Record();
@@ -34,12 +36,12 @@ TEST(PluginBadInput, ARecordOfAnUnknownSizeOrVersionIsRefusedUntouched) {
       EXPECT_EQ(bench.Host().Call(selector), -1);
     EXPECT_EQ(std::memcmp(&before, &bench.Host().Record(), sizeof before), 0);
     EXPECT_EQ(bench.Host().Calls().size(), 6u);  // entry and result lines only
-    EXPECT_EQ(bench.Engines().Connects(), 0);
+    EXPECT_EQ(bench.EnginesStarted(), 0);
   }
 }
 
-TEST(PluginBadInput, AHugeDescriptorWithUnknownTypes) {
-  FilterCallBench bench(Document());
+TEST_P(PluginBadInput, AHugeDescriptorWithUnknownTypes) {
+  FilterCallBench bench(Document(), GetParam());
   std::vector<DescriptorValue> keys;
   int known = 0;
   for (int i = 0; i < 10000; ++i) {
@@ -67,7 +69,7 @@ TEST(PluginBadInput, AHugeDescriptorWithUnknownTypes) {
   EXPECT_EQ(bench.Leftovers(), "");
 }
 
-TEST(PluginBadInput, StoredParametersOfRandomBytesAreIgnored) {
+TEST_P(PluginBadInput, StoredParametersOfRandomBytesAreIgnored) {
   std::mt19937 random(35);
   for (int round = 0; round < 4; ++round) {
     SCOPED_TRACE(round);
@@ -78,7 +80,7 @@ TEST(PluginBadInput, StoredParametersOfRandomBytesAreIgnored) {
     junk[5] = 0xff;
     junk[6] = 0xff;
     junk[7] = 0x7f;
-    FilterCallBench bench(Document());
+    FilterCallBench bench(Document(), GetParam());
     bench.Host().SetStoredParameters(junk);
     bench.Script("expect 2\nexpect 3\nexpect 7\npost cancel\nexpect 25\nexpect 25\n");
     const TestDocument before = bench.Host().Document();
@@ -89,5 +91,7 @@ TEST(PluginBadInput, StoredParametersOfRandomBytesAreIgnored) {
     EXPECT_EQ(bench.Leftovers(), "");
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Endpoints, PluginBadInput, kEndpoints, EndpointName);
 
 }  // namespace

@@ -115,10 +115,18 @@ std::vector<FlowCase> Cases() {
   };
 }
 
-TEST(FilterCallFlow, ScenariosOnTheFakeEngine) {
+class FilterCallFlowOn : public ::testing::TestWithParam<BenchEndpoint> {};
+
+TEST_P(FilterCallFlowOn, ScenariosOnTheFakeEngine) {
   for (FlowCase& c : Cases()) {
     SCOPED_TRACE(c.name);
-    FilterCallBench bench(c.document);
+    // An engine the call does not tell to exit is ended by the test
+    // endpoint; the plug-in's own leaves that to the engine, which the
+    // fake one only does after a long idle spell.
+    const bool toldToExit = std::find(c.received.begin(), c.received.end(), kMsgExitApplication) != c.received.end();
+    const bool dies = c.steps.find("die ") != std::string::npos;
+    if (GetParam() == BenchEndpoint::kPlugin && !toldToExit && !dies) continue;
+    FilterCallBench bench(c.document, GetParam());
     c.setUp(bench.Host());
     const TestDocument before = bench.Host().Document();
     bench.Script(c.steps);
@@ -138,6 +146,11 @@ TEST(FilterCallFlow, ScenariosOnTheFakeEngine) {
     EXPECT_EQ(bench.Leftovers(), "");
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Endpoints, FilterCallFlowOn, ::testing::Values(BenchEndpoint::kTest, BenchEndpoint::kPlugin),
+                         [](const ::testing::TestParamInfo<BenchEndpoint>& info) {
+                           return std::string(info.param == BenchEndpoint::kTest ? "TestEndpoint" : "PluginEndpoint");
+                         });
 
 TEST(FilterCallFlow, TheParametersHandleHoldsTheEnginesBlock) {
   struct Case {

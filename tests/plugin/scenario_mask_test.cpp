@@ -33,8 +33,10 @@ struct MaskCase {
   std::vector<uint8_t> payload;  // the buffer after the answer
 };
 
-TEST(PluginMask, TheEngineSeesTheSelection) {
-  FilterCallBench bench(SelectedDocument(1));
+class PluginMask : public OnEachEndpoint {};
+
+TEST_P(PluginMask, TheEngineSeesTheSelection) {
+  FilterCallBench bench(SelectedDocument(1), GetParam());
   bench.Script("expect 2 u8@13=0\nexpect 3 u8@9=1 u8@10=1 rect@556=1,1,4,3\nexpect 7\npost cancel\nexpect 25\n"
                "expect 25\n");
   bench.Host().RunFilter();
@@ -42,7 +44,7 @@ TEST(PluginMask, TheEngineSeesTheSelection) {
   EXPECT_EQ(bench.Leftovers(), "");
 }
 
-TEST(PluginMask, MaskTiles) {
+TEST_P(PluginMask, MaskTiles) {
   std::vector<uint8_t> selected;
   for (int y = 1; y < 3; ++y)
     for (int x = 1; x < 4; ++x) selected.push_back(uint8_t(10 + 20 * (x + y)));
@@ -59,7 +61,7 @@ TEST(PluginMask, MaskTiles) {
   };
   for (const MaskCase& c : cases) {
     SCOPED_TRACE(c.name);
-    FilterCallBench bench(SelectedDocument(c.bytesPerSample));
+    FilterCallBench bench(SelectedDocument(c.bytesPerSample), GetParam());
     bench.Script("expect 2\nexpect 3\nexpect 7\n" + c.request + "post cancel\nexpect 25\nexpect 25\n");
     bench.Host().RunFilter();
     EXPECT_EQ(bench.Failures(0), "");
@@ -74,5 +76,7 @@ TEST(PluginMask, MaskTiles) {
     EXPECT_EQ(bench.Leftovers(), "");
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Endpoints, PluginMask, kEndpoints, EndpointName);
 
 }  // namespace

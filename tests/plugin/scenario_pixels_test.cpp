@@ -199,10 +199,12 @@ std::vector<PixelCase> Cases() {
   };
 }
 
-TEST(PluginPixels, TheEnginesRequestsDuringARender) {
+class PluginPixels : public OnEachEndpoint {};
+
+TEST_P(PluginPixels, TheEnginesRequestsDuringARender) {
   for (const PixelCase& c : Cases()) {
     SCOPED_TRACE(c.name);
-    FilterCallBench bench(Document(c.bytesPerSample, c.transparency, c.transparency ? 4 : 1));
+    FilterCallBench bench(Document(c.bytesPerSample, c.transparency, c.transparency ? 4 : 1), GetParam());
     c.setUp(bench.Host());
     const TestDocument before = bench.Host().Document();
     bench.Script("expect 2\nexpect 3\nexpect 7\npost ok\nexpect 8\nexpect 14\nexpect 23\n" + c.requests +
@@ -214,5 +216,7 @@ TEST(PluginPixels, TheEnginesRequestsDuringARender) {
     EXPECT_EQ(bench.Leftovers(), "");
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Endpoints, PluginPixels, kEndpoints, EndpointName);
 
 }  // namespace

@@ -27,7 +27,9 @@ struct HostInfoCase {
   WireColor foreground;
 };
 
-TEST(PluginRequests, HostInformationByteForByte) {
+class PluginRequests : public OnEachEndpoint {};
+
+TEST_P(PluginRequests, HostInformationByteForByte) {
   const HostInfoCase cases[] = {
       {"a plain host", [](TestHost&) {}, {0, 1, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 1}, {255, 255, 255, 255},
        {0, 0, 0, 255}},
@@ -52,7 +54,7 @@ TEST(PluginRequests, HostInformationByteForByte) {
   };
   for (const HostInfoCase& c : cases) {
     SCOPED_TRACE(c.name);
-    FilterCallBench bench(Document());
+    FilterCallBench bench(Document(), GetParam());
     c.setUp(bench.Host());
     bench.Script(kCancelled);
     bench.Host().RunFilter();
@@ -78,7 +80,7 @@ struct ImageInfoCase {
   WireRect whole;
 };
 
-TEST(PluginRequests, ImageInformation) {
+TEST_P(PluginRequests, ImageInformation) {
   const WireRect whole6x4{0, 6, 0, 4};
   const ImageInfoCase cases[] = {
       {"a title of 510 bytes is sent", 510, true, {}, whole6x4, whole6x4},
@@ -94,7 +96,7 @@ TEST(PluginRequests, ImageInformation) {
     SCOPED_TRACE(c.name);
     TestDocument document = Document();
     document.filterRect = Rect(1, 1, 5, 3);
-    FilterCallBench bench(document);
+    FilterCallBench bench(document, GetParam());
     std::vector<uint8_t> title(c.titleBytes);
     for (size_t i = 0; i < title.size(); ++i) title[i] = uint8_t(i % 2 == 0 ? 'a' + i / 2 % 26 : 0);
     bench.Host().SetTitleBytes(title);
@@ -135,9 +137,9 @@ TEST(PluginRequests, ImageInformation) {
   }
 }
 
-TEST(PluginRequests, ParameterBuffersAndTheirReplies) {
+TEST_P(PluginRequests, ParameterBuffersAndTheirReplies) {
   // The block goes through "SetParams<pid>0", which is gone afterwards.
-  FilterCallBench bench(Document());
+  FilterCallBench bench(Document(), GetParam());
   bench.Host().SetDescriptor(0, {DescriptorValue::Text(HostCode("SEna"), "abc"),
                                  DescriptorValue::Long(HostCode("Intn"), 5)});
   const std::vector<uint8_t> block = EngineBlock(0);
@@ -162,8 +164,11 @@ TEST(PluginRequests, ParameterBuffersAndTheirReplies) {
   EXPECT_EQ(bench.Leftovers(), "");
 }
 
-TEST(PluginRequests, ParametersTheEngineRefusesFailTheStart) {
-  FilterCallBench bench(Document());
+TEST_P(PluginRequests, ParametersTheEngineRefusesFailTheStart) {
+  // The call ends without telling the engine to exit: only the test
+  // endpoint ends such an engine.
+  if (GetParam() == BenchEndpoint::kPlugin) GTEST_SKIP() << "the engine is left to end itself";
+  FilterCallBench bench(Document(), GetParam());
   bench.Host().SetDescriptor(0, {DescriptorValue::Text(HostCode("SEna"), "No such preset")});
   bench.Script("expect 2\nexpect 3\nexpect 10\nreply 11 i32@4=3\n");
   const TestHost::Run run = bench.Host().RunFilter();
@@ -172,8 +177,8 @@ TEST(PluginRequests, ParametersTheEngineRefusesFailTheStart) {
   EXPECT_EQ(bench.Leftovers(), "");
 }
 
-TEST(PluginRequests, TheNewLayerReplyIsTakenAsItCame) {
-  FilterCallBench bench(Document());
+TEST_P(PluginRequests, TheNewLayerReplyIsTakenAsItCame) {
+  FilterCallBench bench(Document(), GetParam());
   OfferNewLayer(bench.Host());
   bench.Host().SetDescriptor(1, {}, false);
   const std::string first32 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
@@ -219,7 +224,7 @@ struct DescriptorCase {
   std::vector<uint8_t> sent;  // the block of msgSetParameters
 };
 
-TEST(PluginRequests, TheDescriptorReplacesTheStoredParameters) {
+TEST_P(PluginRequests, TheDescriptorReplacesTheStoredParameters) {
   ParameterBlockWriter four;
   four.AddInt(HostCode("Intn"), 3);
   four.AddBool(HostCode("KWsf"), false);
@@ -240,7 +245,7 @@ TEST(PluginRequests, TheDescriptorReplacesTheStoredParameters) {
   stored.AddInt(HostCode("Old1"), 9);
   for (const DescriptorCase& c : cases) {
     SCOPED_TRACE(c.name);
-    FilterCallBench bench(Document());
+    FilterCallBench bench(Document(), GetParam());
     bench.Host().SetStoredParameters(stored.Bytes());
     bench.Host().SetDescriptor(0, c.keys);
     bench.Script("expect 2\nexpect 3\nexpect 10\nexpect 14\nexpect 12\nexpect 23\npost finished result=0\n"
@@ -263,8 +268,8 @@ using namespace scenario;
 
 // The host's colour services are probed over the nine pairs once while the
 // library stays loaded, however many entries a call makes.
-TEST(PluginRequests, ColourServicesAreProbedOncePerLoad) {
-  FilterCallBench bench(TestDocument(6, 4, 1, false, false));
+TEST_P(PluginRequests, ColourServicesAreProbedOncePerLoad) {
+  FilterCallBench bench(TestDocument(6, 4, 1, false, false), GetParam());
   bench.Script("expect 2\nexpect 3\nexpect 7\npost cancel\nexpect 25\nexpect 25\n");
   bench.Host().RunFilter();
   bench.Host().RunFilter();
@@ -272,5 +277,7 @@ TEST(PluginRequests, ColourServicesAreProbedOncePerLoad) {
   for (const std::string& line : bench.Host().Calls()) probes += line == "colorServices 1" ? 1 : 0;
   EXPECT_EQ(probes, 9);
 }
+
+INSTANTIATE_TEST_SUITE_P(Endpoints, PluginRequests, kEndpoints, EndpointName);
 
 }  // namespace

@@ -7,12 +7,22 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "ipc/wire/parameter_block.h"
 #include "support/plugin_host/fake_engine_script.h"
 #include "support/plugin_host/filter_call_bench.h"
 #include "support/plugin_host/test_host.h"
 
 namespace scenario {
+
+// A scenario run once through the test endpoint and once through the
+// plug-in's own.
+class OnEachEndpoint : public ::testing::TestWithParam<BenchEndpoint> {};
+inline const auto kEndpoints = ::testing::Values(BenchEndpoint::kTest, BenchEndpoint::kPlugin);
+inline std::string EndpointName(const ::testing::TestParamInfo<BenchEndpoint>& info) {
+  return info.param == BenchEndpoint::kTest ? "TestEndpoint" : "PluginEndpoint";
+}
 
 inline constexpr const char* kNewLayerId = "Velquor Daubery 4 New Layer Output";
 inline constexpr const char* kRestrictionId = "Velquor Daubery 4 New Layer 16-bit Restriction";

@@ -8,6 +8,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "ipc/ipc_names.h"
 #include "ipc/link_timings.h"
@@ -179,6 +181,9 @@ class FakeEngine : public ClientProxy {
           shm_unlink(SegmentName(ServerName(), held->second->FullName()).c_str());
           break;
         }
+        case Step::kWait:
+          std::this_thread::sleep_for(std::chrono::milliseconds(step.result));
+          break;
         case Step::kDie:
           Line("exit " + std::to_string(step.result));
           std::fflush(record_);

@@ -115,6 +115,11 @@ std::vector<Step> ParseSteps(const std::string& text) {
       step.kind = Step::kUnlink;
       if (!(tokens >> token)) Refuse(lineNo, "missing selector");
       step.selector = int32_t(Number(lineNo, token));
+    } else if (verb == "wait") {
+      step.kind = Step::kWait;
+      if (!(tokens >> token)) Refuse(lineNo, "missing milliseconds");
+      step.result = int32_t(Number(lineNo, token));
+      if (step.result < 0 || step.result > 60000) Refuse(lineNo, "wait beyond a minute");
     } else if (verb == "die") {
       step.kind = Step::kDie;
       step.result = 7;

@@ -12,6 +12,7 @@
 //   unlink <selector>              removes the name of the buffer the engine
 //                                  holds for that request; the mapping stays,
 //                                  so only a plug-in that kept it open reaches it
+//   wait <ms>                      sleeps, serving nothing meanwhile
 //   die [<exit code>]              ends the engine at once
 // Fields: u8@<offset>=<n>, i16@..., i32@..., rect@<offset>=l,t,r,b (the
 // program's order, written as the wire's), name@<offset>=<text>. In `expect`
@@ -41,14 +42,14 @@ struct Field {
 };
 
 struct Step {
-  enum Kind { kExpect, kReply, kSend, kPost, kParams, kDie, kUnlink } kind = kExpect;
+  enum Kind { kExpect, kReply, kSend, kPost, kParams, kDie, kUnlink, kWait } kind = kExpect;
   int line = 0;
   int32_t selector = 0;
   std::vector<Field> fields;
   int64_t bufferBytes = -1;  // send: -1 keeps or sizes the buffer by the request
   int fill = -1;             // send: every payload byte, before data
   std::vector<uint8_t> data;  // send: payload from offset 0; params: the block
-  int32_t result = 0;        // post finished; die: the exit code
+  int32_t result = 0;        // post finished; die: the exit code; wait: milliseconds
   std::string what;          // post: ok, cancel or finished
 };
 

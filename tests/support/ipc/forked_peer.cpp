@@ -142,6 +142,8 @@ std::vector<std::string> SegmentsStartingWith(const std::string& start) { return
 TestLinkPrefix::TestLinkPrefix() {
   static std::atomic<int> serial{0};
   prefix_ = "dauberytest" + std::to_string(getpid()) + "n" + std::to_string(serial++);
+  // Pids come round again: what a killed earlier run of this pid left is not ours.
+  for (const std::string& name : Segments()) shm_unlink(("/" + name).c_str());
   setenv("DAUBERY_IPC_PREFIX", prefix_.c_str(), 1);
 }
 

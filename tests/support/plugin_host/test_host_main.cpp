@@ -58,6 +58,18 @@ bool Report(const char* name, const TestHost& host, const TestHost::Run& run, co
   return run.committed;
 }
 
+// Whether the engine the step names is still running, looked at without
+// reaping it.
+void ReportKeptEngine(const std::vector<DescriptorValue>& step) {
+  for (const DescriptorValue& v : step) {
+    if (v.key != HostCode("NLri")) continue;
+    siginfo_t info{};
+    const bool running =
+        waitid(P_PID, id_t(v.integer), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+    std::printf("kept engine %d %s\n", int(v.integer), running ? "running" : "not running");
+  }
+}
+
 // Every engine that ended under this process, as it ends; false when one
 // is still running after the bound.
 bool ReapEngines() {
@@ -167,6 +179,7 @@ int main(int argc, char** argv) {
     // engine the step names and runs without a window.
     std::vector<DescriptorValue> step;
     host.RecordedStep(step);
+    if (reap) ReportKeptEngine(step);
     step.push_back(DescriptorValue::Bool(HostCode("NLap"), true));
     host.SetDescriptor(0, step);
     host.SetPlayingAction(true);

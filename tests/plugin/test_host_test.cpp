@@ -300,3 +300,48 @@ TEST_F(TestHostTest, HandlesPropertiesAndTheDescriptorBehaveAsAHostsDo) {
 }
 
 }  // namespace
+
+TEST_F(TestHostTest, DisplayPixelsDrawsTheMapAsBlueGreenRedClippedToTheSurface) {
+  TestHost host(Pattern(2, 2, 1));
+  host.Use(&ProbeEntry, &ProbeInfo);
+  // A 3 x 2 RGB map at (10, 20) with padded rows: pixel (x, y) is (x, y, 7).
+  std::vector<uint8_t> samples(2 * 10, 0xee);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) {
+      uint8_t* p = samples.data() + y * 10 + x * 3;
+      p[0] = uint8_t(10 + x), p[1] = uint8_t(20 + y), p[2] = 7;
+    }
+  DauberyPixelMap map{};
+  map.bounds = {20, 10, 22, 13};
+  map.imageMode = kDauberyModeRGBColor;
+  map.rowBytes = 10;
+  map.colBytes = 3;
+  map.planeBytes = 1;
+  map.baseAddr = samples.data();
+  struct Case {
+    DauberyRect32 source;
+    int32_t row, col;
+    std::vector<std::pair<int, int>> drawn;  // the surface's (column, row) pixels that get drawn
+  };
+  // Surface of 3 x 2; the source reaching past the map and the surface is clipped.
+  const Case cases[] = {
+      {{20, 10, 22, 13}, 0, 0, {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}}},
+      {{19, 11, 22, 14}, 0, 1, {{1, 1}, {2, 1}}},
+      {{21, 10, 22, 11}, 1, 2, {{2, 1}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> pixels(2 * 12, 0);
+    DauberyDisplaySurface surface{pixels.data(), 12, 3, 2};
+    g_probe = [&](int16_t, DauberyFilterRecord* r, int16_t*) {
+      r->displayPixels(&map, &c.source, c.row, c.col, &surface);
+    };
+    host.Call(kDauberySelectorStart);
+    std::vector<uint8_t> expected(2 * 12, 0);
+    for (const auto& [dx, dy] : c.drawn) {
+      const int x = c.source.left + dx - c.col, y = c.source.top + dy - c.row;
+      uint8_t* p = expected.data() + dy * 12 + dx * 3;
+      p[0] = 7, p[1] = uint8_t(y), p[2] = uint8_t(x);
+    }
+    EXPECT_EQ(pixels, expected) << "source top " << c.source.top << " left " << c.source.left;
+  }
+}

@@ -283,11 +283,34 @@ struct HostCallbacks {
     return 0;
   }
 
-  static int16_t DisplayPixels(const DauberyPixelMap*, const DauberyRect32* r, int32_t row, int32_t col, void*) {
+  static int16_t DisplayPixels(const DauberyPixelMap* map, const DauberyRect32* r, int32_t row, int32_t col,
+                               void* context) {
     std::string line = "displayPixels " + std::to_string(row) + " " + std::to_string(col);
     if (r) line += " " + RectText(Rect(r->left, r->top, r->right, r->bottom));
     H().Note(line);
+    if (map && r && context) Draw(*map, *r, row, col, *static_cast<DauberyDisplaySurface*>(context));
     return 0;
+  }
+  // A display without a colour profile: the map's samples as they are, as
+  // blue, green, red, clipped to the map and to the surface.
+  static void Draw(const DauberyPixelMap& map, const DauberyRect32& r, int32_t row, int32_t col,
+                   DauberyDisplaySurface& surface) {
+    if (!map.baseAddr || !surface.pixels || map.planeBytes < 1) return;
+    const bool grey = map.imageMode == kDauberyModeGrayScale;
+    const int64_t top = std::max(r.top, map.bounds.top), bottom = std::min(r.bottom, map.bounds.bottom);
+    const int64_t left = std::max(r.left, map.bounds.left), right = std::min(r.right, map.bounds.right);
+    const auto* base = static_cast<const uint8_t*>(map.baseAddr);
+    for (int64_t y = top; y < bottom; ++y) {
+      const int64_t dy = row + (y - r.top);
+      if (dy < 0 || dy >= surface.height) continue;
+      for (int64_t x = left; x < right; ++x) {
+        const int64_t dx = col + (x - r.left);
+        if (dx < 0 || dx >= surface.width) continue;
+        const uint8_t* from = base + (y - map.bounds.top) * map.rowBytes + (x - map.bounds.left) * map.colBytes;
+        uint8_t* to = surface.pixels + dy * surface.rowBytes + dx * 3;
+        for (int c = 0; c < 3; ++c) to[2 - c] = from[grey ? 0 : c * map.planeBytes];
+      }
+    }
   }
   static int16_t ColorServices(DauberyColorServicesInfo* info) {
     H().Note("colorServices " + std::to_string(info ? info->selector : -1));
@@ -301,6 +324,8 @@ struct HostCallbacks {
     H().messages_.push_back(std::string(caption ? caption : "") + ": " + (text ? text : ""));
   }
   static void ShowWaitNotice(int32_t shown) { H().Note("waitNotice " + std::to_string(shown)); }
+  // Kept apart from the call log, so logs stay as they were without it.
+  static void SetWaitNoticeText(const char* text) { H().waitNoticeTexts_.push_back(text ? text : ""); }
   static int32_t ActivationPoll() {
     H().Note("activationPoll");
     return 0;
@@ -585,6 +610,7 @@ void TestHost::BuildRecord() {
   platform_.showMessage = refusedCallbacks_.count(Callback::kMessage) ? nullptr : &HostCallbacks::ShowMessage;
   platform_.showWaitNotice = &HostCallbacks::ShowWaitNotice;
   platform_.activationPoll = &HostCallbacks::ActivationPoll;
+  platform_.setWaitNoticeText = &HostCallbacks::SetWaitNoticeText;
   record_.platformData = refusedCallbacks_.count(Callback::kPlatformData) ? nullptr : &platform_;
   big_ = DauberyBigDocument{};
   big_.imageSize32 = {h, w};

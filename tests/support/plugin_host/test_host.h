@@ -146,6 +146,8 @@ class TestHost {
   void ClearCalls() { calls_.clear(); }
   // The plug-in's messages to the user, as "caption: text".
   const std::vector<std::string>& Messages() const { return messages_; }
+  // The texts the plug-in gave for its wait notice, in order.
+  const std::vector<std::string>& WaitNoticeTexts() const { return waitNoticeTexts_; }
   // Suites acquired and not yet released; handles, descriptors and ZStrings alive.
   int OpenSuites() const { return openSuites_; }
   size_t LiveHandles() const { return handles_.size(); }
@@ -221,4 +223,5 @@ class TestHost {
   int openSuites_ = 0;
   std::vector<std::string> calls_;
   std::vector<std::string> messages_;
+  std::vector<std::string> waitNoticeTexts_;
 };

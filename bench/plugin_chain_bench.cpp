@@ -29,7 +29,7 @@
 #include "host/remote/parameter_block_map.h"
 #include "ipc/ipc_names.h"
 #include "media/media_registry.h"
-#include "params/four_char_code.h"
+#include "oil_preset_reference.h"
 #include "params/parameter_map.h"
 #include "plugin/filter_globals.h"
 #include "plugin/module_state.h"
@@ -75,17 +75,6 @@ void ReapEngines(int boundMs) {
     if (done < 0) return;  // no child left
     usleep(10000);
   }
-}
-
-// The factory oil preset by reference, as a recorded step names it.
-std::vector<uint8_t> OilPreset() {
-  using namespace Code;
-  ParameterMap reference = NewParameterMap();
-  reference.insert(SEca, QStringLiteral("Oil Paint"));
-  reference.insert(SEna, QStringLiteral("Fine Detail"));
-  reference.insert(SEus, false);
-  reference.insert(SEmo, false);
-  return EncodeParameterBlock(reference);
 }
 
 // The phases of one call as the host sees them, timed around its
@@ -307,7 +296,7 @@ bool MakeSetup(ChainSetup& setup) {
 
   setup.document = std::make_unique<TestDocument>(kWidth, kHeight, 1, false, false);
   setup.document->FillPattern(3);
-  setup.oilPreset = OilPreset();
+  setup.oilPreset = OilPresetReference();
   return true;
 }
 

@@ -8,7 +8,6 @@
 // apart. The process is a subreaper, so each call's engine is reaped here.
 #include <benchmark/benchmark.h>
 #include <sys/prctl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,7 +30,6 @@
 #include "media/media_registry.h"
 #include "oil_preset_reference.h"
 #include "params/parameter_map.h"
-#include "plugin/filter_globals.h"
 #include "plugin/module_state.h"
 #include "plugin/server_proxy.h"
 #include "render/pipeline/final_rendering_job.h"

@@ -17,18 +17,8 @@ file(REMOVE "${engine_link}")
 file(CREATE_LINK "../../../bin/daubery" "${engine_link}" SYMBOLIC)
 
 # The same choice of settings file as the installation record makes.
-set(home "$ENV{HOME}")
-string(REGEX REPLACE "(.)/+$" "\\1" home "${home}")
-set(settings_file "/etc/xdg/Velquor/Daubery 4.conf")
-string(LENGTH "${home}/" home_length)
-string(SUBSTRING "${prefix}/" 0 ${home_length} prefix_head)
-if(home MATCHES "^/." AND prefix_head STREQUAL "${home}/")
-  set(config_home "$ENV{XDG_CONFIG_HOME}")
-  if(NOT config_home MATCHES "^/")
-    set(config_home "${home}/.config")
-  endif()
-  set(settings_file "${config_home}/Velquor/Daubery 4.conf")
-endif()
+include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/engine_settings_file.cmake")
+daubery_engine_settings_file("${prefix}" settings_file)
 
 # Only a path the settings format keeps verbatim is written; the link alone
 # serves any other.

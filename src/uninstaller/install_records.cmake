@@ -72,18 +72,8 @@ file(CHMOD "${destdir}${log_file}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ
 # The engine-path setting the plug-in reads: the system's settings for a
 # system prefix, the user's for a prefix inside the home folder. Recorded
 # when the installation holds it.
-set(home "$ENV{HOME}")
-string(REGEX REPLACE "(.)/+$" "\\1" home "${home}")
-set(settings_file "/etc/xdg/Velquor/Daubery 4.conf")
-string(LENGTH "${home}/" home_length)
-string(SUBSTRING "${prefix}/" 0 ${home_length} prefix_head)
-if(home MATCHES "^/." AND prefix_head STREQUAL "${home}/")
-  set(config_home "$ENV{XDG_CONFIG_HOME}")
-  if(NOT config_home MATCHES "^/")
-    set(config_home "${home}/.config")
-  endif()
-  set(settings_file "${config_home}/Velquor/Daubery 4.conf")
-endif()
+include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/engine_settings_file.cmake")
+daubery_engine_settings_file("${prefix}" settings_file)
 set(server_paths "")
 if(EXISTS "${destdir}${settings_file}")
   file(STRINGS "${destdir}${settings_file}" server_path_lines REGEX "^[ \t]*ServerPath[ \t]*=")

@@ -32,6 +32,7 @@
 #include "ipc/proxy_channel.h"
 #include "ipc/wire/messages.h"
 #include "masks/mask_layer_set.h"
+#include "oil_preset_reference.h"
 #include "params/four_char_code.h"
 #include "params/parameter_map.h"
 #include "render/pipeline/final_rendering_job.h"
@@ -403,22 +404,11 @@ class EndToEndServerTest : public ::testing::Test {
     return list;
   }
 
-  // The factory oil preset by reference, as a recorded step would name it.
-  static std::vector<uint8_t> OilPreset() {
-    using namespace Code;
-    ParameterMap reference = NewParameterMap();
-    reference.insert(SEca, QStringLiteral("Oil Paint"));
-    reference.insert(SEna, QStringLiteral("Fine Detail"));
-    reference.insert(SEus, false);
-    reference.insert(SEmo, false);
-    return EncodeParameterBlock(reference);
-  }
-
   // A forked plug-in making `call`; it starts the engine, whose process id
   // comes from the pid file the plug-in writes (0 when it never started).
   std::unique_ptr<ForkedPeer> StartPluginCall(const Call& call, pid_t* engine) {
     const std::string folder = folder_.path().toStdString();
-    const std::vector<uint8_t> preset = OilPreset();
+    const std::vector<uint8_t> preset = OilPresetReference();
     const std::vector<std::string> environment = Environment();
     auto plugin = std::make_unique<ForkedPeer>([&](ForkedPeer& self) {
       PluginCall run(self, call, {DAUBERY_EXECUTABLE, std::string("-server:") + kServer}, environment, folder,

@@ -10,15 +10,14 @@
 
 namespace {
 
+// One host selection (or none) within a 4 x 3 image and the mask it makes.
 struct MaskCase {
   const char *name;
   int depth;
-  bool haveMask;
-  Rect filter;                 // within a 4 x 3 image
-  std::vector<uint8_t> select; // 4 x 3 host selection when haveMask
+  Rect filter;
+  const std::vector<uint8_t> *selection; // null: the host has none
   int32_t result;
-  bool hasBuffer;
-  Rect bounds;
+  Rect bounds; // the buffer's rectangle; empty: no buffer
   bool fully;
   std::vector<double> samples; // the buffer's samples, row by row
 };
@@ -42,91 +41,30 @@ TEST(PluginMaskTable, SelectionBecomesTheRunsMask) {
   const std::vector<uint8_t> blob = {0, 0, 0, 0, 0, 255, 254, 0, 0, 1, 255, 0};
   const std::vector<uint8_t> zero(12, 0);
   const std::vector<uint8_t> full(12, 255);
+  const Rect cropped(1, 1, 3, 3);
+  const Rect inner(1, 1, 3, 2);
+  const Rect lower(0, 1, 4, 3);
   const MaskCase cases[] = {
-      {"no selection, whole image: no buffer",
-       8,
-       false,
-       whole,
-       {},
-       0,
-       false,
-       {},
-       true,
-       {}},
-      {"no selection, smaller filter: a constant buffer",
-       16,
-       false,
-       Rect(1, 1, 3, 2),
-       {},
-       0,
-       true,
-       Rect(1, 1, 3, 2),
-       true,
-       {32768, 32768}},
-      {"8-bit selection cropped to its bounds",
-       8,
-       true,
-       whole,
-       blob,
-       0,
-       true,
-       Rect(1, 1, 3, 3),
-       false,
-       {255, 254, 1, 255}},
-      {"16-bit samples",
-       16,
-       true,
-       whole,
-       blob,
-       0,
-       true,
-       Rect(1, 1, 3, 3),
-       false,
-       {32768, 32640, 129, 32768}},
-      {"float samples",
-       32,
-       true,
-       whole,
-       blob,
-       0,
-       true,
-       Rect(1, 1, 3, 3),
-       false,
-       {1.0, 254.0f / 255.0f, 1.0f / 255.0f, 1.0}},
-      {"a smaller filter rectangle is not cropped",
-       8,
-       true,
-       Rect(0, 1, 4, 3),
-       blob,
-       0,
-       true,
-       Rect(0, 1, 4, 3),
-       false,
-       {0, 255, 254, 0, 0, 1, 255, 0}},
-      {"16-bit, everything selected", 16, true, whole, full, 0, true, whole,
-       true, std::vector<double>(12, 32768)},
-      {"nothing selected keeps the whole rectangle, all zero", 8, true, whole,
-       zero, 0, true, whole, false, std::vector<double>(12, 0)},
-      {"depth 24 with a selection",
-       24,
-       true,
-       whole,
-       blob,
-       -1,
-       false,
-       {},
-       false,
-       {}},
-      {"depth 12 without a selection",
-       12,
-       false,
-       Rect(1, 1, 3, 2),
-       {},
-       -1,
-       false,
-       {},
-       true,
-       {}},
+      // name, depth, filter, selection,
+      // result, bounds, fully selected, samples
+      {"no selection, whole image: no buffer", 8, whole, nullptr,
+       0, {}, true, {}},
+      {"no selection, smaller filter: a constant buffer", 16, inner, nullptr,
+       0, inner, true, {32768, 32768}},
+      {"8-bit selection cropped to its bounds", 8, whole, &blob,
+       0, cropped, false, {255, 254, 1, 255}},
+      {"16-bit samples", 16, whole, &blob,
+       0, cropped, false, {32768, 32640, 129, 32768}},
+      {"float samples", 32, whole, &blob,
+       0, cropped, false, {1.0, 254.0f / 255.0f, 1.0f / 255.0f, 1.0}},
+      {"a smaller filter rectangle is not cropped", 8, lower, &blob,
+       0, lower, false, {0, 255, 254, 0, 0, 1, 255, 0}},
+      {"16-bit, everything selected", 16, whole, &full,
+       0, whole, true, std::vector<double>(12, 32768)},
+      {"nothing selected keeps the whole rectangle, all zero", 8, whole, &zero,
+       0, whole, false, std::vector<double>(12, 0)},
+      {"depth 24 with a selection", 24, whole, &blob, -1, {}, false, {}},
+      {"depth 12 without a selection", 12, inner, nullptr, -1, {}, true, {}},
   };
   for (const MaskCase &c : cases) {
     SCOPED_TRACE(c.name);
@@ -138,8 +76,9 @@ TEST(PluginMaskTable, SelectionBecomesTheRunsMask) {
                               int16_t(c.filter.right)};
     host.big.filterRect32 = {c.filter.top, c.filter.left, c.filter.bottom,
                              c.filter.right};
-    host.record.haveMask = c.haveMask ? 1 : 0;
-    host.mask = c.select;
+    host.record.haveMask = c.selection != nullptr ? 1 : 0;
+    if (c.selection != nullptr)
+      host.mask = *c.selection;
     LoopbackCall link(host, false);
     std::unique_ptr<KWImageBuffer> mask;
     bool fromTransparency = true, fully = !c.fully;
@@ -148,7 +87,7 @@ TEST(PluginMaskTable, SelectionBecomesTheRunsMask) {
         [&] { result = ReadSelectionMask(mask, fromTransparency, fully); });
     EXPECT_EQ(result, c.result);
     EXPECT_FALSE(fromTransparency);
-    ASSERT_EQ(mask != nullptr, c.hasBuffer);
+    ASSERT_EQ(mask != nullptr, !c.bounds.IsEmpty());
     if (c.result != 0)
       continue;
     EXPECT_EQ(fully, c.fully);

@@ -143,39 +143,35 @@ constexpr int32_t kBadParameter = -50;
 
 // ---- descriptor values ----
 
-DescriptorValue DescriptorValue::Text(int32_t key, std::string text, bool zstring) {
+namespace {
+// A key of the given type with every value field at its default.
+DescriptorValue KeyOfType(int32_t key, int32_t type) {
   DescriptorValue v;
   v.key = key;
-  v.type = HostCode("TEXT");
+  v.type = type;
+  return v;
+}
+}  // namespace
+
+DescriptorValue DescriptorValue::Text(int32_t key, std::string text, bool zstring) {
+  DescriptorValue v = KeyOfType(key, HostCode("TEXT"));
   v.zstring = zstring;
   v.text = std::move(text);
   return v;
 }
-DescriptorValue DescriptorValue::Long(int32_t key, int32_t value) {
-  DescriptorValue v;
-  v.key = key;
-  v.type = HostCode("long");
-  v.integer = value;
-  return v;
-}
+DescriptorValue DescriptorValue::Long(int32_t key, int32_t value) { return Other(key, HostCode("long"), value); }
 DescriptorValue DescriptorValue::Double(int32_t key, double value) {
-  DescriptorValue v;
-  v.key = key;
-  v.type = HostCode("doub");
+  DescriptorValue v = KeyOfType(key, HostCode("doub"));
   v.real = value;
   return v;
 }
 DescriptorValue DescriptorValue::Bool(int32_t key, bool value) {
-  DescriptorValue v;
-  v.key = key;
-  v.type = HostCode("bool");
+  DescriptorValue v = KeyOfType(key, HostCode("bool"));
   v.boolean = value;
   return v;
 }
 DescriptorValue DescriptorValue::Other(int32_t key, int32_t type, int32_t value) {
-  DescriptorValue v;
-  v.key = key;
-  v.type = type;
+  DescriptorValue v = KeyOfType(key, type);
   v.integer = value;
   return v;
 }

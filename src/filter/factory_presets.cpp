@@ -106,19 +106,20 @@ QList<FactoryPreset> FactoryPresets() {
                   {{COsm, CObm}, {STtr, 50}, {PTth, 100}})
 
           // Watercolour keeps the photo's colour (a wash only glazes it) and
-          // lays washes dense enough that the top ones keep their edges over
-          // the ones beneath; the paper tooth shows through as granulation
-          // and the lightest places stay paper. The paper's spread of the
-          // colour about its grey is held back by the saturation.
+          // lays washes loose enough that each keeps its pooled edge over the
+          // ones beneath, with little pull back toward the photo; the paper
+          // tooth shows through as granulation and the lightest places stay
+          // paper. The paper's spread of the colour about its grey is held
+          // back by the saturation. The three differ in brush, size and paper.
           << Look(FiWA, "Watercolor", "Fine Wash", "Small brushes that keep the detail.",
-                  {{PTbs, 8}, {PTet, 45}, {PTco, 75}, {PTma, 30}, {COcv, 10}, {CVpa, 50}, {CVcs, 25}, {COsb, -20},
+                  {{PTbs, 10}, {PTet, 10}, {PTco, 65}, {PTma, 30}, {COcv, 10}, {CVpa, 60}, {CVcs, 10}, {COsb, -15},
                    {COcb, 0}, {CObb, 3}, {CVpt, FourCC("CVpC")}})
           << Look(FiWA, "Watercolor", "Loose Wash", "Big, wet strokes of varied color.",
-                  {{PTbs, 26}, {PTbp, 2}, {PTet, 45}, {PTco, 65}, {PTma, 75}, {COcv, 35}, {CVpa, 60}, {CVcs, 30},
-                   {COsb, -15}, {COcb, 0}, {CObb, 8}, {CVpt, FourCC("CVpG")}})
+                  {{PTbs, 40}, {PTbp, 3}, {PTet, 25}, {PTco, 45}, {PTma, 70}, {COcv, 30}, {CVpa, 70}, {CVcs, 30},
+                   {COsb, -20}, {COcb, 0}, {CObb, 6}, {CVpt, FourCC("CVpG")}})
           << Look(FiWA, "Watercolor", "Cold-Press Paper", "A coarse watercolor paper.",
-                  {{PTbs, 18}, {PTbp, 3}, {PTet, 35}, {PTco, 70}, {PTma, 50}, {COcv, 15}, {CVpa, 90}, {CVcs, 40},
-                   {COsb, -30}, {COcb, 0}, {CObb, 4}, {CVpt, FourCC("CVpG")}})
+                  {{PTbs, 26}, {PTbp, 2}, {PTet, 20}, {PTco, 50}, {PTma, 45}, {COcv, 15}, {CVpa, 100}, {CVcs, 60},
+                   {COsb, -25}, {COcb, 0}, {CObb, 3}, {CVpt, FourCC("CVpG")}})
 
           << Look(FiPO, "Pointillism", "Fine Dots", "Small, dense dots.",
                   {{PTbs, 8}, {PTco, 75}, {PTet, 30}})

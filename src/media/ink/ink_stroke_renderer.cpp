@@ -103,11 +103,16 @@ void BuildEdgeMask(SingleChannelImage<T>& mask, const ToneFeatures& f, const Ima
                    float photorealism, float strengthScale, int reach, AbortTester* abort) {
   const Rect& r = mask.GetRect();
   mask.Fill(T(0), r);
+  // Most pixels are no edge at all: their darker side is not looked for.
+  const double weakest = 0.08 - 0.02 * double(photorealism);
   for (int y = r.top; y < r.bottom; ++y) {
     if (abort) abort->ThrowIfAborted();
-    for (int x = r.left; x < r.right; ++x)
-      if (InkEdgeInked(f.strength.At(x, y) * strengthScale, DarkerSide(f.luminance, x, y, reach), photorealism))
+    for (int x = r.left; x < r.right; ++x) {
+      const float strength = f.strength.At(x, y) * strengthScale;
+      if (!(double(strength) > weakest)) continue;
+      if (InkEdgeInked(strength, DarkerSide(f.luminance, x, y, reach), photorealism))
         mask.At(x, y) = T(SourceAlpha(source, x, y) * Full<T>());
+    }
   }
 }
 

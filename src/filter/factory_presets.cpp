@@ -78,11 +78,11 @@ QList<FactoryPreset> FactoryPresets() {
                    {CVpt, FourCC("CVp5")}})
 
           << Look(FiIN, "Ink", "Fine Pen", "A fine nib and close detail.",
-                  {{PTbs, 8}, {PTet, 95}, {PTco, 85}, {PTma, 40}, {PTbp, 3}})
+                  {{PTbs, 8}, {PTet, 100}, {PTco, 85}, {PTma, 40}, {PTbp, 3}})
           << Look(FiIN, "Ink", "Bold Brush Pen", "Long, broad strokes of a brush pen.",
-                  {{PTbs, 35}, {PTma, 70}, {PTco, 70}, {PTet, 90}, {COcb, 20}, {PIsd, 135}, {PTbp, 2}})
+                  {{PTbs, 30}, {PTma, 70}, {PTco, 85}, {PTet, 100}, {COcb, 20}, {CObb, -15}, {PIsd, 135}, {PTbp, 1}})
           << Look(FiIN, "Ink", "Aged Paper", "Ink on an old, yellowed paper.",
-                  {{CVct, agedPaper}, {CVpa, 50}, {PTbs, 15}, {PTma, 55}, {PTco, 85}, {PTet, 70}, {PTbp, 3},
+                  {{CVct, agedPaper}, {CVpa, 50}, {PTbs, 15}, {PTma, 55}, {PTco, 85}, {PTet, 85}, {PTbp, 3},
                    {CVpt, FourCC("CVp4")}})
 
           // Colour pencil lies on drawing paper whose tooth breaks the

@@ -1,6 +1,7 @@
 #include "media/ink/ink_stroke_renderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "masks/mask_layer_set.h"
@@ -19,6 +20,13 @@ using namespace Code;
 namespace {
 
 constexpr int kOperationsPerLayer = 20;
+// The edge thresholds read right on a picture of this mean side.
+constexpr double kEdgeReferenceSide = 1000.0;
+constexpr int kMaximumEdgeReach = 32;
+// Luminance fractions at full coverage, scaled by the coverage: at and
+// below full the ink is solid, above end the strokes alone decide.
+constexpr double kSolidFull = 0.03;
+constexpr double kSolidEnd = 0.14;
 constexpr int kToneSlot = 0;
 constexpr int kEdgeSlot = 1;
 
@@ -73,17 +81,38 @@ double SourceAlpha(const Image<T>& source, int x, int y) {
   return double(source.PixelAddress(x, y)[source.format.AlphaIndex()]) / Full<T>();
 }
 
-// Where the edge dabs may ink: the source's alpha where the test passes.
+// The darkest luminance at (x, y) and at reach pixels on either side of it
+// across and along the rows: the tone of an edge's darker side.
+int DarkerSide(const SingleChannelImage<unsigned short>& luminance, int x, int y, int reach) {
+  const Rect& r = luminance.GetRect();
+  int darkest = luminance.At(x, y);
+  const Point around[4] = {{x - reach, y}, {x + reach, y}, {x, y - reach}, {x, y + reach}};
+  for (const Point& p : around) {
+    const Point at = r.ReflectPoint(p);
+    darkest = std::min(darkest, int(luminance.At(at.x, at.y)));
+  }
+  return darkest;
+}
+
+// Where the edge dabs may ink: the source's alpha where the test passes. The
+// strength is per pixel of the tile, so it is scaled to a picture of the
+// reference side; the tone tested is the edge's darker side, so the outline
+// of a light shape on a darker ground is drawn.
 template <typename T>
 void BuildEdgeMask(SingleChannelImage<T>& mask, const ToneFeatures& f, const Image<T>& source,
-                   float photorealism, AbortTester* abort) {
+                   float photorealism, float strengthScale, int reach, AbortTester* abort) {
   const Rect& r = mask.GetRect();
   mask.Fill(T(0), r);
+  // Most pixels are no edge at all: their darker side is not looked for.
+  const double weakest = 0.08 - 0.02 * double(photorealism);
   for (int y = r.top; y < r.bottom; ++y) {
     if (abort) abort->ThrowIfAborted();
-    for (int x = r.left; x < r.right; ++x)
-      if (InkEdgeInked(f.strength.At(x, y), f.luminance.At(x, y), photorealism))
+    for (int x = r.left; x < r.right; ++x) {
+      const float strength = f.strength.At(x, y) * strengthScale;
+      if (!(double(strength) > weakest)) continue;
+      if (InkEdgeInked(strength, DarkerSide(f.luminance, x, y, reach), photorealism))
         mask.At(x, y) = T(SourceAlpha(source, x, y) * Full<T>());
+    }
   }
 }
 
@@ -134,7 +163,7 @@ void KeepWithinCoverage(Image<T>& layer, const SingleChannelImage<unsigned short
 
 template <typename T>
 void ShapeByTone(Image<T>& layer, const SingleChannelImage<unsigned short>& luminance, const Image<T>& source,
-                 AbortTester* abort, ProgressUpdateSink* progress) {
+                 float coverage, AbortTester* abort, ProgressUpdateSink* progress) {
   const Rect& r = layer.GetRect();
   const Rect& lr = luminance.GetRect();
   const Rect& sr = source.GetRect();
@@ -151,13 +180,14 @@ void ShapeByTone(Image<T>& layer, const SingleChannelImage<unsigned short>& lumi
         for (int c = first; c < first + colors; ++c) p[c] = T(std::min(full, (int64_t(p[c]) * full + a / 2) / a));
       const Point at = lr.ReflectPoint(Point{x, y});
       const int lum = luminance.At(at.x, at.y);
+      const int64_t inked = std::max(a, int64_t(InkSolidFloor(lum, int(full), coverage)));
       int shaped;
       if constexpr (sizeof(T) == 1) {
         const int j = 255 - ((lum * 255 + 16384) >> 15);
-        shaped = InkOverlay8(InkOverlay8(int(a), j), j);
+        shaped = InkOverlay8(InkOverlay8(int(inked), j), j);
       } else {
         const int j = 32768 - lum;
-        shaped = InkOverlay16(InkOverlay16(int(a), j), j);
+        shaped = InkOverlay16(InkOverlay16(int(inked), j), j);
       }
       if (source.format.hasAlpha) {
         const Point s = sr.ClampPoint(Point{x, y});
@@ -177,6 +207,27 @@ const std::vector<V>& ListAt(const std::vector<std::vector<V>>& lists, int i) {
 }
 
 }  // namespace
+
+int InkSolidFloor(int luminance, int full, float coverage) {
+  const double c = std::clamp(double(coverage), 0.0, 1.0);
+  const double end = kSolidEnd * c;
+  if (!(end > 0.0)) return luminance == 0 ? full : 0;
+  const double t = (end - double(luminance) / 32768.0) / (end - kSolidFull * c);
+  return int(std::clamp(t, 0.0, 1.0) * full);
+}
+
+float InkEdgeStrengthScale(const StrokeSettings& settings, double scale) {
+  const Rect& d = settings.documentRect;
+  const double meanSide = (double(int64_t(d.right) - d.left) + double(int64_t(d.bottom) - d.top)) * 0.5;
+  const double side = scale > 0.0 ? meanSide / scale : meanSide;
+  // A smaller picture's edges are as sharp as its pixels allow, not sharper.
+  return float(std::max(1.0, side / kEdgeReferenceSide));
+}
+
+int InkEdgeReach(const StrokeSettings& settings) {
+  const double sigma = 0.25 * double(settings.brushSize) * settings.smoothingFactor;
+  return std::clamp(int(std::ceil(2.0 * sigma)) + 1, 1, kMaximumEdgeReach);
+}
 
 bool InkEdgeInked(float strength, int luminance, float photorealism) {
   const double p = double(photorealism);
@@ -217,6 +268,8 @@ void InkStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const Stro
   const float size = settings.brushSize;
   const WorkToImageTransformF transform = settings.WorkToImageTransformF(context.scale);
   const float dabWidth = InkMinimumDabWidth(context.scale);
+  const float edgeScale = InkEdgeStrengthScale(settings, context.scale);
+  const int edgeReach = InkEdgeReach(settings);
   const BrushTexture& group = *textures->GetBrush(GetIntParameter(params, PTbp));
   {
     ProgressRange toneRange(&baseRange, 0.0, 0.2);
@@ -231,7 +284,7 @@ void InkStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const Stro
     const std::unique_ptr<Image<T>> edges = EmptyLayerLike(layer);
     DrawDabs(edgeStrokes, *edges, layerRect, group, kEdgeSlot, size, transform, dabWidth, image, &abort, &edgeRange);
     SingleChannelImage<T> mask(featureRect);
-    BuildEdgeMask(mask, tone, source, p, &abort);
+    BuildEdgeMask(mask, tone, source, p, edgeScale, edgeReach, &abort);
     MultiplyByMask<T>(*edges, mask, featureRect, &abort, &maskRange);
     CompositeOverInRect<T>(layerRect, *edges, layer);
   }
@@ -264,13 +317,14 @@ void InkStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const Stro
     DrawDabs(ListAt(areaEdgeStrokes, k), *edges, layerRect, areaGroup, kEdgeSlot, size, transform, dabWidth, image, &abort,
              &edgeRange);
     SingleChannelImage<T> edgeMask(featureRect);
-    BuildEdgeMask(edgeMask, tone, source, AdjustFractionByRelative(p, values.GetRelativeAmount(BEpr)), &abort);
+    BuildEdgeMask(edgeMask, tone, source, AdjustFractionByRelative(p, values.GetRelativeAmount(BEpr)), edgeScale,
+                  edgeReach, &abort);
     MultiplyByMask<T>(*edges, edgeMask, featureRect, &abort, &maskRange);
     CompositeOverInRect<T>(inked->GetRect(), *edges, *inked);
     BlendThroughMask<T>(box, layer, *inked, *mask);
   }
 
-  ShapeByTone(layer, tone.luminance, source, &abort, &shapeRange);
+  ShapeByTone(layer, tone.luminance, source, c, &abort, &shapeRange);
 }
 
 template class InkStrokeRenderer<unsigned char, unsigned char>;

@@ -47,6 +47,20 @@ class InkStrokeRenderer {
   std::vector<std::vector<BrushDab>> areaEdgeStrokes;
 };
 
+// The least ink (of full) a place of this luminance (0..32768) takes before
+// the tone shaping: the darkest places are inked solid, where the strokes
+// alone would leave paper between them. The dark band it fills grows with
+// the coverage; at coverage 0 only pure black is filled.
+int InkSolidFloor(int luminance, int full, float coverage);
+
+// The factor that brings the tile's per-pixel edge strength on a picture
+// larger than the reference side (its blurred edges spread over more pixels)
+// to that side, at any preview scale; 1 on smaller pictures.
+float InkEdgeStrengthScale(const StrokeSettings& settings, double scale);
+
+// How far beside an edge its darker side is looked for, in tile pixels.
+int InkEdgeReach(const StrokeSettings& settings);
+
 // The edge test of the ink: strength above 0.08 - 0.02 p and luminance below
 // 0.55 p^2 + 0.3 of white, at photorealism p.
 bool InkEdgeInked(float strength, int luminance, float photorealism);

@@ -35,9 +35,11 @@ MediumRenderRow InkRenderRow() {
   // The ink layers of the two depths agree closely (mean 0.33 of a level,
   // 0.16 % of the pixels beyond 3). The finished 8-bit picture moves further
   // through the coverage smoothing's truncating mean and the finishing's
-  // 8-bit steps. Measured with the factory settings: mean 1.04, 98.8 % within
-  // 3. The bounds hold that, so a new loss shows.
-  row.depths = {{{"", defaults}, 1.1, {{3, 0.985}}}};
+  // 8-bit steps, and the darkest places, inked solid, end where the
+  // luminance crosses a level that the 8-bit luminance reaches a step apart.
+  // Measured with the factory settings: mean 1.42, 97.8 % within 3. The
+  // bounds hold that, so a new loss shows.
+  row.depths = {{{"", defaults}, 1.5, {{3, 0.975}}}};
 
   const struct {
     int key;

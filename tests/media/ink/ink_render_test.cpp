@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -127,6 +128,91 @@ TYPED_TEST(InkRenderTest, ANavyPatchIsInkedLikeTheGreyOfItsLightness) {
     if (coverage >= 60) {
       EXPECT_LT(media_test::MeanFraction(*inked), 0.47) << coverage;
     }
+  }
+}
+
+// Share of the pixels of area whose first colour sample is at most the
+// fraction of full.
+template <typename T>
+double ShareAtMost(const Image<T>& image, const Rect& area, double fraction) {
+  const int first = image.format.FirstColorIndex();
+  int64_t dark = 0;
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x)
+      if (image.PixelAddress(x, y)[first] <= fraction * Full<T>()) ++dark;
+  return double(dark) / double(area.Area());
+}
+
+// A near-black place is solid ink: the strokes alone leave paper between
+// them (not a fifth of such a patch came out black), which reads as a
+// scribbled knot where a pupil should be black.
+TYPED_TEST(InkRenderTest, ANearBlackPatchIsInkedSolid) {
+  using T = TypeParam;
+  const auto black = media_test::FlatPicture<T>(8, 8, 10, 160, 120);
+  for (const int coverage : {50, 85, 100}) {
+    ParameterMap params = ink_test::InkDefaults();
+    params.insert(Code::PTco, coverage);
+    RenderDriver driver;
+    const auto out = Rendered(driver, params, *black);
+    ASSERT_TRUE(out);
+    EXPECT_GE(ShareAtMost(*out, out->GetRect(), 0.1), 0.99) << coverage;
+  }
+}
+
+// A light disc on a lighter-grey ground of the given side, centred.
+template <typename T>
+std::shared_ptr<Image<T>> LightDisc(int side) {
+  auto image = media_test::FlatPicture<T>(200, 200, 200, side, side);
+  const int white = 235 * Full<T>() / 255;
+  const int first = image->format.FirstColorIndex();
+  const double radius = side * 0.3, centre = side * 0.5;
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x)
+      if (std::hypot(x + 0.5 - centre, y + 0.5 - centre) < radius)
+        for (int c = 0; c < 3; ++c) image->PixelAddress(x, y)[first + c] = T(white);
+  return image;
+}
+
+// Share of the directions from the disc's centre in which the band about
+// its outline holds ink (a pixel below half of full).
+template <typename T>
+double OutlineInked(const Image<T>& image) {
+  const int side = image.GetRect().Width();
+  const double radius = side * 0.3, centre = side * 0.5, band = std::max(3.0, side * 0.01);
+  const int first = image.format.FirstColorIndex();
+  constexpr int kDirections = 360;
+  int inked = 0;
+  for (int k = 0; k < kDirections; ++k) {
+    const double angle = 2.0 * M_PI * k / kDirections;
+    bool found = false;
+    for (double d = radius - band; d <= radius + band && !found; d += 0.5) {
+      const int x = int(centre + d * std::cos(angle)), y = int(centre + d * std::sin(angle));
+      found = image.PixelAddress(x, y)[first] < Full<T>() / 2;
+    }
+    if (found) ++inked;
+  }
+  return double(inked) / kDirections;
+}
+
+// The outline of a light shape on a light ground is drawn: the edge test
+// reads the tone of the edge's darker side (tested at the edge itself, the
+// light disc was left without an outline), and the edge strength is taken
+// at the scale of the picture, so a larger picture of the same disc, whose
+// per-pixel gradients are softer, keeps its outline (a quarter of it was
+// left). Nothing but the outline is inked: both tones lie above the
+// coverage.
+TYPED_TEST(InkRenderTest, TheOutlineOfALightShapeIsDrawnAtEverySize) {
+  using T = TypeParam;
+  ParameterMap params = ink_test::InkDefaults();
+  params.insert(Code::PTet, 100);
+  params.insert(Code::PTco, 50);
+  for (const int side : {240, 2000}) {
+    RenderDriver driver;
+    const auto out = Rendered(driver, params, *LightDisc<T>(side));
+    ASSERT_TRUE(out);
+    EXPECT_GE(OutlineInked(*out), 0.3) << side;
+    const Rect centre(side * 2 / 5, side * 2 / 5, side * 3 / 5, side * 3 / 5);
+    EXPECT_EQ(ShareAtMost(*out, centre, 0.5), 0.0) << side;
   }
 }
 

@@ -302,6 +302,8 @@ class RemoteHostAdapter : public IHostAdapter, public ClientProxy, public Progre
   std::atomic<bool> maskFetchFailed{false};
   bool outputOnNewLayer = false;
   bool outputAckPending = false;
+  // The plug-in's status for the last block it refused (0: none refused).
+  int32_t outputRefusal = 0;
   bool windowShownOrRenderRequested = false;
   // The lost-link path ran; it runs once.
   bool linkGone = false;

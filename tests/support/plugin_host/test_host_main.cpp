@@ -4,12 +4,18 @@
 //
 //   daubery-testhost <plug-in.so> [--depth 8|16] [--size WxH] [--transparency]
 //                    [--selection] [--case N] [--info]
+//                    [--silent] [--parameters <file>]
+// --silent: descriptor parameters with play mode 0 and no descriptor (no
+// window); --parameters: the stored parameters block, read from the file.
 // Exit code: 0 when the call committed its result, 1 when it did not, 2 for
 // bad arguments or a library that cannot be loaded.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "support/plugin_host/test_host.h"
 
@@ -18,7 +24,7 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: daubery-testhost <plug-in.so> [--depth 8|16] [--size WxH] [--transparency] [--selection] "
-               "[--case N] [--info]\n");
+               "[--case N] [--info] [--silent] [--parameters <file>]\n");
   return 2;
 }
 
@@ -29,6 +35,8 @@ int main(int argc, char** argv) {
   const std::string path = argv[1];
   int depth = 8, width = 64, height = 48, filterCase = 1;
   bool transparency = false, selection = false, infoOnly = false;
+  bool silent = false;
+  const char* parametersFile = nullptr;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
     auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -49,6 +57,11 @@ int main(int argc, char** argv) {
       selection = true;
     } else if (arg == "--info") {
       infoOnly = true;
+    } else if (arg == "--silent") {
+      silent = true;
+    } else if (arg == "--parameters") {
+      parametersFile = next();
+      if (!parametersFile) return Usage();
     } else {
       return Usage();
     }
@@ -67,6 +80,12 @@ int main(int argc, char** argv) {
   std::printf("menu name: %s\ncategory: %s\nenable rule: %s\nentry: %s\n", description.menuName.c_str(),
               description.category.c_str(), description.enableRule.c_str(), description.entryName.c_str());
   if (infoOnly) return description.valid ? 0 : 1;
+  if (silent) host.SetDescriptor(0, {}, false);
+  if (parametersFile) {
+    std::ifstream in(parametersFile, std::ios::binary);
+    if (!in) return Usage();
+    host.SetStoredParameters(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
+  }
   const TestHost::Run run = host.RunFilter();
   for (const std::string& call : host.Calls()) std::printf("%s\n", call.c_str());
   for (const std::string& message : host.Messages()) std::printf("message: %s\n", message.c_str());

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -379,7 +380,12 @@ INSTANTIATE_TEST_SUITE_P(
                       DocumentCase{"8-bit layer with transparency", 1200, 900, 1, true, DocumentCase::kNone},
                       DocumentCase{"1 x 1", 1, 1, 1, false, DocumentCase::kNone},
                       DocumentCase{"a one-pixel selection", 64, 48, 1, false, DocumentCase::kOnePixel}),
-    [](const ::testing::TestParamInfo<DocumentCase>& info) { return "Case" + std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<DocumentCase>& info) {
+      std::string name;
+      for (const char* c = info.param.what; *c != '\0'; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+      return name;
+    });
 
 // Failures while the engine renders.
 
@@ -484,6 +490,20 @@ TEST_F(PluginEndToEndTest, AKilledHostEndsItsEngineWithTheLostPluginText) {
   text << in.rdbuf();
   EXPECT_NE(text.str().find("An unexpected error has occurred.  The filter will now exit."), std::string::npos)
       << text.str();
+}
+
+TEST_F(PluginEndToEndTest, UnloadingDuringACallEndsTheEngineAndLeavesNoSegment) {
+  const TestDocument original = MakeDocument({"", 64, 48, 1, false, DocumentCase::kNone});
+  std::unique_ptr<TestHost> host = LoadedHost(original);
+  host->Call(kDauberySelectorParameters);
+  ASSERT_EQ(host->Call(kDauberySelectorPrepare), 0);
+  ASSERT_EQ(host->Call(kDauberySelectorStart), 0);
+  ASSERT_EQ(Children().size(), 1u);
+  // The host unloads the library with the call still open: the engine finds
+  // its plug-in's channel gone.
+  host.reset();
+  std::string left;
+  EXPECT_TRUE(NothingLeftWithin(6000, &left)) << left;
 }
 
 TEST_F(PluginEndToEndTest, TenCallsInOneHostGrowNeitherDescriptorsNorSegments) {

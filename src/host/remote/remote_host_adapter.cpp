@@ -179,6 +179,18 @@ void RemoteHostAdapter::processClientMessage() {
   LinkLost();
 }
 
+bool RemoteHostAdapter::WaitForOutputAck() {
+  const LinkTimings& timings = services.timings;
+  const int64_t start = timings.now();
+  while (outputAckPending) {
+    if (linkGone || timings.now() - start > timings.ackWaitMs) return false;
+    HandleOneMessage(timings.ackPollMs);
+    // The poll timer cannot run meanwhile: a plug-in gone is noticed here.
+    if (outputAckPending && !linkGone && (!IsPeerAlive() || !PeerChannelExists())) LinkLost();
+  }
+  return true;
+}
+
 void RemoteHostAdapter::LinkLost() {
   if (linkGone) return;
   linkGone = true;
@@ -311,10 +323,7 @@ void RemoteHostAdapter::onFinishedRendering(int ImageID, int result) {
   // The verdict waits for the host's answer to the last block: a block the
   // host refused, or never took, is no finished render.
   if (outputAckPending && IsGuiThread()) {
-    const LinkTimings& timings = services.timings;
-    const int64_t start = timings.now();
-    while (outputAckPending && !linkGone && timings.now() - start <= timings.ackWaitMs)
-      HandleOneMessage(timings.ackPollMs);
+    WaitForOutputAck();
     if (linkGone) return;
     if (outputAckPending && result == KWResult::kDone) result = KWResult::kFailed;
   }

@@ -263,6 +263,9 @@ class RemoteHostAdapter : public IHostAdapter, public ClientProxy, public Progre
   void LinkLost();
   // The peer's request queue segment is still there.
   bool PeerChannelExists() const;
+  // Handles messages until the last output block is answered; false when the
+  // wait's limit passed or the link was lost (then also noticed here).
+  bool WaitForOutputAck();
   void Log(const QString& line) const;
   const ImageInfo* CurrentImageInfo() const;
   bool IsGuiThread() const;

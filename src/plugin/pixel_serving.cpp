@@ -234,5 +234,8 @@ void FilterGlobals::OnWriteOutputPixels(msgBase *msg) {
   }
   ClearHostRequests();
   status = AdvanceHostState();
+  // A cancel in the host while the result comes back ends the run as a
+  // cancel; the engine reports it once this answer arrives.
+  if (status == 0 && host.abortProc != nullptr && host.abortProc() != 0) status = 1;
   PostOutputWritten(status);
 }

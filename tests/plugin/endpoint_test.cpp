@@ -93,13 +93,18 @@ protected:
   }
   void TearDown() override {
     ResetModuleState();
-    for (pid_t pid : engines_) {
-      kill(pid, SIGKILL);
-      ProcessWatch watch(pid);
-      WaitFor([&] { return !watch.IsRunning(); });
+    // An engine killed here cannot remove its own channel: only then are the
+    // link's segments swept; one that ended by itself must have left none.
+    for (size_t i = 0; i < engines_.size(); ++i) {
+      ProcessWatch watch(engines_[i]);
+      if (watch.IsRunning()) {
+        kill(engines_[i], SIGKILL);
+        WaitFor([&] { return !watch.IsRunning(); });
+        UnlinkLinkSegments(servers_[i]);
+      }
+      EXPECT_TRUE(NoSegments(servers_[i])) << "segments left by " << servers_[i];
+      UnlinkLinkSegments(servers_[i]);
     }
-    for (const std::string &name : ListSegments(LinkPrefix() + "-"))
-      (void)name;
     unsetenv("DAUBERY_IPC_PREFIX");
     if (savedLang_.empty())
       unsetenv("LANG");
@@ -129,6 +134,7 @@ protected:
   void Connect(ServerProxy &proxy) {
     proxy.Connect();
     engines_.push_back(proxy.PeerPid());
+    servers_.push_back(proxy.ServerName());
   }
   // The engine's record once it has ended.
   std::vector<fake_engine::Event> Finish(pid_t engine) {
@@ -143,6 +149,7 @@ protected:
   std::string root_;
   std::string savedLang_;
   std::vector<pid_t> engines_;
+  std::vector<std::string> servers_;
   DauberyPlatformData platform_{};
   DauberyFilterRecord record_{};
 };
@@ -290,7 +297,10 @@ TEST_F(EngineEndpointTest, WaitEndsBeforeAHandlerFailureLeaves) {
   }
   EXPECT_FALSE(proxy.WaitFlag());
   EXPECT_EQ(gNotices, (std::vector<int>{1, 0}));
+  const pid_t engine = proxy.PeerPid();
   proxy.SendExit();
+  // The engine ends on the exit request and takes its channel with it.
+  Finish(engine);
 }
 
 TEST_F(EngineEndpointTest, ReconnectToAnEndedEngineFails) {
@@ -329,14 +339,16 @@ TEST_F(EngineEndpointTest, UnloadWithALiveCallSendsNothingAndLeavesNoSegment) {
   DiscardCallState(Module());
   EXPECT_EQ(Module().callState, nullptr);
   EXPECT_TRUE(NoSegments(server));
-  // The scripted engine does not watch its channel: end it to read its record.
-  kill(engine, SIGTERM);
+  // The engine finds the plug-in's channel gone and quits by itself.
   const auto events = Finish(engine);
   EXPECT_EQ(Received(events, kMsgPing), 1);
   for (const auto &e : events)
     if (e.kind == "recv") {
       EXPECT_EQ(e.selector, kMsgPing);
     }
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back().kind, "exit");
+  EXPECT_EQ(events.back().text, "4");
 }
 
 TEST_F(EngineEndpointTest,

@@ -117,6 +117,11 @@ std::vector<PixelCase> Cases() {
        [out4](const std::vector<Answer>&, const TestHost& h, const TestDocument& before) {
          EXPECT_TRUE(h.Working() == WithOutput(before, out4, 4));
        }},
+      {"a cancel in the host as a block comes back answers it with 1", true, 1,
+       [](TestHost& h) { h.InjectAbort(1); }, OutputStep(4, out4) + "expect 21 i32@4=1\n",
+       [](const std::vector<Answer>&, const TestHost& h, const TestDocument&) {
+         EXPECT_EQ(h.CountCalls("abort"), 1);
+       }},
       {"a mismatched channel count fails and writes nothing", false, 1, [](TestHost&) {},
        "send 20 rect@4=0,0,6,4 i32@20=30 i32@24=1 i32@28=5 i32@36=3 u8@73=1 fill=9\nexpect 21 i32@4=-1\n",
        [](const std::vector<Answer>&, const TestHost& h, const TestDocument& before) {

@@ -179,6 +179,18 @@ void RemoteHostAdapter::processClientMessage() {
   LinkLost();
 }
 
+bool RemoteHostAdapter::WaitForOutputAck() {
+  const LinkTimings& timings = services.timings;
+  const int64_t start = timings.now();
+  while (outputAckPending) {
+    if (linkGone || timings.now() - start > timings.ackWaitMs) return false;
+    HandleOneMessage(timings.ackPollMs);
+    // The poll timer cannot run meanwhile: a plug-in gone is noticed here.
+    if (outputAckPending && !linkGone && (!IsPeerAlive() || !PeerChannelExists())) LinkLost();
+  }
+  return true;
+}
+
 void RemoteHostAdapter::LinkLost() {
   if (linkGone) return;
   linkGone = true;
@@ -221,7 +233,11 @@ void RemoteHostAdapter::OnActivateWindow(msgBase*) {
 }
 
 void RemoteHostAdapter::OnOutputWritten(msgBase* msg) {
-  if (msg->As<msgOutputWritten>().Status() != 0) aborted.store(true);
+  const int32_t status = msg->As<msgOutputWritten>().Status();
+  if (status != 0) {
+    aborted.store(true);
+    outputRefusal = status;
+  }
   outputAckPending = false;
 }
 
@@ -236,6 +252,7 @@ void RemoteHostAdapter::OnRender(msgBase*) {
   SetPollInterval(services.timings.pollSlowMs);
   windowShownOrRenderRequested = true;
   aborted.store(false);
+  outputRefusal = 0;
   renderRunning = true;
   struct Done {
     bool& flag;
@@ -303,6 +320,17 @@ void RemoteHostAdapter::onCancel() {
 }
 
 void RemoteHostAdapter::onFinishedRendering(int ImageID, int result) {
+  // The verdict waits for the host's answer to the last block: a block the
+  // host refused, or never took, is no finished render.
+  if (outputAckPending && IsGuiThread()) {
+    WaitForOutputAck();
+    if (linkGone) return;
+    if (outputAckPending && result == KWResult::kDone) result = KWResult::kFailed;
+  }
+  if (outputRefusal != 0 && result == KWResult::kDone)
+    result = outputRefusal == 1 || outputRefusal == -128 ? KWResult::kAborted
+             : outputRefusal == -108                     ? KWResult::kOutOfMemory
+                                                         : KWResult::kFailed;
   msgFinishedRendering msg;
   msg.SetImageId(ImageID);
   msg.SetResult(result);

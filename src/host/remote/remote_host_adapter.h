@@ -263,6 +263,9 @@ class RemoteHostAdapter : public IHostAdapter, public ClientProxy, public Progre
   void LinkLost();
   // The peer's request queue segment is still there.
   bool PeerChannelExists() const;
+  // Handles messages until the last output block is answered; false when the
+  // wait's limit passed or the link was lost (then also noticed here).
+  bool WaitForOutputAck();
   void Log(const QString& line) const;
   const ImageInfo* CurrentImageInfo() const;
   bool IsGuiThread() const;
@@ -302,6 +305,8 @@ class RemoteHostAdapter : public IHostAdapter, public ClientProxy, public Progre
   std::atomic<bool> maskFetchFailed{false};
   bool outputOnNewLayer = false;
   bool outputAckPending = false;
+  // The plug-in's status for the last block it refused (0: none refused).
+  int32_t outputRefusal = 0;
   bool windowShownOrRenderRequested = false;
   // The lost-link path ran; it runs once.
   bool linkGone = false;

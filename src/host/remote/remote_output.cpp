@@ -50,12 +50,7 @@ KWResult RemoteHostAdapter::WriteOutputPixels(const KWImageBuffer& block) {
     HandleOneMessage(0);
     // The previous block's answer; the handlers of whatever else arrives
     // meanwhile run here too.
-    const LinkTimings& timings = services.timings;
-    const int64_t start = timings.now();
-    while (outputAckPending) {
-      if (linkGone || timings.now() - start > timings.ackWaitMs) return KWResult::kFailed;
-      HandleOneMessage(timings.ackPollMs);
-    }
+    if (!WaitForOutputAck()) return KWResult::kFailed;
     // The host refused the previous block: nothing more goes to it.
     if (aborted) return KWResult::kDone;
     const int64_t bytes = WireBlockBytes(block.rect, block.bytesPerSample, block.channels);

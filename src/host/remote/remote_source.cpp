@@ -188,8 +188,9 @@ KWResult RemoteHostAdapter::ReadInputPixels(KWImageBuffer& dst) {
   FetchSourcePixels();
   const std::shared_ptr<KWImageBuffer> source = SourceBlock();
   // A failed fetch leaves a block of zeros and whatever tiles arrived: no
-  // read passes that off as the picture.
-  if (!source || sourceFetchFailed.load()) return KWResult::kFailed;
+  // read passes that off as the picture. The host's cancel stays a cancel.
+  if (sourceFetchFailed.load()) return sourceFetchResult;
+  if (!source) return KWResult::kFailed;
   if (dst.bytesPerSample == source->bytesPerSample) {
     if (&dst == source.get()) return ReadHostTiles(dst, 1);
     return CopyOverlap(*source, dst);
@@ -206,7 +207,8 @@ KWResult RemoteHostAdapter::ReadScaledInputPixels(KWImageBuffer& dst, Point scal
   if (filter.Width() == scaledSize.x && filter.Height() == scaledSize.y) return ReadInputPixels(dst);
   FetchSourcePixels();
   const std::shared_ptr<KWImageBuffer> source = SourceBlock();
-  if (!source || sourceFetchFailed.load()) return KWResult::kFailed;
+  if (sourceFetchFailed.load()) return sourceFetchResult;
+  if (!source) return KWResult::kFailed;
   std::shared_ptr<KWImageBuffer> from;
   if (dst.bytesPerSample == source->bytesPerSample) {
     from = source;

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QTest>
 #include <cstring>
+#include <utility>
 
 #include "host/remote/color_cache.h"
 #include "pixels_fixture.h"
@@ -70,6 +71,27 @@ TEST_F(RemoteOutputTest, ARefusedBlockStopsTheSending) {
   EXPECT_EQ(peer->Log(kMsgWriteOutputPixels).size(), 1u);
   EXPECT_TRUE(adapter->IsAborted());
 }
+
+// The host's answer to the last block, and the verdict the plug-in then gets
+// for a render that itself went well.
+class RemoteVerdictTest : public RemotePixelsTest, public ::testing::WithParamInterface<std::pair<int32_t, int32_t>> {};
+
+TEST_P(RemoteVerdictTest, TheVerdictWaitsForTheLastBlocksAnswerAndFollowsARefusal) {
+  PeerScript script;
+  script.outputStatus = GetParam().first;
+  Start(script);
+  Announce({Rect(0, 0, 40, 40), 1, kColorModelRGB, 3});
+  const auto block = PeerPicture(Rect(0, 0, 40, 40), 1, 3);
+  ASSERT_EQ(adapter->WriteOutputPixels(*block), KWResult::kDone);
+  adapter->onFinishedRendering(1, KWResult::kDone);
+  EXPECT_FALSE(adapter->IsOutputAcknowledgementPending());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return peer->Log(kMsgFinishedRendering).size() == 1; }, 5000));
+  EXPECT_EQ(Record<msgFinishedRendering>(peer->Log(kMsgFinishedRendering)[0]).Result(), GetParam().second);
+}
+
+INSTANTIATE_TEST_SUITE_P(HostAnswers, RemoteVerdictTest,
+                         ::testing::Values(std::make_pair(0, 0), std::make_pair(1, 1), std::make_pair(-128, 1),
+                                           std::make_pair(-108, -108), std::make_pair(3, -1)));
 
 TEST_F(RemoteOutputTest, ABlockOverTwoMebibytesGrowsTheBufferUnderTheNextName) {
   Start();

@@ -223,17 +223,36 @@ class FakeEngine : public ClientProxy {
     queue_.push_back(slot);
   }
 
+  // The plug-in's channel was removed (an unloaded plug-in removes it
+  // without a word), as the real engine tests it.
+  bool ChannelGone() const {
+    if (!PeerChannel() || PeerPid() <= 0) return false;
+    const std::string queue = LinkStem(ServerName()) + RequestChannelName(PeerPid());
+    for (const std::string& name : ListSegments(queue))
+      if (name == queue) return false;
+    return true;
+  }
+
+  // Nothing came: true once the plug-in is gone, recorded once.
+  bool PluginGone() {
+    if (IsPeerAlive() && !ChannelGone()) return false;
+    gone_ = true;
+    return true;
+  }
+
   // The plug-in's next message other than a ping, within kWaitMs.
   bool Next(WireSlot& slot) {
     const int64_t start = MonotonicMs();
     while (queue_.empty()) {
       if (!IsPeerAlive()) return false;
       if (MonotonicMs() - start > kWaitMs) return false;
+      bool came = false;
       try {
-        ProcessIncoming(50);
+        came = ProcessIncoming(50);
       } catch (const std::exception& e) {
         Line(std::string("note ") + e.what());
       }
+      if (!came && queue_.empty() && PluginGone()) return false;
     }
     slot = queue_.front();
     queue_.pop_front();
@@ -370,10 +389,15 @@ class FakeEngine : public ClientProxy {
       if (!IsPeerAlive()) break;
       if (queue_.empty()) {
         if (MonotonicMs() - quietSince > kIdleMs) break;
+        bool came = false;
         try {
-          ProcessIncoming(50);
+          came = ProcessIncoming(50);
         } catch (const std::exception& e) {
           Line(std::string("note ") + e.what());
+        }
+        if (!came && queue_.empty() && ChannelGone()) {
+          gone_ = true;
+          break;
         }
         continue;
       }
@@ -383,6 +407,10 @@ class FakeEngine : public ClientProxy {
       const int32_t selector = slot.Base()->Selector();
       if (IsRequest(selector)) Answer(slot, nullptr);
       if (selector == kMsgExitApplication) exitSeen_ = true;
+    }
+    if (gone_) {
+      Line("exit " + std::to_string(kPluginGone));
+      return kPluginGone;
     }
     Line("exit 0");
     return 0;
@@ -399,6 +427,7 @@ class FakeEngine : public ClientProxy {
   std::vector<uint8_t> block_;
   std::map<int32_t, std::unique_ptr<IPCMemoryBuffer>> buffers_;
   bool exitSeen_ = false;
+  bool gone_ = false;
 };
 
 bool ReadFile(const char* path, std::string& text) {

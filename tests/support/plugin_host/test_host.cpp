@@ -678,6 +678,10 @@ int16_t TestHost::AdvanceState() {
        << record_.inHiPlane << " out=" << RectText(out) << " planes=" << record_.outLoPlane << "-"
        << record_.outHiPlane << " mask=" << RectText(mask) << "@" << record_.maskRate;
   Note(line.str());
+  if (advanceHook_) {
+    const int16_t hooked = advanceHook_(advanceCalls_, in, out);
+    if (hooked != 0) return hooked;
+  }
   auto injected = advanceResults_.find(advanceCalls_);
   if (injected == advanceResults_.end()) injected = advanceResults_.find(0);
   if (injected != advanceResults_.end() && injected->second != 0) return injected->second;

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -116,6 +117,11 @@ class TestHost {
   void InjectAbort(int fromCall) { abortFrom_ = fromCall; }
   // Only this part of an input request is delivered (empty: all of it).
   void ClipInput(const Rect& clip) { inputClip_ = clip; }
+  // Called at every advance-state call (1-based) with its input and output
+  // requests, before any injected result; a non-zero answer is the call's result.
+  using AdvanceHook = std::function<int16_t(int call, const Rect& in, const Rect& out)>;
+  void SetAdvanceHook(AdvanceHook hook) { advanceHook_ = std::move(hook); }
+  int AbortCalls() const { return abortCalls_; }
 
   // Properties: 'plip', 'liss', the 'unnm' title as raw UTF-16 bytes.
   void SetPlayingAction(bool on) { playingAction_ = on; }
@@ -202,6 +208,7 @@ class TestHost {
   std::set<std::string> refusedSuites_;
 
   std::map<int, int16_t> advanceResults_;
+  AdvanceHook advanceHook_;
   int advanceCalls_ = 0;
   int abortFrom_ = 0;
   int abortCalls_ = 0;

@@ -5,12 +5,15 @@
 //   daubery-testhost <plug-in.so> [--depth 8|16] [--size WxH] [--transparency]
 //                    [--selection] [--case N] [--info] [--title TEXT]
 //                    [--play N] [--new-layer] [--then-playback] [--reap-engines]
+//                    [--silent] [--parameters <file>]
 // --title gives the document's title (ASCII); --play N hands the plug-in
 // scripting parameters with play mode N and no keys; --new-layer lets the
 // plug-in put its result on a new layer; --then-playback follows the call
 // with an automation playback of the step it recorded, the host playing an
 // action; --reap-engines makes this process the reaper of the engines the
 // plug-in starts, and at the end waits up to 8 s for each to end.
+// --silent: descriptor parameters with play mode 0 and no descriptor (no
+// window); --parameters: the stored parameters block, read from the file.
 // Exit code: 0 when the call (and the playback) committed its result, 1 when
 // it did not, 2 for bad arguments or a library that cannot be loaded.
 #include <sys/prctl.h>
@@ -22,6 +25,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,7 +40,8 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: daubery-testhost <plug-in.so> [--depth 8|16] [--size WxH] [--transparency] [--selection] "
-               "[--case N] [--info] [--title TEXT] [--play N] [--new-layer] [--then-playback] [--reap-engines]\n");
+               "[--case N] [--info] [--title TEXT] [--play N] [--new-layer] [--then-playback] [--reap-engines] "
+               "[--silent] [--parameters <file>]\n");
   return 2;
 }
 
@@ -100,6 +106,8 @@ int main(int argc, char** argv) {
   bool newLayer = false, playback = false, reap = false;
   int play = -1;
   std::string title;
+  bool silent = false;
+  const char* parametersFile = nullptr;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
     auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -134,6 +142,11 @@ int main(int argc, char** argv) {
       playback = true;
     } else if (arg == "--reap-engines") {
       reap = true;
+    } else if (arg == "--silent") {
+      silent = true;
+    } else if (arg == "--parameters") {
+      parametersFile = next();
+      if (!parametersFile) return Usage();
     } else {
       return Usage();
     }
@@ -168,6 +181,12 @@ int main(int argc, char** argv) {
               description.category.c_str(), description.enableRule.c_str(), description.entryName.c_str());
   if (infoOnly) return description.valid ? 0 : 1;
   const TestDocument before = host.Document();
+  if (silent) host.SetDescriptor(0, {}, false);
+  if (parametersFile) {
+    std::ifstream in(parametersFile, std::ios::binary);
+    if (!in) return Usage();
+    host.SetStoredParameters(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
+  }
   const TestHost::Run run = host.RunFilter();
   for (const std::string& call : host.Calls()) std::printf("%s\n", call.c_str());
   for (const std::string& message : host.Messages()) std::printf("message: %s\n", message.c_str());

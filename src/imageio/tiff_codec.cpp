@@ -17,6 +17,7 @@
 #include "imageio/frame_decoder.h"
 #include "imageio/image_io_error.h"
 #include "imageio/imageio_log.h"
+#include "imageio/safe_replace.h"
 #include "imageio/tiff_stub.h"
 
 namespace {
@@ -26,6 +27,8 @@ namespace {
 constexpr tmsize_t kMaxTiffAllocation = tmsize_t(1) << 28;
 // Bytes of converted rows written at a time.
 constexpr size_t kStripWriteBlock = size_t(1) << 20;
+// Bytes written between two requests to start writing them to disk.
+constexpr uint64_t kWritebackStep = uint64_t(8) << 20;
 std::atomic<int64_t> stripBufferLimit{kMaxTiffAllocation};
 
 std::string Format(const char* module, const char* fmt, va_list ap) {
@@ -631,17 +634,26 @@ void WriteUncompressedStrips(int fd, uint64_t at, const KWImageBuffer& image, bo
       size_t(image.rect.Width()) * size_t(image.channels) * size_t(image.bytesPerSample);
   if (height <= 0 || rowBytes == 0) return;
   // 8-bit rows without padding are the file's bytes already.
-  if (image.bytesPerSample == 1 && size_t(image.rowBytes) == rowBytes)
-    return WriteAt(fd, at, image.ByteAddress(image.rect.left, image.rect.top),
-                   rowBytes * size_t(height));
+  const bool asTheyAre = image.bytesPerSample == 1 && size_t(image.rowBytes) == rowBytes;
   const bool swapBytes = HostIsBigEndian() != bigEndian;
-  // Rows go out in blocks small enough to stay in cache between the
-  // conversion and the write.
-  const int blockRows = int(std::max<size_t>(1, kStripWriteBlock / rowBytes));
-  std::vector<unsigned char> block(rowBytes * size_t(std::min(blockRows, height)));
+  // Converted rows go out in blocks small enough to stay in cache.
+  const size_t blockBytes = asTheyAre ? size_t(kWritebackStep) : kStripWriteBlock;
+  const int blockRows = int(std::max<size_t>(1, blockBytes / rowBytes));
+  std::vector<unsigned char> block(asTheyAre ? 0 : rowBytes * size_t(std::min(blockRows, height)));
+  uint64_t handedOver = at;
   for (int y = 0; y < height; y += blockRows) {
     const int rows = std::min(blockRows, height - y);
-    for (int r = 0; r < rows; ++r) FileRow(image, y + r, swapBytes, block.data() + rowBytes * r);
-    WriteAt(fd, at + uint64_t(y) * rowBytes, block.data(), rowBytes * size_t(rows));
+    const unsigned char* bytes = image.ByteAddress(image.rect.left, image.rect.top + y);
+    if (!asTheyAre) {
+      for (int r = 0; r < rows; ++r) FileRow(image, y + r, swapBytes, block.data() + rowBytes * r);
+      bytes = block.data();
+    }
+    const uint64_t end = at + uint64_t(y + rows) * rowBytes;
+    WriteAt(fd, end - rowBytes * size_t(rows), bytes, rowBytes * size_t(rows));
+    // The disk takes these rows while the next are converted.
+    if (end - handedOver >= kWritebackStep || y + rows == height) {
+      StartWriteback(fd, handedOver, end);
+      handedOver = end;
+    }
   }
 }

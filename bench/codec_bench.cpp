@@ -3,8 +3,9 @@
 // in process and against `djpeg | cjpeg -quality 80`, and an uncompressed
 // 16-bit TIFF against libtiff's own scanline read and write in process. The
 // peers decode and encode as much but copy no metadata, check nothing and do
-// not sync. The files are made here with libjpeg and libtiff. Ends with the
-// ratios; run with --benchmark_repetitions=5 on a busy machine.
+// not sync; their synced runs, for reference, wait for the file to reach the
+// disk as a save does. The files are made here with libjpeg and libtiff.
+// Ends with the ratios; run with --benchmark_repetitions=5 on a busy machine.
 #include <benchmark/benchmark.h>
 #include <lcms2.h>
 
@@ -13,6 +14,9 @@
 #include <jpeglib.h>
 // clang-format on
 #include <tiffio.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -231,6 +235,15 @@ void OursLoadSave(benchmark::State& state, const std::string& sourcePath, const 
 void OursJpeg(benchmark::State& state) { OursLoadSave(state, PhotoFiles().jpeg, "ours.jpg"); }
 void OursTiff(benchmark::State& state) { OursLoadSave(state, PhotoFiles().tiff, "ours.tif"); }
 
+// Waits for the written file to reach the disk, as a save does before it
+// replaces the photo.
+bool SyncFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0;
+  return ::close(fd) == 0 && synced;
+}
+
 // libjpeg-turbo's decode into one buffer and encode of it at quality 80.
 bool LibjpegDecodeEncode(const std::string& from, const std::string& to) {
   std::FILE* in = std::fopen(from.c_str(), "rb");
@@ -277,12 +290,13 @@ bool LibjpegDecodeEncode(const std::string& from, const std::string& to) {
   return std::fclose(out) == 0;
 }
 
-void LibjpegInProcess(benchmark::State& state) {
+void LibjpegInProcess(benchmark::State& state, bool sync) {
   const Files& files = PhotoFiles();
   if (!files.ok) return state.SkipWithError("could not write the photographs");
   const std::string target = files.dir.filePath("libjpeg.jpg").toStdString();
   for (auto _ : state)
-    if (!LibjpegDecodeEncode(files.jpeg, target)) return state.SkipWithError("libjpeg failed");
+    if (!LibjpegDecodeEncode(files.jpeg, target) || (sync && !SyncFile(target)))
+      return state.SkipWithError("libjpeg failed");
 }
 
 // libtiff's scanline read of the whole image into one buffer and scanline
@@ -324,12 +338,13 @@ bool LibtiffReadWrite(const std::string& from, const std::string& to) {
   return ok;
 }
 
-void LibtiffInProcess(benchmark::State& state) {
+void LibtiffInProcess(benchmark::State& state, bool sync) {
   const Files& files = PhotoFiles();
   if (!files.ok) return state.SkipWithError("could not write the photographs");
   const std::string target = files.dir.filePath("libtiff.tif").toStdString();
   for (auto _ : state)
-    if (!LibtiffReadWrite(files.tiff, target)) return state.SkipWithError("libtiff failed");
+    if (!LibtiffReadWrite(files.tiff, target) || (sync && !SyncFile(target)))
+      return state.SkipWithError("libtiff failed");
 }
 
 void DjpegCjpeg(benchmark::State& state) {
@@ -366,27 +381,39 @@ struct Pair {
   const char* ours;
   const char* peer;
   const char* peerName;
-  double goal;
+  double goal;  // 0: shown for reference
 };
 
+// The synced peers show what the save's own sync of the file costs on this
+// disk: the peers proper leave their files in the page cache.
 const Pair kPairs[] = {
     {"daubery/jpeg_12mp_load_save_q80", "libjpeg/jpeg_12mp_decode_encode_q80",
      "libjpeg-turbo in process", 1.2},
     {"daubery/jpeg_12mp_load_save_q80", "djpeg_cjpeg/jpeg_12mp_q80", "djpeg | cjpeg", 1.2},
     {"daubery/tiff16_12mp_load_save", "libtiff/tiff16_12mp_scanline_read_write",
      "libtiff in process", 1.3},
+    {"daubery/jpeg_12mp_load_save_q80", "libjpeg/jpeg_12mp_decode_encode_q80_synced",
+     "libjpeg-turbo, synced", 0},
+    {"daubery/tiff16_12mp_load_save", "libtiff/tiff16_12mp_scanline_read_write_synced",
+     "libtiff, synced", 0},
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::RegisterBenchmark(kPairs[0].ours, OursJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
-  benchmark::RegisterBenchmark(kPairs[0].peer, LibjpegInProcess)
+  benchmark::RegisterBenchmark(kPairs[0].peer, LibjpegInProcess, false)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark(kPairs[3].peer, LibjpegInProcess, true)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
   benchmark::RegisterBenchmark(kPairs[1].peer, DjpegCjpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
   benchmark::RegisterBenchmark(kPairs[2].ours, OursTiff)->Unit(benchmark::kMillisecond)->UseRealTime();
-  benchmark::RegisterBenchmark(kPairs[2].peer, LibtiffInProcess)
+  benchmark::RegisterBenchmark(kPairs[2].peer, LibtiffInProcess, false)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark(kPairs[4].peer, LibtiffInProcess, true)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
   benchmark::Initialize(&argc, argv);
@@ -400,8 +427,10 @@ int main(int argc, char** argv) {
   for (const Pair& p : kPairs) {
     double ours = 0, peer = 0;
     if (reporter.Time(p.ours, ours) && reporter.Time(p.peer, peer))
-      std::printf("  %-32s ours %7.1f ms, %-26s %7.1f ms, ratio %.2f (goal <= %.2f)\n", p.ours,
-                  ours, p.peerName, peer, ours / peer, p.goal);
+      std::printf("  %-32s ours %7.1f ms, %-26s %7.1f ms, ratio %.2f%s\n", p.ours, ours,
+                  p.peerName, peer, ours / peer,
+                  p.goal > 0 ? qPrintable(QStringLiteral(" (goal <= %1)").arg(p.goal, 0, 'f', 2))
+                             : "");
   }
   return 0;
 }

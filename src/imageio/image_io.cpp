@@ -259,15 +259,23 @@ void ImageIO::Encode(const KWImageBuffer& toWrite, ImageFileFormat format, const
   options.xmp = SerializedForFile(metadata, false);
   if (copyBlocks && iccProfile && iccProfileSize > 0)
     options.profile.assign(iccProfile.get(), iccProfile.get() + iccProfileSize);
-  if (copyBlocks) {
-    // Encoded in memory, so that the file is written once, with its metadata.
-    try {
-      WriteTiffWithMetadata(source, EncodeTiff(toWrite, options), fd, pixelsTurned_,
-                            options.xmp.empty());
-    } catch (...) {
-      ::close(fd);
-      throw;
+  const bool keepXmp = options.xmp.empty();
+  bool written = false;
+  try {
+    // An uncompressed file goes straight from the pixels to the file, its
+    // directory first; any other is encoded in memory, so that it too is
+    // written once, with its metadata.
+    written = WriteUncompressedTiffWithMetadata(copyBlocks ? source : QString(), toWrite, options,
+                                                fd, pixelsTurned_, keepXmp);
+    if (!written && copyBlocks) {
+      WriteTiffWithMetadata(source, EncodeTiff(toWrite, options), fd, pixelsTurned_, keepXmp);
+      written = true;
     }
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  if (written) {
     if (::close(fd) != 0)
       throw ImageIOException(WriteFailed,
                              Tr("Cannot commit encoder. Error code: %1.").arg(ErrnoDetail(errno)));

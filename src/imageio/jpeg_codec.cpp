@@ -3,6 +3,7 @@
 // clang-format off
 #include <cstdio>
 #include <jpeglib.h>
+#include <jerror.h>
 // clang-format on
 
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 #include "imageio/frame_decoder.h"
 #include "imageio/image_io_error.h"
 #include "imageio/imageio_log.h"
+#include "imageio/safe_replace.h"
 
 namespace {
 
@@ -160,6 +162,57 @@ class JpegDecoder final : public FrameDecoder {
   std::string lastError_;
 };
 
+// Bytes of encoded output handed to the stream at a time, and written to a
+// file between two requests to start writing them to disk.
+constexpr size_t kOutputBlock = size_t(64) << 10;
+constexpr int64_t kWritebackStep = int64_t(1) << 20;
+
+// libjpeg's stdio destination in larger blocks; on a file, each megabyte
+// goes to the disk while the rest is encoded, so the save's sync at the end
+// finds little left to wait for.
+struct StreamDestination {
+  jpeg_destination_mgr pub;
+  std::FILE* file;
+  std::vector<JOCTET> buffer;
+  int fd = -1;  // -1: a stream without a file, or one that cannot tell its place
+  int64_t handedOver = 0;
+};
+
+void Put(j_compress_ptr cinfo, size_t size) {
+  auto* dest = reinterpret_cast<StreamDestination*>(cinfo->dest);
+  if (size > 0 && std::fwrite(dest->buffer.data(), 1, size, dest->file) != size)
+    ERREXIT(cinfo, JERR_FILE_WRITE);
+  dest->pub.next_output_byte = dest->buffer.data();
+  dest->pub.free_in_buffer = dest->buffer.size();
+  if (dest->fd < 0) return;
+  const off_t at = ::ftello(dest->file);
+  if (at - dest->handedOver < kWritebackStep) return;
+  if (std::fflush(dest->file) != 0) ERREXIT(cinfo, JERR_FILE_WRITE);
+  StartWriteback(dest->fd, uint64_t(dest->handedOver), uint64_t(at));
+  dest->handedOver = at;
+}
+
+void InitDestination(j_compress_ptr cinfo) {
+  auto* dest = reinterpret_cast<StreamDestination*>(cinfo->dest);
+  dest->pub.next_output_byte = dest->buffer.data();
+  dest->pub.free_in_buffer = dest->buffer.size();
+  const int fd = ::fileno(dest->file);
+  const off_t at = fd >= 0 ? ::ftello(dest->file) : -1;
+  dest->fd = at >= 0 ? fd : -1;
+  dest->handedOver = at;
+}
+
+boolean EmptyOutputBuffer(j_compress_ptr cinfo) {
+  Put(cinfo, reinterpret_cast<StreamDestination*>(cinfo->dest)->buffer.size());
+  return TRUE;
+}
+
+void TermDestination(j_compress_ptr cinfo) {
+  auto* dest = reinterpret_cast<StreamDestination*>(cinfo->dest);
+  Put(cinfo, dest->buffer.size() - dest->pub.free_in_buffer);
+  if (std::fflush(dest->file) != 0 || std::ferror(dest->file)) ERREXIT(cinfo, JERR_FILE_WRITE);
+}
+
 }  // namespace
 
 std::unique_ptr<FrameDecoder> MakeJpegDecoder() { return std::make_unique<JpegDecoder>(); }
@@ -201,6 +254,13 @@ void WriteJpeg(std::FILE* file, const KWImageBuffer& image, int quality, int den
   if (image.bytesPerSample != 1 && image.bytesPerSample != 2)
     throw ImageIOException(QCoreApplication::translate("ImageIO", "Unsupported Bit Depth."));
   std::vector<unsigned char> row(size_t(width > 0 ? width : 0) * 3);
+  // Made before the jump target, as the row is: a jump back skips no destructor.
+  StreamDestination destination{};
+  destination.pub.init_destination = InitDestination;
+  destination.pub.empty_output_buffer = EmptyOutputBuffer;
+  destination.pub.term_destination = TermDestination;
+  destination.file = file;
+  destination.buffer.resize(kOutputBlock);
   jpeg_compress_struct cinfo{};
   JpegErrorManager err{};
   InstallErrorManager(err);
@@ -219,7 +279,7 @@ void WriteJpeg(std::FILE* file, const KWImageBuffer& image, int quality, int den
                   .arg(codec));
   }
   jpeg_create_compress(&cinfo);
-  jpeg_stdio_dest(&cinfo, file);
+  cinfo.dest = &destination.pub;
   cinfo.image_width = JDIMENSION(width);
   cinfo.image_height = JDIMENSION(height);
   // 8-bit RGB and RGBA rows go to the encoder as they are; 16-bit rows are

@@ -340,6 +340,58 @@ void CopyTiffMetadata(const QString& source, const QString& target, bool pixelsT
   if (::close(fd) != 0) FailMetadataWrite(errno);
 }
 
+namespace {
+
+// The source's EXIF and IPTC as the new file takes them; false when the
+// source has none exiv2 can read. A failed edit throws WriteFailed.
+bool ReadSourceMetadata(const QString& source, bool pixelsTurned, bool keepXmp,
+                        Exiv2::ExifData& exif, Exiv2::IptcData& iptc) {
+  try {
+    // Held as unique_ptr: naming exiv2's auto_ptr type warns under C++17.
+    std::unique_ptr<Exiv2::Image> from(
+        Exiv2::ImageFactory::open(QFile::encodeName(source).toStdString()).release());
+    from->readMetadata();
+    exif = from->exifData();
+    iptc = from->iptcData();
+  } catch (const std::exception& e) {
+    qCDebug(lcImageIO, "exiv2: %s", e.what());
+    return false;
+  }
+  try {
+    DropOtherImages(exif);
+    if (pixelsTurned) SetOrientationUpright(exif);
+    // The new file's own packet stays, byte for byte.
+    auto xmpTag = exif.findKey(Exiv2::ExifKey("Exif.Image.XMLPacket"));
+    if (xmpTag != exif.end() && !keepXmp) exif.erase(xmpTag);
+  } catch (const Exiv2::AnyError& e) {
+    FailExiv2Write(e);
+  }
+  return true;
+}
+
+// exiv2's rewrite of the stand-in `stub` with the metadata, pointed at
+// `strips` laid from the word after it, and padded to them; empty when
+// exiv2 cannot rewrite it or the rewrite cannot take the strips.
+std::vector<unsigned char> RewrittenStandIn(const std::vector<unsigned char>& stub,
+                                            const TiffStrips& strips, const Exiv2::ExifData& exif,
+                                            const Exiv2::IptcData& iptc, bool keepXmp) {
+  std::vector<unsigned char> rewritten;
+  try {
+    std::unique_ptr<Exiv2::Image> to =
+        RewrittenInMemory(stub.data(), stub.size(), exif, iptc, keepXmp);
+    if (to) rewritten = IoBytes(to->io());
+  } catch (const std::exception& e) {
+    qCDebug(lcImageIO, "exiv2 cannot rewrite the stand-in: %s", e.what());
+  }
+  if (rewritten.empty()) return rewritten;
+  const uint64_t stripsAt = (uint64_t(rewritten.size()) + 3) & ~uint64_t(3);
+  if (!PointAtStrips(rewritten, strips, stripsAt)) return {};
+  rewritten.resize(size_t(stripsAt), 0);
+  return rewritten;
+}
+
+}  // namespace
+
 TiffMetadataWrite WriteTiffWithMetadata(const QString& source, EncodedFile encoded, int fd,
                                         bool pixelsTurned, bool keepXmp, bool wholeFile) {
   RouteExiv2Log();
@@ -351,46 +403,19 @@ TiffMetadataWrite WriteTiffWithMetadata(const QString& source, EncodedFile encod
   };
   Exiv2::ExifData exif;
   Exiv2::IptcData iptc;
-  try {
-    // Held as unique_ptr: naming exiv2's auto_ptr type warns under C++17.
-    std::unique_ptr<Exiv2::Image> from(
-        Exiv2::ImageFactory::open(QFile::encodeName(source).toStdString()).release());
-    from->readMetadata();
-    exif = from->exifData();
-    iptc = from->iptcData();
-  } catch (const std::exception& e) {
-    qCDebug(lcImageIO, "exiv2: %s", e.what());
-    return asEncoded();
-  }
-  try {
-    DropOtherImages(exif);
-    if (pixelsTurned) SetOrientationUpright(exif);
-    // The new file's own packet stays, byte for byte.
-    auto xmpTag = exif.findKey(Exiv2::ExifKey("Exif.Image.XMLPacket"));
-    if (xmpTag != exif.end() && !keepXmp) exif.erase(xmpTag);
-  } catch (const Exiv2::AnyError& e) {
-    FailExiv2Write(e);
-  }
+  if (!ReadSourceMetadata(source, pixelsTurned, keepXmp, exif, iptc)) return asEncoded();
 
   // exiv2 rewrites in memory; the bytes then go to disk here, where every
   // write is checked (its own file writing can lose a failed write).
   std::vector<unsigned char> stub;
   TiffStrips strips;
   if (!wholeFile && MakeTiffStub(encoded.data(), encoded.size(), stub, strips)) {
-    std::vector<unsigned char> rewritten;
-    try {
-      std::unique_ptr<Exiv2::Image> to =
-          RewrittenInMemory(stub.data(), stub.size(), exif, iptc, keepXmp);
-      if (to) rewritten = IoBytes(to->io());
-    } catch (const std::exception& e) {
-      qCDebug(lcImageIO, "exiv2 cannot rewrite the stand-in: %s", e.what());
-    }
-    // The strips follow the directory, word-aligned, in their own order.
-    const uint64_t stripsAt = (uint64_t(rewritten.size()) + 3) & ~uint64_t(3);
-    if (!rewritten.empty() && PointAtStrips(rewritten, strips, stripsAt)) {
-      rewritten.resize(size_t(stripsAt), 0);
+    const std::vector<unsigned char> rewritten =
+        RewrittenStandIn(stub, strips, exif, iptc, keepXmp);
+    // The strips follow the directory, in their own order.
+    if (!rewritten.empty()) {
       WriteAt(fd, 0, rewritten.data(), rewritten.size());
-      uint64_t at = stripsAt;
+      uint64_t at = rewritten.size();
       for (size_t i = 0; i < strips.offsets.size();) {
         // Strips that follow each other in the encoded file go in one write.
         size_t last = i;
@@ -428,4 +453,29 @@ TiffMetadataWrite WriteTiffWithMetadata(const QString& source, EncodedFile encod
   io.munmap();
   io.close();
   return TiffMetadataWrite::WholeFile;
+}
+
+bool WriteUncompressedTiffWithMetadata(const QString& source, const KWImageBuffer& image,
+                                       const TiffWriteOptions& options, int fd,
+                                       bool pixelsTurned, bool keepXmp) {
+  RouteExiv2Log();
+  std::vector<unsigned char> directory;
+  TiffStrips strips;
+  if (!UncompressedTiffStandIn(image, options, directory, strips)) return false;
+  Exiv2::ExifData exif;
+  Exiv2::IptcData iptc;
+  if (!source.isEmpty() && ReadSourceMetadata(source, pixelsTurned, keepXmp, exif, iptc)) {
+    directory = RewrittenStandIn(directory, strips, exif, iptc, keepXmp);
+  } else {
+    // Nothing to copy: the stand-in's own directory serves.
+    const uint64_t stripsAt = (uint64_t(directory.size()) + 3) & ~uint64_t(3);
+    if (PointAtStrips(directory, strips, stripsAt))
+      directory.resize(size_t(stripsAt), 0);
+    else
+      directory.clear();
+  }
+  if (directory.empty()) return false;
+  WriteAt(fd, 0, directory.data(), directory.size());
+  WriteUncompressedStrips(fd, directory.size(), image, directory[0] == 'M');
+  return true;
 }

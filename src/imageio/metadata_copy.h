@@ -11,6 +11,7 @@
 
 #include "imageio/encoded_file.h"
 #include "imageio/jpeg_codec.h"
+#include "imageio/tiff_codec.h"
 #include "imageio/xmp_metadata.h"
 
 // The source's APPn and COM segments to write after the new JFIF header.
@@ -56,3 +57,14 @@ enum class TiffMetadataWrite {
 // failure throws ImageIOException(WriteFailed) with the system's reason.
 TiffMetadataWrite WriteTiffWithMetadata(const QString& source, EncodedFile encoded, int fd,
                                         bool pixelsTurned, bool keepXmp, bool wholeFile = false);
+
+// The same for an uncompressed `image` not yet encoded: the directory goes
+// first and the strips are encoded from the pixels straight after it, so
+// the picture is written once and never held encoded. With `source` empty
+// or without readable metadata the file gets the encoder's own directory.
+// False, with nothing written, when the file cannot be laid out so (a
+// compressed one, or a directory its strips do not fit): the caller then
+// encodes the file whole. Throws as WriteTiffWithMetadata does.
+bool WriteUncompressedTiffWithMetadata(const QString& source, const KWImageBuffer& image,
+                                       const TiffWriteOptions& options, int fd,
+                                       bool pixelsTurned, bool keepXmp);

@@ -258,6 +258,12 @@ void ReplaceWithTemporary(const QString& temporaryPath, const QString& target) {
               local.constData());
 }
 
+void StartWriteback(int fd, uint64_t from, uint64_t to) {
+  if (fd < 0 || to <= from) return;
+  // Not waited for: the sync waits, with its own failure check.
+  ::sync_file_range(fd, off_t(from), off_t(to - from), SYNC_FILE_RANGE_WRITE);
+}
+
 void AddWriteFailureReason(QString& message, int error) {
   if (error != ENOSPC && error != EFBIG && error != EDQUOT && error != EIO) return;
   const QString reason = QString::fromLocal8Bit(std::strerror(error));

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <functional>
 
 // The moments of a save a test may stop or fail at.
@@ -56,6 +57,11 @@ void FinishTemporary(const QString& temporaryPath, const QString& target);
 // WriteFailed naming both paths; the temporary file is then left in place.
 // Other hard links of the target keep the old picture: that is warned about.
 void ReplaceWithTemporary(const QString& temporaryPath, const QString& target);
+
+// Asks the system to start writing bytes [from, to) of the open file to
+// disk now, so that the sync ending the save finds less left to wait for.
+// Only advice: nothing fails when it is not taken.
+void StartWriteback(int fd, uint64_t from, uint64_t to);
 
 // Adds the system's reason to a failed save's message when `error` is one a
 // failed write gives (no space, file too large, quota, I/O) and the message

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -16,12 +17,18 @@
 #include "imageio/frame_decoder.h"
 #include "imageio/image_io_error.h"
 #include "imageio/imageio_log.h"
+#include "imageio/safe_replace.h"
+#include "imageio/tiff_stub.h"
 
 namespace {
 
 // What one read allocates, for a strip, a tile or a directory, stays below
 // this; larger strips are read row by row.
 constexpr tmsize_t kMaxTiffAllocation = tmsize_t(1) << 28;
+// Bytes of converted rows written at a time.
+constexpr size_t kStripWriteBlock = size_t(1) << 20;
+// Bytes written between two requests to start writing them to disk.
+constexpr uint64_t kWritebackStep = uint64_t(8) << 20;
 std::atomic<int64_t> stripBufferLimit{kMaxTiffAllocation};
 
 std::string Format(const char* module, const char* fmt, va_list ap) {
@@ -419,37 +426,42 @@ void NoUnmap(thandle_t, void*, toff_t) {}
 
 QString Tr(const char* text) { return QCoreApplication::translate("ImageIO", text); }
 
-// Sets the tags and writes the pixels; closes `tif` on every path.
-void Encode(TIFF* tif, const std::string& lastError, const KWImageBuffer& image,
-            const TiffWriteOptions& options) {
-  const int width = image.rect.Width();
-  const int height = image.rect.Height();
+// Closes `tif` and throws the encoder's failure `text`, whose %1 is the
+// codec's message and whose %d places take the size or the resolution.
+[[noreturn]] void FailEncode(TIFF* tif, const std::string& lastError, const char* text,
+                             const KWImageBuffer& image, const TiffWriteOptions& options) {
+  TIFFClose(tif);
+  QString detail = Tr(text).arg(QString::fromStdString(lastError));
+  const bool size = std::strstr(text, "size") != nullptr;
+  const double numbers[2] = {size ? double(image.rect.Width()) : options.resolutionX,
+                             size ? double(image.rect.Height()) : options.resolutionY};
+  for (double n : numbers) {
+    const int at = detail.indexOf(QLatin1String("%d"));
+    if (at >= 0) detail.replace(at, 2, QString::number(n));
+  }
+  throw ImageIOException(WriteFailed, detail);
+}
+
+uint16_t CompressionOf(const TiffWriteOptions& options) {
+  if (options.compression == COMPRESSION_LZW) return COMPRESSION_LZW;
+  if (options.compression == COMPRESSION_ADOBE_DEFLATE) return COMPRESSION_ADOBE_DEFLATE;
+  return COMPRESSION_NONE;
+}
+
+// Sets every tag of the file; closes `tif` and throws on failure.
+void SetTags(TIFF* tif, const std::string& lastError, const KWImageBuffer& image,
+             const TiffWriteOptions& options) {
+  auto fail = [&](const char* text) { FailEncode(tif, lastError, text, image, options); };
   const int channels = image.channels;
-  const int bps = image.bytesPerSample;
-  auto fail = [&](const char* text) {
-    TIFFClose(tif);
-    QString detail = Tr(text).arg(QString::fromStdString(lastError));
-    // The size and resolution texts show their two numbers in %d places.
-    const double numbers[2] = {std::strstr(text, "size") ? double(width) : options.resolutionX,
-                               std::strstr(text, "size") ? double(height) : options.resolutionY};
-    for (double n : numbers) {
-      const int at = detail.indexOf(QLatin1String("%d"));
-      if (at >= 0) detail.replace(at, 2, QString::number(n));
-    }
-    throw ImageIOException(WriteFailed, detail);
-  };
-  uint16_t compression = COMPRESSION_NONE;
-  if (options.compression == COMPRESSION_LZW) compression = COMPRESSION_LZW;
-  if (options.compression == COMPRESSION_ADOBE_DEFLATE) compression = COMPRESSION_ADOBE_DEFLATE;
-  bool ok = TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width)) &&
-            TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(height)) &&
+  bool ok = TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(image.rect.Width())) &&
+            TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(image.rect.Height())) &&
             TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(channels)) &&
-            TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(bps * 8)) &&
+            TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(image.bytesPerSample * 8)) &&
             TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, uint16_t(SAMPLEFORMAT_UINT)) &&
             TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_RGB)) &&
             TIFFSetField(tif, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
   if (!ok) fail("Cannot set size:%d x %d. Error code: %1.");
-  if (!TIFFSetField(tif, TIFFTAG_COMPRESSION, compression))
+  if (!TIFFSetField(tif, TIFFTAG_COMPRESSION, CompressionOf(options)))
     fail("Cannot write property bag for TIFF. Error code: %1.");
   if (channels == 4) {
     const uint16_t kind = EXTRASAMPLE_UNASSALPHA;
@@ -467,25 +479,78 @@ void Encode(TIFF* tif, const std::string& lastError, const KWImageBuffer& image,
   if (!options.xmp.empty() &&
       !TIFFSetField(tif, TIFFTAG_XMLPACKET, uint32_t(options.xmp.size()), options.xmp.data()))
     fail("Cannot commit frame. Error code: %1.");
-  const uint32_t rowsPerStrip = TIFFDefaultStripSize(tif, 0);
-  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+}
 
-  const size_t rowSamples = size_t(width) * channels;
-  std::vector<unsigned char> row(rowSamples * bps);
-  for (int y = 0; y < height; ++y) {
-    const unsigned char* src = image.ByteAddress(image.rect.left, image.rect.top + y);
-    if (bps == 1) {
-      std::copy(src, src + rowSamples, row.data());
-    } else {
-      const auto* s = reinterpret_cast<const unsigned short*>(src);
-      auto* d = reinterpret_cast<unsigned short*>(row.data());
-      for (size_t i = 0; i < rowSamples; ++i) d[i] = ProgramToFile16(s[i]);
-    }
-    if (TIFFWriteScanline(tif, row.data(), uint32_t(y), 0) < 0)
-      fail("Cannot write pixels. Error code: %1.");
+// One row of `image` as the file holds it: 16-bit samples on the file's
+// scale, in the byte order the file declares.
+void FileRow(const KWImageBuffer& image, int y, bool swapBytes, unsigned char* out) {
+  const size_t samples = size_t(image.rect.Width()) * size_t(image.channels);
+  const unsigned char* src = image.ByteAddress(image.rect.left, image.rect.top + y);
+  if (image.bytesPerSample == 1) {
+    std::copy(src, src + samples, out);
+    return;
   }
-  if (!TIFFFlush(tif)) fail("Cannot commit encoder. Error code: %1.");
+  const auto* s = reinterpret_cast<const unsigned short*>(src);
+  auto* d = reinterpret_cast<unsigned short*>(out);
+  if (swapBytes) {
+    for (size_t i = 0; i < samples; ++i) {
+      const unsigned short v = ProgramToFile16(s[i]);
+      d[i] = static_cast<unsigned short>(v << 8 | v >> 8);
+    }
+  } else {
+    for (size_t i = 0; i < samples; ++i) d[i] = ProgramToFile16(s[i]);
+  }
+}
+
+// Sets the tags and writes the pixels; closes `tif` on every path.
+void Encode(TIFF* tif, const std::string& lastError, const KWImageBuffer& image,
+            const TiffWriteOptions& options) {
+  SetTags(tif, lastError, image, options);
+  std::vector<unsigned char> row(size_t(image.rect.Width()) * image.channels *
+                                 image.bytesPerSample);
+  for (int y = 0; y < image.rect.Height(); ++y) {
+    FileRow(image, y, false, row.data());
+    if (TIFFWriteScanline(tif, row.data(), uint32_t(y), 0) < 0)
+      FailEncode(tif, lastError, "Cannot write pixels. Error code: %1.", image, options);
+  }
+  if (!TIFFFlush(tif))
+    FailEncode(tif, lastError, "Cannot commit encoder. Error code: %1.", image, options);
   TIFFClose(tif);
+}
+
+// libtiff writes in the host's byte order.
+TIFF* OpenInMemory(TiffMemoryFile& file, std::string& lastError) {
+  OpenOptions openOptions(&lastError);
+  TIFF* tif = TIFFClientOpenExt("memory", "wm", &file, MemoryRead, MemoryWrite, MemorySeek,
+                                MemoryClose, MemorySize, NoMap, NoUnmap, openOptions.options);
+  if (!tif)
+    throw ImageIOException(
+        WriteFailed,
+        Tr("Cannot initialize encoder. Error code: %1.").arg(QString::fromStdString(lastError)));
+  return tif;
+}
+
+bool HostIsBigEndian() {
+  const uint16_t one = 1;
+  unsigned char first;
+  std::memcpy(&first, &one, 1);
+  return first == 0;
+}
+
+[[noreturn]] void FailPixelWrite(int error) {
+  throw ImageIOException(
+      WriteFailed, Tr("Cannot write pixels. Error code: %1.").arg(ErrnoDetail(error)));
+}
+
+void WriteAt(int fd, uint64_t at, const unsigned char* data, size_t size) {
+  for (size_t done = 0; done < size;) {
+    const ssize_t wrote = ::pwrite(fd, data + done, size - done, off_t(at + done));
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote < 0) FailPixelWrite(errno);
+    if (wrote == 0) FailPixelWrite(ENOSPC);
+    done += size_t(wrote);
+  }
 }
 
 }  // namespace
@@ -519,13 +584,76 @@ EncodedFile EncodeTiff(const KWImageBuffer& image, const TiffWriteOptions& optio
     throw std::bad_alloc();
   TiffMemoryFile file{&bytes};
   std::string lastError;
-  OpenOptions openOptions(&lastError);
-  TIFF* tif = TIFFClientOpenExt("memory", "wm", &file, MemoryRead, MemoryWrite, MemorySeek,
-                                MemoryClose, MemorySize, NoMap, NoUnmap, openOptions.options);
-  if (!tif)
-    throw ImageIOException(
-        WriteFailed,
-        Tr("Cannot initialize encoder. Error code: %1.").arg(QString::fromStdString(lastError)));
-  Encode(tif, lastError, image, options);
+  Encode(OpenInMemory(file, lastError), lastError, image, options);
   return bytes;
+}
+
+bool UncompressedTiffStandIn(const KWImageBuffer& image, const TiffWriteOptions& options,
+                             std::vector<unsigned char>& stub, TiffStrips& strips) {
+  if (image.bytesPerSample != 1 && image.bytesPerSample != 2)
+    throw ImageIOException(Tr("Unsupported Bit Depth."));
+  if (CompressionOf(options) != COMPRESSION_NONE) return false;
+  EncodedFile bytes;
+  TiffMemoryFile file{&bytes};
+  std::string lastError;
+  TIFF* tif = OpenInMemory(file, lastError);
+  SetTags(tif, lastError, image, options);
+  // The tags decide the strips' layout and the types of their entries; one
+  // placeholder byte a strip keeps the directory small.
+  uint32_t rowsPerStrip = 0;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+  const uint64_t height = uint64_t(image.rect.Height());
+  const uint64_t rows = std::max<uint64_t>(1, std::min<uint64_t>(rowsPerStrip, height));
+  const uint64_t rowBytes =
+      uint64_t(image.rect.Width()) * uint64_t(image.channels) * uint64_t(image.bytesPerSample);
+  const uint32_t count = TIFFNumberOfStrips(tif);
+  std::vector<uint32_t> sizes(count);
+  const unsigned char placeholder = 0;
+  for (uint32_t s = 0; s < count; ++s) {
+    const uint64_t first = uint64_t(s) * rows;
+    const uint64_t size = (first < height ? std::min(rows, height - first) : 0) * rowBytes;
+    if (size == 0 || size > UINT32_MAX) {
+      TIFFClose(tif);
+      return false;
+    }
+    sizes[s] = uint32_t(size);
+    if (TIFFWriteRawStrip(tif, s, const_cast<unsigned char*>(&placeholder), 1) != 1)
+      FailEncode(tif, lastError, "Cannot write pixels. Error code: %1.", image, options);
+  }
+  if (!TIFFFlush(tif))
+    FailEncode(tif, lastError, "Cannot commit encoder. Error code: %1.", image, options);
+  TIFFClose(tif);
+  if (!MakeTiffStub(bytes.data(), bytes.size(), stub, strips)) return false;
+  strips.byteCounts = std::move(sizes);
+  return true;
+}
+
+void WriteUncompressedStrips(int fd, uint64_t at, const KWImageBuffer& image, bool bigEndian) {
+  const int height = image.rect.Height();
+  const size_t rowBytes =
+      size_t(image.rect.Width()) * size_t(image.channels) * size_t(image.bytesPerSample);
+  if (height <= 0 || rowBytes == 0) return;
+  // 8-bit rows without padding are the file's bytes already.
+  const bool asTheyAre = image.bytesPerSample == 1 && size_t(image.rowBytes) == rowBytes;
+  const bool swapBytes = HostIsBigEndian() != bigEndian;
+  // Converted rows go out in blocks small enough to stay in cache.
+  const size_t blockBytes = asTheyAre ? size_t(kWritebackStep) : kStripWriteBlock;
+  const int blockRows = int(std::max<size_t>(1, blockBytes / rowBytes));
+  std::vector<unsigned char> block(asTheyAre ? 0 : rowBytes * size_t(std::min(blockRows, height)));
+  uint64_t handedOver = at;
+  for (int y = 0; y < height; y += blockRows) {
+    const int rows = std::min(blockRows, height - y);
+    const unsigned char* bytes = image.ByteAddress(image.rect.left, image.rect.top + y);
+    if (!asTheyAre) {
+      for (int r = 0; r < rows; ++r) FileRow(image, y + r, swapBytes, block.data() + rowBytes * r);
+      bytes = block.data();
+    }
+    const uint64_t end = at + uint64_t(y + rows) * rowBytes;
+    WriteAt(fd, end - rowBytes * size_t(rows), bytes, rowBytes * size_t(rows));
+    // The disk takes these rows while the next are converted.
+    if (end - handedOver >= kWritebackStep || y + rows == height) {
+      StartWriteback(fd, handedOver, end);
+      handedOver = end;
+    }
+  }
 }

@@ -8,6 +8,7 @@
 
 #include "image/image_buffer.h"
 #include "imageio/encoded_file.h"
+#include "imageio/tiff_stub.h"
 
 struct TiffWriteOptions {
   int32_t compression = 1;  // tag 259 value: 1, 5 (LZW) or 8 (Deflate)
@@ -26,6 +27,19 @@ void WriteTiff(int fd, const std::string& path, const KWImageBuffer& image,
 // The same file in memory, for a metadata copy to complete before anything
 // is written. Throws as WriteTiff does, or std::bad_alloc.
 EncodedFile EncodeTiff(const KWImageBuffer& image, const TiffWriteOptions& options);
+
+// The stand-in (see tiff_stub.h) of the uncompressed file of `image`, made
+// from the tags alone, and the real sizes of its strips: the strips can
+// then go straight from the pixels to their place after the directory.
+// False for a compressed file, whose strip sizes only its encoding tells.
+// Throws as EncodeTiff does.
+bool UncompressedTiffStandIn(const KWImageBuffer& image, const TiffWriteOptions& options,
+                             std::vector<unsigned char>& stub, TiffStrips& strips);
+
+// Writes the strips of that file, one after another from byte `at` of the
+// open descriptor on, in the byte order the file declares. Throws
+// ImageIOException(WriteFailed) with the system's reason.
+void WriteUncompressedStrips(int fd, uint64_t at, const KWImageBuffer& image, bool bigEndian);
 
 // Empty when `path` holds a whole TIFF of `image`'s size, channels and
 // depth whose every strip or tile decodes; else what is wrong with it.

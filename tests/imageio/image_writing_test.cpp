@@ -6,11 +6,15 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 #include "image/bit_depth.h"
 #include "image/sample_picture.h"
 #include "image_fixtures.h"
 #include "imageio/image_io.h"
+#include "imageio/jpeg_codec.h"
 #include "imageio/tiff_codec.h"
 #include "imageio/xmp_metadata.h"
 #include "params/four_char_code.h"
@@ -262,6 +266,62 @@ TEST_F(ImageWritingTest, EveryRowLayoutEncodesTheSameJpeg) {
     if (first.isEmpty()) first = pixels;
     EXPECT_EQ(pixels, first) << c.name;
   }
+}
+
+// The encoder hands a file's output to the disk as it goes: a file, a file
+// already written into and a stream without a file get the same bytes, and
+// a write the system refuses fails the encode.
+TEST_F(ImageWritingTest, JpegStreamsOfEveryKindGetTheSameBytes) {
+  // Noise at full quality: megabytes, past the first hand-overs.
+  auto noise = std::make_shared<KWImageBuffer>(Rect(0, 0, 1200, 900), 1, 3);
+  uint32_t seed = 7;
+  for (int y = 0; y < 900; ++y)
+    for (int x = 0; x < 1200 * 3; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      noise->ByteAddress(0, y)[x] = static_cast<unsigned char>(seed >> 24);
+    }
+  const std::vector<JpegMarker> markers = {{0xE1, std::vector<unsigned char>(300, 'x')}};
+  auto encode = [&](std::FILE* file) {
+    WriteJpeg(file, *noise, 100, 72, 72, markers);
+    return std::fflush(file) == 0;
+  };
+  char* memory = nullptr;
+  size_t memorySize = 0;
+  std::FILE* stream = open_memstream(&memory, &memorySize);
+  ASSERT_NE(stream, nullptr);
+  ASSERT_TRUE(encode(stream));
+  std::fclose(stream);
+  const QByteArray inMemory(memory, int(memorySize));
+  std::free(memory);
+  ASSERT_GT(inMemory.size(), 2 << 20);
+
+  const QByteArray prefix(1000, 'p');
+  for (bool afterPrefix : {false, true}) {
+    SCOPED_TRACE(afterPrefix ? "after other bytes" : "a file of its own");
+    const QString path = Path("stream.jpg");
+    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "wb");
+    ASSERT_NE(file, nullptr);
+    if (afterPrefix) {
+      ASSERT_EQ(std::fwrite(prefix.constData(), 1, size_t(prefix.size()), file),
+                size_t(prefix.size()));
+    }
+    ASSERT_TRUE(encode(file));
+    ASSERT_EQ(std::fclose(file), 0);
+    EXPECT_TRUE(FileBytes(path) == (afterPrefix ? prefix + inMemory : inMemory));
+  }
+  // A whole picture: the decoder refuses damaged data.
+  QFile whole(Path("whole.jpg"));
+  ASSERT_TRUE(whole.open(QIODevice::WriteOnly));
+  whole.write(inMemory);
+  whole.close();
+  ImageIO reader;
+  ASSERT_NO_THROW(reader.Load(Path("whole.jpg")));
+  EXPECT_EQ(reader.image->rect, noise->rect);
+
+  std::FILE* full = std::fopen("/dev/full", "wb");
+  ASSERT_NE(full, nullptr);
+  EXPECT_THROW(WriteJpeg(full, *noise, 100, 72, 72, markers), ImageIOException);
+  std::fclose(full);
 }
 
 TEST_F(ImageWritingTest, DeepRgbaBecomesEightBitRgbOnlyAsJpeg) {

@@ -202,6 +202,79 @@ TEST_F(TiffStandInTest, GivesThePixelsAndMetadataOfTheWholeRewrite) {
   }
 }
 
+// An uncompressed file written straight from the pixels is, byte for byte,
+// what the stand-in's rewrite of the encoded file gives; without metadata
+// to copy it holds the plain encoder's pixels and tags.
+TEST_F(TiffStandInTest, WritesUncompressedFilesStraightFromThePixels) {
+  struct Case {
+    bool source, newXmp, profile;
+    int bytes, channels, width, height;
+    const char* layout;
+  } cases[] = {
+      {true, false, false, 1, 3, 64, 48, "8-bit rows as they are"},
+      {true, true, true, 2, 3, 64, 48, "16-bit, new packet and profile"},
+      {true, false, true, 2, 4, 300, 37, "16-bit with alpha"},
+      {true, true, false, 1, 3, 13, 7, "8-bit rows with padding"},
+      {true, false, false, 2, 3, 11000, 3, "strips over 64 KiB"},
+      {false, true, false, 2, 3, 40, 30, "nothing to copy"},
+      {false, false, false, 1, 4, 97, 61, "nothing to copy, no packet"},
+  };
+  const QString source = Source("source.tif", {true, true, true, true});
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layout);
+    auto image = PatternBuffer(c.width, c.height, c.bytes, c.channels);
+    TiffWriteOptions options;
+    if (c.profile) options.profile = SrgbProfileBytes();
+    if (c.newXmp) options.xmp = kNewXmp;
+    const bool keepXmp = options.xmp.empty();
+    const QString direct = Path(QStringLiteral("direct%1.tif").arg(n));
+    const QString standIn = Path(QStringLiteral("stand-in%1.tif").arg(n));
+    const QString plain = Path(QStringLiteral("plain%1.tif").arg(n++));
+    const int fd = ::open(QFile::encodeName(direct).constData(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(WriteUncompressedTiffWithMetadata(c.source ? source : QString(), *image, options,
+                                                  fd, false, keepXmp));
+    EXPECT_EQ(::close(fd), 0);
+    const int plainFd =
+        ::open(QFile::encodeName(plain).constData(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    WriteTiff(plainFd, plain.toStdString(), *image, options);
+
+    EXPECT_EQ(TiffReadBackProblem(direct.toStdString(), *image), "");
+    const std::vector<unsigned char> pixels = DecodedStrips(plain);
+    ASSERT_FALSE(pixels.empty());
+    EXPECT_TRUE(DecodedStrips(direct) == pixels);
+    if (c.source) {
+      ASSERT_EQ(Save(source, EncodeTiff(*image, options), standIn, keepXmp, false),
+                TiffMetadataWrite::StandIn);
+      EXPECT_EQ(FileBytes(direct), FileBytes(standIn));
+    } else {
+      const Metadata got = ReadMetadata(direct), expected = ReadMetadata(plain);
+      EXPECT_EQ(got.exif, expected.exif);
+      EXPECT_EQ(got.xmp, expected.xmp);
+    }
+  }
+}
+
+TEST_F(TiffStandInTest, LeavesCompressedFilesToTheEncoder) {
+  const QString source = Source("source.tif", {true, false, false, false});
+  auto image = PatternBuffer(30, 20, 2, 3);
+  for (int compression : {5, 8}) {
+    SCOPED_TRACE(compression);
+    TiffWriteOptions options;
+    options.compression = compression;
+    std::vector<unsigned char> stub;
+    TiffStrips strips;
+    EXPECT_FALSE(UncompressedTiffStandIn(*image, options, stub, strips));
+    const QString target = Path("compressed.tif");
+    const int fd = ::open(QFile::encodeName(target).constData(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    EXPECT_FALSE(WriteUncompressedTiffWithMetadata(source, *image, options, fd, false, true));
+    EXPECT_EQ(::close(fd), 0);
+    EXPECT_EQ(QFile(target).size(), 0);
+  }
+}
+
 TEST_F(TiffStandInTest, TakesTheStandInOnlyForTheEncodersLayout) {
   const QString source = Source("source.tif", {true, true, true, true});
   auto image = PatternBuffer(200, 100, 1, 3);  // strips of 13 rows

@@ -79,9 +79,19 @@ std::vector<pid_t> Children() {
   return children;
 }
 
+// The bounds are the release build's; under the sanitizers the engine starts,
+// renders and checks its leaks at exit several times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kSlowdown = 4;
+#else
+constexpr int kSlowdown = 1;
+#endif
+constexpr int64_t Bound(int64_t ms) { return ms * kSlowdown; }
+
 // Reaps what has ended; true once no child and no segment of the link's
 // prefix is left, false when some are still there at the bound.
 bool NothingLeftWithin(int boundMs, std::string* what = nullptr) {
+  boundMs = int(Bound(boundMs));
   const Clock::time_point start = Clock::now();
   for (;;) {
     while (waitpid(-1, nullptr, WNOHANG) > 0) {
@@ -439,7 +449,7 @@ TEST_F(PluginEndToEndTest, FailuresDuringTheRenderLeaveTheDocumentAndNothingBehi
     EXPECT_FALSE(run.committed);
     EXPECT_TRUE(h->Document() == original);
     if (c.fault == Fault::kKillEngine) {
-      EXPECT_LE(std::chrono::duration_cast<std::chrono::milliseconds>(ended - killedAt).count(), 3000);
+      EXPECT_LE(std::chrono::duration_cast<std::chrono::milliseconds>(ended - killedAt).count(), Bound(3000));
       ASSERT_FALSE(run.continues.empty());
       EXPECT_EQ(run.continues.back(), -1);
       EXPECT_EQ(run.finish, -1);
@@ -577,7 +587,7 @@ TEST_F(PluginEndToEndTest, BadInputFailsCleanlyOrIsIgnored) {
       EXPECT_TRUE(host->Document() != original);
     }
     if (c.input == Input::kEngineExitingAtStart) {
-      EXPECT_LE(took, 2500);
+      EXPECT_LE(took, Bound(2500));
     }
     unsetenv("XDG_CONFIG_DIRS");
     std::string left;

@@ -95,8 +95,28 @@ void TraceWatercolorStroke(int& status, CurveStroke& stroke, const WatercolorFea
   }
   if (pending) polyline.push_back(lastKept);
 
-  FitBezierToPolyline(*features.luminance, polyline, width, stroke.points);
-  ExtendPolylineEnds(stroke.points, 0.5 * double(size),
+  // A wide stroke running along an edge would lay its far side over the
+  // shape beside it (an eye, a dark head): it narrows until both of its
+  // sides at the seed keep the seed's colour, at most to a quarter.
+  const auto deviates = [&](double along) {
+    const Point p{TruncatedCoordinate(std::floor(double(seed.x) - along * dy + 0.5)),
+                  TruncatedCoordinate(std::floor(double(seed.y) + along * dx + 0.5))};
+    if (!inside.Contains(p)) return false;
+    const unsigned char* px = colour.PixelAddress(p.x, p.y);
+    int64_t sum = 0;
+    for (int c = 0; c < colours; ++c) {
+      const int64_t diff = int64_t(px[first + c]) - int64_t(reference.data[refFirst + c]);
+      sum += diff * diff;
+    }
+    return sum > 3 * int64_t(limit) * limit;
+  };
+  for (int k = 0; k < 2 && (deviates(0.5 * stroke.width) || deviates(-0.5 * stroke.width)); ++k)
+    stroke.width *= 0.5;
+
+  FitBezierToPolyline(*features.luminance, polyline, stroke.width, stroke.points);
+  // The ends grow by half the stroke's own width, so a narrowed stroke does
+  // not run on past the colour change that stopped it.
+  ExtendPolylineEnds(stroke.points, 0.5 * stroke.width,
                      colour.GetRect().Inflated(int(std::min(std::ceil(0.25 * double(size)), 1.0e6))));
   status = 0;
 }

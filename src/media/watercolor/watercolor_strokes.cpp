@@ -95,10 +95,12 @@ void TraceWatercolorStroke(int& status, CurveStroke& stroke, const WatercolorFea
   }
   if (pending) polyline.push_back(lastKept);
 
-  // A wide stroke running along an edge would lay its far side over the
-  // shape beside it (an eye, a dark head): it narrows until both of its
-  // sides at the seed keep the seed's colour, at most to a quarter.
-  const auto deviates = [&](double along) {
+  // A wide stroke running along a strong edge would lay its far side over
+  // the shape beside it (an eye, a dark head): it is halved when one of its
+  // sides at the seed lies across such an edge. Softer changes keep the full
+  // width, or the wash would break up into paper gaps.
+  const int64_t strong = 4 * int64_t(limit);
+  const auto acrossEdge = [&](double along) {
     const Point p{TruncatedCoordinate(std::floor(double(seed.x) - along * dy + 0.5)),
                   TruncatedCoordinate(std::floor(double(seed.y) + along * dx + 0.5))};
     if (!inside.Contains(p)) return false;
@@ -108,10 +110,9 @@ void TraceWatercolorStroke(int& status, CurveStroke& stroke, const WatercolorFea
       const int64_t diff = int64_t(px[first + c]) - int64_t(reference.data[refFirst + c]);
       sum += diff * diff;
     }
-    return sum > 3 * int64_t(limit) * limit;
+    return sum > 3 * strong * strong;
   };
-  for (int k = 0; k < 2 && (deviates(0.5 * stroke.width) || deviates(-0.5 * stroke.width)); ++k)
-    stroke.width *= 0.5;
+  if (acrossEdge(0.5 * width) || acrossEdge(-0.5 * width)) stroke.width = 0.5 * width;
 
   FitBezierToPolyline(*features.luminance, polyline, stroke.width, stroke.points);
   // The ends grow by half the stroke's own width, so a narrowed stroke does

@@ -273,8 +273,7 @@ TEST(WatercolorAreaTest, AreaSizesFollowBEsi) {
     ASSERT_EQ(renderer->layerStrokes.size(), 1u);
     ASSERT_FALSE(renderer->layerStrokes[0].empty());
     ASSERT_FALSE(renderer->layerEdgeStrokes[0].empty());
-    // Strokes beside a colour change are narrowed, at most to a quarter;
-    // the widest keep the size.
+    // Strokes beside a strong edge are halved; the widest keep the size.
     const auto widest = [](const std::vector<CurveStroke>& list) {
       double w = 0.0;
       for (const CurveStroke& s : list) w = std::max(w, s.width);
@@ -286,7 +285,7 @@ TEST(WatercolorAreaTest, AreaSizesFollowBEsi) {
     EXPECT_NEAR(widest(renderer->layerStrokes[0]), expected, 1e-4) << r.size;
     for (const CurveStroke& s : renderer->layerStrokes[0]) {
       EXPECT_LE(s.width, expected + 1e-4) << r.size;
-      EXPECT_GE(s.width, 0.25 * expected - 1e-4) << r.size;
+      EXPECT_GE(s.width, 0.5 * expected - 1e-4) << r.size;
     }
   }
 }

@@ -38,7 +38,7 @@ Across MeasureColumn(const QImage& image, int x) {
   return out;
 }
 
-TEST(TexturegenWatercolourTest, WashesHaveACrispEdgeAndADarkerRimInside) {
+TEST(TexturegenWatercolourTest, WashesHaveAnEdgeAndALightRimInside) {
   int washes = 0;
   for (const texturegen::Brush& b : texturegen::MakeBrushes()) {
     const std::string file = b.file.toStdString();
@@ -57,7 +57,9 @@ TEST(TexturegenWatercolourTest, WashesHaveACrispEdgeAndADarkerRimInside) {
     rim /= columns;
     middle /= columns;
     rise /= columns;
-    EXPECT_GE(middle - rim, 0.4) << file << ": no pooled rim behind the edge";
+    EXPECT_GE(middle - rim, 0.08) << file << ": no pooled rim behind the edge";
+    // Overlapping dabs with dark rims read as cells, not as a wash.
+    EXPECT_LE(middle - rim, 0.35) << file << ": the rim outlines every dab";
     EXPECT_LE(rise, b.image.height() / 14.0) << file << ": the edge fades over the width";
   }
   EXPECT_EQ(washes, 8);

@@ -80,6 +80,7 @@ QImage DrawMark(const Mark& m) {
   const auto outline = Noise(m.seed + 6, W * 0.35, H * 0.35);
   const auto pool = Noise(m.seed + 7, W * 0.2, H * 0.2);
   const auto wander = Noise(m.seed + 8, W * 0.4, 1e6);
+  const auto rimBreaks = Noise(m.seed + 10, W * 0.16, H * 0.5);
   RandomGenerator random(m.seed);
   std::vector<double> lineOffset(size_t(std::max(1, m.lines)));
   for (size_t i = 0; i < lineOffset.size(); ++i)
@@ -147,7 +148,10 @@ QImage DrawMark(const Mark& m) {
       if (m.greyGrain > 0) g += m.greyGrain * grainField.ValueAt(PointD{double(x) + 333, double(y)});
       if (m.rim > 0) {
         body.at(x, y) = float(across * headIn * tailOut);
-        rimDepth.at(x, y) = float(m.rim * (0.7 + 0.3 * pool.ValueAt(PointD{double(x), double(y)})));
+        // The pooled pigment comes and goes along the edge: a rim of even
+        // depth round every dab repeats as scales across a flat wash.
+        const double pooled = Smoothstep(-0.55, 0.65, rimBreaks.ValueAt(PointD{double(x), double(y)}));
+        rimDepth.at(x, y) = float(m.rim * pooled * (0.7 + 0.3 * pool.ValueAt(PointD{double(x), double(y)})));
       }
       grey.at(x, y) = float(std::clamp(g, 0.0, 1.0));
       alpha.at(x, y) = float(std::clamp(a, 0.0, 1.0));
@@ -159,7 +163,7 @@ QImage DrawMark(const Mark& m) {
     BlurClamped(inside, std::max(1, int(m.rimWidth * H)));
     for (int y = 0; y < H; ++y)
       for (int x = 0; x < W; ++x) {
-        const double zone = Smoothstep(0.02, 0.3, body.at(x, y)) * (1.0 - Smoothstep(0.6, 0.97, inside.at(x, y)));
+        const double zone = Smoothstep(0.02, 0.3, body.at(x, y)) * (1.0 - Smoothstep(0.45, 0.97, inside.at(x, y)));
         grey.at(x, y) = float(std::clamp(grey.at(x, y) - rimDepth.at(x, y) * zone, 0.0, 1.0));
         const double inner = 1.0 - m.mottle * (0.5 + 0.5 * pool.ValueAt(PointD{double(x) + 97, double(y) + 41}));
         alpha.at(x, y) = float(std::clamp(alpha.at(x, y) * Mix(inner, 1.0, zone), 0.0, 1.0));
@@ -377,16 +381,16 @@ Mark Outline(Mark m) {
 Mark Watercolour(int group) {
   Mark m;
   m.seed = 600 + group;
-  // A wash dries with a crisp edge and its pigment pooled in a dark, dense
-  // rim just inside it, thinner and uneven in the middle, so washes laid
-  // over each other keep their edges; the renderer scales the grey's
-  // contrast down, so it is strong.
+  // A wash dries with a soft edge and some of its pigment pooled in a thin,
+  // broken rim just inside it, thinner and uneven in the middle. The rim is
+  // light: hundreds of dabs overlap in a flat area, and a dark rim round
+  // each of them reads as cells, not as one wash.
   m.streaks = 0.05;
-  m.edgeSoft = 0.1;
+  m.edgeSoft = 0.14;
   m.blob = 0.24;
   m.cap = 0.2;
-  m.rim = 0.9;
-  m.rimWidth = 0.08;
+  m.rim = 0.4;
+  m.rimWidth = 0.12;
   m.mottle = 0.4;
   m.greyBase = 0.9;
   m.greyGrain = 0.2;
@@ -399,10 +403,10 @@ Mark Watercolour(int group) {
   m.endSoft = 0.05;
   switch (group) {
     case 2:  // dry brush
-      m.breakup = 0.55; m.bristleEnds = 1.0; m.blob = 0.08; m.rim = 0.3; m.mottle = 0.2; m.streaks = 0.2; m.tail = 0.2;
+      m.breakup = 0.55; m.bristleEnds = 1.0; m.blob = 0.08; m.rim = 0.2; m.mottle = 0.2; m.streaks = 0.2; m.tail = 0.2;
       break;
-    case 3: m.blob = 0.34; m.rim = 1.0; m.mottle = 0.55; break;   // wet brush
-    case 4: m.edgeSoft = 0.16; m.blob = 0.14; m.rim = 0.8; m.halfWidth = 0.58; m.fill = 0.9; break;  // wash
+    case 3: m.blob = 0.34; m.rim = 0.5; m.mottle = 0.55; break;   // wet brush
+    case 4: m.edgeSoft = 0.2; m.blob = 0.14; m.rim = 0.35; m.halfWidth = 0.58; m.fill = 0.9; break;  // wash
   }
   return m;
 }

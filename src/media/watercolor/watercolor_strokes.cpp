@@ -95,8 +95,29 @@ void TraceWatercolorStroke(int& status, CurveStroke& stroke, const WatercolorFea
   }
   if (pending) polyline.push_back(lastKept);
 
-  FitBezierToPolyline(*features.luminance, polyline, width, stroke.points);
-  ExtendPolylineEnds(stroke.points, 0.5 * double(size),
+  // A wide stroke running along a strong edge would lay its far side over
+  // the shape beside it (an eye, a dark head): it is halved when one of its
+  // sides at the seed lies across such an edge. Softer changes keep the full
+  // width, or the wash would break up into paper gaps.
+  const int64_t strong = 4 * int64_t(limit);
+  const auto acrossEdge = [&](double along) {
+    const Point p{TruncatedCoordinate(std::floor(double(seed.x) - along * dy + 0.5)),
+                  TruncatedCoordinate(std::floor(double(seed.y) + along * dx + 0.5))};
+    if (!inside.Contains(p)) return false;
+    const unsigned char* px = colour.PixelAddress(p.x, p.y);
+    int64_t sum = 0;
+    for (int c = 0; c < colours; ++c) {
+      const int64_t diff = int64_t(px[first + c]) - int64_t(reference.data[refFirst + c]);
+      sum += diff * diff;
+    }
+    return sum > 3 * strong * strong;
+  };
+  if (acrossEdge(0.5 * width) || acrossEdge(-0.5 * width)) stroke.width = 0.5 * width;
+
+  FitBezierToPolyline(*features.luminance, polyline, stroke.width, stroke.points);
+  // The ends grow by half the stroke's own width, so a narrowed stroke does
+  // not run on past the colour change that stopped it.
+  ExtendPolylineEnds(stroke.points, 0.5 * stroke.width,
                      colour.GetRect().Inflated(int(std::min(std::ceil(0.25 * double(size)), 1.0e6))));
   status = 0;
 }

@@ -273,10 +273,20 @@ TEST(WatercolorAreaTest, AreaSizesFollowBEsi) {
     ASSERT_EQ(renderer->layerStrokes.size(), 1u);
     ASSERT_FALSE(renderer->layerStrokes[0].empty());
     ASSERT_FALSE(renderer->layerEdgeStrokes[0].empty());
-    const double background = renderer->watercolorStrokes.front().width;
+    // Strokes beside a strong edge are halved; the widest keep the size.
+    const auto widest = [](const std::vector<CurveStroke>& list) {
+      double w = 0.0;
+      for (const CurveStroke& s : list) w = std::max(w, s.width);
+      return w;
+    };
+    const double background = widest(renderer->watercolorStrokes);
     ASSERT_GT(background, 5.0);
-    for (const CurveStroke& s : renderer->layerStrokes[0])
-      EXPECT_NEAR(s.width, r.extra < 0.0 ? 5.0 : background + r.extra, 1e-4) << r.size;
+    const double expected = r.extra < 0.0 ? 5.0 : background + r.extra;
+    EXPECT_NEAR(widest(renderer->layerStrokes[0]), expected, 1e-4) << r.size;
+    for (const CurveStroke& s : renderer->layerStrokes[0]) {
+      EXPECT_LE(s.width, expected + 1e-4) << r.size;
+      EXPECT_GE(s.width, 0.5 * expected - 1e-4) << r.size;
+    }
   }
 }
 

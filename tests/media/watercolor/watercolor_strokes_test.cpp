@@ -168,4 +168,34 @@ TEST(WatercolorTraceTest, AWideStrokeStopsAtTheFirstColourStep) {
   EXPECT_LT(reach, 20.0 + 4.0 + 0.5);
 }
 
+// A stroke running beside a dark shape is halved when a side at the seed
+// lies across its edge, so it does not lay its far side over the shape; a
+// soft change keeps the width.
+TEST(WatercolorTraceTest, AStrokeBesideADarkShapeNarrows) {
+  const struct {
+    int darkFrom;  // first row of the shape below the seed's row 20; 0: none
+    double width;
+    unsigned char grey;
+  } rows[] = {{0, 8.0, 30}, {25, 8.0, 30}, {23, 4.0, 30}, {23, 8.0, 160}};
+  for (const auto& r : rows) {
+    Features f(80, 40, 200, 255, 8000);
+    if (r.darkFrom > 0)
+      for (int y = r.darkFrom; y < 40; ++y)
+        for (int x = 0; x < 80; ++x)
+          for (int c = 0; c < 3; ++c) f.colour.PixelAddress(x, y)[c] = r.grey;
+    Pixel<unsigned char> reference(f.colour.format);
+    std::copy(f.colour.PixelAddress(10, 20), f.colour.PixelAddress(10, 20) + 4, reference.components);
+    RandomGenerator random(3);
+    CurveStroke stroke;
+    int status = -1;
+    TraceWatercolorStroke(status, stroke, f.Images(), 8.0f, Point{10, 20}, 30.0, 0.05f, reference, 0.0f, random);
+    ASSERT_EQ(status, 0);
+    EXPECT_DOUBLE_EQ(stroke.width, r.width) << r.darkFrom;
+    // The ends grow by half the narrowed width only.
+    double reach = 0.0;
+    for (const PointD& p : stroke.points) reach = std::max(reach, p.x);
+    EXPECT_LT(reach, 10.0 + 30.0 + 0.5 * r.width + 0.5) << r.darkFrom;
+  }
+}
+
 }  // namespace

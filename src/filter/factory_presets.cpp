@@ -54,7 +54,8 @@ QList<FactoryPreset> FactoryPresets() {
                   {{PTbs, 36}, {PTth, 100}, {PTco, 80}, {PTsc, 60}, {PTma, 80}, {PTet, 45}, {COsb, 10}, {Brgh, 50},
                    {Shrp, 40}, {INcl, 50}, {CVpa, 10}, {CObb, 28}})
           << Look(FiIM, "Impasto", "Soft Relief", "Thin, short strokes on a smooth ground.",
-                  {{PTbs, 36}, {PTth, 40}, {PTma, 25}, {PTet, 40}, {CVpa, 5}, {COsb, 0}, {Brgh, 25}, {INcl, 70}, {CObb, -3}})
+                  {{PTbs, 36}, {PTth, 45}, {PTma, 25}, {PTet, 25}, {CVpa, 5}, {COsb, -8}, {COcv, 15}, {Brgh, 25}, {INcl, 70},
+                   {CObb, -3}})
 
           // Chalk is matte: the highlight stays low, or every grain of the
           // paper sparkles. The finer cold-press grain reads as a pastel

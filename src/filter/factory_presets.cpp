@@ -48,11 +48,11 @@ QList<FactoryPreset> FactoryPresets() {
                   {{CVpa, 100}, {CVpt, FourCC("CVp9")}, {PTth, 30}, {PTbs, 30}, {CVct, cream}, {COsb, 0}, {COcv, 20}})
 
           << Look(FiIM, "Impasto", "Fine Knife", "Small knife strokes with the detail kept.",
-                  {{PTbs, 14}, {PTth, 90}, {PTco, 90}, {PTet, 5}, {Brgh, 55}, {Shrp, 40}, {INcl, 58}, {CVpa, 10},
-                   {COsb, 0}, {COcv, 20}, {CObb, 8}})
+                  {{PTbs, 14}, {PTth, 100}, {PTco, 90}, {PTet, 5}, {Brgh, 55}, {Shrp, 40}, {INcl, 50}, {CVpa, 10},
+                   {COsb, 5}, {COcv, 20}, {CObb, 26}})
           << Look(FiIM, "Impasto", "Thick Paste", "Broad, curved strokes of heavy paste.",
-                  {{PTbs, 36}, {PTth, 100}, {PTco, 80}, {PTsc, 60}, {PTma, 80}, {PTet, 45}, {COsb, 10}, {Brgh, 50},
-                   {Shrp, 40}, {INcl, 50}, {CVpa, 10}, {CObb, 28}})
+                  {{PTbs, 32}, {PTth, 100}, {PTco, 80}, {PTsc, 60}, {PTma, 80}, {PTet, 45}, {COsb, 20}, {Brgh, 60},
+                   {Shrp, 35}, {INcl, 45}, {CVpa, 10}, {CObb, 42}})
           << Look(FiIM, "Impasto", "Soft Relief", "Thin, short strokes on a smooth ground.",
                   {{PTbs, 36}, {PTth, 45}, {PTma, 25}, {PTet, 25}, {CVpa, 5}, {COsb, -8}, {COcv, 15}, {Brgh, 25}, {INcl, 70},
                    {CObb, -3}})

@@ -41,20 +41,21 @@ QList<FactoryPreset> FactoryPresets() {
 
   // Per medium: finer and more detailed, coarser and looser, a different paper.
   presets << Look(FiOP, "Oil Paint", "Fine Detail", "Small, short strokes that keep the detail.",
-                  {{PTbs, 14}, {PTet, 0}, {PTth, 100}, {PTma, 80}, {COcv, 55}, {CVpa, 65}, {CVcs, 20}, {COsb, 5}})
+                  {{PTbs, 16}, {PTet, 0}, {PTth, 100}, {PTma, 70}, {COcv, 35}, {CVpa, 45}, {CVcs, 20}, {COsb, -5}})
           << Look(FiOP, "Oil Paint", "Bold Strokes", "Large, long strokes of thick paint.",
-                  {{PTbs, 100}, {PTet, 50}, {PTth, 100}, {PTma, 100}, {COcv, 70}, {COsb, 0}, {COcb, 30}})
+                  {{PTbs, 50}, {PTet, 40}, {PTth, 100}, {PTma, 100}, {COcv, 50}, {COsb, -5}, {COcb, 30}})
           << Look(FiOP, "Oil Paint", "Heavy Canvas", "Thick paint on a coarse, cream canvas.",
-                  {{CVpa, 100}, {CVpt, FourCC("CVp9")}, {PTth, 30}, {PTbs, 30}, {CVct, cream}, {COsb, 5}})
+                  {{CVpa, 100}, {CVpt, FourCC("CVp9")}, {PTth, 30}, {PTbs, 30}, {CVct, cream}, {COsb, 0}, {COcv, 20}})
 
           << Look(FiIM, "Impasto", "Fine Knife", "Small knife strokes with the detail kept.",
-                  {{PTbs, 12}, {PTth, 90}, {PTco, 90}, {PTet, 10}, {Brgh, 45}, {Shrp, 40}, {INcl, 58}, {CVpa, 10},
-                   {COsb, 10}, {CObb, 10}})
+                  {{PTbs, 14}, {PTth, 100}, {PTco, 90}, {PTet, 5}, {Brgh, 55}, {Shrp, 40}, {INcl, 50}, {CVpa, 10},
+                   {COsb, 5}, {COcv, 20}, {CObb, 26}})
           << Look(FiIM, "Impasto", "Thick Paste", "Broad, curved strokes of heavy paste.",
-                  {{PTbs, 56}, {PTth, 100}, {PTco, 80}, {PTsc, 60}, {PTma, 80}, {PTet, 55}, {COsb, 5}, {Brgh, 45},
-                   {Shrp, 40}, {INcl, 50}, {CVpa, 10}, {CObb, 28}})
+                  {{PTbs, 32}, {PTth, 100}, {PTco, 80}, {PTsc, 60}, {PTma, 80}, {PTet, 45}, {COsb, 20}, {Brgh, 60},
+                   {Shrp, 35}, {INcl, 45}, {CVpa, 10}, {CObb, 42}})
           << Look(FiIM, "Impasto", "Soft Relief", "Thin, short strokes on a smooth ground.",
-                  {{PTbs, 36}, {PTth, 40}, {PTma, 25}, {PTet, 40}, {CVpa, 5}, {COsb, 0}, {Brgh, 25}, {INcl, 70}, {CObb, -3}})
+                  {{PTbs, 36}, {PTth, 45}, {PTma, 25}, {PTet, 25}, {CVpa, 5}, {COsb, -8}, {COcv, 15}, {Brgh, 25}, {INcl, 70},
+                   {CObb, -3}})
 
           // Chalk is matte: the highlight stays low, or every grain of the
           // paper sparkles. The finer cold-press grain reads as a pastel

@@ -74,8 +74,8 @@ QList<FactoryPreset> FactoryPresets() {
           << Look(FiPS, "Pencil Sketch", "Loose Hatching", "Long, curved hatching at a low angle.",
                   {{PTbs, 32}, {PTet, 55}, {PIsd, 30}, {PTsc, 90}, {PTma, 80}, {PTco, 90}, {PTth, 85}, {CObb, -25}})
           << Look(FiPS, "Pencil Sketch", "Rough Paper", "Heavy pencil on a rough paper.",
-                  {{PTbs, 25}, {CVpa, 50}, {CVcs, 50}, {PTth, 90}, {PTco, 100}, {PTsc, 50}, {CObb, -30},
-                   {CVpt, FourCC("CVp5")}})
+                  {{PTbs, 25}, {CVpa, 60}, {CVcs, 15}, {PTth, 90}, {PTco, 100}, {PTsc, 50}, {CObb, -30},
+                   {CVpt, FourCC("CVpG")}})
 
           << Look(FiIN, "Ink", "Fine Pen", "A fine nib and close detail.",
                   {{PTbs, 8}, {PTet, 100}, {PTco, 85}, {PTma, 40}, {PTbp, 3}})

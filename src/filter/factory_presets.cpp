@@ -101,7 +101,7 @@ QList<FactoryPreset> FactoryPresets() {
           << Look(FiCO, "Comics", "Clean Color", "Many colors and light shading.",
                   {{STcl, 10}, {STtr, 15}, {PTbs, 15}, {PTth, 25}, {COsb, -8}, {CObb, -6}})
           << Look(FiCO, "Comics", "Bold Shading", "Few colors and heavy, large shading.",
-                  {{STtr, 20}, {COss, 45}, {STcl, 6}, {PTth, 12}, {COsb, 14}, {CObb, 4}})
+                  {{STtr, 26}, {COss, 45}, {STcl, 6}, {PTth, 12}, {COsb, 14}, {CObb, 4}})
           << Look(FiCO, "Comics", "Black and White", "Ink only, no color.",
                   {{COsm, CObm}, {STtr, 50}, {PTth, 100}})
 

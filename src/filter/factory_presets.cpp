@@ -73,10 +73,10 @@ QList<FactoryPreset> FactoryPresets() {
           << Look(FiPS, "Pencil Sketch", "Fine Lines", "A sharp pencil and dense, detailed lines.",
                   {{PTbs, 8}, {PTet, 65}, {PTco, 100}, {PTth, 85}, {PTsc, 60}, {CObb, -30}})
           << Look(FiPS, "Pencil Sketch", "Loose Hatching", "Long, curved hatching at a low angle.",
-                  {{PTbs, 45}, {PIsd, 30}, {PTsc, 90}, {PTma, 80}, {PTco, 90}, {PTth, 85}, {CObb, -25}})
+                  {{PTbs, 32}, {PTet, 55}, {PIsd, 30}, {PTsc, 90}, {PTma, 80}, {PTco, 90}, {PTth, 85}, {CObb, -32}})
           << Look(FiPS, "Pencil Sketch", "Rough Paper", "Heavy pencil on a rough paper.",
-                  {{PTbs, 25}, {CVpa, 50}, {CVcs, 50}, {PTth, 90}, {PTco, 100}, {PTsc, 50}, {CObb, -30},
-                   {CVpt, FourCC("CVp5")}})
+                  {{PTbs, 25}, {CVpa, 60}, {CVcs, 15}, {PTth, 90}, {PTco, 100}, {PTsc, 50}, {CObb, -30},
+                   {CVpt, FourCC("CVpG")}})
 
           << Look(FiIN, "Ink", "Fine Pen", "A fine nib and close detail.",
                   {{PTbs, 8}, {PTet, 100}, {PTco, 85}, {PTma, 40}, {PTbp, 3}})
@@ -102,7 +102,7 @@ QList<FactoryPreset> FactoryPresets() {
           << Look(FiCO, "Comics", "Clean Color", "Many colors and light shading.",
                   {{STcl, 10}, {STtr, 15}, {PTbs, 15}, {PTth, 25}, {COsb, -8}, {CObb, -6}})
           << Look(FiCO, "Comics", "Bold Shading", "Few colors and heavy, large shading.",
-                  {{STtr, 20}, {COss, 45}, {STcl, 6}, {PTth, 12}, {COsb, 14}, {CObb, 4}})
+                  {{STtr, 26}, {COss, 45}, {STcl, 6}, {PTth, 12}, {COsb, 14}, {CObb, 4}})
           << Look(FiCO, "Comics", "Black and White", "Ink only, no color.",
                   {{COsm, CObm}, {STtr, 50}, {PTth, 100}})
 

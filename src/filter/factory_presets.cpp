@@ -123,16 +123,16 @@ QList<FactoryPreset> FactoryPresets() {
                    {COsb, -25}, {COcb, 0}, {CObb, 3}, {CVpt, FourCC("CVpG")}})
 
           << Look(FiPO, "Pointillism", "Fine Dots", "Small, dense dots.",
-                  {{PTbs, 8}, {PTco, 75}, {PTet, 30}})
+                  {{PTbs, 7}, {PTco, 80}, {PTet, 30}, {CVpa, 8}, {CVpt, FourCC("CVp3")}})
           << Look(FiPO, "Pointillism", "Large Dots", "Large, sparse dots of varied color.",
-                  {{PTbs, 60}, {PTco, 45}, {COcv, 35}})
+                  {{PTbs, 38}, {PTco, 55}, {PTet, 30}, {COcv, 35}, {CVpa, 12}, {CVpt, FourCC("CVp3")}})
           << Look(FiPO, "Pointillism", "Canvas Dots", "Dots on a coarse canvas.",
-                  {{CVpa, 40}, {CVcs, 50}})
+                  {{PTbs, 20}, {CVpa, 22}, {CVcs, 30}, {CVpt, FourCC("CVp9")}})
 
           << Look(FiST, "Stylize", "Fine Lines", "Many thin lines and many colors.",
                   {{STpw, 25}, {STnl, 75}, {STcl, 10}, {CObb, 7}})
           << Look(FiST, "Stylize", "Bold Lines", "Few wide, expressive lines.",
-                  {{STpw, 50}, {STnl, 40}, {STss, 70}, {CObb, 9}})
+                  {{STpw, 50}, {STnl, 45}, {STpa, 35}, {STss, 70}, {CObb, 12}})
           << Look(FiST, "Stylize", "Line Art", "Flexible lines without color.",
                   {{STsm, STla}, {STpa, 70}, {STtr, 75}, {STnl, 50}, {STpw, 25}});
   return presets;

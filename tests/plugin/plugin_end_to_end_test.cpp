@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "app/end_to_end_support.h"
+#include "app/oil_preset_reference.h"
 #include "filter/general_filter.h"
 #include "host/remote/parameter_block_map.h"
 #include "image/image_buffer.h"
@@ -279,24 +280,13 @@ class PluginEndToEndTest : public ::testing::Test {
     prctl(PR_SET_CHILD_SUBREAPER, 0);
   }
 
-  // The factory oil preset by reference, as a recorded step names it.
-  static std::vector<uint8_t> OilPreset() {
-    using namespace Code;
-    ParameterMap reference = NewParameterMap();
-    reference.insert(SEca, QStringLiteral("Oil Paint"));
-    reference.insert(SEna, QStringLiteral("Fine Detail"));
-    reference.insert(SEus, false);
-    reference.insert(SEmo, false);
-    return EncodeParameterBlock(reference);
-  }
-
   // A host for the document with the plug-in loaded, silent, with the preset.
   std::unique_ptr<TestHost> LoadedHost(const TestDocument& document) {
     auto host = std::make_unique<TestHost>(document);
     std::string error;
     EXPECT_TRUE(host->Load(plugin_, &error)) << error;
     host->SetDescriptor(0, {}, false);
-    host->SetStoredParameters(OilPreset());
+    host->SetStoredParameters(OilPresetReference());
     return host;
   }
 
@@ -462,7 +452,7 @@ TEST_F(PluginEndToEndTest, FailuresDuringTheRenderLeaveTheDocumentAndNothingBehi
 TEST_F(PluginEndToEndTest, AKilledHostEndsItsEngineWithTheLostPluginText) {
   const std::string parameters = Folder() + "/parameters";
   {
-    const std::vector<uint8_t> block = OilPreset();
+    const std::vector<uint8_t> block = OilPresetReference();
     std::ofstream(parameters, std::ios::binary).write(reinterpret_cast<const char*>(block.data()),
                                                       std::streamsize(block.size()));
   }
@@ -522,7 +512,7 @@ TEST_F(PluginEndToEndTest, TenCallsInOneHostGrowNeitherDescriptorsNorSegments) {
   int afterFirst = 0;
   for (int call = 1; call <= 10; ++call) {
     SCOPED_TRACE(call);
-    host->SetStoredParameters(OilPreset());
+    host->SetStoredParameters(OilPresetReference());
     const TestHost::Run run = host->RunFilter();
     EXPECT_TRUE(run.committed);
     std::string left;

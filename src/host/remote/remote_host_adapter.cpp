@@ -146,16 +146,19 @@ bool RemoteHostAdapter::HandleOneMessage(int timeoutMs) {
 
 void RemoteHostAdapter::processClientMessage() {
   // What the plug-in has queued is handled in one tick, not one message a
-  // tick; the bound keeps a flooding peer from holding the event loop.
+  // tick. After an answer its next request follows at once, so a short wait
+  // saves a whole poll interval; the bounds keep a flooding peer from
+  // holding the event loop.
   constexpr int kMessagesPerTick = 32;
+  constexpr int kFollowUpWaitMs = 2;
   for (int i = 0; i < kMessagesPerTick && IsPolling(); ++i)
-    if (!PollStep()) return;
+    if (!PollStep(i == 0 ? 0 : kFollowUpWaitMs)) return;
 }
 
-bool RemoteHostAdapter::PollStep() {
+bool RemoteHostAdapter::PollStep(int timeoutMs) {
   if (linkGone) return false;
   const bool deadlinePending = keepAliveDeadline != -1;
-  const bool handled = HandleOneMessage(0);
+  const bool handled = HandleOneMessage(timeoutMs);
   if (linkGone) return false;
   const int64_t now = NowMs();
   if (handled) {

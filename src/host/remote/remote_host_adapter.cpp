@@ -145,17 +145,28 @@ bool RemoteHostAdapter::HandleOneMessage(int timeoutMs) {
 }
 
 void RemoteHostAdapter::processClientMessage() {
-  if (linkGone) return;
+  // What the plug-in has queued is handled in one tick, not one message a
+  // tick. After an answer its next request follows at once, so a short wait
+  // saves a whole poll interval; the bounds keep a flooding peer from
+  // holding the event loop.
+  constexpr int kMessagesPerTick = 32;
+  constexpr int kFollowUpWaitMs = 2;
+  for (int i = 0; i < kMessagesPerTick && IsPolling(); ++i)
+    if (!PollStep(i == 0 ? 0 : kFollowUpWaitMs)) return;
+}
+
+bool RemoteHostAdapter::PollStep(int timeoutMs) {
+  if (linkGone) return false;
   const bool deadlinePending = keepAliveDeadline != -1;
-  const bool handled = HandleOneMessage(0);
-  if (linkGone) return;
+  const bool handled = HandleOneMessage(timeoutMs);
+  if (linkGone) return false;
   const int64_t now = NowMs();
   if (handled) {
     lastContactMs = now;
     // Any message but a first keep-alive cancels a pending deadline.
     const bool firstKeepAlive = !deadlinePending && keepAliveDeadline != -1;
     if (!firstKeepAlive) keepAliveDeadline = -1;
-    return;
+    return true;
   }
   if (deadlinePending && now > keepAliveDeadline) {
     linkGone = true;
@@ -167,16 +178,17 @@ void RemoteHostAdapter::processClientMessage() {
       std::fflush(nullptr);
       ::_exit(0);
     }
-    return;
+    return false;
   }
-  if (now - lastContactMs <= services.timings.idleMs) return;
+  if (now - lastContactMs <= services.timings.idleMs) return false;
   // An unloaded plug-in may end neither its process nor its channel's life
   // with a message; its queue's segment going is the sign.
   if (IsPeerAlive() && PeerChannelExists()) {
     lastContactMs = now;
-    return;
+    return false;
   }
   LinkLost();
+  return false;
 }
 
 bool RemoteHostAdapter::WaitForOutputAck() {
@@ -336,6 +348,8 @@ void RemoteHostAdapter::onFinishedRendering(int ImageID, int result) {
   msg.SetResult(result);
   try {
     sendMessage(msg);
+    // The plug-in's questions about the finished call follow at once.
+    SetPollInterval(services.timings.pollFastMs);
   } catch (const std::exception& e) {
     Log(QString::fromUtf8(e.what()));
     LinkLost();

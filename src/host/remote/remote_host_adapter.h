@@ -254,6 +254,9 @@ class RemoteHostAdapter : public IHostAdapter, public ClientProxy, public Progre
   // handled; a failing queue or an unsendable reply takes the lost-link
   // path. True when a message was taken.
   bool HandleOneMessage(int timeoutMs);
+  // One step of the poll: a message handled within timeoutMs (true), or the
+  // keep-alive, quiet-time and liveness checks when none came.
+  bool PollStep(int timeoutMs);
   IClock& Clock() const;
   int64_t NowMs() const;
   void SetPollInterval(int ms);

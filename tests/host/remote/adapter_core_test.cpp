@@ -125,6 +125,10 @@ TEST_F(RemoteAdapterTest, ShowHideRenderAndExitBecomeSignalsAndSlowThePoll) {
   Send(msgRender());
   ASSERT_EQ(renders.size(), 1);
   EXPECT_EQ(renders[0], (QList<int>{1, 3}));  // every id, ascending
+  EXPECT_EQ(adapter->PollIntervalMs(), 100);
+  // The plug-in's requests after the verdict are answered without the slow poll's delay.
+  adapter->onFinishedRendering(1, 0);
+  EXPECT_EQ(adapter->PollIntervalMs(), 10);
 
   Send(msgExitApplication());
   EXPECT_EQ(exits, 1);

@@ -80,6 +80,13 @@ std::vector<uint8_t> TestDocument::Gather(Rect& request, int lo, int hi, int ste
   const int s = std::max(step, 1);
   rowBytes = request.Width() * planes * bytesPerSample_;
   std::vector<uint8_t> block(size_t(rowBytes) * size_t(request.Height()));
+  if (s == 1 && planes == Planes()) {
+    // Whole rows of the document: the layout is the block's own.
+    for (int y = request.top; y < request.bottom; ++y)
+      std::memcpy(block.data() + size_t(y - request.top) * size_t(rowBytes), pixels_.data() + Offset(request.left, y, 0),
+                  size_t(rowBytes));
+    return block;
+  }
   for (int y = request.top; y < request.bottom; ++y)
     for (int x = request.left; x < request.right; ++x)
       for (int p = 0; p < planes; ++p) {
@@ -97,6 +104,12 @@ std::vector<uint8_t> TestDocument::GatherSelection(Rect& request, int step, int3
   const int s = std::max(step, 1);
   rowBytes = request.Width();
   std::vector<uint8_t> block(size_t(rowBytes) * size_t(request.Height()));
+  if (s == 1) {
+    for (int y = request.top; y < request.bottom; ++y)
+      std::memcpy(block.data() + size_t(y - request.top) * size_t(rowBytes),
+                  selection_.data() + size_t(y) * size_t(width_) + size_t(request.left), size_t(rowBytes));
+    return block;
+  }
   for (int y = request.top; y < request.bottom; ++y)
     for (int x = request.left; x < request.right; ++x)
       block[size_t(y - request.top) * size_t(rowBytes) + size_t(x - request.left)] = Selection(x * s, y * s);
@@ -109,6 +122,15 @@ void TestDocument::Scatter(const Rect& delivered, int lo, int hi, const uint8_t*
   hi = std::min(hi, Planes() - 1);
   if (r.IsEmpty() || hi < lo || !data) return;
   const int planes = hi - lo + 1;
+  if (planes == Planes()) {
+    const size_t runBytes = size_t(r.Width()) * size_t(planes) * size_t(bytesPerSample_);
+    for (int y = r.top; y < r.bottom; ++y)
+      std::memcpy(pixels_.data() + Offset(r.left, y, 0),
+                  data + size_t(y - delivered.top) * size_t(rowBytes) +
+                      size_t(r.left - delivered.left) * size_t(planes) * size_t(bytesPerSample_),
+                  runBytes);
+    return;
+  }
   for (int y = r.top; y < r.bottom; ++y)
     for (int x = r.left; x < r.right; ++x)
       for (int p = 0; p < planes; ++p) {

@@ -253,6 +253,8 @@ class PluginEndToEndTest : public ::testing::Test {
     for (char** e = environ; *e != nullptr; ++e) savedEnvironment_.push_back(*e);
     static int run = 0;
     prefix_ = "pe" + std::to_string(getpid()) + "n" + std::to_string(++run);
+    // Pids come round again: what a killed earlier run of this pid left is not ours.
+    for (const std::string& name : ListSegments(prefix_ + "-")) shm_unlink(("/" + name).c_str());
     QProcessEnvironment environment = sandbox_.OffscreenEnvironment();
     environment.insert(QStringLiteral("DAUBERY_IPC_PREFIX"), QString::fromStdString(prefix_));
     // The plug-in starts its engine with the host's own environment.

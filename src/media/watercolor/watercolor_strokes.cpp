@@ -70,6 +70,17 @@ void TraceWatercolorStroke(int& status, CurveStroke& stroke, const WatercolorFea
   const int first = cf.FirstColorIndex();
   const int refFirst = reference.format.FirstColorIndex();
   const int colours = std::min(cf.colorChannels, reference.format.colorChannels);
+  // sqrt(sum) / sqrt(3) > bound, compared in integers so that a step of
+  // exactly the bound in every component stays within it.
+  const auto differsBeyond = [&](Point p, int64_t bound) {
+    const unsigned char* px = colour.PixelAddress(p.x, p.y);
+    int64_t sum = 0;
+    for (int c = 0; c < colours; ++c) {
+      const int64_t diff = int64_t(px[first + c]) - int64_t(reference.data[refFirst + c]);
+      sum += diff * diff;
+    }
+    return sum > 3 * bound * bound;
+  };
   // Every sample is tested, so a wide stroke stops at the first colour
   // change on its way; only every stride-th becomes a point of its line. A
   // test at the stride alone would let a wide stroke jump across a rim.
@@ -79,16 +90,7 @@ void TraceWatercolorStroke(int& status, CurveStroke& stroke, const WatercolorFea
     const double x = double(seed.x) + double(i) * u * dx;
     const double y = double(seed.y) + double(i) * u * dy;
     const Point p{TruncatedCoordinate(std::floor(x + 0.5)), TruncatedCoordinate(std::floor(y + 0.5))};
-    if (!inside.Contains(p)) break;
-    const unsigned char* px = colour.PixelAddress(p.x, p.y);
-    // sqrt(sum) / sqrt(3) > limit, compared in integers so that a step of
-    // exactly the limit in every component stays within it.
-    int64_t sum = 0;
-    for (int c = 0; c < colours; ++c) {
-      const int64_t diff = int64_t(px[first + c]) - int64_t(reference.data[refFirst + c]);
-      sum += diff * diff;
-    }
-    if (sum > 3 * int64_t(limit) * limit) break;
+    if (!inside.Contains(p) || differsBeyond(p, limit)) break;
     lastKept = PointD{x, y};
     pending = (i + 1) % stride != 0;
     if (!pending) polyline.push_back(lastKept);
@@ -103,14 +105,7 @@ void TraceWatercolorStroke(int& status, CurveStroke& stroke, const WatercolorFea
   const auto acrossEdge = [&](double along) {
     const Point p{TruncatedCoordinate(std::floor(double(seed.x) - along * dy + 0.5)),
                   TruncatedCoordinate(std::floor(double(seed.y) + along * dx + 0.5))};
-    if (!inside.Contains(p)) return false;
-    const unsigned char* px = colour.PixelAddress(p.x, p.y);
-    int64_t sum = 0;
-    for (int c = 0; c < colours; ++c) {
-      const int64_t diff = int64_t(px[first + c]) - int64_t(reference.data[refFirst + c]);
-      sum += diff * diff;
-    }
-    return sum > 3 * strong * strong;
+    return inside.Contains(p) && differsBeyond(p, strong);
   };
   if (acrossEdge(0.5 * width) || acrossEdge(-0.5 * width)) stroke.width = 0.5 * width;
 

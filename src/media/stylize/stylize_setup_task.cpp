@@ -33,6 +33,23 @@ constexpr double kTurnThreshold = 1.0;  // never cut a traced line at its turns
 // The width base of a style: the effect for "Fat Stroke", one half else.
 double PenB(int style, float effect) { return style == 1 ? 1.0 - double(effect) : 0.5; }
 
+// The automatic edge level is a quantile of every pixel's strength, so on a
+// picture that is mostly flat (a clear sky, a backdrop) it falls into the
+// first histogram bins and the banding of a smooth gradient is drawn as pen
+// lines. The level is held at about 5 % of full strength instead.
+constexpr int kPenLowestHighLevel = 13;
+
+void BuildPenEdgeMap(StrokeDetailMaps& maps, SingleChannelImage<unsigned char>& edgeMap,
+                     const SingleChannelImage<float>& strength, const SingleChannelImage<float>& directionX,
+                     const SingleChannelImage<float>& directionY, float lines, AbortTester* abort,
+                     ProgressUpdateSink* sink) {
+  BuildStrokeDetailMaps(maps, edgeMap, strength, directionX, directionY, PenEdgeQuantile(lines), true, abort, sink);
+  if (edgeMap.GetRect().Inflated(-1).IsEmpty() || maps.highLevel >= kPenLowestHighLevel) return;
+  NullProgressSink silent;
+  BuildStrokeDetailMaps(maps, edgeMap, strength, directionX, directionY, (float(kPenLowestHighLevel) + 0.5f) / 255.0f,
+                        false, abort, &silent);
+}
+
 }  // namespace
 
 int StylizeClusterCount(int posterization) { return std::clamp(posterization, 3, 12); }
@@ -87,8 +104,7 @@ void StylizeSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
 
     StrokeDetailMaps scratch;
     const float lines = NumberOfLines(settings);
-    BuildStrokeDetailMaps(scratch, *edgeMap, strength, directionX, directionY, PenEdgeQuantile(lines), true, &abort,
-                          &edges);
+    BuildPenEdgeMap(scratch, *edgeMap, strength, directionX, directionY, lines, &abort, &edges);
     const float effect = PenStyleEffect(settings);
     const float flexibility = float(PercentParameter(sized, STpa)) * 0.01f;
     {
@@ -110,8 +126,7 @@ void StylizeSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
       const float areaEffect = AdjustFractionByRelative(effect, values.GetRelativeAmount(BEbt));
       const float areaFlexibility = AdjustFractionByRelative(flexibility, values.GetRelativeAmount(BEcu));
       const int style = values.GetValue(BEps).toInt();
-      BuildStrokeDetailMaps(scratch, *edgeMap, strength, directionX, directionY, PenEdgeQuantile(areaLines), true,
-                            &abort, &areaEdges);
+      BuildPenEdgeMap(scratch, *edgeMap, strength, directionX, directionY, areaLines, &abort, &areaEdges);
       PenEdgeStrokes<unsigned char> pen(*edgeMap, luminance, working, PenStepFactor(areaFlexibility), kTurnThreshold,
                                         PenB(style, areaEffect));
       pen.GenerateStrokes(renderer->areaStrokes[size_t(i)], B * (1.0f + 0.5f * size), &abort, &areaStrokes,

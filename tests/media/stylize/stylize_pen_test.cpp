@@ -535,3 +535,50 @@ TYPED_TEST(StylizeSetupTest, LineArtTrainsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A dark disc on light paper with a shadow edge running down from under it,
+// as a cheek's shading runs down from an eye; softness: the edge's width as
+// a share of the picture's.
+std::shared_ptr<Image<unsigned char>> DiscAboveAShadow(const Rect& r, int shadowDepth, double softness) {
+  auto picture = std::make_shared<Image<unsigned char>>(PixelFormat::RGB(), r);
+  const double cx = r.left + 0.5 * r.Width(), cy = r.top + 0.3 * r.Height(), radius = 0.12 * r.Height();
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) {
+      double v = 240.0;
+      if (y > cy) v -= shadowDepth / (1.0 + std::exp(-(x - cx) / (softness * r.Width())));
+      if (std::hypot(x - cx, y - cy) < radius) v = 30.0;
+      unsigned char* p = picture->PixelAddress(x, y);
+      p[0] = p[1] = p[2] = static_cast<unsigned char>(std::lround(v));
+    }
+  return picture;
+}
+
+}  // namespace
+
+// The picture is flat but for the disc, so the automatic edge level alone
+// would fall to nothing and the faint shadow's banding would become a line
+// down the paper; a sharp shadow is still drawn.
+TYPED_TEST(StylizeSetupTest, AFaintShadowBelowADarkDiscGetsNoLongLine) {
+  SetupHarness<TypeParam> sized;
+  sized.Run();
+  const Rect r = sized.data.workingImage->GetRect();
+  const double discBottom = r.top + 0.42 * r.Height();
+  const struct {
+    int depth;
+    double softness;
+    bool drawn;
+  } cases[] = {{0, 0.03, false}, {12, 0.03, false}, {120, 0.005, true}};
+  for (const auto& c : cases) {
+    SetupHarness<TypeParam> h;
+    h.params.insert(Code::STnl, 75);
+    h.data.workingImage = DiscAboveAShadow(r, c.depth, c.softness);
+    h.Run();
+    ASSERT_FALSE(h.data.strokeRenderer->backgroundStrokes.empty()) << c.depth;
+    double lowest = 0.0;
+    for (const CurveStroke& s : h.data.strokeRenderer->backgroundStrokes)
+      for (const PointD& p : s.points) lowest = std::max(lowest, p.y);
+    EXPECT_EQ(lowest > discBottom + 0.1 * r.Height(), c.drawn) << c.depth << " reaches " << lowest;
+  }
+}

@@ -134,7 +134,7 @@ QList<FactoryPreset> FactoryPresets() {
           << Look(FiST, "Stylize", "Bold Lines", "Few wide, expressive lines.",
                   {{STpw, 50}, {STnl, 45}, {STpa, 35}, {STss, 70}, {CObb, 12}})
           << Look(FiST, "Stylize", "Line Art", "Flexible lines without color.",
-                  {{STsm, STla}, {STpa, 70}, {STtr, 75}, {STnl, 50}, {STpw, 25}});
+                  {{STsm, STla}, {STpa, 70}, {STtr, 84}, {STnl, 50}, {STpw, 25}});
   return presets;
 }
 

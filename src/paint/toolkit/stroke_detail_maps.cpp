@@ -23,6 +23,11 @@ namespace {
 // histogram of the 256 levels finds it, and stays in the first-level cache.
 constexpr int kLevels = 256;
 
+// The histogram pass works through a row in spans of this many pixels (a
+// whole number of blocks), asking for the strengths kPrefetch pixels ahead.
+constexpr int kSpan = 256;
+constexpr int kPrefetch = 2048;
+
 // The suppression passes over blocks of this many pixels whose strengths
 // all give an edge value at or below the low level, without reading their
 // directions: in most pictures that is more than half of them.
@@ -67,8 +72,13 @@ struct StrengthHistogram {
     pending += n;
     uint32_t* h = partial.data();
     int i = 0;
-    for (; i + kWays <= n; i += kWays)
-      for (int k = 0; k < kWays; ++k) ++h[k * kLevels + row[i + k]];
+    // One load for eight levels leaves the load ports to the counters.
+    static_assert(kWays == 8, "eight levels a word");
+    for (; i + kWays <= n; i += kWays) {
+      uint64_t word;
+      std::memcpy(&word, row + i, sizeof word);
+      for (int k = 0; k < kWays; ++k) ++h[k * kLevels + int((word >> (8 * k)) & 0xff)];
+    }
     for (; i < n; ++i) ++h[row[i]];
   }
   void Fold() {
@@ -265,6 +275,19 @@ void SuppressRow(const float* up, const float* mid, const float* down, const flo
   }
 #endif
   for (; i < n; ++i) out[i] = EdgeValue(mid[i]) > low ? SuppressPixel(up, mid, down, gxRow[i], gyRow[i], i) : 0;
+}
+
+// Asks for the cache lines of count floats kPrefetch floats past p; only a
+// hint, so reading past the field's end does no harm.
+inline void PrefetchAhead(const float* p, int count) {
+#if defined(__SSE2__)
+  const uintptr_t ahead = reinterpret_cast<uintptr_t>(p) + kPrefetch * sizeof(float);
+  for (int i = 0; i < count; i += 16)
+    _mm_prefetch(reinterpret_cast<const char*>(ahead + i * sizeof(float)), _MM_HINT_T0);
+#else
+  (void)p;
+  (void)count;
+#endif
 }
 
 // The histogram level of every strength of a row, and the largest edge
@@ -469,13 +492,16 @@ void SplitRow(const unsigned char* out, int n, int low, int high, const MapRows&
   GrowVisited(r.v, r.l, r.rowStride, top, stack);
 }
 
-// Pixels no growth reached leave the edge map.
-void ClearUnreached(unsigned char* e, const unsigned char* v, int n) {
+// Pixels no growth reached leave the edge map. With the block maxima of the
+// row, weak blocks are passed over: every pixel of theirs left as it was made.
+void ClearUnreached(unsigned char* e, const unsigned char* v, int n, const unsigned char* maxima, int low) {
+  static_assert(kBlock == 16, "one vector a block");
   int i = 0;
 #if defined(__SSE2__)
   if (UseSse2()) {
     const __m128i zero = _mm_setzero_si128();
     for (; i + 16 <= n; i += 16) {
+      if (maxima && maxima[i / kBlock] <= low) continue;
       const __m128i unreached = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i)), zero);
       if (_mm_movemask_epi8(unreached) == 0) continue;
       const __m128i ev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e + i));
@@ -526,8 +552,16 @@ void BuildDetailMaps(StrokeDetailMaps& maps, SingleChannelImage<unsigned char>& 
     maxima.resize(blocks * size_t(interior.Height()));
     for (int y = interior.top; y < interior.bottom; ++y) {
       if (abort) abort->ThrowIfAborted();
-      LevelRow(strength.PixelAddress(interior.left, y), n, row.data(), &maxima[blocks * size_t(y - interior.top)]);
-      histogram.Add(row.data(), n);
+      const float* m = strength.PixelAddress(interior.left, y);
+      unsigned char* rowMaxima = &maxima[blocks * size_t(y - interior.top)];
+      // Short spans, so that the loads of the strengths keep coming while
+      // the counting runs and the memory stays busy.
+      for (int x = 0; x < n; x += kSpan) {
+        const int count = std::min(kSpan, n - x);
+        PrefetchAhead(m + x, count);
+        LevelRow(m + x, count, row.data() + x, rowMaxima + x / kBlock);
+        histogram.Add(row.data() + x, count);
+      }
       if (sink) histogramProgress.SetProgress(double(y - interior.top + 1) / rows);
     }
     histogram.Fold();
@@ -591,7 +625,8 @@ void BuildDetailMaps(StrokeDetailMaps& maps, SingleChannelImage<unsigned char>& 
   MarkBorder(visited, 0);
   for (int y = interior.top; y < interior.bottom; ++y) {
     if (abort) abort->ThrowIfAborted();
-    ClearUnreached(rowOf(edgeMap, y), rowOf(visited, y), n);
+    ClearUnreached(rowOf(edgeMap, y), rowOf(visited, y), n,
+                   maxima.empty() ? nullptr : &maxima[blocks * size_t(y - interior.top)], low);
   }
   if (sink) linkingProgress.SetProgress(1.0);
 }

@@ -130,11 +130,12 @@ bool Patterned(const std::string& file) {
 
 // Cloth has a thread pitch and parchment runs in fibres: their power
 // gathers along the axes, so the measure is larger, but a regular weave of
-// the same thread counts scores above 4000.
+// the same thread counts scores above 4000, and cloth woven of blocks, one
+// per crossing, that read as tiles scored up to 950.
 double PeakBound(const std::string& file) {
-  for (const char* woven : {"Canvas.png", "CloseWeave.png", "PSCanvas.png", "RoughWeave.png", "CanvasCloth.png",
-                            "Parchment.png"})
-    if (file == woven) return 1000.0;
+  for (const char* woven : {"Canvas.png", "CloseWeave.png", "PSCanvas.png", "RoughWeave.png", "CanvasCloth.png"})
+    if (file == woven) return 720.0;
+  if (file == "Parchment.png") return 1000.0;
   return 12.0;
 }
 

@@ -73,7 +73,10 @@ class ThreadSet {
 // Plain (over 1 under 1) or twill (over 2 under 2) weave. The threads are
 // irregularly spaced, wander, vary in thickness and swell in slubs along
 // their length; their fibres run along them. Warp and weft counts differ,
-// as in woven cloth, so the crossings never form a square grid.
+// as in woven cloth, so the crossings never form a square grid. Each thread
+// rises and sinks smoothly as it passes over and under, so no crossing is a
+// block of its own, and the ground fills the weave unevenly, as the priming
+// of a canvas does: the lattice never stands out at one contrast.
 struct Weave {
   int warps;
   int wefts;
@@ -83,6 +86,7 @@ struct Weave {
   double wander;     // displacement in pitches
   double thickness;  // per-thread width variation
   double slubs;      // strength of local swellings along threads
+  double soften;     // share of a slightly blurred copy mixed in
   int seed;
 };
 
@@ -91,40 +95,50 @@ Plane WeavePlane(const Weave& w) {
   const ThreadSet warps(w.warps, w.spacing, random), wefts(w.wefts, w.spacing, random);
   const double pitchX = double(N) / w.warps, pitchY = double(N) / w.wefts;
   Fractal wanderX(w.seed, N, N, 64, 48, 3), wanderY(w.seed + 1, N, N, 48, 64, 3);
+  // A short wobble on top of the long drift: no thread runs straight for long.
+  Fractal wobbleX(w.seed + 7, N, N, 3.3 * pitchX, 2.7 * pitchY, 2), wobbleY(w.seed + 8, N, N, 2.7 * pitchX, 3.3 * pitchY, 2);
   // One value per thread along its length: cells one thread wide.
   Fractal slubWarp(w.seed + 2, w.warps, N, 1, 36, 2), slubWeft(w.seed + 3, N, w.wefts, 36, 1, 2);
   Fractal fibreWarp(w.seed + 4, N, N, 1.5, 9, 2), fibreWeft(w.seed + 5, N, N, 9, 1.5, 2);
   Fractal ground(w.seed + 6, N, N, 48, 48, 3);
+  // Where the weave stands proud and where the priming has filled it.
+  Fractal relief(w.seed + 9, N, N, 5.3 * pitchX, 4.7 * pitchY, 3);
+  Fractal fill(w.seed + 10, N, N, 1.6 * pitchX, 1.7 * pitchY, 2);
   std::vector<double> warpWidth(size_t(w.warps)), weftWidth(size_t(w.wefts));
   for (double& t : warpWidth) t = w.width * (1.0 + w.thickness * random.NextDouble(-1.0, 1.0));
   for (double& t : weftWidth) t = w.width * (1.0 + w.thickness * random.NextDouble(-1.0, 1.0));
   std::vector<double> crossing(size_t(w.warps) * size_t(w.wefts));
-  for (double& c : crossing) c = random.NextDouble(0.25, 0.8);
+  for (double& c : crossing) c = random.NextDouble(0.35, 1.0);
+  const int period = w.twill ? 4 : 2;
   Plane p(N, N);
   for (int y = 0; y < N; ++y)
     for (int x = 0; x < N; ++x) {
       double u, v;
-      const int i = warps.Find(x + w.wander * pitchX * wanderX.At(x, y), u);
-      const int j = wefts.Find(y + w.wander * pitchY * wanderY.At(x, y), v);
-      const bool warpOver = w.twill ? ((i + j) % 4) < 2 : ((i + j) % 2) == 0;
+      const int i = warps.Find(x + pitchX * (w.wander * wanderX.At(x, y) + 0.15 * wobbleX.At(x, y)), u);
+      const int j = wefts.Find(y + pitchY * (w.wander * wanderY.At(x, y) + 0.15 * wobbleY.At(x, y)), v);
       const double sw = 1.0 + w.slubs * std::max(0.0, slubWarp.At(i + 0.5, y) * 3.0 - 0.5);
       const double sf = 1.0 + w.slubs * std::max(0.0, slubWeft.At(x, j + 0.5) * 3.0 - 0.5);
       const double halfWarp = 0.5 * std::min(0.99, warpWidth[size_t(i)] * sw);
       const double halfWeft = 0.5 * std::min(0.99, weftWidth[size_t(j)] * sf);
       // Rounded thread profiles with soft shoulders.
       const double du = std::fabs(u - 0.5) / halfWarp, dv = std::fabs(v - 0.5) / halfWeft;
-      const double warpH = du < 1 ? (1 - du * du) * (1 + 0.25 * fibreWarp.At(x, y)) : -1;
-      const double weftH = dv < 1 ? (1 - dv * dv) * (1 + 0.25 * fibreWeft.At(x, y)) : -1;
-      // Some crossings stand proud, others lie flat.
-      const double lift = crossing[size_t(j) * size_t(w.warps) + size_t(i)];
-      double h;
-      // The thread on top arches over the one it crosses.
-      if (warpOver)
-        h = warpH >= 0 ? 0.4 + lift * warpH * (0.7 + 0.3 * std::sin(kPi * v)) : (weftH >= 0 ? 0.35 * weftH : -0.5 * lift);
-      else
-        h = weftH >= 0 ? 0.4 + lift * weftH * (0.7 + 0.3 * std::sin(kPi * u)) : (warpH >= 0 ? 0.35 * warpH : -0.5 * lift);
-      p.at(x, y) = float(h + 0.08 * fibreWarp.At(y, x) + 0.45 * ground.At(x, y));
+      // How high each thread lies along its length, 0 under to 1 over: a
+      // smooth wave through the crossings, so over and under meet without a step.
+      const int k = (i + j) % period;
+      const double warpRise = 0.5 + 0.5 * std::cos(2 * kPi * (k + v - 0.25 * period) / period);
+      const double weftRise = 0.5 - 0.5 * std::cos(2 * kPi * (k + u - 0.25 * period) / period);
+      const double proud = std::clamp(0.6 + 0.7 * relief.At(x, y), 0.15, 1.0) * crossing[size_t(j) * size_t(w.warps) + size_t(i)];
+      double h = -0.25 * proud + 0.25 * fill.At(x, y);  // the ground between threads
+      if (du < 1)
+        h = std::max(h, (1 - 0.6 * du * du) * (0.4 + 0.25 * fibreWarp.At(x, y)) + proud * (warpRise - 0.5));
+      if (dv < 1)
+        h = std::max(h, (1 - 0.6 * dv * dv) * (0.4 + 0.25 * fibreWeft.At(x, y)) + proud * (weftRise - 0.5));
+      p.at(x, y) = float(0.85 * h + 0.3 * fill.At(y, x) + 0.08 * fibreWarp.At(y, x) + 0.45 * ground.At(x, y));
     }
+  // Soft shoulders: sharp thread edges lit as a grid of bright dashes.
+  Plane soft = p;
+  BlurWrapped(soft, 1);
+  for (size_t k = 0; k < p.v.size(); ++k) p.v[k] += float(w.soften * (soft.v[k] - p.v[k]));
   // Every window keeps the full range, so tiles normalised alone look alike.
   Flatten(p, 24, 0.4);
   return p;
@@ -188,12 +202,14 @@ Plane Sum(std::initializer_list<std::pair<const Plane*, double>> parts) {
   return p;
 }
 
-// Cold-pressed watercolour paper: felt bumps of two sizes over a gentle
-// mottle, with a fine tooth on top.
+// Cold-pressed watercolour paper: felt bumps of three sizes over a gentle
+// mottle, with a fine tooth on top. The bumps are small in the sheet, as
+// the media enlarge the paper several times on large pictures.
 Plane ColdPress() {
-  const Plane large = Bumps(91, 13, 0.7, 1.5), small = Bumps(92, 7, 0.6, 1.4);
-  const Plane mottle = Grain(93, 64, 3, 0.5), tooth = Grain(94, 2.5, 2, 0.5);
-  Plane p = Sum({{&large, 0.7}, {&small, 1.0}, {&mottle, 0.5}, {&tooth, 0.12}});
+  const Plane large = Bumps(91, 7, 0.7, 1.5), small = Bumps(92, 4.4, 0.6, 1.4), smaller = Bumps(95, 3.3, 0.6, 1.4);
+  const Plane mottle = Grain(93, 64, 3, 0.5), tooth = Grain(94, 1.7, 2, 0.5);
+  // Two fine sizes: one felt cell alone left a trace of its spacing.
+  Plane p = Sum({{&large, 0.7}, {&small, 0.6}, {&smaller, 0.5}, {&mottle, 0.5}, {&tooth, 0.12}});
   Flatten(p, 40, 0.3);
   return p;
 }
@@ -328,17 +344,21 @@ Plane Wood() {
 
 }  // namespace
 
+// The grey of the woven papers by rank: a low power flattened the thread
+// tops and left the crossings' pits as dark dots, a grid of tiles and grout.
+constexpr double kWeaveTone = 0.6;
+
 std::vector<Paper> MakePapers() {
   std::vector<Paper> papers;
-  papers.push_back({"Canvas.png", ToGreyByRank(WeavePlane({244, 268, false, 0.8, 0.3, 0.25, 0.15, 0.35, 11}), 0.4)});
-  papers.push_back({"CloseWeave.png", ToGreyByRank(WeavePlane({340, 316, false, 0.9, 0.2, 0.15, 0.08, 0.15, 12}), 0.4)});
+  papers.push_back({"Canvas.png", ToGreyByRank(WeavePlane({244, 268, false, 0.92, 0.3, 0.25, 0.15, 0.35, 0.8, 11}), kWeaveTone)});
+  papers.push_back({"CloseWeave.png", ToGreyByRank(WeavePlane({340, 316, false, 0.9, 0.2, 0.15, 0.08, 0.15, 0.7, 12}), kWeaveTone)});
   papers.push_back({"Parchment.png", ToGreyByRank(Parchment(), 0.55)});
   papers.push_back({"RoughPaper.png", ToGreyByRank(RoughPaper(), 0.6)});
-  papers.push_back({"PSCanvas.png", ToGreyByRank(WeavePlane({296, 320, true, 0.88, 0.3, 0.25, 0.08, 0.1, 13}), 0.4)});
+  papers.push_back({"PSCanvas.png", ToGreyByRank(WeavePlane({296, 320, true, 0.88, 0.3, 0.25, 0.08, 0.1, 0.8, 13}), kWeaveTone)});
   papers.push_back({"Cardboard.png", ToGreyByRank(Cardboard(), 0.55)});
-  papers.push_back({"RoughWeave.png", ToGreyByRank(WeavePlane({176, 160, false, 0.72, 0.35, 0.3, 0.25, 0.5, 14}), 0.4)});
+  papers.push_back({"RoughWeave.png", ToGreyByRank(WeavePlane({176, 160, false, 0.9, 0.35, 0.3, 0.25, 0.5, 1.0, 14}), kWeaveTone)});
   papers.push_back({"BrickWall.png", ToGreyByRank(BrickWall(), 0.5)});
-  papers.push_back({"CanvasCloth.png", ToGreyByRank(WeavePlane({212, 196, false, 0.8, 0.35, 0.3, 0.2, 0.9, 15}), 0.4)});
+  papers.push_back({"CanvasCloth.png", ToGreyByRank(WeavePlane({212, 196, false, 0.8, 0.35, 0.3, 0.2, 0.9, 1.0, 15}), kWeaveTone)});
   papers.push_back({"HotPress.png", ToGreyByRank(HotPress(), 0.5)});
   {
     Plane p = Leather();

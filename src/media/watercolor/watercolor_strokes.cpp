@@ -321,10 +321,10 @@ void GenerateWatercolorStrokes(std::vector<CurveStroke>& out, float brushSize, f
     stroke.width = std::max(double(minimumSize), stroke.width);
     stroke.color = color;
     // A narrow stroke covers a fraction of the paper a full one does; over a
-    // feature it is laid again (up to three times, each through its own
-    // brush), or the eye would come out as pale dabs on bare paper.
-    const int layers =
-        scale < 1.0f ? int(std::clamp(std::ceil(size / std::max(stroke.width, 1e-6) - 1e-9), 1.0, 3.0)) : 1;
+    // feature it is laid again (as often as it fits into the full width, at
+    // most three times, each through its own brush), or the eye would come
+    // out as pale dabs on bare paper.
+    const int layers = scale < 1.0f ? int(std::clamp(std::round(size / std::max(stroke.width, 1e-6)), 1.0, 3.0)) : 1;
     for (int k = 0; k < layers; ++k) {
       out.push_back(stroke);
       order.push_back({std::min(double(unclamped), stroke.width), order.size()});

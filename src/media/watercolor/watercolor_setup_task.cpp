@@ -108,6 +108,11 @@ void WatercolorSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
   const int length = PercentParameter(params, PTma);
   const double fraction = double(settings.brushFraction);
   const Image<unsigned char>& colour = *data.smoothedImage;
+  // The unblurred picture, premultiplied like the colour image, for the
+  // narrow strokes over eyes and other fine detail.
+  Image<unsigned char> sharp(colour.format, colour.GetRect());
+  sharp.CopyFrom(*data.workingImage);
+  PremultiplyImage(sharp);
 
   auto edgeStrokes = [&](std::vector<CurveStroke>& out, int percent, float edgeVariation, float width,
                          ProgressUpdateSink& sink) {
@@ -115,6 +120,9 @@ void WatercolorSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
                                           0.1, 0.5, 1.0, 3.0 * (0.75 + 0.0025 * percent),
                                           0.8 - 0.20000000000000007 * fraction, 0.75, edgeVariation, seed);
     edges.GenerateStrokes(out, width, &abort, &sink, kEdgeMinimumWidth, kEdgeMinimumPoints);
+    // An edge stroke as wide as the brush would lay the blurred colour over
+    // the eye it outlines.
+    NarrowWatercolorEdgeStrokes(out, colour, sharp, smallest);
   };
 
   ProgressRange edgeProgress(&progress.background, 0.0, 0.5);
@@ -124,7 +132,7 @@ void WatercolorSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
   std::stable_sort(renderer->edgeStrokes.begin(), renderer->edgeStrokes.end(), CurveStrokeHasMorePoints);
   GenerateWatercolorStrokes<T>(renderer->watercolorStrokes, b, smallest, features, settings, coverage,
                                0.3 - 0.1 * double(coverage), kColorTolerance, 3.0f * (0.25f + 0.0075f * float(length)),
-                               variation, &abort, &strokeProgress);
+                               variation, &abort, &strokeProgress, &sharp);
 
   const int n = std::clamp(data.maskLayers.layerCount, 0, MaskLayerSet::kSlotCount);
   renderer->layerStrokes.assign(size_t(n), {});
@@ -148,7 +156,8 @@ void WatercolorSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
     const float size = 5.0f + (s * 0.01f + 1.0f) * 0.5f * (2.0f * b - 5.0f);
     GenerateWatercolorStrokes<T>(renderer->layerStrokes[size_t(i)], size, smallest, features, settings, areaCoverage,
                                  0.3 - 0.1 * double(areaCoverage), kColorTolerance,
-                                 3.0f * (0.25f + 0.0075f * float(areaLength)), areaVariation, &abort, &areaStrokes);
+                                 3.0f * (0.25f + 0.0075f * float(areaLength)), areaVariation, &abort, &areaStrokes,
+                                 &sharp);
     edgeStrokes(renderer->layerEdgeStrokes[size_t(i)], areaLength, areaVariation, (s * 0.01f + 1.0f) * 0.7f * b,
                 areaEdges);
   }

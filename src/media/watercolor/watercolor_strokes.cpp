@@ -26,7 +26,120 @@ int32_t TruncatedCoordinate(double v) {
   return int32_t(v);
 }
 
+// Counts of detail-map pixels (any non-zero value) in every rectangle of the
+// map, from a summed-area table with one extra row and column.
+class DetailCounts {
+ public:
+  explicit DetailCounts(const SingleChannelImage<unsigned char>* map) {
+    if (!map) return;
+    rect = map->GetRect();
+    const int64_t w = int64_t(rect.Width()) + 1;
+    const int64_t h = int64_t(rect.Height()) + 1;
+    if (w < 2 || h < 2) return;
+    sums.assign(size_t(w * h), 0);
+    stride = w;
+    for (int y = rect.top; y < rect.bottom; ++y) {
+      int32_t row = 0;
+      const int64_t above = int64_t(y - rect.top) * w;
+      for (int x = rect.left; x < rect.right; ++x) {
+        row += map->At(x, y) != 0;
+        const int64_t i = above + w + int64_t(x - rect.left) + 1;
+        sums[size_t(i)] = sums[size_t(i - w)] + row;
+      }
+    }
+  }
+  // Detail pixels in the square of half-side radius about p, clipped to the
+  // map.
+  int64_t Around(Point p, int radius) const {
+    if (sums.empty()) return 0;
+    const int64_t l = std::clamp<int64_t>(int64_t(p.x) - radius, rect.left, rect.right) - rect.left;
+    const int64_t r = std::clamp<int64_t>(int64_t(p.x) + radius + 1, rect.left, rect.right) - rect.left;
+    const int64_t t = std::clamp<int64_t>(int64_t(p.y) - radius, rect.top, rect.bottom) - rect.top;
+    const int64_t b = std::clamp<int64_t>(int64_t(p.y) + radius + 1, rect.top, rect.bottom) - rect.top;
+    return int64_t(sums[size_t(b * stride + r)]) - sums[size_t(t * stride + r)] - sums[size_t(b * stride + l)] +
+           sums[size_t(t * stride + l)];
+  }
+
+ private:
+  Rect rect;
+  int64_t stride = 0;
+  std::vector<int32_t> sums;
+};
+
 }  // namespace
+
+float WatercolorDetailScale(int64_t detailPixels, int radius) {
+  // A single contour crosses the window about once (2r + 1 pixels of edge
+  // line); eyes, lips and lashes cross it several times. Past one and a half
+  // crossings the stroke shrinks in proportion, to a quarter at most.
+  const double crossings = double(detailPixels) / double(2 * int64_t(std::max(radius, 0)) + 1);
+  if (!(crossings > kWatercolorDetailCrossings)) return 1.0f;
+  return float(std::max(kWatercolorDetailSmallest, kWatercolorDetailCrossings / crossings));
+}
+
+float WatercolorLostDetailScale(double difference) {
+  if (!(difference > kWatercolorLostDetailFrom)) return 1.0f;
+  return float(std::max(kWatercolorDetailSmallest, kWatercolorLostDetailFrom / difference));
+}
+
+namespace {
+
+// Colour distance (8-bit units, root of the mean square over up to three
+// colours) between the unblurred picture and the colour image at p.
+double LostDetail(const Image<unsigned char>& colour, const Image<unsigned char>& sharp, Point p) {
+  const PixelFormat& cf = colour.format;
+  const int first = cf.FirstColorIndex();
+  const int colours = std::min(cf.colorChannels, 3);
+  const unsigned char* a = colour.PixelAddress(p.x, p.y);
+  const unsigned char* b = sharp.PixelAddress(p.x, p.y);
+  int64_t sum = 0;
+  for (int c = 0; c < colours; ++c) {
+    const int64_t d = int64_t(b[first + c]) - int64_t(a[first + c]);
+    sum += d * d;
+  }
+  return std::sqrt(double(sum) / 3.0);
+}
+
+bool SharpMatches(const Image<unsigned char>* sharp, const Image<unsigned char>& colour) {
+  return sharp && sharp->format.totalChannels == colour.format.totalChannels &&
+         sharp->format.FirstColorIndex() == colour.format.FirstColorIndex() &&
+         sharp->GetRect().Intersected(colour.GetRect()) == colour.GetRect();
+}
+
+}  // namespace
+
+void NarrowWatercolorEdgeStrokes(std::vector<CurveStroke>& strokes, const Image<unsigned char>& colour,
+                                 const Image<unsigned char>& sharp, float minimumSize) {
+  if (!SharpMatches(&sharp, colour)) return;
+  const Rect r = colour.GetRect();
+  if (r.IsEmpty()) return;
+  const int first = colour.format.FirstColorIndex();
+  const int colours = std::min(colour.format.colorChannels, 3);
+  for (CurveStroke& s : strokes) {
+    float scale = 1.0f;
+    Point worst{0, 0};
+    // The points on the curve, not the handles between them.
+    for (size_t i = 0; i < s.points.size(); i += 3) {
+      const Point p = r.ClampPoint(
+          Point{TruncatedCoordinate(std::floor(s.points[i].x)), TruncatedCoordinate(std::floor(s.points[i].y))});
+      const float here = WatercolorLostDetailScale(LostDetail(colour, sharp, p));
+      if (here < scale) scale = here, worst = p;
+    }
+    if (!(scale < 1.0f)) continue;
+    s.width = std::max(double(minimumSize), std::min(s.width, s.width * double(scale)));
+    // The stroke takes back what the blur took from its colour where it
+    // lost most, so an eyelid's edge is drawn the lid's colour.
+    if (s.color.format.totalChannels != colour.format.totalChannels) continue;
+    const double w = (1.0 - double(scale)) / (1.0 - kWatercolorDetailSmallest);
+    const unsigned char* a = colour.PixelAddress(worst.x, worst.y);
+    const unsigned char* b = sharp.PixelAddress(worst.x, worst.y);
+    // Premultiplied: no colour above the stroke's alpha.
+    const long top = s.color.format.hasAlpha ? long(s.color.components[s.color.format.AlphaIndex()]) : 255L;
+    for (int c = first; c < first + colours; ++c)
+      s.color.components[c] = (unsigned char)std::clamp(
+          std::lround(double(s.color.components[c]) + w * (double(b[c]) - double(a[c]))), 0L, top);
+  }
+}
 
 float WatercolorDropCurve(float coverage, float luminance) {
   const float m = 0.34999996f * coverage * coverage + 0.6f;
@@ -84,18 +197,26 @@ void TraceWatercolorStroke(int& status, CurveStroke& stroke, const WatercolorFea
   // Every sample is tested, so a wide stroke stops at the first colour
   // change on its way; only every stride-th becomes a point of its line. A
   // test at the stride alone would let a wide stroke jump across a rim.
-  PointD lastKept = polyline.front();
-  bool pending = false;
-  for (int64_t i = 1; i <= count; ++i) {
-    const double x = double(seed.x) + double(i) * u * dx;
-    const double y = double(seed.y) + double(i) * u * dy;
-    const Point p{TruncatedCoordinate(std::floor(x + 0.5)), TruncatedCoordinate(std::floor(y + 0.5))};
-    if (!inside.Contains(p) || differsBeyond(p, limit)) break;
-    lastKept = PointD{x, y};
-    pending = (i + 1) % stride != 0;
-    if (!pending) polyline.push_back(lastKept);
-  }
-  if (pending) polyline.push_back(lastKept);
+  // The walk goes both ways from the seed, half the samples each: a stroke
+  // that only ran forward would leave the paper bare behind every feature
+  // that stopped the strokes coming from the other side.
+  const auto walk = [&](double sign, int64_t samples, std::vector<PointD>& line) {
+    PointD lastKept{double(seed.x), double(seed.y)};
+    bool pending = false;
+    for (int64_t i = 1; i <= samples; ++i) {
+      const double x = double(seed.x) + sign * double(i) * u * dx;
+      const double y = double(seed.y) + sign * double(i) * u * dy;
+      const Point p{TruncatedCoordinate(std::floor(x + 0.5)), TruncatedCoordinate(std::floor(y + 0.5))};
+      if (!inside.Contains(p) || differsBeyond(p, limit)) break;
+      lastKept = PointD{x, y};
+      pending = (i + 1) % stride != 0;
+      if (!pending) line.push_back(lastKept);
+    }
+    if (pending) line.push_back(lastKept);
+  };
+  walk(-1.0, count / 2, polyline);
+  std::reverse(polyline.begin(), polyline.end());
+  walk(1.0, count - count / 2, polyline);
 
   // A wide stroke running along a strong edge would lay its far side over
   // the shape beside it (an eye, a dark head): it is halved when one of its
@@ -121,7 +242,7 @@ template <typename T>
 void GenerateWatercolorStrokes(std::vector<CurveStroke>& out, float brushSize, float minimumSize,
                                const WatercolorFeatureImages& features, const StrokeSettings& settings, float coverage,
                                double spacingFactor, float colorTolerance, float lengthFactor, float colorVariation,
-                               AbortTester* abort, ProgressUpdateSink* progress) {
+                               AbortTester* abort, ProgressUpdateSink* progress, const Image<unsigned char>* sharp) {
   if (!features.colorSource || !features.strengthField || !features.luminance || !features.orientationX ||
       !features.orientationY)
     throw RenderException("watercolour strokes without feature images");
@@ -148,8 +269,13 @@ void GenerateWatercolorStrokes(std::vector<CurveStroke>& out, float brushSize, f
   const Image<unsigned char>& colour = *features.colorSource;
   const Rect colourRect = colour.GetRect();
   const PixelFormat& cf = colour.format;
+  const DetailCounts details(features.areaField);
+  const bool sharpUsable = SharpMatches(sharp, colour);
+  const int detailRadius = int(std::min(std::floor(0.5 * size), 4096.0));
   CurveStroke stroke;
   stroke.points.reserve(31);
+  std::vector<std::pair<double, size_t>> order;
+  order.reserve(n);
   for (size_t i = 0; i < n; ++i) {
     if (i % 50 == 0) {
       if (abort) abort->ThrowIfAborted();
@@ -166,21 +292,64 @@ void GenerateWatercolorStrokes(std::vector<CurveStroke>& out, float brushSize, f
     const unsigned char* px = colour.PixelAddress(p.x, p.y);
     std::copy(px, px + std::min(cf.totalChannels, 6), color.components);
     if (cf.hasAlpha && color.data[cf.AlphaIndex()] < 63) continue;
+    // Where the picture is busy (eyes, mouth) the stroke is narrower, so its
+    // sides do not lay the skin's wash over the features; it keeps its
+    // length, so the paper behind a feature is still covered. Busy is where
+    // edge lines crowd, or where the blur that steadies the washes took
+    // away a small feature (the unblurred picture differs from the colour).
+    const unsigned char* sp = sharpUsable ? sharp->PixelAddress(p.x, p.y) : px;
+    const double lost = sharpUsable ? LostDetail(colour, *sharp, p) : 0.0;
+    const float scale =
+        std::min(WatercolorDetailScale(details.Around(p, detailRadius), detailRadius), WatercolorLostDetailScale(lost));
+    const float unclamped = float(size) * scale;
+    const float strokeSize = std::max(minimumSize, unclamped);
     const double length = double(lengthFactor * lengths.NextFloat(0.5f, 1.0f) * float(size));
     int status = -1;
-    TraceWatercolorStroke(status, stroke, features, float(size), t, length, colorTolerance, color, 0.0f, tracing);
+    // The walk follows the blurred colour, so the washes about a feature
+    // still run their length; only the paint comes from the sharper colour.
+    TraceWatercolorStroke(status, stroke, features, strokeSize, t, length, colorTolerance, color, 0.0f, tracing);
     if (status != 0) continue;
+    // A narrowed stroke takes the unblurred colour in proportion to its
+    // narrowing, or it would paint an eye the colour of the skin around it.
+    if (scale < 1.0f) {
+      const double w = (1.0 - double(scale)) / (1.0 - kWatercolorDetailSmallest);
+      for (int c = 0; c < std::min(cf.totalChannels, 6); ++c)
+        color.components[c] =
+            (unsigned char)std::clamp(std::lround(double(px[c]) + w * (double(sp[c]) - double(px[c]))), 0L, 255L);
+    }
     JitterColor(color, colorVariation, jitter);
     stroke.width = std::max(double(minimumSize), stroke.width);
     stroke.color = color;
-    out.push_back(stroke);
+    // A narrow stroke covers a fraction of the paper a full one does; over a
+    // feature it is laid again (as often as it fits into the full width, at
+    // most three times, each through its own brush), or the eye would come
+    // out as pale dabs on bare paper.
+    const int layers = scale < 1.0f ? int(std::clamp(std::round(size / std::max(stroke.width, 1e-6)), 1.0, 3.0)) : 1;
+    for (int k = 0; k < layers; ++k) {
+      out.push_back(stroke);
+      order.push_back({std::min(double(unclamped), stroke.width), order.size()});
+    }
   }
+  // Broad washes first, narrow strokes over them, as a painter lays detail
+  // last: a wash painted later would cover the eyes' small strokes. The
+  // width before the minimum decides, so that among strokes held at the
+  // minimum the finest detail comes last; equal ones keep their shuffled
+  // order.
+  std::stable_sort(
+      order.begin(), order.end(),
+      [](const std::pair<double, size_t>& a, const std::pair<double, size_t>& b) { return a.first > b.first; });
+  std::vector<CurveStroke> sorted;
+  sorted.reserve(out.size());
+  for (const auto& entry : order) sorted.push_back(std::move(out[entry.second]));
+  out.swap(sorted);
   strokes.SetProgress(1.0);
 }
 
 template void GenerateWatercolorStrokes<unsigned char>(std::vector<CurveStroke>&, float, float,
                                                        const WatercolorFeatureImages&, const StrokeSettings&, float,
-                                                       double, float, float, float, AbortTester*, ProgressUpdateSink*);
+                                                       double, float, float, float, AbortTester*, ProgressUpdateSink*,
+                                                       const Image<unsigned char>*);
 template void GenerateWatercolorStrokes<unsigned short>(std::vector<CurveStroke>&, float, float,
                                                         const WatercolorFeatureImages&, const StrokeSettings&, float,
-                                                        double, float, float, float, AbortTester*, ProgressUpdateSink*);
+                                                        double, float, float, float, AbortTester*, ProgressUpdateSink*,
+                                                        const Image<unsigned char>*);

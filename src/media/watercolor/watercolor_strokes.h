@@ -2,10 +2,12 @@
 // scattered by Poisson-disc sampling over the working rectangle, thinned
 // where the picture is bright, each traced into a short stroke along the
 // local edge (nearly horizontal where there is none) that stops where the
-// colour changes. Everything read is 8-bit or float in both depths, so both
-// depths place the same strokes. Single-threaded.
+// colour changes; smaller where the detail map is dense. Everything read is
+// 8-bit or float in both depths, so both depths place the same strokes.
+// Single-threaded.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "image/image.h"
@@ -16,9 +18,30 @@
 #include "paint/toolkit/stroke_settings.h"
 
 // The seven feature images of the set-up, in their slot order: colour
-// (premultiplied, blurred), edge strength, unused, detail map (unread),
-// luminance, orientation A and B; all over the working rectangle.
+// (premultiplied, blurred), edge strength, unused, detail map (the stroke
+// size), luminance, orientation A and B; all over the working rectangle.
 using WatercolorFeatureImages = FillStrokeFields;
+
+// The factor of the stroke size for detailPixels detail-map pixels in the
+// square of half-side radius about the seed: 1 up to kWatercolorDetailCrossings
+// edge lines across it, then falling, never below kWatercolorDetailSmallest.
+inline constexpr double kWatercolorDetailCrossings = 1.5;
+inline constexpr double kWatercolorDetailSmallest = 0.5;
+float WatercolorDetailScale(int64_t detailPixels, int radius);
+
+// The factor of the stroke size for a colour distance (8-bit units, root of
+// the mean square over the colours) between the unblurred picture and the
+// colour image at the seed: 1 up to kWatercolorLostDetailFrom, then falling
+// as its inverse, never below kWatercolorDetailSmallest.
+inline constexpr double kWatercolorLostDetailFrom = 20.0;
+float WatercolorLostDetailScale(double difference);
+
+// Narrows each edge stroke by the smallest WatercolorLostDetailScale at the
+// points on its curve (colour and sharp as for GenerateWatercolorStrokes),
+// never below minimumSize nor wider than it was. Nothing happens when sharp
+// does not match the colour image.
+void NarrowWatercolorEdgeStrokes(std::vector<CurveStroke>& strokes, const Image<unsigned char>& colour,
+                                 const Image<unsigned char>& sharp, float minimumSize);
 
 // The share of seeds of luminance L kept by coverage c: a seed is dropped
 // when WatercolorDropCurve(c, L) exceeds a draw of U(0.5, 1).
@@ -28,11 +51,16 @@ float WatercolorDropCurve(float coverage, float luminance);
 // inside (2 pixels or less) leaves out as it is. Seeding reports into [0,
 // 0.2] of progress, the strokes into [0.2, 1]. Leaves by
 // RenderAbortException (out keeps the strokes so far) or std::bad_alloc.
+// sharp, when given, is the unblurred premultiplied twin of the colour image
+// (same format, covering it): narrowed strokes take their colour partly from
+// it. The list comes out ordered by decreasing width, the shuffled order kept
+// among equal widths.
 template <typename T>
 void GenerateWatercolorStrokes(std::vector<CurveStroke>& out, float brushSize, float minimumSize,
                                const WatercolorFeatureImages& features, const StrokeSettings& settings, float coverage,
                                double spacingFactor, float colorTolerance, float lengthFactor, float colorVariation,
-                               AbortTester* abort, ProgressUpdateSink* progress);
+                               AbortTester* abort, ProgressUpdateSink* progress,
+                               const Image<unsigned char>* sharp = nullptr);
 
 // One stroke from the seed: status 0 with the stroke's width and control
 // points set, or -1 (no stroke) when the colour image has no inside.
@@ -43,8 +71,8 @@ void TraceWatercolorStroke(int& status, CurveStroke& stroke, const WatercolorFea
 extern template void GenerateWatercolorStrokes<unsigned char>(std::vector<CurveStroke>&, float, float,
                                                               const WatercolorFeatureImages&, const StrokeSettings&,
                                                               float, double, float, float, float, AbortTester*,
-                                                              ProgressUpdateSink*);
+                                                              ProgressUpdateSink*, const Image<unsigned char>*);
 extern template void GenerateWatercolorStrokes<unsigned short>(std::vector<CurveStroke>&, float, float,
                                                                const WatercolorFeatureImages&, const StrokeSettings&,
                                                                float, double, float, float, float, AbortTester*,
-                                                               ProgressUpdateSink*);
+                                                               ProgressUpdateSink*, const Image<unsigned char>*);

@@ -11,11 +11,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "image/sample_picture.h"
 #include "masks/mask_layer_set.h"
 #include "media/common/media_test_helpers.h"
 #include "media/watercolor/watercolor_stroke_renderer.h"
+#include "media/watercolor/watercolor_strokes.h"
 #include "media/watercolor/watercolor_traits.h"
 #include "params/data_folders.h"
 #include "params/four_char_code.h"
@@ -65,7 +67,8 @@ Change<T> ChangeOf(const Image<T>& out, const Image<T>& in) {
   return c;
 }
 
-// With WATERCOLOR_LOOK_DIR set, the 8-bit render is written there to be looked at.
+// With WATERCOLOR_LOOK_DIR set, the 8-bit render is written there to be looked
+// at.
 void WriteLook(const Image<unsigned char>& image, const char* name) {
   const char* dir = std::getenv("WATERCOLOR_LOOK_DIR");
   if (!dir) return;
@@ -156,6 +159,74 @@ TEST(WatercolorCoverTest, AFlatPatchHidesAMagentaCanvas) {
     }
   WriteLook(*out, "watercolor_magenta_canvas.png");
   EXPECT_LE(double(magenta), 0.005 * double(inner.Area())) << magenta << " of " << inner.Area();
+}
+
+// A face painted with large loose washes keeps its eyes and mouth: small
+// dark features in a flat skin patch get strokes small enough that the
+// skin's washes do not cover them.
+TEST(WatercolorFaceTest, EyesAndMouthSurviveALooseWash) {
+  // At a photo's size the strokes are built on a reduced copy, where an eye
+  // is a few pixels across and the washes' blur all but removes it.
+  const auto face = media_test::FlatPicture<unsigned char>(226, 178, 152, 1000, 750);
+  struct Feature {
+    int x, y, rx, ry;
+    unsigned char r, g, b;
+  };
+  const Feature features[] = {
+      {375, 300, 15, 7, 45, 32, 28}, {625, 300, 15, 7, 45, 32, 28}, {500, 500, 45, 5, 120, 40, 42}};
+  const auto inside = [](const Feature& f, int x, int y) {
+    const double u = double(x - f.x) / f.rx, v = double(y - f.y) / f.ry;
+    return u * u + v * v <= 1.0;
+  };
+  for (const Feature& f : features)
+    for (int y = f.y - f.ry; y <= f.y + f.ry; ++y)
+      for (int x = f.x - f.rx; x <= f.x + f.rx; ++x)
+        if (inside(f, x, y)) {
+          unsigned char* p = face->PixelAddress(x, y);
+          p[0] = f.r, p[1] = f.g, p[2] = f.b;
+        }
+  ParameterMap params = Defaults(1);
+  // The factory "Loose Wash".
+  for (const auto& [key, value] :
+       {std::pair<int, QVariant>{Code::PTbs, 50}, {Code::PTbp, 3}, {Code::PTet, 25}, {Code::PTco, 32},
+        {Code::PTma, 70}, {Code::COcv, 40}, {Code::CVpa, 70}, {Code::CVcs, 30}, {Code::COsb, -24}, {Code::CObb, 6}})
+    params = With(params, key, value);
+  params = With(params, Code::CVpt, FourCC("CVpG"));
+  RenderDriver driver;
+  const auto out = Rendered(driver, params, *face);
+  ASSERT_TRUE(out);
+  WriteLook(*out, "watercolor_face.png");
+  const auto grey = [](const unsigned char* p) { return 0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2]; };
+  double skin = 0.0;
+  int64_t skinCount = 0;
+  for (int y = 100; y < 200; ++y)
+    for (int x = 100; x < 900; ++x, ++skinCount) skin += grey(out->PixelAddress(x, y));
+  skin /= double(skinCount);
+  const unsigned char skinColour[3] = {226, 178, 152};
+  // The share of its contrast against the skin that each feature keeps.
+  double kept[3] = {0.0, 0.0, 0.0};
+  for (int i = 0; i < 3; ++i) {
+    const Feature& f = features[i];
+    double sum = 0.0;
+    int count = 0;
+    for (int y = f.y - f.ry; y <= f.y + f.ry; ++y)
+      for (int x = f.x - f.rx; x <= f.x + f.rx; ++x)
+        if (inside(f, x, y)) sum += grey(out->PixelAddress(x, y)), ++count;
+    const unsigned char colour[3] = {f.r, f.g, f.b};
+    kept[i] = (skin - sum / count) / (grey(skinColour) - grey(colour));
+    // Nor is the paper left bare beside it, where strokes that stopped at
+    // the feature did not reach.
+    double beside = 0.0;
+    int besideCount = 0;
+    for (int y = f.y - f.ry; y <= f.y + f.ry; ++y)
+      for (int x = f.x + f.rx + 4; x < f.x + f.rx + 60; ++x, ++besideCount) beside += grey(out->PixelAddress(x, y));
+    EXPECT_LE(beside / besideCount, skin + 6.0) << f.x << "," << f.y;
+  }
+  // Without the narrow strokes over them the eyes kept a fifth of their
+  // contrast and the mouth about half.
+  EXPECT_GE(0.5 * (kept[0] + kept[1]), 0.25) << kept[0] << " " << kept[1];
+  EXPECT_GE(std::min(kept[0], kept[1]), 0.15) << kept[0] << " " << kept[1];
+  EXPECT_GE(kept[2], 0.65);
 }
 
 TEST(WatercolorDepthsTest, BothDepthsPlaceTheSameStrokes) {
@@ -273,7 +344,8 @@ TEST(WatercolorAreaTest, AreaSizesFollowBEsi) {
     ASSERT_EQ(renderer->layerStrokes.size(), 1u);
     ASSERT_FALSE(renderer->layerStrokes[0].empty());
     ASSERT_FALSE(renderer->layerEdgeStrokes[0].empty());
-    // Strokes beside a strong edge are halved; the widest keep the size.
+    // Strokes beside a strong edge are halved, those over fine detail
+    // narrowed; the widest keep the size.
     const auto widest = [](const std::vector<CurveStroke>& list) {
       double w = 0.0;
       for (const CurveStroke& s : list) w = std::max(w, s.width);
@@ -285,7 +357,7 @@ TEST(WatercolorAreaTest, AreaSizesFollowBEsi) {
     EXPECT_NEAR(widest(renderer->layerStrokes[0]), expected, 1e-4) << r.size;
     for (const CurveStroke& s : renderer->layerStrokes[0]) {
       EXPECT_LE(s.width, expected + 1e-4) << r.size;
-      EXPECT_GE(s.width, 0.5 * expected - 1e-4) << r.size;
+      EXPECT_GE(s.width, 0.5 * kWatercolorDetailSmallest * expected - 1e-4) << r.size;
     }
   }
 }

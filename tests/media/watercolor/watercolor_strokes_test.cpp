@@ -1,4 +1,6 @@
 // Placement of the watercolour strokes on small synthetic feature images.
+#include "media/watercolor/watercolor_strokes.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "image/progress.h"
-#include "media/watercolor/watercolor_strokes.h"
 
 namespace {
 
@@ -108,6 +109,28 @@ TEST(WatercolorTraceTest, FlatAreasWalkNearlyHorizontally) {
   }
 }
 
+// A stroke stopped by a feature on one side still reaches the other way, so
+// no stretch of paper stays bare behind a feature in the strokes' direction.
+TEST(WatercolorTraceTest, AStrokeWalksBothWaysFromItsSeed) {
+  Features f(100, 20, 120, 255, 8000);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 60; x < 100; ++x)
+      for (int c = 0; c < 3; ++c) f.colour.PixelAddress(x, y)[c] = 20;
+  Pixel<unsigned char> reference(f.colour.format);
+  std::copy(f.colour.PixelAddress(50, 10), f.colour.PixelAddress(50, 10) + 4, reference.components);
+  RandomGenerator random(3);
+  CurveStroke stroke;
+  int status = -1;
+  // Width 8, length 32: four samples 4 apart each way; the dark area stops
+  // it after x 58; both ends grow by half the width.
+  TraceWatercolorStroke(status, stroke, f.Images(), 8.0f, Point{50, 10}, 32.0, 0.05f, reference, 0.0f, random);
+  ASSERT_EQ(status, 0);
+  double least = 1e9, most = -1e9;
+  for (const PointD& p : stroke.points) least = std::min(least, p.x), most = std::max(most, p.x);
+  EXPECT_NEAR(least, 50.0 - 16.0 - 4.0, 1.0);
+  EXPECT_NEAR(most, 58.0 + 4.0, 1.0);
+}
+
 TEST(WatercolorPlacementTest, DropRateAtCoverageZeroFollowsTheCurve) {
   // Luminance 0.8: dropped with probability (f(0.8) - 0.5) / 0.5 = 0.4545.
   const Features all(80, 80, 120, 255, 8000);
@@ -123,7 +146,8 @@ TEST(WatercolorPlacementTest, DropRateAtCoverageZeroFollowsTheCurve) {
 
 TEST(WatercolorTraceTest, AColourStepEndsTheWalk) {
   // The left half grey 120, the right half 120 + step: a stroke from x = 5
-  // walks right while the step is within 12.
+  // walks right (half its length, the other half is stopped at the border)
+  // while the step is within 12.
   for (const int step : {12, 13}) {
     Features f(40, 20, 120, 255, 8000);
     for (int y = 0; y < 20; ++y)
@@ -140,7 +164,7 @@ TEST(WatercolorTraceTest, AColourStepEndsTheWalk) {
     double reach = 0.0;
     for (const PointD& p : stroke.points) reach = std::max(reach, p.x);
     if (step == 12)
-      EXPECT_GT(reach, 20.0);
+      EXPECT_GT(reach, 14.0);
     else
       EXPECT_LT(reach, 9.0);
   }
@@ -159,7 +183,8 @@ TEST(WatercolorTraceTest, AWideStrokeStopsAtTheFirstColourStep) {
   RandomGenerator random(3);
   CurveStroke stroke;
   int status = -1;
-  // Width 8, length 30: a test at the stride alone would look only at x = 10 + 7 x 3.75.
+  // Width 8, length 30: a test at the stride alone would look only at x = 10 +
+  // 7 x 3.75.
   TraceWatercolorStroke(status, stroke, f.Images(), 8.0f, Point{10, 20}, 30.0, 0.05f, reference, 0.0f, random);
   ASSERT_EQ(status, 0);
   double reach = 0.0;
@@ -196,6 +221,55 @@ TEST(WatercolorTraceTest, AStrokeBesideADarkShapeNarrows) {
     for (const PointD& p : stroke.points) reach = std::max(reach, p.x);
     EXPECT_LT(reach, 10.0 + 30.0 + 0.5 * r.width + 0.5) << r.darkFrom;
   }
+}
+
+TEST(WatercolorDetailScaleTest, ShrinksPastOneAndAHalfCrossings) {
+  const struct {
+    int64_t pixels;
+    int radius;
+    float expected;
+  } rows[] = {{0, 5, 1.0f},    {11, 5, 1.0f}, {16, 5, 1.0f}, {22, 5, 0.75f}, {28, 5, 0.589286f},
+              {1000, 5, 0.5f}, {0, 0, 1.0f}, {2, 0, 0.75f}, {5, -3, 0.5f}};
+  for (const auto& r : rows)
+    EXPECT_NEAR(WatercolorDetailScale(r.pixels, r.radius), r.expected, 1e-5f) << r.pixels << " " << r.radius;
+}
+
+TEST(WatercolorDetailScaleTest, ShrinksWhereTheBlurTookAFeature) {
+  const struct {
+    double difference;
+    float expected;
+  } rows[] = {{0.0, 1.0f}, {20.0, 1.0f}, {30.0, 0.666667f}, {40.0, 0.5f}, {200.0, 0.5f}, {std::nan(""), 1.0f}};
+  for (const auto& r : rows) EXPECT_NEAR(WatercolorLostDetailScale(r.difference), r.expected, 1e-6f) << r.difference;
+}
+
+// Strokes seeded among dense edge lines (an eye) are smaller than those of
+// the flat area around them, down to half the size; a lone contour keeps
+// the full size.
+TEST(WatercolorPlacementTest, DenseDetailMakesSmallerStrokes) {
+  Features f(120, 60, 150, 255, 8000);
+  for (int y = 20; y < 40; ++y)
+    for (int x = 20; x < 40; x += 3) f.detail.At(x, y) = 200;
+  for (int y = 0; y < 60; ++y) f.detail.At(90, y) = 200;
+  const std::vector<CurveStroke> strokes = Place(f, 1.0f, 7, 12.0f);
+  // Without colour changes a stroke walks as far each way from its seed.
+  double busyLeast = 1e9, busyMost = 0.0, lone = 1e9, flat = 1e9;
+  int counted[3] = {0, 0, 0};
+  for (const CurveStroke& s : strokes) {
+    const double x = 0.5 * (s.points.front().x + s.points.back().x);
+    const double y = 0.5 * (s.points.front().y + s.points.back().y);
+    if (x > 25 && x < 35 && y > 25 && y < 35) {
+      busyLeast = std::min(busyLeast, s.width);
+      busyMost = std::max(busyMost, s.width);
+      ++counted[0];
+    }
+    if (x > 86 && x < 94) lone = std::min(lone, s.width), ++counted[1];
+    if (x > 55 && x < 70) flat = std::min(flat, s.width), ++counted[2];
+  }
+  for (const int n : counted) ASSERT_GT(n, 0);
+  EXPECT_DOUBLE_EQ(flat, 12.0);
+  EXPECT_DOUBLE_EQ(lone, 12.0);
+  EXPECT_GE(busyLeast, 12.0 * kWatercolorDetailSmallest - 1e-6);
+  EXPECT_LE(busyMost, 6.0);
 }
 
 }  // namespace

@@ -46,3 +46,40 @@ template <typename T>
 void RenderBrushDabs(const std::vector<BrushDab>& dabs, Image<T>& colorTile, Image<unsigned short>& reliefLayer,
                      const Rect& bounds, const RasterOperationList& ops, const WorkToImageTransformF& t,
                      AbortTester* abort, ProgressUpdateSink* progress);
+
+// Square cells over an area, some of them marked: the pixels a caller will
+// read. Points and rectangles outside the area mark nothing.
+class DabCells {
+ public:
+  DabCells(const Rect& area, int side);
+  void Mark(const Point& p);
+  void Mark(const Rect& r);
+  // The marked cells that meet r, as rectangles within the area.
+  template <typename F>
+  void ForEachMarked(const Rect& r, F&& f) const {
+    const Rect meet = r.Intersected(area_);
+    if (meet.IsEmpty()) return;
+    const int c0 = (meet.left - area_.left) / side_, c1 = (meet.right - 1 - area_.left) / side_;
+    const int r0 = (meet.top - area_.top) / side_, r1 = (meet.bottom - 1 - area_.top) / side_;
+    for (int row = r0; row <= r1; ++row)
+      for (int column = c0; column <= c1; ++column)
+        if (marked_[size_t(row) * size_t(columns_) + size_t(column)]) f(Cell(column, row));
+  }
+
+ private:
+  Rect Cell(int column, int row) const;
+
+  Rect area_;
+  int side_;
+  int columns_;
+  int rows_;
+  std::vector<unsigned char> marked_;
+};
+
+// RenderBrushDabs drawing only within the marked cells: a pixel's value
+// depends on the dabs over it alone, so the marked cells come out as
+// RenderBrushDabs leaves them, and the rest as it was.
+template <typename T>
+void RenderBrushDabsInCells(const std::vector<BrushDab>& dabs, Image<T>& colorTile, Image<unsigned short>& reliefLayer,
+                            const Rect& bounds, const RasterOperationList& ops, const WorkToImageTransformF& t,
+                            AbortTester* abort, ProgressUpdateSink* progress, const DabCells& cells);

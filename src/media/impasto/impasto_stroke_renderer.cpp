@@ -167,6 +167,22 @@ Rect WithinStrokeExtent(const Rect& padded, const Rect& layer, const std::vector
   return padded.Intersected(bounds.United(layer));
 }
 
+constexpr int kPickupCellSide = 16;
+
+// The pixels RenderImpastoStrokes picks paint up from, on a target over rect.
+void MarkPickups(const std::vector<CurveStroke>& strokes, const Rect& rect, const WorkToImageTransform& transform,
+                 float brushSize, DabCells& cells) {
+  const Rect culling = rect.Inflated(MarginPixels(2.0 * double(brushSize)));
+  for (const CurveStroke& stroke : strokes) {
+    if (stroke.points.empty()) continue;
+    const PointD start = transform.Map(stroke.points.front());
+    if (!(start.x >= double(culling.left) && start.x < double(culling.right) && start.y >= double(culling.top) &&
+          start.y < double(culling.bottom)))
+      continue;
+    cells.Mark(rect.ClampPoint(Point{int32_t(std::floor(start.x + 0.5)), int32_t(std::floor(start.y + 0.5))}));
+  }
+}
+
 template <typename T>
 void PaintLayerStrokes(const LayerTargets<T>& targets, const std::vector<BrushDab>& fills,
                        const std::vector<CurveStroke>& traced, const std::vector<CurveStroke>& edges,
@@ -197,8 +213,15 @@ void PaintLayerStrokes(const LayerTargets<T>& targets, const std::vector<BrushDa
   RasterOperationList ops;
   BuildImpastoPaintOperations<T>(paint, height, ops, count, width, 0.25, 0.25 + 0.25 * c, 1.0, seed,
                                  group.GetSlot(0));
-  RenderBrushDabs<T>(fills, paint, height, padded.Inflated(DabReach(fills, dabTransform)), ops, dabTransform, abort,
-                     fillProgress);
+  // Beyond the layers only the pixels under the strokes' starts are ever
+  // read, by the pickups; the fills go there and into the layers alone.
+  DabCells needed(padded, kPickupCellSide);
+  needed.Mark(targets.paint.GetRect());
+  needed.Mark(targets.height.GetRect());
+  MarkPickups(traced, padded, curveTransform, brushSize, needed);
+  MarkPickups(edges, padded, curveTransform, brushSize, needed);
+  RenderBrushDabsInCells<T>(fills, paint, height, padded.Inflated(DabReach(fills, dabTransform)), ops, dabTransform,
+                            abort, fillProgress, needed);
   BuildImpastoOperations<T>(paint, height, ops, count, width, 0.25, 0.25 + 0.5 * c, 0.5 + 0.5 * c, contrast, seed,
                             group.GetSlot(1));
   RenderImpastoStrokes<T>(traced, paint, ops, curveTransform, brushSize, abort, tracedProgress);

@@ -77,6 +77,8 @@ float PastelPhotorealismAmount(int photorealism) {
   return std::clamp(float(photorealism) * 0.003f, 0.0f, 1.0f);
 }
 
+constexpr int kFillCellSide = 32;
+
 float PastelGrainAmount(const StrokeSettings& settings) {
   if (!settings.canvasEnabled) return 0.0f;
   return 0.3f * (float(GetIntParameter(settings.parameters, Code::CVpa)) * 0.01f);
@@ -115,8 +117,13 @@ void PastelStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const S
   const int group = GetIntParameter(params, Code::PTbp);
   BuildPass(paintLayer, heightLayer, ops, 2.0f * s, PastelFillPassValues(t), seed,
             SlotImages(*brushTextures, group, 0), context.renderRect);
-  RenderBrushDabs<T>(fillStrokes, paintLayer, heightLayer, layerRect.Inflated(DabReach(fillStrokes, dabTransform)),
-                     ops, dabTransform, &abort, &fillProgress);
+  // Past the tile only the finishing's one pixel is read; the layer keeps
+  // its size for the paper grain's sequence.
+  DabCells read(layerRect, kFillCellSide);
+  read.Mark(tileRect.Inflated(2));
+  RenderBrushDabsInCells<T>(fillStrokes, paintLayer, heightLayer,
+                            layerRect.Inflated(DabReach(fillStrokes, dabTransform)), ops, dabTransform, &abort,
+                            &fillProgress, read);
   BuildPass(paintLayer, heightLayer, ops, 2.0f * s, PastelEdgePassValues(t), seed,
             SlotImages(*brushTextures, group, 1), context.renderRect);
   RenderCurveStrokes<T>(edgeStrokes, paintLayer, ops, ribbonTransform, abort);

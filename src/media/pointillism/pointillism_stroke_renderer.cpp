@@ -21,6 +21,7 @@ using namespace Code;
 namespace {
 
 constexpr double kPhotorealismBias = 0.2;
+constexpr int kDotCellSide = 32;
 // Brush textures: grey, height and coverage, 16-bit.
 constexpr int64_t kTextureBytesPerTexel = 3 * 2;
 
@@ -99,7 +100,12 @@ void PointillismStrokeRenderer<T, U>::Render(const RenderContext<T>& context, co
   {
     RasterOperationList ops;
     BuildDotOperations<T>(strokeLayer, heightLayer, ops, 2.0f * b, th, seed, cv, brushes, context.renderRect);
-    RenderBrushDabs<T>(backgroundDots, strokeLayer, heightLayer, layerRect, ops, transform, &abort, &dotRange);
+    // Past the tile only the finishing's one pixel is read; the layer keeps
+    // its size for the paper grain's sequence.
+    DabCells read(layerRect, kDotCellSide);
+    read.Mark(tileRect.Inflated(2));
+    RenderBrushDabsInCells<T>(backgroundDots, strokeLayer, heightLayer, layerRect, ops, transform, &abort, &dotRange,
+                              read);
   }
   const float grain =
       0.2f * (settings.canvasEnabled ? float(GetIntParameter(params, CVpa)) * 0.01f : 0.0f);

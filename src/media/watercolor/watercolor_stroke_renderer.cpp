@@ -89,8 +89,17 @@ void WatercolorStrokeRenderer<T, U>::Render(const RenderContext<T>& context, con
                                             const DauberyPipelineData<T>& data,
                                             const SingleChannelImage<T>& paperTile,
                                             ProgressUpdateSink& progress) const {
+  Render(context, settings, strokeLayer, source, tile, data, paperTile, progress, strokeLayer.GetRect());
+}
+
+template <typename T, typename U>
+void WatercolorStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const StrokeSettings& settings,
+                                            Image<T>& strokeLayer, const Image<T>& source, const Image<T>& tile,
+                                            const DauberyPipelineData<T>& data,
+                                            const SingleChannelImage<T>& paperTile, ProgressUpdateSink& progress,
+                                            const Rect& workRect) const {
   const Rect layerRect = strokeLayer.GetRect();
-  if (layerRect.Width() <= 2 || layerRect.Height() <= 2) return;
+  if (workRect.Width() <= 2 || workRect.Height() <= 2 || layerRect.IsEmpty()) return;
   const MaskLayerSet areas = data.maskLayers;
   if (!brushTextures) throw RenderException("watercolour renderer without brushes");
   DummyAbortTester never;
@@ -119,7 +128,7 @@ void WatercolorStrokeRenderer<T, U>::Render(const RenderContext<T>& context, con
   RasterOperationList ops;
   const double pressure = WatercolorPressure(coverage);
   BuildPass(strokeLayer, paperTile, ops, b, pressure, paperAmount, seed, *brushTextures, group, 0, context.renderRect);
-  RenderWatercolorStrokes<T>(watercolorStrokes, strokeLayer, layerRect, ops, transform, &abort, &strokeProgress);
+  RenderWatercolorStrokes<T>(watercolorStrokes, strokeLayer, workRect, ops, transform, &abort, &strokeProgress);
   BuildPass(strokeLayer, paperTile, ops, std::max(smallest, 0.75f * b), pressure, 0.5 * paperAmount, seed,
             *brushTextures, group, 1, context.renderRect);
   RenderWatercolorStrokes<T>(edgeStrokes, strokeLayer, document, ops, transform, &abort, &edgeProgress);
@@ -151,7 +160,7 @@ void WatercolorStrokeRenderer<T, U>::Render(const RenderContext<T>& context, con
     ProgressRange areaBlend(&areaProgress, 0.7, 0.8);
     BuildPass(layerImage, paperTile, ops, size, areaPressure, paperAmount, seed, *brushTextures, areaGroup, 0,
               context.renderRect);
-    RenderWatercolorStrokes<T>(Element(layerStrokes, size_t(j)), layerImage, layerRect, ops, transform, &abort,
+    RenderWatercolorStrokes<T>(Element(layerStrokes, size_t(j)), layerImage, workRect, ops, transform, &abort,
                                &areaStrokes);
     BuildPass(layerImage, paperTile, ops, std::max(smallest, 0.75f * size), areaPressure, 0.5 * paperAmount, seed,
               *brushTextures, areaGroup, 1, context.renderRect);

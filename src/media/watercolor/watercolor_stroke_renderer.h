@@ -44,6 +44,12 @@ class WatercolorStrokeRenderer {
   void Render(const RenderContext<T>& context, const StrokeSettings& settings, Image<T>& strokeLayer,
               const Image<T>& source, const Image<T>& tile, const DauberyPipelineData<T>& data,
               const SingleChannelImage<T>& paperTile, ProgressUpdateSink& progress) const;
+  // The same with strokeLayer over only part of workRect, the tile grown by
+  // the stroke margin: the strokes chosen are those of a layer over all of
+  // it, so the layer's pixels come out the same.
+  void Render(const RenderContext<T>& context, const StrokeSettings& settings, Image<T>& strokeLayer,
+              const Image<T>& source, const Image<T>& tile, const DauberyPipelineData<T>& data,
+              const SingleChannelImage<T>& paperTile, ProgressUpdateSink& progress, const Rect& workRect) const;
 
   std::shared_ptr<TextureList> brushTextures;
   std::vector<CurveStroke> watercolorStrokes;

@@ -71,10 +71,35 @@ void BrushDabRasterizer<T>::DrawSpan(const ColorOperation<T>& op, int32_t y, int
   }
 }
 
+DabCells::DabCells(const Rect& area, int side)
+    : area_(area.IsEmpty() ? Rect() : area),
+      side_(std::max(1, side)),
+      columns_(area_.IsEmpty() ? 0 : (area_.Width() + side_ - 1) / side_),
+      rows_(area_.IsEmpty() ? 0 : (area_.Height() + side_ - 1) / side_),
+      marked_(size_t(columns_) * size_t(rows_), 0) {}
+
+void DabCells::Mark(const Point& p) { Mark(Rect(p.x, p.y, p.x + 1, p.y + 1)); }
+
+void DabCells::Mark(const Rect& r) {
+  const Rect meet = r.Intersected(area_);
+  if (meet.IsEmpty()) return;
+  const int c0 = (meet.left - area_.left) / side_, c1 = (meet.right - 1 - area_.left) / side_;
+  const int r0 = (meet.top - area_.top) / side_, r1 = (meet.bottom - 1 - area_.top) / side_;
+  for (int row = r0; row <= r1; ++row)
+    for (int column = c0; column <= c1; ++column) marked_[size_t(row) * size_t(columns_) + size_t(column)] = 1;
+}
+
+Rect DabCells::Cell(int column, int row) const {
+  const int left = area_.left + column * side_, top = area_.top + row * side_;
+  return Rect(left, top, std::min(area_.right, left + side_), std::min(area_.bottom, top + side_));
+}
+
+namespace {
+
 template <typename T>
-void RenderBrushDabs(const std::vector<BrushDab>& dabs, Image<T>& colorTile, Image<unsigned short>& reliefLayer,
-                     const Rect& bounds, const RasterOperationList& ops, const WorkToImageTransformF& t,
-                     AbortTester* abort, ProgressUpdateSink* progress) {
+void DrawBrushDabs(const std::vector<BrushDab>& dabs, Image<T>& colorTile, Image<unsigned short>& reliefLayer,
+                   const Rect& bounds, const RasterOperationList& ops, const WorkToImageTransformF& t,
+                   AbortTester* abort, ProgressUpdateSink* progress, const DabCells* cells) {
   if (ops.size() < 2) throw RenderException("brush dabs need at least one pair of operations");
   const std::vector<ColorOperation<T>*> colorOps = ColorOperationsOf<T>(ops);
   for (const ColorOperation<T>* op : colorOps)
@@ -82,6 +107,7 @@ void RenderBrushDabs(const std::vector<BrushDab>& dabs, Image<T>& colorTile, Ima
       throw RenderException("brush dab texture too small");
 
   BrushDabRasterizer<T> r(colorTile, reliefLayer);
+  const Rect whole = r.clip;
   const size_t pairs = colorOps.size() / 2;
   const size_t total = dabs.size();
   const float s = (t.scaleX + t.scaleY) * 0.5f;
@@ -123,10 +149,48 @@ void RenderBrushDabs(const std::vector<BrushDab>& dabs, Image<T>& colorTile, Ima
     r.cornerTexture[1] = Point{0, 0};
     r.cornerTexture[2] = Point{tw, th};
     r.cornerTexture[3] = Point{tw, 0};
-    r.FillTriangleEven(op, StrokePolygon{3, &r.corners[0]}, &r.cornerTexture[0]);
-    r.FillTriangleOdd(op, StrokePolygon{3, &r.corners[1]}, &r.cornerTexture[1]);
+    if (!cells) {
+      r.FillTriangleEven(op, StrokePolygon{3, &r.corners[0]}, &r.cornerTexture[0]);
+      r.FillTriangleOdd(op, StrokePolygon{3, &r.corners[1]}, &r.cornerTexture[1]);
+    } else {
+      // Spans stay within the box of the corners the converter takes;
+      // clipping never moves a pixel's texture position, so each cell gets
+      // the pixels the whole layer would.
+      bool any = false;
+      int32_t left = 0, right = 0, top = 0, bottom = 0;
+      for (const Point& q : r.corners) {
+        if (!scan_detail::VertexInRange(q)) continue;
+        left = any ? std::min(left, q.x) : q.x;
+        right = any ? std::max(right, q.x) : q.x;
+        top = any ? std::min(top, q.y) : q.y;
+        bottom = any ? std::max(bottom, q.y) : q.y;
+        any = true;
+      }
+      if (any)
+        cells->ForEachMarked(Rect(left, top, right, bottom).Inflated(1), [&](const Rect& cell) {
+          r.clip = cell.Intersected(whole);
+          r.FillTriangleEven(op, StrokePolygon{3, &r.corners[0]}, &r.cornerTexture[0]);
+          r.FillTriangleOdd(op, StrokePolygon{3, &r.corners[1]}, &r.cornerTexture[1]);
+        });
+    }
     ++drawn;
   }
+}
+
+}  // namespace
+
+template <typename T>
+void RenderBrushDabs(const std::vector<BrushDab>& dabs, Image<T>& colorTile, Image<unsigned short>& reliefLayer,
+                     const Rect& bounds, const RasterOperationList& ops, const WorkToImageTransformF& t,
+                     AbortTester* abort, ProgressUpdateSink* progress) {
+  DrawBrushDabs(dabs, colorTile, reliefLayer, bounds, ops, t, abort, progress, nullptr);
+}
+
+template <typename T>
+void RenderBrushDabsInCells(const std::vector<BrushDab>& dabs, Image<T>& colorTile, Image<unsigned short>& reliefLayer,
+                            const Rect& bounds, const RasterOperationList& ops, const WorkToImageTransformF& t,
+                            AbortTester* abort, ProgressUpdateSink* progress, const DabCells& cells) {
+  DrawBrushDabs(dabs, colorTile, reliefLayer, bounds, ops, t, abort, progress, &cells);
 }
 
 template class BrushDabRasterizer<unsigned char>;
@@ -137,3 +201,11 @@ template void RenderBrushDabs<unsigned char>(const std::vector<BrushDab>&, Image
 template void RenderBrushDabs<unsigned short>(const std::vector<BrushDab>&, Image<unsigned short>&,
                                               Image<unsigned short>&, const Rect&, const RasterOperationList&,
                                               const WorkToImageTransformF&, AbortTester*, ProgressUpdateSink*);
+template void RenderBrushDabsInCells<unsigned char>(const std::vector<BrushDab>&, Image<unsigned char>&,
+                                                    Image<unsigned short>&, const Rect&, const RasterOperationList&,
+                                                    const WorkToImageTransformF&, AbortTester*, ProgressUpdateSink*,
+                                                    const DabCells&);
+template void RenderBrushDabsInCells<unsigned short>(const std::vector<BrushDab>&, Image<unsigned short>&,
+                                                     Image<unsigned short>&, const Rect&, const RasterOperationList&,
+                                                     const WorkToImageTransformF&, AbortTester*, ProgressUpdateSink*,
+                                                     const DabCells&);

@@ -46,3 +46,56 @@ template <typename T>
 void RenderBrushDabs(const std::vector<BrushDab>& dabs, Image<T>& colorTile, Image<unsigned short>& reliefLayer,
                      const Rect& bounds, const RasterOperationList& ops, const WorkToImageTransformF& t,
                      AbortTester* abort, ProgressUpdateSink* progress);
+
+// Square cells over an area, some of them marked: the pixels a caller will
+// read. Points and rectangles outside the area mark nothing.
+class DabCells {
+ public:
+  DabCells(const Rect& area, int side);
+  void Mark(const Point& p);
+  void Mark(const Rect& r);
+  // The marked cells that meet r, as disjoint rectangles within the area:
+  // one when all of them are marked, else a run of cells at a time.
+  template <typename F>
+  void ForEachMarked(const Rect& r, F&& f) const {
+    const Rect meet = r.Intersected(area_);
+    if (meet.IsEmpty()) return;
+    const int c0 = (meet.left - area_.left) / side_, c1 = (meet.right - 1 - area_.left) / side_;
+    const int r0 = (meet.top - area_.top) / side_, r1 = (meet.bottom - 1 - area_.top) / side_;
+    bool all = true;
+    for (int row = r0; row <= r1 && all; ++row)
+      for (int column = c0; column <= c1 && all; ++column) all = IsMarked(column, row);
+    if (all) {
+      f(Cell(c0, r0).United(Cell(c1, r1)));
+      return;
+    }
+    for (int row = r0; row <= r1; ++row)
+      for (int column = c0; column <= c1;) {
+        if (!IsMarked(column, row)) {
+          ++column;
+          continue;
+        }
+        const int first = column;
+        while (column <= c1 && IsMarked(column, row)) ++column;
+        f(Cell(first, row).United(Cell(column - 1, row)));
+      }
+  }
+
+ private:
+  Rect Cell(int column, int row) const;
+  bool IsMarked(int column, int row) const { return marked_[size_t(row) * size_t(columns_) + size_t(column)] != 0; }
+
+  Rect area_;
+  int side_;
+  int columns_;
+  int rows_;
+  std::vector<unsigned char> marked_;
+};
+
+// RenderBrushDabs drawing only within the marked cells: a pixel's value
+// depends on the dabs over it alone, so the marked cells come out as
+// RenderBrushDabs leaves them, and the rest as it was.
+template <typename T>
+void RenderBrushDabsInCells(const std::vector<BrushDab>& dabs, Image<T>& colorTile, Image<unsigned short>& reliefLayer,
+                            const Rect& bounds, const RasterOperationList& ops, const WorkToImageTransformF& t,
+                            AbortTester* abort, ProgressUpdateSink* progress, const DabCells& cells);

@@ -201,3 +201,69 @@ TEST(BrushDabRendererTest, RefusesOperationListsItCannotUse) {
 }
 
 }  // namespace
+
+// Overlapping dabs of every direction over a textured brush, so that texture
+// positions and the order of the composites both show in the bytes.
+TEST(BrushDabRendererTest, CellsGetTheBytesOfTheWholeLayerAndTheRestStaysUntouched) {
+  std::vector<BrushDab> dabs;
+  for (int i = 0; i < 40; ++i) {
+    const float angle = 0.7f * float(i);
+    BrushDab d = Dab(float((i * 37) % 64) + 0.3f, float((i * 23) % 48) + 0.6f, 3.0f + float(i % 9),
+                     float(i % 4) * 3.0f * std::cos(angle), float(i % 4) * 3.0f * std::sin(angle));
+    d.color = stroke_test::Rgba8(uint8_t(40 + 5 * i), uint8_t(200 - 3 * i), uint8_t(7 * i), 255);
+    dabs.push_back(d);
+  }
+  const auto ops = SolidOps<unsigned char>(4);
+  for (const auto& op : ops) {
+    Image<unsigned short>& texture = *op->texture;
+    const Rect& r = texture.GetRect();
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) {
+        unsigned short* p = texture.PixelAddress(x, y);
+        p[0] = static_cast<unsigned short>(3000 * x + 500 * y);
+        p[1] = static_cast<unsigned short>(1000 + 2000 * y);
+        p[2] = static_cast<unsigned short>((x + y) % 3 == 0 ? 0 : 9000 + 2500 * x);
+      }
+  }
+  const Rect area(-6, -4, 70, 52);
+  const PixelFormat colour(kColorModelRGB, 3, true, 0, 1), grey(kColorModelGray, 1, true, 0, 1);
+  auto render = [&](const DabCells* cells) {
+    auto layers = std::make_pair(std::make_unique<Image<unsigned char>>(colour, area),
+                                 std::make_unique<Image<unsigned short>>(grey, area));
+    FillImage<unsigned char>(*layers.first, 0);
+    FillImage<unsigned short>(*layers.second, 0);
+    DummyAbortTester abort;
+    if (cells)
+      RenderBrushDabsInCells<unsigned char>(dabs, *layers.first, *layers.second, area, ListOf(ops),
+                                            WorkToImageTransformF{}, &abort, nullptr, *cells);
+    else
+      RenderBrushDabs<unsigned char>(dabs, *layers.first, *layers.second, area, ListOf(ops),
+                                     WorkToImageTransformF{}, &abort, nullptr);
+    return layers;
+  };
+  const auto whole = render(nullptr);
+  DabCells cells(area, 7);
+  cells.Mark(Point{20, 20});
+  cells.Mark(Point{69, 51});
+  cells.Mark(Rect(0, 30, 25, 33));
+  cells.Mark(Point{500, 500});  // outside: marks nothing
+  const auto part = render(&cells);
+  std::set<std::pair<int, int>> marked;
+  cells.ForEachMarked(area, [&](const Rect& cell) {
+    const auto pixels = RectPixels(cell);
+    marked.insert(pixels.begin(), pixels.end());
+  });
+  ASSERT_FALSE(marked.empty());
+  int painted = 0;
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x) {
+      const bool inCell = marked.count({x, y}) != 0;
+      const unsigned char* a = whole.first->PixelAddress(x, y);
+      const unsigned char* b = part.first->PixelAddress(x, y);
+      for (int c = 0; c < 4; ++c) ASSERT_EQ(int(b[c]), inCell ? int(a[c]) : 0) << x << "," << y << " channel " << c;
+      ASSERT_EQ(int(part.second->PixelAddress(x, y)[0]), inCell ? int(whole.second->PixelAddress(x, y)[0]) : 0)
+          << x << "," << y;
+      painted += inCell && a[3] != 0 ? 1 : 0;
+    }
+  EXPECT_GT(painted, 50);
+}

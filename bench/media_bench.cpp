@@ -3,8 +3,9 @@
 // one piece, all threads with one piece each, eight threads working through
 // the same pieces, and one thread working through them (what the margins'
 // overlap costs). Reports MPix/s, the
-// set-up and tile stages' times, the serial time between the stages and the
-// peak resident memory of each render; at the
+// set-up and tile stages' times, the serial time between the stages, the
+// peak resident memory of each render and what was resident before it
+// (the source picture; the peak also holds the output); at the
 // end, the speed-up of eight and of all threads over one (goals: at least 6x
 // on 8 threads, 10x on 15) and,
 // when built with DAUBERY_BENCH_IMAGEMAGICK, our time over that of
@@ -79,10 +80,15 @@ std::shared_ptr<KWImageBuffer> PictureBuffer(const Image<T>& picture) {
   return buffer;
 }
 
+// Each depth's picture is made on first use, so a run of one depth holds
+// only its own in the peak it reports.
 const std::shared_ptr<KWImageBuffer>& Source(int bytes) {
-  static const auto eight = PictureBuffer(*MakeSamplePicture8(kWidth, kHeight));
+  if (bytes == 1) {
+    static const auto eight = PictureBuffer(*MakeSamplePicture8(kWidth, kHeight));
+    return eight;
+  }
   static const auto sixteen = PictureBuffer(*MakeSamplePicture16(kWidth, kHeight));
-  return bytes == 1 ? eight : sixteen;
+  return sixteen;
 }
 
 // Peak resident memory since the last reset, from the kernel's high-water mark.
@@ -93,16 +99,22 @@ void ResetPeakMemory() {
   }
 }
 
-double PeakMemoryMegabytes() {
+// A line of /proc/self/status such as "VmHWM" in megabytes; 0 when missing.
+double StatusMegabytes(const char* field) {
   double kilobytes = 0.0;
+  const size_t length = std::strlen(field);
   if (FILE* f = std::fopen("/proc/self/status", "r")) {
     char line[256];
     while (std::fgets(line, sizeof line, f))
-      if (std::sscanf(line, "VmHWM: %lf", &kilobytes) == 1) break;
+      if (std::strncmp(line, field, length) == 0 && line[length] == ':' &&
+          std::sscanf(line + length + 1, "%lf", &kilobytes) == 1)
+        break;
     std::fclose(f);
   }
   return kilobytes / 1024.0;
 }
+
+double PeakMemoryMegabytes() { return StatusMegabytes("VmHWM"); }
 
 // Seconds per render by (medium row, bytes, run).
 std::map<std::tuple<int, int, int>, double>& Timings() {
@@ -151,6 +163,9 @@ void BM_MediumRender(benchmark::State& state) {
   const int poolThreads = pool.maxThreadCount();
   if (kRunPoolThreads[run] > 0) pool.setMaxThreadCount(kRunPoolThreads[run]);
   ResetPeakMemory();
+  // What the process holds before the render: the source picture and the
+  // runtime; the peak adds the render and the output it writes.
+  const double heldMegabytes = StatusMegabytes("VmRSS");
   Stages() = StageSeconds();
   QElapsedTimer clock;
   double seconds = 0.0;
@@ -163,6 +178,9 @@ void BM_MediumRender(benchmark::State& state) {
     job.filterRect = job.maskRect = job.imageRect = source->rect;
     job.sourceBuffer = source;
     job.destinationBuffer = destination;
+    // As the program's own file renders do: no block-sized copy beside the
+    // output.
+    job.paintInDestination = true;
     clock.start();
     if (RenderFullResolution(job) != KWResult::kDone) state.SkipWithError("render failed");
     seconds += double(clock.nsecsElapsed()) * 1e-9;
@@ -177,6 +195,7 @@ void BM_MediumRender(benchmark::State& state) {
   state.counters["between ms"] =
       (stages.total - stages.stage[0] - stages.stage[1] - stages.stage[2]) * perRender;
   state.counters["peak MB"] = PeakMemoryMegabytes();
+  state.counters["held MB"] = heldMegabytes;
   state.counters["threads"] = kRunPoolThreads[run] > 0 ? kRunPoolThreads[run] : poolThreads;
   Timings()[{medium, bytes, run}] = seconds / double(state.iterations());
 }

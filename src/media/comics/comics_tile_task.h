@@ -20,6 +20,8 @@
 #include "params/process_task.h"
 
 struct ComicsTileMedium : ComicsTraits {
+  // The renderer draws without the paper; the finishing lights it.
+  static constexpr bool kRendererReadsPaper = false;
 
   template <typename T>
   static void Prepare(MediumTileCall<T, Data<T>>& call) {

@@ -78,7 +78,9 @@ Rect WorkingLayerRect(const Rect& tile, int marginPixels, const Rect& image);
 // the style takes. All layers cover workRect, or only the tile grown by the
 // medium's halo when it declares one (tile_task_detail::LayerHalo), are all
 // 0 on entry and have premultiplied-flag formats (straightAlpha 0); the
-// renderer leaves the colour layer with straight alpha. data is only read.
+// renderer leaves the colour layer with straight alpha. canvasTile covers the
+// layers too, unless the medium says its renderer never reads it
+// (kRendererReadsPaper false). data is only read.
 template <typename T, class Data>
 struct MediumTileCall {
   using RendererPtr = decltype(Data::strokeRenderer);
@@ -138,6 +140,15 @@ struct LayerHalo : std::integral_constant<int, -1> {};
 template <class Medium>
 struct LayerHalo<Medium, std::void_t<decltype(Medium::kLayerHalo)>>
     : std::integral_constant<int, Medium::kLayerHalo> {};
+
+// Whether the medium's renderer reads the paper tile (true when it does not
+// say). The finishing reads it only around the tile, so a medium whose
+// renderer never does keeps no paper over the rest of its layers.
+template <class Medium, class = void>
+struct RendererReadsPaper : std::true_type {};
+template <class Medium>
+struct RendererReadsPaper<Medium, std::void_t<decltype(Medium::kRendererReadsPaper)>>
+    : std::bool_constant<Medium::kRendererReadsPaper> {};
 
 template <class Medium, class Call, class = void>
 struct HasPrepare : std::false_type {};
@@ -227,7 +238,10 @@ class MediumTileTaskFrame : public TileRenderStageTask<T> {
 
     // No paper chosen, or one that never loaded: a flat tile of 0.
     // Over the layers, with the levels of the whole working rectangle.
-    SingleChannelImage<T> canvasTile(layerRect);
+    const Rect paperRect = tile_task_detail::RendererReadsPaper<Medium>::value
+                               ? layerRect
+                               : layerRect.Intersected(tile->GetRect().Inflated(1));
+    SingleChannelImage<T> canvasTile(paperRect);
     std::shared_ptr<Image<unsigned char>> canvas;
     const std::shared_ptr<SingleChannelImage<unsigned char>>& scaledPaper = tile_task_detail::ScaledPaper(*data);
     if (GetIntParameter(params, Code::CVpt) != Code::CVp0 && scaledPaper) canvas = CanvasImageView(scaledPaper);

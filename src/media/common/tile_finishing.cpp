@@ -63,10 +63,20 @@ KWColor ColorParameter(const ParameterMap& params, int key) {
   return color;
 }
 
-// kPaperAndHeights: the grey samples of the height layer as a plain field.
-std::unique_ptr<SingleChannelImage<unsigned short>> CopyHeights(const Image<unsigned short>& heights,
+// The part of a relief field over fieldRect that the lighting reads: the
+// tile and its neighbours, held to fieldRect. With the tile inside the field
+// (as inside every layer), a read clamped to fieldRect lands in this part, on
+// the sample the whole field would hold there; the rest of a layer's margin
+// is never read.
+Rect ReadReliefRect(const Rect& fieldRect, const Rect& tile) {
+  return tile.IsInside(fieldRect) ? fieldRect.Intersected(tile.Inflated(1)) : fieldRect;
+}
+
+// kPaperAndHeights: the grey samples of the height layer around the tile as a
+// plain field.
+std::unique_ptr<SingleChannelImage<unsigned short>> CopyHeights(const Image<unsigned short>& heights, const Rect& tile,
                                                                 AbortTester* abort) {
-  const Rect& r = heights.GetRect();
+  const Rect r = ReadReliefRect(heights.GetRect(), tile);
   auto channel = std::make_unique<SingleChannelImage<unsigned short>>(r);
   const int grey = heights.format.FirstColorIndex();
   for (int y = r.top; y < r.bottom; ++y) {
@@ -81,7 +91,7 @@ std::unique_ptr<SingleChannelImage<unsigned short>> CopyHeights(const Image<unsi
 // kPaintField: paper and paint height as one surface.
 template <typename T>
 std::unique_ptr<SingleChannelImage<float>> PaintReliefField(const TileFinishingInput<T>& input, const ReliefGains& gains,
-                                                            const Rect& fieldRect, ProgressUpdateSink* progress) {
+                                                            const Rect& grownLayer, ProgressUpdateSink* progress) {
   constexpr float M = float(FullScale<T>());
   const Image<unsigned short>& heights = *input.heightLayer;
   const Rect& layerRect = heights.GetRect();
@@ -89,6 +99,7 @@ std::unique_ptr<SingleChannelImage<float>> PaintReliefField(const TileFinishingI
   const bool sourceAlpha = source && source->format.hasAlpha;
   const int sourceAlphaIndex = source ? source->format.AlphaIndex() : 0;
   const int grey = heights.format.FirstColorIndex();
+  const Rect fieldRect = ReadReliefRect(grownLayer, input.tile->GetRect());
   auto field = std::make_unique<SingleChannelImage<float>>(fieldRect);
   AbortTester* abort = input.context->abortTester;
   for (int y = fieldRect.top; y < fieldRect.bottom; ++y) {
@@ -108,12 +119,12 @@ std::unique_ptr<SingleChannelImage<float>> PaintReliefField(const TileFinishingI
 }
 
 // kPaperField: the paper alone, over the stroke layer
-// grown by one pixel.
+// grown by one pixel (the part around the tile).
 template <typename T>
 std::unique_ptr<SingleChannelImage<float>> PaperReliefField(const TileFinishingInput<T>& input, float canvasGain,
                                                             const Rect& layerRect, ProgressUpdateSink* progress) {
   constexpr float M = float(FullScale<T>());
-  const Rect fieldRect = layerRect.Inflated(1);
+  const Rect fieldRect = ReadReliefRect(layerRect.Inflated(1), input.tile->GetRect());
   const SingleChannelImage<T>& paper = *input.canvasTile;
   auto field = std::make_unique<SingleChannelImage<float>>(fieldRect);
   AbortTester* abort = input.context->abortTester;
@@ -278,7 +289,7 @@ void FinishTile(const TileFinishingInput<T>& input) {
     ProgressRange range(sink, plan.relief[0], plan.relief[1]);
     switch (source) {
       case ReliefSource::kPaperAndHeights:
-        heightChannel = CopyHeights(*input.heightLayer, abort);
+        heightChannel = CopyHeights(*input.heightLayer, tile.GetRect(), abort);
         break;
       case ReliefSource::kPaper:
         break;

@@ -310,6 +310,40 @@ TYPED_TEST(TileFinishingTest, ReadsBeyondTheLayersTakeTheNearestSample) {
   }
 }
 
+// A tile inside its layers is finished as the same pixels of a tile that
+// covers the layers: the relief read at the tile's edges comes from its
+// neighbours in the layers, however little of the layers is kept around it.
+TYPED_TEST(TileFinishingTest, ATileInsideItsLayersMatchesTheWholeLayer) {
+  using T = TypeParam;
+  constexpr int M = Full<T>();
+  for (FinishStyle m : kMedia) {
+    SCOPED_TRACE(Name(m));
+    Finishing<T> part(m, PixelFormat::RGB(), Rect(20, 10, 30, 18), 6);
+    Finishing<T> whole(m, PixelFormat::RGB(), Rect(14, 4, 36, 24), 0);
+    ASSERT_EQ(part.work, whole.work);
+    for (auto* f : {&part, &whole}) {
+      f->params.insert(Code::Brgh, 70);
+      f->params.insert(Code::INcl, 40);
+      f->params.insert(Code::Drct, 30);
+      f->params.insert(Code::CVpa, 100);
+      f->params.insert(Code::PTth, 100);
+      for (int y = f->work.top; y < f->work.bottom; ++y)
+        for (int x = f->work.left; x < f->work.right; ++x) {
+          f->canvasTile.At(x, y) = T((x * 13 + y * 29) % 7 * (M / 7));
+          f->heightLayer.PixelAddress(x, y)[0] = (unsigned short)((x * x + y * 5) % 9 * 3000);
+          T* p = f->paintLayer.PixelAddress(x, y);
+          p[0] = T(M / 2), p[1] = T(M / 3), p[2] = T(M / 4), p[3] = T(M);
+          T* g = f->greyLayer.PixelAddress(x, y);
+          g[0] = T((x * 7 + y * 3) % 5 * (M / 5)), g[1] = T(M);
+        }
+      f->Finish();
+    }
+    for (int y = 10; y < 18; ++y)
+      ASSERT_EQ(std::memcmp(part.tile.PixelAddress(20, y), whole.tile.PixelAddress(20, y), 10 * 3 * sizeof(T)), 0)
+          << "row " << y;
+  }
+}
+
 // Preset values far outside the controls' ranges, and texts that are not
 // colours, still finish every pixel with defined arithmetic (the sanitizer
 // build traps float-to-int overflow).

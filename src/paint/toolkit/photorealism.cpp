@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "image/random_generator.h"
 #include "paint/toolkit/layer_blend_detail.h"
 
 namespace {
@@ -176,11 +175,27 @@ void ApplyPencilPhotorealism(Image<T>& layer, const Image<T>& source, AbortTeste
   layer.format.straightAlpha = 1;
 }
 
+namespace {
+
+// The grain's draw at a pixel, in [0.5, 1): a hash of the place and the seed,
+// so a tile sees the same grain wherever its layer starts and however the
+// picture is cut into pieces.
+float GrainDraw(int seed, int x, int y) {
+  uint64_t h = (uint64_t(uint32_t(x)) << 32 | uint32_t(y)) ^ (uint64_t(uint32_t(seed)) * 0x9E3779B97F4A7C15ull);
+  h ^= h >> 30;
+  h *= 0xBF58476D1CE4E5B9ull;
+  h ^= h >> 27;
+  h *= 0x94D049BB133111EBull;
+  h ^= h >> 31;
+  return 0.5f + float(h >> 40) * (0.5f / 16777216.0f);
+}
+
+}  // namespace
+
 template <typename T>
 void ApplyPaperGrain(Image<T>& image, const SingleChannelImage<T>& paper, float amount, int seed,
                      AbortTester* abort, ProgressUpdateSink* sink) {
   if (amount == 0.0f) return;
-  RandomGenerator random(seed);
   const Rect& r = image.GetRect();
   const bool straight = image.format.straightAlpha != 0;
   const int alpha = image.format.AlphaIndex();
@@ -190,7 +205,7 @@ void ApplyPaperGrain(Image<T>& image, const SingleChannelImage<T>& paper, float 
     T* c = image.PixelAddress(r.left, y);
     const T* paperRow = paper.PixelAddress(r.left, y);
     for (int x = r.left; x < r.right; ++x, c += image.pixelStride, paperRow += paper.pixelStride) {
-      const float g = random.NextFloat(0.5f, 1.0f);
+      const float g = GrainDraw(seed, x, y);
       const double p = sizeof(T) == 1 ? double(*paperRow) / 255.0 : double(*paperRow) * double(kQ15);
       const double factor = double(g * amount) * (p - 1.0) + 1.0;
       if (straight) {

@@ -42,9 +42,10 @@ void ApplyPencilPhotorealism(Image<T>& layer, const Image<T>& source, AbortTeste
                              ProgressUpdateSink* sink, double amount);
 
 // Darkens coverage where the paper (covering the image's rectangle) is dark,
-// with a random strength in [0.5, 1) per pixel from one generator seeded with
-// seed. A straight image has only its alpha scaled, a premultiplied one every
-// component. Amount 0 returns at once.
+// with a random strength in [0.5, 1) per pixel, drawn from the pixel's place
+// and the seed alone, so every tiling gives the same grain. A straight image
+// has only its alpha scaled, a premultiplied one every component. Amount 0
+// returns at once.
 template <typename T>
 void ApplyPaperGrain(Image<T>& image, const SingleChannelImage<T>& paper, float amount, int seed,
                      AbortTester* abort, ProgressUpdateSink* sink);

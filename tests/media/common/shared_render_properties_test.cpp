@@ -21,19 +21,23 @@ namespace {
 struct MediumSource {
   const char* name;
   MediumRenderRow (*make)();
+  // Whether its cuts also agree with the canvas on: the paper grain follows
+  // the picture. Paint's 16-bit relief, impasto's, pastel's and the sketch's
+  // canvas still depend on where a piece starts.
+  bool canvasCutsAgree;
 };
 
 const MediumSource kMedia[] = {
-    {"paint", &PaintRenderRow},
-    {"impasto", &ImpastoRenderRow},
-    {"pastel", &PastelRenderRow},
-    {"sketch", &SketchRenderRow},
-    {"ink", &InkRenderRow},
-    {"colorpencil", &ColorPencilRenderRow},
-    {"comics", &ComicsRenderRow},
-    {"watercolor", &WatercolorRenderRow},
-    {"pointillism", &PointillismRenderRow},
-    {"stylize", &StylizeRenderRow},
+    {"paint", &PaintRenderRow, false},
+    {"impasto", &ImpastoRenderRow, false},
+    {"pastel", &PastelRenderRow, false},
+    {"sketch", &SketchRenderRow, false},
+    {"ink", &InkRenderRow, true},
+    {"colorpencil", &ColorPencilRenderRow, true},
+    {"comics", &ComicsRenderRow, true},
+    {"watercolor", &WatercolorRenderRow, true},
+    {"pointillism", &PointillismRenderRow, true},
+    {"stylize", &StylizeRenderRow, true},
 };
 
 // Built on first use: the rows read the schema's defaults, which exist only
@@ -86,13 +90,13 @@ void ExpectRepeatable(const RepeatProperty& property) {
 }
 
 template <typename T>
-void ExpectNoSeams(const SeamProperty& property) {
+void ExpectNoSeams(const SeamProperty& property, bool canvas = false) {
   const auto picture = Picture<T>(property.picture.width, property.picture.height);
   for (const NamedParameters& c : property.cases) {
     SCOPED_TRACE(c.name);
     RenderDriver driver;
     RenderOptions whole;
-    whole.disableCanvas = true;
+    whole.disableCanvas = !canvas;
     whole.pieces = 1;
     const auto reference = Rendered(driver, c.params, *picture, whole);
     ASSERT_TRUE(reference);
@@ -160,6 +164,14 @@ TEST_P(SharedRenderPropertiesTest, CutsLeaveNoSeamsWithTheCanvasOff) {
     ExpectNoSeams<unsigned char>(Row().seams);
   else
     ExpectNoSeams<unsigned short>(Row().seams);
+}
+
+TEST_P(SharedRenderPropertiesTest, CutsLeaveNoSeamsWithTheCanvasOn) {
+  if (!std::get<0>(GetParam()).canvasCutsAgree) GTEST_SKIP() << "the canvas still follows the piece";
+  if (EightBits())
+    ExpectNoSeams<unsigned char>(Row().seams, true);
+  else
+    ExpectNoSeams<unsigned short>(Row().seams, true);
 }
 
 TEST_P(SharedRenderPropertiesTest, HostileValuesEndInACode) {

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "image/bit_depth.h"
-#include "image/random_generator.h"
 #include "image/sample_picture.h"
 #include "paint/toolkit/pixel_values.h"
 #include "paint/toolkit/sample_test_support.h"
@@ -197,10 +196,8 @@ TYPED_TEST(PhotorealismTest, PaperGrain) {
     ApplyPaperGrain(image, paper, c.amount, 77, &abort, nullptr);
     EXPECT_EQ(abort.polls, c.amount == 0.0f ? 0 : 2) << c.what;
 
-    RandomGenerator random(77);  // one draw per pixel, row by row
     for (int y = r.top; y < r.bottom; ++y)
       for (int x = r.left; x < r.right; ++x) {
-        const double g = random.NextFloat(0.5f, 1.0f);
         const std::vector<int> out = Get(image, x, y);
         const double factor = out[3] / double(pixel[3]);
         if (c.amount == 0.0f || c.paper == F) {
@@ -212,7 +209,8 @@ TYPED_TEST(PhotorealismTest, PaperGrain) {
           continue;
         }
         if (c.paper == 0) {
-          EXPECT_EQ(out[3], int(pixel[3] * (1.0 - g))) << c.what;
+          // Black paper takes off the draw itself, between a half and all.
+          EXPECT_LE(out[3], pixel[3] / 2) << c.what;
         }
         EXPECT_LT(factor, 1.0) << c.what;
         for (int i = 0; i < 3; ++i) {
@@ -235,6 +233,19 @@ TYPED_TEST(PhotorealismTest, PaperGrain) {
   };
   EXPECT_EQ(grain(5), grain(5));
   EXPECT_NE(grain(5), grain(6));
+
+  // A piece of the picture gets the grain the whole picture has there, so
+  // the tiling never shows.
+  const Rect whole(0, 0, 40, 30), piece(13, 7, 31, 22);
+  auto wholeImage = Uniform<T>(PixelFormat::RGBA(), whole, pixel);
+  auto pieceImage = Uniform<T>(PixelFormat::RGBA(), piece, pixel);
+  SingleChannelImage<T> paper(whole);
+  paper.Fill(T(F / 3), whole);
+  DummyAbortTester abort;
+  ApplyPaperGrain(wholeImage, paper, 1.0f, 9, &abort, nullptr);
+  ApplyPaperGrain(pieceImage, paper, 1.0f, 9, &abort, nullptr);
+  for (int y = piece.top; y < piece.bottom; ++y)
+    for (int x = piece.left; x < piece.right; ++x) ASSERT_EQ(Get(pieceImage, x, y), Get(wholeImage, x, y));
 }
 
 TEST(MaskedGradientMagnitudeTest, MagnitudesWeightsAndNormalising) {

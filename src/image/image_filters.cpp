@@ -223,12 +223,21 @@ void ScaleImageWithProgress(const Image8& source, Image8& destination,
   // Both axes change and one shrinks: one axis at a time through an
   // intermediate, which keeps the Gaussian window one-dimensional.
   const double mid = from + (to - from) * 0.5;
+  // A growth leaves the colour of uncovered pixels unwritten, and the shrink
+  // reads it: cleared, the result never depends on what the memory held.
+  auto cleared = [&source](const Rect& r) {
+    Image8 intermediate(source.format, r);
+    Pixel<unsigned char> clear(intermediate.format);
+    clear.Fill(0);
+    intermediate.FillRect(clear, r);
+    return intermediate;
+  };
   if (sw < dw) {
-    Image8 intermediate(source.format, Rect(d.left, s.top, d.right, s.bottom));
+    Image8 intermediate = cleared(Rect(d.left, s.top, d.right, s.bottom));
     GrowBilinear(source, intermediate, abort, sink, from, mid);
     ScaleVertical(intermediate, destination, abort, sink, mid, to);
   } else {
-    Image8 intermediate(source.format, Rect(s.left, d.top, s.right, d.bottom));
+    Image8 intermediate = cleared(Rect(s.left, d.top, s.right, d.bottom));
     ScaleVertical(source, intermediate, abort, sink, from, mid);
     ScaleHorizontal(intermediate, destination, abort, sink, mid, to);
   }

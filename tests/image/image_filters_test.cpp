@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -153,6 +154,43 @@ TEST(ScaleImageWithProgressTest, EnlargeWithAlphaKeepsTransparentColourOut) {
   };
   for (int x = 0; x < 3; ++x)
     for (int k = 0; k < 4; ++k) EXPECT_EQ(destination.PixelAddress(x, 0)[k], expected[x][k]) << x << "," << k;
+}
+
+// Growing one axis with alpha leaves uncovered colour unwritten; the shrink
+// of the other axis then reads it. The result must not depend on what the
+// intermediate's memory held, which a heap reused by earlier images shows.
+TEST(ScaleImageWithProgressTest, TwoPassesWithAlphaDoNotDependOnOldMemory) {
+  struct Shape {
+    int sw, sh, dw, dh;
+  };
+  // Wider and lower (grown across, then shrunk down); narrower and taller.
+  for (const Shape& c : {Shape{7, 40, 12, 20}, Shape{40, 7, 20, 12}}) {
+    SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh);
+    Image8 source(PixelFormat(kColorModelGray, 1, true, 0, 1), Rect(0, 0, c.sw, c.sh));
+    FillImage(source, [](int x, int y, int k) { return k == 1 ? ((x + y) % 3 == 0 ? 0 : 200) : 30 + 2 * x + y; });
+    std::vector<std::vector<unsigned char>> results;
+    for (const int garbage : {0, 171, 255}) {
+      {
+        // Freed blocks of the intermediate's sizes, filled, for the next one to reuse.
+        std::vector<std::unique_ptr<Image8>> junk;
+        for (int i = 0; i < 8; ++i)
+          for (const Rect& r : {Rect(0, 0, c.dw, c.sh), Rect(0, 0, c.sw, c.dh)}) {
+            junk.push_back(std::make_unique<Image8>(source.format, r));
+            FillImage(*junk.back(), [garbage](int, int, int) { return garbage; });
+          }
+      }
+      Image8 destination(source.format, Rect(0, 0, c.dw, c.dh));
+      FillImage(destination, [](int, int, int) { return 9; });
+      ScaleImageWithProgress(source, destination, nullptr, nullptr, 0.0, 1.0);
+      std::vector<unsigned char> bytes;
+      for (int y = 0; y < c.dh; ++y)
+        for (int x = 0; x < c.dw; ++x)
+          for (int k = 0; k < 2; ++k) bytes.push_back(destination.PixelAddress(x, y)[k]);
+      results.push_back(bytes);
+    }
+    EXPECT_EQ(results[1], results[0]);
+    EXPECT_EQ(results[2], results[0]);
+  }
 }
 
 // Progress of the two-pass cases: the first pass reports within from..mid,

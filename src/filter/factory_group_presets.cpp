@@ -83,6 +83,33 @@ int SoftBrushStyle(int medium) {
   }
 }
 
+// Where a medium reads its area values otherwise than the others do: the
+// values that keep its look there, over the shared ones.
+ParameterMap MediumLookValues(int medium, const QString& name) {
+  struct Own {
+    int medium;
+    const char* name;
+    ParameterMap values;
+  };
+  static const QList<Own> kOwn = {
+      // Ink's coverage is its shading, and its areas draw with their own
+      // brush, mostly sparser than the picture's: a detailed area keeps its
+      // tone, a looser one its shading and not only its outlines.
+      {FiIN, "More Detail", {{BEbs, 1}}},
+      {FiIN, "Less Detail", {{BEbs, 1}, {BEco, 0}, {BEpr, -20}}},
+      {FiIN, "Soft Background", {{BEco, -15}, {BEpr, -50}}},
+      // Pastel's photorealism lays the photo over the chalk, and its large
+      // sticks lift the darks: a detailed area stays chalk, a loose one
+      // keeps its darks.
+      {FiPA, "More Detail", {{BEpr, 40}}},
+      {FiPA, "Less Detail", {{BEsi, 15}, {BEpr, -20}}},
+      {FiPA, "Soft Background", {{BEsi, 35}, {BEpr, -50}}},
+  };
+  for (const Own& own : kOwn)
+    if (own.medium == medium && name == QLatin1String(own.name)) return own.values;
+  return {};
+}
+
 void AddMaskEffectPresets(QList<FactoryGroupPreset>& presets, const FactoryPresetGroup& group,
                           int medium) {
   const QList<MaskLook> looks = {
@@ -100,6 +127,9 @@ void AddMaskEffectPresets(QList<FactoryGroupPreset>& presets, const FactoryPrese
   for (const MaskLook& look : looks) {
     ParameterMap values;
     for (auto it = look.values.cbegin(); it != look.values.cend(); ++it)
+      if (group.keys.contains(it.key())) values.insert(it.key(), it.value());
+    const ParameterMap own = MediumLookValues(medium, QString::fromLatin1(look.name));
+    for (auto it = own.cbegin(); it != own.cend(); ++it)
       if (group.keys.contains(it.key())) values.insert(it.key(), it.value());
     presets << Preset(group.name, look.category, look.name, look.description, values);
   }

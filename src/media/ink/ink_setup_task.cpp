@@ -72,6 +72,55 @@ void PlaceStrokeSet(const InkStrokeInputs<T>& in, const InkStrokeSet& set, std::
 
 double Fraction(int i, int n) { return std::clamp(double(i) / double(n), 0.0, 1.0); }
 
+// The structure tensor of the luminance smoothed by sigma: its leading
+// eigenvector, scaled by the coherence (l1 - l2) / (l1 + l2). Gradients of
+// either sign along one orientation add up; those of a texture cancel.
+void ComputeToneOrientation(const SingleChannelImage<unsigned short>& luminance, double sigma, InkFeatureImages& f,
+                            AbortTester* abort, ProgressUpdateSink* progress) {
+  const Rect& r = luminance.GetRect();
+  SingleChannelImage<float> xx(r), xy(r), yy(r);
+  const auto at = [&](int x, int y) {
+    const Point p = r.ClampPoint(Point{x, y});
+    return float(luminance.At(p.x, p.y)) * (1.0f / 65536.0f);
+  };
+  for (int y = r.top; y < r.bottom; ++y) {
+    if (abort) abort->ThrowIfAborted();
+    for (int x = r.left; x < r.right; ++x) {
+      const float gx = at(x + 1, y) - at(x - 1, y);
+      const float gy = at(x, y + 1) - at(x, y - 1);
+      xx.At(x, y) = gx * gx;
+      xy.At(x, y) = gx * gy;
+      yy.At(x, y) = gy * gy;
+    }
+  }
+  SingleChannelImage<float> sxx(r), sxy(r), syy(r);
+  {
+    ProgressRange a(progress, 0.0, 0.3), b(progress, 0.3, 0.6), c(progress, 0.6, 0.9);
+    BlurChannelCopy(sigma, xx, sxx, abort, &a);
+    BlurChannelCopy(sigma, xy, sxy, abort, &b);
+    BlurChannelCopy(sigma, yy, syy, abort, &c);
+  }
+  f.orientationX = std::make_shared<SingleChannelImage<float>>(r);
+  f.orientationY = std::make_shared<SingleChannelImage<float>>(r);
+  for (int y = r.top; y < r.bottom; ++y) {
+    for (int x = r.left; x < r.right; ++x) {
+      const double a = sxx.At(x, y), b = sxy.At(x, y), c = syy.At(x, y);
+      const double trace = a + c;
+      const double spread = std::sqrt((a - c) * (a - c) + 4.0 * b * b);
+      float ox = 0.0f, oy = 0.0f;
+      if (trace > 1e-12) {
+        const double coherence = std::min(1.0, spread / trace);
+        const double angle = 0.5 * std::atan2(2.0 * b, a - c);
+        ox = float(coherence * std::cos(angle));
+        oy = float(coherence * std::sin(angle));
+      }
+      f.orientationX->At(x, y) = ox;
+      f.orientationY->At(x, y) = oy;
+    }
+  }
+  if (progress) progress->SetProgress(1.0);
+}
+
 }  // namespace
 
 double InkLengthFactor(int percent) { return (double(percent) * 0.008 + 0.2) * 2.0; }
@@ -128,6 +177,11 @@ InkFeatureImages BuildInkFeatures(const Image<unsigned char>& working, const Str
   {
     ProgressRange range(progress, 0.6, 0.8);
     BlurChannelCopy(kSmoothedEdgeSigma, *f.edgeStrength, *f.smoothedStrength, abort, &range);
+  }
+  {
+    // Over about the length of a tone stroke.
+    ProgressRange range(progress, 0.8, 1.0);
+    ComputeToneOrientation(*f.luminance, std::max(1.0, double(settings.workBrushSize)), f, abort, &range);
   }
   return f;
 }

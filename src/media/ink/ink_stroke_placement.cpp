@@ -118,6 +118,7 @@ void GenerateInkToneStrokes(std::vector<BrushDab>& dabs, float size, const Rende
   const Image<unsigned char>& grey = *f.grey;
   const SingleChannelImage<unsigned short>& lum = *f.luminance;
   const int alpha = grey.format.AlphaIndex();
+  const bool oriented = f.orientationX && f.orientationY;
   for (size_t j = 0; j < n; ++j) {
     walk.Poll(j);
     const PointD& seed = walk[j];
@@ -125,13 +126,22 @@ void GenerateInkToneStrokes(std::vector<BrushDab>& dabs, float size, const Rende
     const int l = lum.At(p.x, p.y);
     if (l < low16 || l > high16) continue;
     if (grey.format.hasAlpha && grey.PixelAddress(p.x, p.y)[alpha] == 0) continue;
-    double mx, my;
-    if (f.edgeStrength->At(p.x, p.y) < flat) {
-      mx = double(jitter.NextFloat(-0.5f, 0.5f) * q) + direction.x;
-      my = double(jitter.NextFloat(-0.5f, 0.5f) * q) + direction.y;
-    } else {
+    double mx = 0.0, my = 0.0;
+    bool flatSeed = f.edgeStrength->At(p.x, p.y) < flat;
+    if (!flatSeed && oriented) {
+      // The gradient of one pixel turns from seed to seed in a texture, and
+      // the strokes laid across it scribble.
+      const float ox = f.orientationX->At(p.x, p.y), oy = f.orientationY->At(p.x, p.y);
+      flatSeed = !(ox * ox + oy * oy >= kInkReliableOrientation * kInkReliableOrientation);
+      mx = double(ox);
+      my = double(oy);
+    } else if (!flatSeed) {
       mx = double(int(lum.At(p.x + 1, p.y)) - int(lum.At(p.x - 1, p.y)));
       my = double(int(lum.At(p.x, p.y + 1)) - int(lum.At(p.x, p.y - 1)));
+    }
+    if (flatSeed) {
+      mx = double(jitter.NextFloat(-0.5f, 0.5f) * q) + direction.x;
+      my = double(jitter.NextFloat(-0.5f, 0.5f) * q) + direction.y;
     }
     float ux, uy;
     TurnedUnit(mx, my, ux, uy);

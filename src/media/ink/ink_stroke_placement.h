@@ -25,7 +25,16 @@ struct InkFeatureImages {
   std::shared_ptr<SingleChannelImage<float>> edgeStrength;      // normalised 0..1
   std::shared_ptr<SingleChannelImage<float>> smoothedStrength;  // edge strength blurred by 2
   std::shared_ptr<SingleChannelImage<unsigned short>> luminance;  // blurred, 0..32768
+  // The luminance gradient's prevailing orientation over a stroke's reach, a
+  // unit vector scaled by how well the gradients there agree (0..1). Without
+  // it the tone strokes read the gradient at their seed alone.
+  std::shared_ptr<SingleChannelImage<float>> orientationX;
+  std::shared_ptr<SingleChannelImage<float>> orientationY;
 };
+
+// Below this agreement the prevailing orientation is noise (fur, grain,
+// foliage): a tone stroke there is laid as in a flat area.
+constexpr float kInkReliableOrientation = 0.3f;
 
 // The edge strength below which a tone seed counts as flat: 0.4 - 0.39 k,
 // in single precision.
@@ -46,7 +55,8 @@ struct InkSeedList {
 // Tone dabs of width max(minWidth, size) where the luminance lies in
 // [low, high] (fractions of white) and the grey image is not transparent.
 // Flat seeds run along direction turned by 90 degrees, jittered; the others
-// across the luminance gradient. A grey image of 2 pixels or less across
+// across the luminance gradient: its prevailing orientation where the
+// features hold one, counted as flat where that is unreliable. A grey image of 2 pixels or less across
 // leaves dabs as they were. seeds, when given, supplies the seeds if it
 // holds those of the same arguments and keeps them otherwise.
 template <typename T>

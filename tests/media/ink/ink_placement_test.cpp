@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "ink_test_support.h"
+#include "media/ink/ink_setup_task.h"
 #include "media/ink/ink_stroke_placement.h"
 
 namespace {
@@ -201,6 +203,73 @@ TEST(InkPlacementTest, KeptSeedsServeOnlyTheSameArguments) {
   const std::vector<PointD> first = seeds.points;
   EXPECT_TRUE(ink_test::SameDabs(place(6.0f, PointD{0.6, 0.8}, &seeds), place(6.0f, PointD{0.6, 0.8}, nullptr)));
   EXPECT_NE(seeds.points.size(), first.size());
+}
+
+// The angle between two stroke lines, 0..90 degrees.
+double LineAngle(const BrushDab& a, const BrushDab& b) {
+  const double dot = double(a.dx) * b.dx + double(a.dy) * b.dy;
+  const double la = std::hypot(double(a.dx), double(a.dy)), lb = std::hypot(double(b.dx), double(b.dy));
+  return std::acos(std::min(1.0, std::fabs(dot) / (la * lb))) * 57.29578;
+}
+
+// A dark working picture of 8-bit grey levels level(x, y).
+template <typename Level>
+std::shared_ptr<Image<unsigned char>> GreyPicture(int side, Level level) {
+  auto image = std::make_shared<Image<unsigned char>>(PixelFormat::RGB(), Rect(0, 0, side, side));
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x)
+      for (int c = 0; c < 3; ++c) image->PixelAddress(x, y)[c] = static_cast<unsigned char>(level(x, y));
+  return image;
+}
+
+TEST(InkPlacementTest, ToneStrokesInATextureLieAlikeAndFollowAClearGrain) {
+  constexpr int kSide = 160;
+  StrokeSettings settings;
+  SetupMediumStrokeSettings(settings, ink_test::InkDefaults(), Rect(0, 0, kSide, kSide), false, 1.0,
+                            InkTraits::kStrokes);
+  settings.workBrushSize = 4.0f;
+  const double kDegrees = 3.14159265 / 180.0;
+  // Fur: every pixel its own dark grey. Stripes: a clear grain at 30 degrees.
+  const auto fur = GreyPicture(kSide, [](int x, int y) {
+    uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    return 30 + int((h >> 15) % 80);
+  });
+  const auto stripes = GreyPicture(kSide, [&](int x, int y) {
+    return 70 + int(40.0 * std::sin((x * std::cos(30 * kDegrees) + y * std::sin(30 * kDegrees)) * 0.5));
+  });
+  Placement p;
+  p.settings = settings;
+  const auto tone = [&](const Image<unsigned char>& picture) {
+    const InkFeatureImages f = BuildInkFeatures(picture, settings, nullptr, nullptr);
+    return p.Tone(f, 0.0, 1.0, 4.0f, 1.0f, PointD{0.6, 0.8});
+  };
+
+  // Neighbouring strokes in the texture turn little from one to the next.
+  const std::vector<BrushDab> scribble = tone(*fur);
+  ASSERT_GT(scribble.size(), 100u);
+  double turning = 0.0;
+  int pairs = 0;
+  for (size_t i = 0; i < scribble.size(); ++i)
+    for (size_t j = i + 1; j < scribble.size(); ++j) {
+      const double d = std::hypot(double(scribble[i].x - scribble[j].x), double(scribble[i].y - scribble[j].y));
+      if (d > 4.0) continue;
+      turning += LineAngle(scribble[i], scribble[j]);
+      ++pairs;
+    }
+  ASSERT_GT(pairs, 100);
+  EXPECT_LT(turning / pairs, 20.0);
+
+  // Strokes run along a clear grain, across its gradient.
+  BrushDab along;
+  along.dx = float(-std::sin(30 * kDegrees));
+  along.dy = float(std::cos(30 * kDegrees));
+  const std::vector<BrushDab> grain = tone(*stripes);
+  ASSERT_GT(grain.size(), 100u);
+  int off = 0;
+  for (const BrushDab& d : grain) off += LineAngle(d, along) > 15.0 ? 1 : 0;
+  EXPECT_LT(off, int(grain.size()) / 20);
 }
 
 }  // namespace

@@ -219,7 +219,7 @@ void BlurPackedDecimated(SingleChannelImage<T>& image, int channels, const BlurP
       Gather(rowSamples.data() + (iBegin * fx + m - begin) * C, ptrdiff_t(fx) * C,
              iEnd - iBegin, C, phase + iBegin * C);
     }
-    WeightedLineSum(phaseLines.data(), preX.taps.get(), preX.length, out, wA);
+    WeightedLineSumOfNonNegative(phaseLines.data(), preX.taps.get(), preX.length, out, wA);
   };
 
   // Each stage keeps its rows in a ring and makes them when first asked.
@@ -256,10 +256,12 @@ void BlurPackedDecimated(SingleChannelImage<T>& image, int channels, const BlurP
     return reducedRows.Row(y, [&](float* out) {
       ColumnLines(int64_t(y) * fy - preY.Radius(), preY.length, area.top, area.bottom, edgeMode,
                   zero.data(), decimatedRow, decimatedLines);
-      WeightedLineSum(decimatedLines.data(), preY.taps.get(), preY.length, out, wA);
+      WeightedLineSumOfNonNegative(decimatedLines.data(), preY.taps.get(), preY.length, out,
+                                   wA);
       std::copy(out, out + wA, extended.begin() + ptrdiff_t(rr) * C);
       ExtendPixels(extended.data(), C, nA + 2 * rr, rr, rr + nA, edgeMode);
-      WeightedLineSum(residualLines.data(), residualX.taps.get(), residualX.length, out, wA);
+      WeightedLineSumOfNonNegative(residualLines.data(), residualX.taps.get(), residualX.length,
+                                   out, wA);
     });
   };
   // The same filtered down its columns (FilterColumns).
@@ -267,7 +269,8 @@ void BlurPackedDecimated(SingleChannelImage<T>& image, int channels, const BlurP
     return filtered.Row(y, [&](float* out) {
       ColumnLines(int64_t(y) - residualY.Radius(), residualY.length, y0, y1, edgeMode,
                   zero.data(), reducedRow, reducedLines);
-      WeightedLineSum(reducedLines.data(), residualY.taps.get(), residualY.length, out, wA);
+      WeightedLineSumOfNonNegative(reducedLines.data(), residualY.taps.get(), residualY.length,
+                                   out, wA);
     });
   };
 
@@ -297,8 +300,8 @@ void BlurPackedDecimated(SingleChannelImage<T>& image, int channels, const BlurP
     const int h = FloorDiv(y, gy);
     ColumnLines(int64_t(h) + 1 - ly, interpY.Width(), y0, y1, edgeMode, zero.data(), filteredRow,
                 filteredLines);
-    WeightedLineSum(filteredLines.data(), interpY.Row(y - h * gy), interpY.Width(),
-                    line.data() + lineBegin * C, wA);
+    WeightedLineSumOfNonNegative(filteredLines.data(), interpY.Row(y - h * gy),
+                                 interpY.Width(), line.data() + lineBegin * C, wA);
     ExtendPixels(line.data(), C, lineSize, lineBegin, lineEnd, edgeMode);
     T* target = image.PixelAddress(written.left, y);
     // One phase: the outputs x = h gx + n of written, h from hs to he.
@@ -309,7 +312,8 @@ void BlurPackedDecimated(SingleChannelImage<T>& image, int channels, const BlurP
       if (outputs <= 0) return;
       for (int k = 0; k < countX; ++k)
         rowLines[size_t(k)] = line.data() + (int64_t(hs) + 1 - lx + k - lineLo) * C;
-      WeightedLineSum(rowLines.data(), interpX.Row(n), countX, sums.data(), outputs * C);
+      WeightedLineSumOfNonNegative(rowLines.data(), interpX.Row(n), countX, sums.data(),
+                                   outputs * C);
       T* first = target + (ptrdiff_t(hs) * gx + n - written.left) * C;
       if (rounding == BlurRounding::kFloorHalfUp) {
         RoundHalfUp(sums.data(), outputs * C, samples.data());

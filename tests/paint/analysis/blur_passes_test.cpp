@@ -173,7 +173,9 @@ TEST(BlurPassesTest, LineSumsAtEveryLevelAreThePlainLoopsBits) {
         std::vector<const float*> lines(static_cast<size_t>(count));
         for (int k = 0; k < count; ++k) lines[size_t(k)] = data.data() + k;
         for (int n : {0, 1, 7, 8, 15, 63, 64, 65, 130, kLongest}) {
-          std::vector<float> expected(static_cast<size_t>(n)), got(static_cast<size_t>(n), 5.0f);
+          // One more than n, so that data() is never null.
+          std::vector<float> expected(static_cast<size_t>(n) + 1);
+          std::vector<float> got(static_cast<size_t>(n) + 1, 5.0f);
           for (int i = 0; i < n; ++i) {
             float v = 0.0f;
             for (int k = 0; k < count; ++k) v += weights[size_t(k)] * lines[size_t(k)][i];

@@ -7,14 +7,17 @@
 // measured once, on first use. Goals: x_opencv <= 1.0 at every sigma and
 // depth, one thread and eight, and <= 0.2 at sigma 50; x_sigma3 <= 1.5 at 10
 // and 50. The 8-thread figures blur 8 strips with BlurSupportRadius margins
-// at once.
+// at once. blur_paired_* alternate ours and OpenCV in one loop at sigma 0.5
+// to 10, one thread and eight, 8- and 16-bit, and print the best of each.
 #include <benchmark/benchmark.h>
 
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -187,6 +190,70 @@ void OpenCv(benchmark::State& state, int depth, float sigma, int threads) {
 }
 #endif
 
+#if DAUBERY_BENCH_OPENCV
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
+// Ours over threads strips of the photograph, each copied out with its
+// margins, blurred over its own rows and copied back (one thread: in place).
+template <typename T>
+void BlurStrips(float sigma, int threads) {
+  Image<T>& photo = Photo<T>();
+  if (threads == 1) {
+    BlurImage(photo, kPhoto, sigma, sigma, 1, nullptr, nullptr, 0, 1);
+    return;
+  }
+  const int margin = BlurSupportRadius(sigma);
+  std::vector<Rect> strips;
+  for (int i = 0; i < threads; ++i)
+    strips.push_back(Rect(0, kPhoto.Height() * i / threads, kPhoto.Width(),
+                          kPhoto.Height() * (i + 1) / threads));
+  QtConcurrent::blockingMap(strips, [&](const Rect& strip) {
+    const Rect padded = strip.InflatedXY(0, margin).Intersected(kPhoto);
+    Image<T> piece(photo.format, padded);
+    piece.CopyFrom(photo, padded);
+    BlurImage(piece, strip, sigma, sigma, 1, nullptr, nullptr, 0, 1);
+    photo.CopyFrom(piece, strip);
+  });
+}
+
+// Ours and OpenCV's GaussianBlur alternately in one loop, so both meet the
+// same load on a shared machine; the best of each is kept. One thread is
+// timed in thread CPU time (what a busy machine steals is left out), more
+// threads in wall time.
+void Paired(benchmark::State& state, int depth, float sigma, int threads) {
+  cv::setNumThreads(threads);
+  const cv::Mat source = CvSource(depth);
+  cv::Mat target;
+  auto ours = [&] {
+    if (depth == 1)
+      BlurStrips<unsigned char>(sigma, threads);
+    else
+      BlurStrips<unsigned short>(sigma, threads);
+  };
+  auto timed = [&](auto&& run) {
+    const double c0 = ThreadCpuMs();
+    const auto t0 = Clock::now();
+    run();
+    return threads == 1 ? ThreadCpuMs() - c0
+                        : std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  };
+  ours();
+  double bestOurs = 1e300, bestPeer = 1e300;
+  for (auto _ : state) {
+    bestOurs = std::min(bestOurs, timed(ours));
+    bestPeer = std::min(bestPeer, timed([&] { CvBlur(source, target, sigma); }));
+  }
+  cv::setNumThreads(1);
+  state.counters["ours_ms"] = bestOurs;
+  state.counters["opencv_ms"] = bestPeer;
+  state.counters["x_opencv"] = bestOurs / bestPeer;
+}
+#endif
+
 const char* DepthName(int depth) { return depth == 1 ? "8bit" : depth == 2 ? "16bit" : "float"; }
 
 bool RegisterAll() {
@@ -212,6 +279,17 @@ bool RegisterAll() {
         ->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
   }
+#if DAUBERY_BENCH_OPENCV
+  for (int threads : {1, 8})
+    for (int depth : {1, 2})
+      for (float sigma : {0.5f, 1.0f, 2.0f, 3.0f, 5.0f, 10.0f}) {
+        char name[64];
+        std::snprintf(name, sizeof(name), "blur_paired_%s_%dthreads/sigma%g", DepthName(depth),
+                      threads, double(sigma));
+        benchmark::RegisterBenchmark(name, Paired, depth, sigma, threads)
+            ->Unit(benchmark::kMillisecond)->Iterations(7)->UseRealTime();
+      }
+#endif
   return true;
 }
 

@@ -9,6 +9,10 @@
 #include "paint/analysis/blur_passes.h"
 #include "paint/analysis/blur_vector.h"
 
+#if DAUBERY_BLUR_LEVELS
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr int kRowsPerPoll = 16;
@@ -112,6 +116,73 @@ DAUBERY_TARGET_AVX2 void RowSumsAvx2(const float* const* lines, const float* wei
 }
 #endif
 
+#if DAUBERY_BLUR_LEVELS
+// Sixteen sums rounded and stored as Store does: v + 0.5 truncated (sums of
+// integer samples are >= 0, so that is the floor), then the packs saturate to
+// the type's range, which is the clamp.
+template <typename T>
+DAUBERY_TARGET_AVX2 inline void StoreSixteenAvx2(__m256 a, __m256 b, T* target) {
+  const __m256 half = _mm256_set1_ps(0.5f);
+  const __m256i ia = _mm256_cvttps_epi32(_mm256_add_ps(a, half));
+  const __m256i ib = _mm256_cvttps_epi32(_mm256_add_ps(b, half));
+  if constexpr (sizeof(T) == 1) {
+    const __m256i words = _mm256_permute4x64_epi64(_mm256_packs_epi32(ia, ib), 0xD8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target),
+                     _mm_packus_epi16(_mm256_castsi256_si128(words),
+                                      _mm256_extracti128_si256(words, 1)));
+  } else {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(target),
+                        _mm256_permute4x64_epi64(_mm256_packus_epi32(ia, ib), 0xD8));
+  }
+}
+
+// M rows of Y sums of integer samples, 16 samples a row at a time in 2 M
+// independent vectors, rounded and stored straight into the rows. Row m sums
+// lines m .. m + count - 1 in k order; the X sums it reads are >= 0, so the
+// leading 0 + of RowSums changes no bit and is left out.
+template <typename T, int M>
+DAUBERY_TARGET_AVX2 void RowSumsStoredAvx2(const float* const* lines, const float* weights,
+                                           int count, T* const* targets, int n) {
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    __m256 a[M][2];
+    const __m256 w0 = _mm256_broadcast_ss(weights);
+    for (int m = 0; m < M; ++m) {
+      a[m][0] = _mm256_mul_ps(w0, _mm256_loadu_ps(lines[m] + i));
+      a[m][1] = _mm256_mul_ps(w0, _mm256_loadu_ps(lines[m] + i + 8));
+    }
+    for (int k = 1; k < count; ++k) {
+      const __m256 w = _mm256_broadcast_ss(weights + k);
+      for (int m = 0; m < M; ++m) {
+        const float* l = lines[k + m] + i;
+        a[m][0] = _mm256_add_ps(a[m][0], _mm256_mul_ps(w, _mm256_loadu_ps(l)));
+        a[m][1] = _mm256_add_ps(a[m][1], _mm256_mul_ps(w, _mm256_loadu_ps(l + 8)));
+      }
+    }
+    for (int m = 0; m < M; ++m) StoreSixteenAvx2(a[m][0], a[m][1], targets[m] + i);
+  }
+  constexpr int32_t kTypeMax = std::numeric_limits<T>::max();
+  for (; i < n; ++i) {
+    for (int m = 0; m < M; ++m) {
+      float v = weights[0] * lines[m][i];
+      for (int k = 1; k < count; ++k) v += weights[k] * lines[k + m][i];
+      targets[m][i] = T(std::min(std::max(int32_t(v + 0.5f), 0), kTypeMax));
+    }
+  }
+}
+
+template <typename T>
+void RowSumsStored(const float* const* lines, const float* weights, int count,
+                   T* const* targets, int rows, int n) {
+  switch (rows) {
+    case 1: return RowSumsStoredAvx2<T, 1>(lines, weights, count, targets, n);
+    case 2: return RowSumsStoredAvx2<T, 2>(lines, weights, count, targets, n);
+    case 3: return RowSumsStoredAvx2<T, 3>(lines, weights, count, targets, n);
+    default: return RowSumsStoredAvx2<T, 4>(lines, weights, count, targets, n);
+  }
+}
+#endif
+
 void RowSums(const float* const* lines, const float* weights, int count, float* const* out,
              int rows, int n) {
 #if DAUBERY_BLUR_LEVELS
@@ -200,7 +271,11 @@ void BlurUndecimated(SingleChannelImage<T>& image, int channels, const BlurKerne
       }
       for (int j = inside1; j < count + 2 * halo; ++j)
         padded[size_t(j)] = sample(s, int64_t(i0) - halo + j);
-      WeightedLineSum(xLines.data(), kernelX.taps.get(), kernelX.length, out + i0, count);
+      if constexpr (std::is_same_v<T, float>)
+        WeightedLineSum(xLines.data(), kernelX.taps.get(), kernelX.length, out + i0, count);
+      else
+        WeightedLineSumOfNonNegative(xLines.data(), kernelX.taps.get(), kernelX.length,
+                                     out + i0, count);
     }
   };
 
@@ -226,6 +301,17 @@ void BlurUndecimated(SingleChannelImage<T>& image, int channels, const BlurKerne
                               ? zero.data()
                               : ringRow(int(std::clamp<int64_t>(r, ir.top, ir.bottom - 1)));
     }
+#if DAUBERY_BLUR_LEVELS
+    if constexpr (!std::is_same_v<T, float>) {
+      if (packed && CurrentBlurVectorLevel() == BlurVectorLevel::kAvx2) {
+        // Whole rows at once: the sums go straight into the image.
+        T* targets[kRowsAtOnce];
+        for (int m = 0; m < rows; ++m) targets[m] = image.PixelAddress(ir.left, y + m);
+        RowSumsStored(yLines.data(), kernelY.taps.get(), kernelY.length, targets, rows, n);
+        continue;
+      }
+    }
+#endif
     for (int i0 = 0; i0 < n; i0 += kPiece) {
       const int count = std::min(kPiece, n - i0);
       for (int k = 0; k < lineCount; ++k) pieceLines[size_t(k)] = yLines[size_t(k)] + i0;

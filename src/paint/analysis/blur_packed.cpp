@@ -86,10 +86,24 @@ void ScatterPixels(const int32_t* values, int count, int C, T* target, ptrdiff_t
     for (int k = 0; k < c; ++k) target[k] = T(values[k]);
 }
 
+// Three floats a pixel, moved as four (one load, one store): step is at
+// least six, so the extra float read lies before the next pixel, and the
+// extra one written is the next pixel's, written just after. The last pixel
+// moves exactly three.
+void GatherThree(const float* source, ptrdiff_t step, int64_t count, float* line) {
+  for (int64_t i = 0; i + 1 < count; ++i, source += step, line += 3) {
+    float v[4];
+    std::memcpy(v, source, sizeof(v));
+    std::memcpy(line, v, sizeof(v));
+  }
+  if (count > 0) std::memcpy(line, source, 3 * sizeof(float));
+}
+
+// step >= 2 C: the pixels are the phases of a decimation.
 void Gather(const float* source, ptrdiff_t step, int64_t count, int C, float* line) {
   switch (C) {
     case 1: return GatherPixels<1>(source, step, count, C, line);
-    case 3: return GatherPixels<3>(source, step, count, C, line);
+    case 3: return GatherThree(source, step, count, line);
     case 4: return GatherPixels<4>(source, step, count, C, line);
     default: return GatherPixels<0>(source, step, count, C, line);
   }
@@ -150,11 +164,28 @@ void SpreadPixels(const T* values, int count, int C, T* target, ptrdiff_t step) 
     std::memcpy(target, values, size_t(c) * sizeof(T));
 }
 
+// Three samples a pixel, moved as four, for pixels each followed by one that
+// is written later: the extra sample overwritten is that pixel's. The last
+// pixel moves exactly three.
 template <typename T>
-void Spread(const T* values, int count, int C, T* target, ptrdiff_t step) {
+void SpreadThreeOverNext(const T* values, int count, T* target, ptrdiff_t step) {
+  for (int i = 0; i + 1 < count; ++i, target += step, values += 3) {
+    T v[4];
+    std::memcpy(v, values, sizeof(v));
+    std::memcpy(target, v, sizeof(v));
+  }
+  if (count > 0) std::memcpy(target, values, 3 * sizeof(T));
+}
+
+// nextWrittenLater: the pixel after each but the last is written after this.
+template <typename T>
+void Spread(const T* values, int count, int C, T* target, ptrdiff_t step,
+            bool nextWrittenLater) {
   switch (C) {
     case 1: return SpreadPixels<1>(values, count, C, target, step);
-    case 3: return SpreadPixels<3>(values, count, C, target, step);
+    case 3:
+      if (nextWrittenLater) return SpreadThreeOverNext(values, count, target, step);
+      return SpreadPixels<3>(values, count, C, target, step);
     case 4: return SpreadPixels<4>(values, count, C, target, step);
     default: return SpreadPixels<0>(values, count, C, target, step);
   }
@@ -219,7 +250,7 @@ void BlurPackedDecimated(SingleChannelImage<T>& image, int channels, const BlurP
       Gather(rowSamples.data() + (iBegin * fx + m - begin) * C, ptrdiff_t(fx) * C,
              iEnd - iBegin, C, phase + iBegin * C);
     }
-    WeightedLineSum(phaseLines.data(), preX.taps.get(), preX.length, out, wA);
+    WeightedLineSumOfNonNegative(phaseLines.data(), preX.taps.get(), preX.length, out, wA);
   };
 
   // Each stage keeps its rows in a ring and makes them when first asked.
@@ -256,10 +287,12 @@ void BlurPackedDecimated(SingleChannelImage<T>& image, int channels, const BlurP
     return reducedRows.Row(y, [&](float* out) {
       ColumnLines(int64_t(y) * fy - preY.Radius(), preY.length, area.top, area.bottom, edgeMode,
                   zero.data(), decimatedRow, decimatedLines);
-      WeightedLineSum(decimatedLines.data(), preY.taps.get(), preY.length, out, wA);
+      WeightedLineSumOfNonNegative(decimatedLines.data(), preY.taps.get(), preY.length, out,
+                                   wA);
       std::copy(out, out + wA, extended.begin() + ptrdiff_t(rr) * C);
       ExtendPixels(extended.data(), C, nA + 2 * rr, rr, rr + nA, edgeMode);
-      WeightedLineSum(residualLines.data(), residualX.taps.get(), residualX.length, out, wA);
+      WeightedLineSumOfNonNegative(residualLines.data(), residualX.taps.get(), residualX.length,
+                                   out, wA);
     });
   };
   // The same filtered down its columns (FilterColumns).
@@ -267,7 +300,8 @@ void BlurPackedDecimated(SingleChannelImage<T>& image, int channels, const BlurP
     return filtered.Row(y, [&](float* out) {
       ColumnLines(int64_t(y) - residualY.Radius(), residualY.length, y0, y1, edgeMode,
                   zero.data(), reducedRow, reducedLines);
-      WeightedLineSum(reducedLines.data(), residualY.taps.get(), residualY.length, out, wA);
+      WeightedLineSumOfNonNegative(reducedLines.data(), residualY.taps.get(), residualY.length,
+                                   out, wA);
     });
   };
 
@@ -297,32 +331,34 @@ void BlurPackedDecimated(SingleChannelImage<T>& image, int channels, const BlurP
     const int h = FloorDiv(y, gy);
     ColumnLines(int64_t(h) + 1 - ly, interpY.Width(), y0, y1, edgeMode, zero.data(), filteredRow,
                 filteredLines);
-    WeightedLineSum(filteredLines.data(), interpY.Row(y - h * gy), interpY.Width(),
-                    line.data() + lineBegin * C, wA);
+    WeightedLineSumOfNonNegative(filteredLines.data(), interpY.Row(y - h * gy),
+                                 interpY.Width(), line.data() + lineBegin * C, wA);
     ExtendPixels(line.data(), C, lineSize, lineBegin, lineEnd, edgeMode);
     T* target = image.PixelAddress(written.left, y);
     // One phase: the outputs x = h gx + n of written, h from hs to he.
-    auto phase = [&](int n) {
+    auto phase = [&](int n, bool nextWrittenLater) {
       const int hs = FloorDiv(written.left - n + gx - 1, gx);
       const int he = FloorDiv(written.right - 1 - n, gx);
       const int outputs = he - hs + 1;
       if (outputs <= 0) return;
       for (int k = 0; k < countX; ++k)
         rowLines[size_t(k)] = line.data() + (int64_t(hs) + 1 - lx + k - lineLo) * C;
-      WeightedLineSum(rowLines.data(), interpX.Row(n), countX, sums.data(), outputs * C);
+      WeightedLineSumOfNonNegative(rowLines.data(), interpX.Row(n), countX, sums.data(),
+                                   outputs * C);
       T* first = target + (ptrdiff_t(hs) * gx + n - written.left) * C;
       if (rounding == BlurRounding::kFloorHalfUp) {
         RoundHalfUp(sums.data(), outputs * C, samples.data());
-        Spread(samples.data(), outputs, C, first, ptrdiff_t(gx) * C);
+        Spread(samples.data(), outputs, C, first, ptrdiff_t(gx) * C, nextWrittenLater);
         return;
       }
       RoundSums<T>(sums.data(), outputs * C, rounded.data(), rounding);
       Scatter(rounded.data(), outputs, C, first, ptrdiff_t(gx) * C);
     };
     if (written.Width() >= gx) {
-      for (int n = 0; n < gx; ++n) phase(n);
+      // Pixel h gx + n + 1 of every phase n but the last is phase n + 1's.
+      for (int n = 0; n < gx; ++n) phase(n, n + 1 < gx);
     } else {
-      for (int x = written.left; x < written.right; ++x) phase(x - FloorDiv(x, gx) * gx);
+      for (int x = written.left; x < written.right; ++x) phase(x - FloorDiv(x, gx) * gx, false);
     }
   }
   if (progress) progress->SetProgress(1.0);

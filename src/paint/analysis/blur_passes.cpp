@@ -7,6 +7,10 @@
 
 #include "paint/analysis/blur_vector.h"
 
+#if DAUBERY_BLUR_LEVELS
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr int kDirectOutputs = 8;
@@ -165,9 +169,49 @@ DAUBERY_TARGET_AVX512 void LineSumAvx512(const float* const* lines, const float*
                                          int count, float* out, int n) {
   LineSum(lines, weights, count, out, n);
 }
+// 64 sums at once in eight independent vectors (enough to hide the adds'
+// latency), every tap added while the sums stay in registers: the additions
+// of one sum keep their order (0 first, then k ascending) and are never fused
+// with the products, so the bits are the scalar loop's. Without kFromZero the
+// first sum is the first product itself, for callers whose products are >= 0.
+template <bool kFromZero>
 DAUBERY_TARGET_AVX2 void LineSumAvx2(const float* const* lines, const float* weights, int count,
                                      float* out, int n) {
-  LineSum(lines, weights, count, out, n);
+  if (count <= 0) {
+    std::fill(out, out + n, 0.0f);
+    return;
+  }
+  constexpr int kVectors = 8;
+  const __m256 zero = _mm256_setzero_ps();
+  int i = 0;
+  for (; i + 8 * kVectors <= n; i += 8 * kVectors) {
+    __m256 a[kVectors];
+    const __m256 w0 = _mm256_broadcast_ss(weights);
+    for (int v = 0; v < kVectors; ++v) {
+      a[v] = _mm256_mul_ps(w0, _mm256_loadu_ps(lines[0] + i + 8 * v));
+      if (kFromZero) a[v] = _mm256_add_ps(zero, a[v]);
+    }
+    for (int k = 1; k < count; ++k) {
+      const __m256 w = _mm256_broadcast_ss(weights + k);
+      const float* l = lines[k] + i;
+      for (int v = 0; v < kVectors; ++v)
+        a[v] = _mm256_add_ps(a[v], _mm256_mul_ps(w, _mm256_loadu_ps(l + 8 * v)));
+    }
+    for (int v = 0; v < kVectors; ++v) _mm256_storeu_ps(out + i + 8 * v, a[v]);
+  }
+  for (; i + 8 <= n; i += 8) {
+    __m256 a = _mm256_mul_ps(_mm256_broadcast_ss(weights), _mm256_loadu_ps(lines[0] + i));
+    if (kFromZero) a = _mm256_add_ps(zero, a);
+    for (int k = 1; k < count; ++k)
+      a = _mm256_add_ps(a, _mm256_mul_ps(_mm256_broadcast_ss(weights + k),
+                                         _mm256_loadu_ps(lines[k] + i)));
+    _mm256_storeu_ps(out + i, a);
+  }
+  for (; i < n; ++i) {
+    float v = 0.0f;
+    for (int k = 0; k < count; ++k) v += weights[k] * lines[k][i];
+    out[i] = v;
+  }
 }
 #endif
 
@@ -178,11 +222,20 @@ void WeightedLineSum(const float* const* lines, const float* weights, int count,
 #if DAUBERY_BLUR_LEVELS
   switch (CurrentBlurVectorLevel()) {
     case BlurVectorLevel::kAvx512: return LineSumAvx512(lines, weights, count, out, n);
-    case BlurVectorLevel::kAvx2: return LineSumAvx2(lines, weights, count, out, n);
+    case BlurVectorLevel::kAvx2: return LineSumAvx2<true>(lines, weights, count, out, n);
     case BlurVectorLevel::kBaseline: break;
   }
 #endif
   LineSum(lines, weights, count, out, n);
+}
+
+void WeightedLineSumOfNonNegative(const float* const* lines, const float* weights, int count,
+                                  float* out, int n) {
+#if DAUBERY_BLUR_LEVELS
+  if (CurrentBlurVectorLevel() == BlurVectorLevel::kAvx2)
+    return LineSumAvx2<true>(lines, weights, count, out, n);
+#endif
+  WeightedLineSum(lines, weights, count, out, n);
 }
 
 namespace {

@@ -32,6 +32,10 @@ int ReducedEnd(int e, int f);
 // out[i] = sum over k of weights[k] * lines[k][i], summed in k order from 0.
 void WeightedLineSum(const float* const* lines, const float* weights, int count, float* out,
                      int n);
+// The same sums where no product can be -0 or NaN (weights and samples >= 0,
+// as for integer images): the leading 0 + then changes no bit and is left out.
+void WeightedLineSumOfNonNegative(const float* const* lines, const float* weights, int count,
+                                  float* out, int n);
 
 // out[i] = float(source[i]), i < n. T: float, unsigned short, unsigned char.
 template <typename T>

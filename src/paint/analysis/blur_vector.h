@@ -15,7 +15,8 @@ void SetBlurVectorLevel(BlurVectorLevel level);
 
 // Definitions of a hot loop at each level: the baseline function and, on
 // x86-64 GCC, builds of the same body for AVX2 and AVX-512 (full-width
-// vectors; without it GCC keeps to half of them).
+// vectors; without it GCC keeps to half of them), or AVX2 intrinsics that do
+// each sum's operations in the baseline's order.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define DAUBERY_BLUR_LEVELS 1
 #define DAUBERY_TARGET_AVX2 __attribute__((target("avx2")))

@@ -80,13 +80,13 @@ struct Case {
 
 // Widths either side of the 2048-sample pieces (with 1, 3 and 4 channels),
 // images narrower and shorter than the kernels, heights that leave 1..3 rows
-// after the four-row steps, one axis unblurred, and the largest undecimated
-// sigma.
+// after the four-row steps, one axis unblurred, the largest undecimated
+// sigma, and rows that leave tails after 64- and 16-sample vector blocks.
 const Case kCases[] = {
     {1, 1, 1.0f, 1.0f},     {1, 9, 1.0f, 1.0f},     {9, 1, 2.7f, 2.7f},  {5, 4, 2.7f, 2.7f},
     {37, 23, 1.0f, 1.0f},   {37, 22, 0.5f, 1.7f},   {31, 21, 0.005f, 1.0f},
     {29, 17, 1.3f, 0.005f}, {700, 9, 1.0f, 2.2f},   {683, 7, 2.7323f, 0.8f},
-    {2049, 6, 1.0f, 1.0f},  {2050, 5, 2.5f, 0.3f},
+    {2049, 6, 1.0f, 1.0f},  {2050, 5, 2.5f, 0.3f},  {23, 13, 0.5f, 2.0f},  {64, 11, 2.0f, 0.5f},
 };
 
 template <typename T>

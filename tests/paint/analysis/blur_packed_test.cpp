@@ -92,6 +92,46 @@ TEST(BlurPackedTest, AllChannelsAtOnceGiveEachChannelsBitsAtEveryLevel) {
   }
 }
 
+// The vector levels against the baseline on the same picture, through the
+// entry point, at the small decimated sigmas the preview and toolkit use most:
+// the same bytes, rows and widths chosen to leave tails after the vector
+// blocks.
+template <typename T>
+void ExpectEveryLevelGivesTheBaselinesBytes(int channels) {
+  for (const Rect& rect : {Rect(0, 0, 203, 61), Rect(-3, 2, 74, 35)}) {
+    for (float sigma : {3.0f, 5.0f, 10.0f}) {
+      Image<T> source(FormatOf(channels), rect);
+      FillRandom(source, unsigned(rect.Width() + channels));
+      const size_t bytes = size_t(source.buffer.rowBytes) * size_t(rect.Height());
+      std::vector<unsigned char> baseline;
+      for (BlurVectorLevel level :
+           {BlurVectorLevel::kBaseline, BlurVectorLevel::kAvx2, BlurVectorLevel::kAvx512}) {
+        if (level > BestBlurVectorLevel()) continue;
+        SetBlurVectorLevel(level);
+        Image<T> image(source.format, rect);
+        std::memcpy(image.buffer.pixels, source.buffer.pixels, bytes);
+        BlurImage(image, rect, sigma, sigma, 1, nullptr, nullptr, 0.0, 1.0);
+        const auto* first = reinterpret_cast<const unsigned char*>(image.buffer.pixels);
+        if (level == BlurVectorLevel::kBaseline) {
+          baseline.assign(first, first + bytes);
+          continue;
+        }
+        EXPECT_EQ(std::memcmp(first, baseline.data(), bytes), 0)
+            << "level " << int(level) << " " << rect.Width() << "x" << rect.Height()
+            << " sigma " << sigma << " channels " << channels;
+      }
+    }
+  }
+  SetBlurVectorLevel(BestBlurVectorLevel());
+}
+
+TEST(BlurPackedTest, EveryVectorLevelGivesTheBaselinesBytes) {
+  for (int channels : {1, 3, 4}) {
+    ExpectEveryLevelGivesTheBaselinesBytes<unsigned char>(channels);
+    ExpectEveryLevelGivesTheBaselinesBytes<unsigned short>(channels);
+  }
+}
+
 TEST(BlurPackedTest, ServesOnlyWhereBothAxesAreDecimatedAndSomethingIsWritten) {
   struct Serves {
     float sigmaX, sigmaY;

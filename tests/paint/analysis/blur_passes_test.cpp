@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <vector>
+
+#include "paint/analysis/blur_vector.h"
 
 namespace {
 
@@ -141,6 +145,54 @@ TEST(BlurPassesTest, ColumnPassesMatchAColumnByColumnSum) {
         }
     }
   }
+}
+
+// The line sums at every vector level against the plain loop (0 first, then k
+// ascending), bit for bit: lengths either side of the vector blocks, up to the
+// widest undecimated kernel, and signed lines with -0 and NaN, whose sums show
+// whether the leading 0 + was kept. The non-negative form is checked on
+// lines >= 0.
+TEST(BlurPassesTest, LineSumsAtEveryLevelAreThePlainLoopsBits) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> value(-2.0f, 3.0f);
+  constexpr int kLongest = 203;
+  constexpr int kMostTaps = 21;
+  std::vector<float> data(static_cast<size_t>(kLongest + kMostTaps));
+  std::vector<float> weights(static_cast<size_t>(kMostTaps));
+  for (float& w : weights) w = std::abs(value(rng));
+  for (BlurVectorLevel level :
+       {BlurVectorLevel::kBaseline, BlurVectorLevel::kAvx2, BlurVectorLevel::kAvx512}) {
+    if (level > BestBlurVectorLevel()) continue;
+    SetBlurVectorLevel(level);
+    for (bool nonNegative : {false, true}) {
+      for (size_t i = 0; i < data.size(); ++i) {
+        const float v = value(rng);
+        data[i] = nonNegative ? std::abs(v) : i % 7 == 0 ? -0.0f : i == 150 ? NAN : v;
+      }
+      for (int count : {1, 2, 5, 7, 8, 9, 13, 19, 21}) {
+        std::vector<const float*> lines(static_cast<size_t>(count));
+        for (int k = 0; k < count; ++k) lines[size_t(k)] = data.data() + k;
+        for (int n : {0, 1, 7, 8, 15, 63, 64, 65, 130, kLongest}) {
+          // One more than n, so that data() is never null.
+          std::vector<float> expected(static_cast<size_t>(n) + 1);
+          std::vector<float> got(static_cast<size_t>(n) + 1, 5.0f);
+          for (int i = 0; i < n; ++i) {
+            float v = 0.0f;
+            for (int k = 0; k < count; ++k) v += weights[size_t(k)] * lines[size_t(k)][i];
+            expected[size_t(i)] = v;
+          }
+          if (nonNegative)
+            WeightedLineSumOfNonNegative(lines.data(), weights.data(), count, got.data(), n);
+          else
+            WeightedLineSum(lines.data(), weights.data(), count, got.data(), n);
+          EXPECT_EQ(std::memcmp(got.data(), expected.data(), size_t(n) * sizeof(float)), 0)
+              << "level " << int(level) << " count " << count << " n " << n << " non-negative "
+              << nonNegative;
+        }
+      }
+    }
+  }
+  SetBlurVectorLevel(BestBlurVectorLevel());
 }
 
 }  // namespace

@@ -61,13 +61,13 @@ QList<FactoryPreset> FactoryPresets() {
           // paper sparkles. The finer cold-press grain reads as a pastel
           // paper's tooth; the rough paper's bumps read as blotches.
           << Look(FiPA, "Pastel", "Fine Pastel", "Small sticks that follow the detail.",
-                  {{PTbs, 12}, {PTbp, 1}, {PTet, 15}, {PTth, 70}, {COcv, 30}, {PTma, 40}, {CVpa, 80}, {CVcs, 0},
-                   {Brgh, 10}, {CVpt, FourCC("CVpG")}})
+                  {{PTbs, 20}, {PTbp, 1}, {PTet, 0}, {PTth, 55}, {COcv, 35}, {PTma, 40}, {CVpa, 90}, {CVcs, 10},
+                   {CObb, -3}, {Brgh, 10}, {CVpt, FourCC("CVpG")}})
           << Look(FiPA, "Pastel", "Broad Chalk", "The side of the stick, in long varied strokes.",
-                  {{PTbs, 55}, {PTet, 0}, {PTth, 30}, {COcv, 65}, {PTma, 90}, {COsb, 0}, {CVpa, 55}, {CVcs, 30},
+                  {{PTbs, 40}, {PTet, 0}, {PTth, 30}, {COcv, 55}, {PTma, 65}, {COsb, 0}, {CVpa, 55}, {CVcs, 30},
                    {Brgh, 10}, {CVpt, FourCC("CVpG")}})
           << Look(FiPA, "Pastel", "Toned Paper", "Pastel on a textured, toned paper.",
-                  {{CVct, pastelGround}, {CVpa, 100}, {CVcs, 10}, {PTth, 0}, {PTbs, 30}, {PTbp, 1}, {PTet, 0},
+                  {{CVct, pastelGround}, {CVpa, 100}, {CVcs, 10}, {PTth, 15}, {PTbs, 24}, {PTbp, 1}, {PTet, 0},
                    {PTma, 60}, {COcv, 40}, {COsb, 30}, {Brgh, 8}, {CVpt, FourCC("CVpG")}})
 
           << Look(FiPS, "Pencil Sketch", "Fine Lines", "A sharp pencil and dense, detailed lines.",

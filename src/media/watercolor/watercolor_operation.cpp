@@ -167,12 +167,15 @@ DAUBERY_TARGET_AVX2 size_t PaintWide(const SpanSetup<T>& s, const Pending* pixel
     const __m256d grains = _mm256_set_pd(p[3].grain, p[2].grain, p[1].grain, p[0].grain);
     __m256d value = _mm256_div_pd(_mm256_div_pd(grains, q15), a);
     value = _mm256_mul_pd(_mm256_min_pd(_mm256_max_pd(value, zero), one), grain);
-    const __m256d factors = _mm256_set_pd(p[3].alphaFactor, p[2].alphaFactor, p[1].alphaFactor, p[0].alphaFactor);
+    PaperTerms terms[4];
+    for (int lane = 0; lane < 4; ++lane) terms[lane] = PaperTermsAt(s, *p[lane].paper);
+    const __m256d factors =
+        _mm256_set_pd(terms[3].alphaFactor, terms[2].alphaFactor, terms[1].alphaFactor, terms[0].alphaFactor);
     const __m256d alpha = _mm256_mul_pd(a, factors);
     const __m256d laneCoverage = _mm256_mul_pd(alpha, coverage);
     alignas(16) int32_t ws[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(ws), _mm256_cvttpd_epi32(_mm256_mul_pd(alpha, colorAlpha)));
-    const __m256d k = _mm256_set_pd(p[3].k, p[2].k, p[1].k, p[0].k);
+    const __m256d k = _mm256_set_pd(terms[3].k, terms[2].k, terms[1].k, terms[0].k);
     alignas(16) int32_t adds[5][4];
     for (int c = 0; c < s.shared; ++c) {
       const __m256d spread = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(s.offset[c]), k), mean);
@@ -295,19 +298,6 @@ void WatercolorOperation<T>::DrawSpan(int32_t y, int32_t xBegin, int32_t xEnd, i
     return;
   }
   SpanSetup<T> setup;
-  setup.d = paperAmount;
-  if constexpr (sizeof(T) == 1) {
-    if (paperTerms_.empty() || !(paperTermsAmount_ == setup.d)) {
-      paperTerms_.resize(512);
-      for (int p = 0; p < 256; ++p) {
-        const PaperTerms t = PaperTermsOf(PaperFraction<T>(T(p)), setup.d);
-        paperTerms_[size_t(2 * p)] = t.k;
-        paperTerms_[size_t(2 * p + 1)] = t.alphaFactor;
-      }
-      paperTermsAmount_ = setup.d;
-    }
-    setup.paperTable = paperTerms_.data();
-  }
   const Rect& r = texture.GetRect();
   setup.texture = &texture;
   setup.right = r.right;
@@ -329,12 +319,14 @@ void WatercolorOperation<T>::DrawSpan(int32_t y, int32_t xBegin, int32_t xEnd, i
   for (int32_t x = xBegin; x < xEnd; ++x, out += outStep, paperPixel += paperStep, u += su, v += sv) {
     SpanSample sample;
     if (!SampleAt(setup, u, v, sample)) continue;
-    const PaperTerms terms = PaperTermsAt(setup, *paperPixel);
+    // The layer and the paper are far larger than the caches: their lines
+    // are fetched while the rest of the polygon is sampled.
+    __builtin_prefetch(out, 1);
+    __builtin_prefetch(paperPixel, 0);
     next->out = out;
+    next->paper = paperPixel;
     next->alpha = double(sample.alpha);
     next->grain = double(sample.grain);
-    next->k = terms.k;
-    next->alphaFactor = terms.alphaFactor;
     ++next;
   }
   pendingCount_ = size_t(next - pending_.data());
@@ -351,6 +343,18 @@ void WatercolorOperation<T>::PaintPending() {
   const ColorTerms& color = colorTerms_;
   SpanSetup<T> setup;
   setup.d = paperAmount;
+  if constexpr (sizeof(T) == 1) {
+    if (paperTerms_.empty() || !(paperTermsAmount_ == setup.d)) {
+      paperTerms_.resize(512);
+      for (int p = 0; p < 256; ++p) {
+        const PaperTerms t = PaperTermsOf(PaperFraction<T>(T(p)), setup.d);
+        paperTerms_[size_t(2 * p)] = t.k;
+        paperTerms_[size_t(2 * p + 1)] = t.alphaFactor;
+      }
+      paperTermsAmount_ = setup.d;
+    }
+    setup.paperTable = paperTerms_.data();
+  }
   const PixelFormat& tf = target->format;
   setup.first = tf.FirstColorIndex();
   setup.alphaIndex = tf.AlphaIndex();
@@ -367,14 +371,15 @@ void WatercolorOperation<T>::PaintPending() {
 #endif
   for (; i < pendingCount_; ++i) {
     const PendingPixel& p = pending_[i];
+    const PaperTerms terms = PaperTermsAt(setup, *p.paper);
     const double a = p.alpha / 32768.0;
     const double value = std::clamp(p.grain / 32768.0 / a, 0.0, 1.0) * setup.grain;
-    const double alpha = a * p.alphaFactor;
+    const double alpha = a * terms.alphaFactor;
     const double coverage = alpha * setup.coverage;
     const int64_t w = int64_t(alpha * double(setup.colorAlpha));
     int64_t adds[5];
     for (int c = 0; c < setup.shared; ++c) {
-      const double spreadColor = std::trunc(setup.offset[c] * p.k + setup.mean);
+      const double spreadColor = std::trunc(setup.offset[c] * terms.k + setup.mean);
       adds[c] = int64_t(std::clamp(spreadColor * value, 0.0, double(kChannelFull<T>)) * coverage);
     }
     LayOver(setup, p.out, adds, w);

@@ -56,10 +56,9 @@ class WatercolorOperation : public ColorOperation<T> {
   // A sampled pixel of the polygon being drawn, its paint still to lay.
   struct PendingPixel {
     T* out;
+    const T* paper;
     double alpha;  // the texture sample's, 0..32768
     double grain;
-    double k;
-    double alphaFactor;
   };
   std::vector<PendingPixel> pending_;  // its first pendingCount_ in use
   size_t pendingCount_ = 0;

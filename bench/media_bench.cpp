@@ -23,6 +23,7 @@
 #include <QStringList>
 #include <QThread>
 #include <QThreadPool>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -116,6 +117,18 @@ double StatusMegabytes(const char* field) {
 
 double PeakMemoryMegabytes() { return StatusMegabytes("VmHWM"); }
 
+// 32-bit FNV-1a of the output's pixel bytes, row by row: speed work must leave
+// it as it was, for every run.
+double OutputHash(const KWImageBuffer& buffer) {
+  uint32_t hash = 2166136261u;
+  const size_t rowBytes = size_t(buffer.rect.Width()) * size_t(buffer.pixelBytes);
+  for (int y = buffer.rect.top; y < buffer.rect.bottom; ++y) {
+    const unsigned char* row = buffer.ByteAddress(buffer.rect.left, y);
+    for (size_t i = 0; i < rowBytes; ++i) hash = (hash ^ row[i]) * 16777619u;
+  }
+  return double(hash);
+}
+
 // Seconds per render by (medium row, bytes, run).
 std::map<std::tuple<int, int, int>, double>& Timings() {
   static std::map<std::tuple<int, int, int>, double> timings;
@@ -197,6 +210,7 @@ void BM_MediumRender(benchmark::State& state) {
   state.counters["peak MB"] = PeakMemoryMegabytes();
   state.counters["held MB"] = heldMegabytes;
   state.counters["threads"] = kRunPoolThreads[run] > 0 ? kRunPoolThreads[run] : poolThreads;
+  state.counters["output hash"] = OutputHash(*destination);
   Timings()[{medium, bytes, run}] = seconds / double(state.iterations());
 }
 

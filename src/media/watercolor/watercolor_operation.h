@@ -11,6 +11,10 @@
 // target and the paper tile.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
 #include "image/image.h"
 #include "paint/toolkit/raster_operations.h"
 
@@ -20,6 +24,12 @@ class WatercolorOperation : public ColorOperation<T> {
   WatercolorOperation(Image<T>& target, const SingleChannelImage<T>& paper);
 
   void DrawPixel(const Point& texturePosition, const Point& pixel) override;
+  // DrawPixel's bytes along a run, with the colour's and the paper's terms
+  // worked out once instead of per pixel. Reads the colour SetColor left.
+  // Samples are taken at once; the paint of a polygon's pixels is worked
+  // out and laid, in order, when the polygon is finished.
+  void DrawSpan(int32_t y, int32_t xBegin, int32_t xEnd, int64_t u, int64_t v, int64_t su, int64_t sv) override;
+  void FinishPolygon() override;
   // Keeps the colour straight (a premultiplied colour is divided by its
   // alpha), with alpha full when the colour has none.
   void SetColor(const Pixel<T>& source) override;
@@ -31,6 +41,32 @@ class WatercolorOperation : public ColorOperation<T> {
   // 1 / the texture's mean grain, so the grain shades a wash about its
   // colour (darker rims, lighter pools) instead of darkening all of it.
   double grainScale = 1.0;
+
+ private:
+  // The stroke colour's terms of DrawPixel, set by SetColor.
+  struct ColorTerms {
+    bool ready = false;
+    int colors = 0;
+    double mean = 0.0;
+    double offset[5] = {};  // each colour less the mean
+    int64_t alpha = 0;
+    double coverage = 0.0;  // alpha / full
+  };
+  ColorTerms colorTerms_;
+  // A sampled pixel of the polygon being drawn, its paint still to lay.
+  struct PendingPixel {
+    T* out;
+    const T* paper;
+    double alpha;  // the texture sample's, 0..32768
+    double grain;
+  };
+  std::vector<PendingPixel> pending_;  // its first pendingCount_ in use
+  size_t pendingCount_ = 0;
+  void PaintPending();
+  // 8-bit paper: k and the alpha factor of every paper value, for the paper
+  // amount they were worked out for.
+  std::vector<double> paperTerms_;
+  double paperTermsAmount_ = 0.0;
 };
 
 // Replaces out with count operations on target over paper. Variant i uses
@@ -43,6 +79,11 @@ template <typename T>
 void BuildWatercolorOperations(Image<T>& target, const SingleChannelImage<T>& paper, RasterOperationList& out,
                                int count, float size, double pressure, double paperAmount, int seed,
                                const BrushImageList& images);
+
+// Whether DrawSpan may use its AVX2 kernel where the processor has one
+// (the default); returns the previous setting. Both kernels paint the same
+// bytes: tests compare them.
+bool SetWatercolorWideSpans(bool enabled);
 
 extern template class WatercolorOperation<unsigned char>;
 extern template class WatercolorOperation<unsigned short>;

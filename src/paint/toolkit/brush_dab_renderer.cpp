@@ -31,7 +31,8 @@ void BrushDabRasterizer<T>::FillTriangleEven(const ColorOperation<T>& op, const 
                                              Point* texturePoints) {
   scan_detail::ScanConvertPolygon(polygon.first, texturePoints, polygon.count, clip, false,
                                   [&](int32_t y, int32_t x0, int32_t x1, int64_t u, int64_t v, int64_t su,
-                                      int64_t sv) { DrawSpan(op, y, x0, x1, u, v, su, sv); });
+                                      int64_t sv) { GatherSpan(op, y, x0, x1, u, v, su, sv); });
+  PaintPending(op);
 }
 
 template <typename T>
@@ -39,12 +40,37 @@ void BrushDabRasterizer<T>::FillTriangleOdd(const ColorOperation<T>& op, const S
                                             Point* texturePoints) {
   scan_detail::ScanConvertPolygon(polygon.first, texturePoints, polygon.count, clip, true,
                                   [&](int32_t y, int32_t x0, int32_t x1, int64_t u, int64_t v, int64_t su,
-                                      int64_t sv) { DrawSpan(op, y, x0, x1, u, v, su, sv); });
+                                      int64_t sv) { GatherSpan(op, y, x0, x1, u, v, su, sv); });
+  PaintPending(op);
 }
 
 template <typename T>
 void BrushDabRasterizer<T>::DrawSpan(const ColorOperation<T>& op, int32_t y, int32_t xBegin, int32_t xEnd,
                                      int64_t u, int64_t v, int64_t su, int64_t sv) {
+  GatherSpan(op, y, xBegin, xEnd, u, v, su, sv);
+  PaintPending(op);
+}
+
+template <typename T>
+void BrushDabRasterizer<T>::PaintPending(const ColorOperation<T>& op) {
+  for (size_t i = 0; i < pendingCount_; ++i) {
+    const PendingPixel& p = pending_[i];
+    paint_detail::CompositePaint(p.tile, tile_.format, op.color, p.paint, p.height, p.coverage, p.relief,
+                                 relief_.format);
+  }
+  pendingCount_ = 0;
+}
+
+template <typename T>
+void BrushDabRasterizer<T>::GatherSpan(const ColorOperation<T>& op, int32_t y, int32_t xBegin, int32_t xEnd,
+                                       int64_t u, int64_t v, int64_t su, int64_t sv) {
+  if (xBegin >= xEnd) return;
+  const size_t length = size_t(int64_t(xEnd) - xBegin);
+  if (pendingCount_ + length > pending_.size()) {
+    PaintPending(op);
+    if (length > pending_.size()) pending_.resize(std::max<size_t>(length, 4096));
+  }
+  PendingPixel* next = pending_.data() + pendingCount_;
   const Image<unsigned short>& texture = *op.texture;
   const Rect& tr = texture.GetRect();
   // Dab positions stay within the second-last column and row; the clamp only
@@ -66,9 +92,11 @@ void BrushDabRasterizer<T>::DrawSpan(const ColorOperation<T>& op, int32_t y, int
     auto sample = [&](int c) { return (w00 * p00[c] + w01 * p01[c] + w10 * p10[c] + w11 * p11[c]) >> 16; };
     const int64_t coverage = sample(coverageIndex);
     if (coverage == 0) continue;
-    paint_detail::CompositePaint(d, tile_.format, op.color, sample(paintIndex), sample(heightIndex), coverage, e,
-                                 relief_.format);
+    __builtin_prefetch(d, 1);
+    __builtin_prefetch(e, 1);
+    *next++ = PendingPixel{d, e, sample(paintIndex), sample(heightIndex), coverage};
   }
+  pendingCount_ = size_t(next - pending_.data());
 }
 
 DabCells::DabCells(const Rect& area, int side)

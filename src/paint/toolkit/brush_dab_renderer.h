@@ -33,8 +33,23 @@ class BrushDabRasterizer {
   std::vector<Point> cornerTexture;
 
  private:
+  // A covered pixel of the polygon being drawn, its samples taken and its
+  // paint still to lay: the layers are far larger than the caches, so their
+  // lines are fetched while the rest of the polygon is sampled.
+  struct PendingPixel {
+    T* tile;
+    unsigned short* relief;
+    int64_t paint, height, coverage;
+  };
+  void GatherSpan(const ColorOperation<T>& op, int32_t y, int32_t xBegin, int32_t xEnd, int64_t u, int64_t v,
+                  int64_t su, int64_t sv);
+  // Lays the pending pixels in the order they were sampled.
+  void PaintPending(const ColorOperation<T>& op);
+
   Image<T>& tile_;
   Image<unsigned short>& relief_;
+  std::vector<PendingPixel> pending_;  // its first pendingCount_ in use
+  size_t pendingCount_ = 0;
 };
 
 // Draws every dab whose mapped start centre lies in bounds, dab n with

@@ -20,14 +20,9 @@ void FillStripTriangle(StrokeRasterizer& r, IRasterizerOperation& op, const Stro
       polygon.first, texturePoints, polygon.count, r.clip, odd,
       [&](int32_t y, int32_t xBegin, int32_t xEnd, int64_t u, int64_t v, int64_t su, int64_t sv) {
         r.currentY = y;
-        Point pixel{xBegin, y};
-        for (; pixel.x < xEnd; ++pixel.x) {
-          const Point texture{int32_t(u), int32_t(v)};
-          op.DrawPixel(texture, pixel);
-          u += su;
-          v += sv;
-        }
+        op.DrawSpan(y, xBegin, xEnd, u, v, su, sv);
       });
+  op.FinishPolygon();
 }
 
 }  // namespace

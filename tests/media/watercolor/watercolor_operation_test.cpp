@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "image/random_generator.h"
 #include "media/watercolor/watercolor_operation.h"
 
 namespace {
@@ -125,6 +126,89 @@ TEST(WatercolorOperationColorTest, APremultipliedColourIsStoredStraightAtSixteen
     op.SetColor(colour);
     EXPECT_EQ(int(op.strokeColor.data[0]), r.stored) << r.red << " at " << r.alpha;
   }
+}
+
+// Runs of pixels painted through DrawSpan, with or without the wide kernel,
+// against DrawPixel on each pixel: the same bytes, for textures with bare
+// texels, paper of every value, colours with and without alpha, runs that
+// leave the texture (clamped) and runs over pixels already painted in the
+// same polygon.
+template <typename T>
+void ExpectSpansPaintAsPixels(double paperAmount, double grainScale, unsigned seed) {
+  const Rect area(-3, 5, 37, 29);
+  RandomGenerator random{int(seed)};
+  const auto next = [&random](int64_t top) { return int64_t(random.NextDouble(0.0, double(top) + 0.999)); };
+  Image<T> start(PixelFormat(kColorModelRGB, 3, true, 0, 1), area);
+  SingleChannelImage<T> paper(area);
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x) {
+      T* p = start.PixelAddress(x, y);
+      p[3] = T(next(kFull<T>));
+      for (int c = 0; c < 3; ++c) p[c] = T(next(p[3]));
+      *paper.PixelAddress(x, y) = T(next(kFull<T>));
+    }
+  auto texture =
+      std::make_shared<Image<unsigned short>>(PixelFormat(kColorModelGray, 1, true, 0, 1), Rect(0, 0, 9, 7));
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 9; ++x) {
+      unsigned short* t = texture->PixelAddress(x, y);
+      t[1] = next(3) == 0 ? 0 : (unsigned short)next(32768);
+      t[0] = (unsigned short)next(t[1]);
+    }
+  struct Run {
+    int32_t y, xBegin, xEnd;
+    int64_t u, v, su, sv;
+  };
+  const Run runs[] = {
+      {5, -3, 37, 0, 0, 15000, 9000},            // the whole row across the texture
+      {6, 0, 11, -200000, 80000, 70000, 3000},   // starting left of the texture
+      {6, 4, 9, 300000, 200000, -40000, 1000},   // over pixels of the run before
+      {28, 30, 37, 580000, 450000, 9000, 9000},  // running off the far corner
+      {17, 1, 2, 32768, 32768, 0, 0},            // a single pixel
+  };
+  Pixel<T> colour(PixelFormat(kColorModelRGB, 3, true, 0, 1));
+  Image<T> expected(start.format, area);
+  for (int wide = -1; wide <= 1; ++wide) {
+    Image<T> target(start.format, area);
+    target.CopyFrom(start, area);
+    WatercolorOperation<T> op(target, paper);
+    op.texture = texture;
+    op.sample = Pixel<unsigned short>(texture->format);
+    op.paperAmount = paperAmount;
+    op.grainScale = grainScale;
+    RandomGenerator colours(int(seed) + 1);
+    const bool previous = SetWatercolorWideSpans(wide == 1);
+    for (int stroke = 0; stroke < 3; ++stroke) {
+      colour.data[3] = T(stroke == 1 ? kFull<T> : int64_t(colours.NextDouble(1.0, double(kFull<T>))));
+      for (int c = 0; c < 3; ++c) colour.data[c] = T(colours.NextDouble(0.0, double(colour.data[3])));
+      op.SetColor(colour);
+      for (const Run& r : runs) {
+        if (wide < 0)
+          op.IRasterizerOperation::DrawSpan(r.y, r.xBegin, r.xEnd, r.u, r.v, r.su, r.sv);
+        else
+          op.DrawSpan(r.y, r.xBegin, r.xEnd, r.u, r.v, r.su, r.sv);
+      }
+      op.FinishPolygon();
+    }
+    SetWatercolorWideSpans(previous);
+    if (wide < 0) {
+      expected.CopyFrom(target, area);
+      continue;
+    }
+    for (int y = area.top; y < area.bottom; ++y)
+      ASSERT_EQ(std::memcmp(target.PixelAddress(area.left, y), expected.PixelAddress(area.left, y),
+                            size_t(area.Width()) * 4 * sizeof(T)),
+                0)
+          << "row " << y << (wide ? " wide" : " scalar") << " paper " << paperAmount << " grain " << grainScale;
+  }
+}
+
+TYPED_TEST(WatercolorOperationTest, SpansPaintTheBytesOfSinglePixels) {
+  const struct {
+    double paperAmount, grainScale;
+    unsigned seed;
+  } cases[] = {{0.0, 1.0, 1}, {0.37, 1.0, 2}, {1.0, 1.0, 3}, {0.61, 1.7, 4}, {0.25, 0.8, 5}};
+  for (const auto& c : cases) ExpectSpansPaintAsPixels<TypeParam>(c.paperAmount, c.grainScale, c.seed);
 }
 
 // White brushes told apart by their alpha: the texture value equals the

@@ -237,7 +237,7 @@ class MediumTileTaskFrame : public TileRenderStageTask<T> {
     }
 
     // No paper chosen, or one that never loaded: a flat tile of 0.
-    // Over the layers, with the levels of the whole working rectangle.
+    // Over the layers, with the levels of the whole canvas.
     const Rect paperRect = tile_task_detail::RendererReadsPaper<Medium>::value
                                ? layerRect
                                : layerRect.Intersected(tile->GetRect().Inflated(1));
@@ -245,7 +245,7 @@ class MediumTileTaskFrame : public TileRenderStageTask<T> {
     std::shared_ptr<Image<unsigned char>> canvas;
     const std::shared_ptr<SingleChannelImage<unsigned char>>& scaledPaper = tile_task_detail::ScaledPaper(*data);
     if (GetIntParameter(params, Code::CVpt) != Code::CVp0 && scaledPaper) canvas = CanvasImageView(scaledPaper);
-    FillCanvasTile<T>(canvas, canvasTile, workRect, abort, &paperRange);
+    FillCanvasTile<T>(canvas, canvasTile, abort, &paperRange);
 
     using Call = MediumTileCall<T, Data>;
     constexpr bool kPrepares = tile_task_detail::HasPrepare<Medium, Call>::value;

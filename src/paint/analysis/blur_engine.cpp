@@ -45,8 +45,8 @@ int ClampToInt(int64_t v) { return int(std::clamp<int64_t>(v, INT_MIN, INT_MAX))
 }  // namespace
 
 Rect BlurPlan::ProcessingRect(const Rect& imageRect) const {
-  const int64_t dx = int64_t(interpX.Width() / 2 + residualX.length / 2) * preX.factor;
-  const int64_t dy = int64_t(interpY.Width() / 2 + residualY.length / 2) * preY.factor;
+  const int64_t dx = int64_t(interpX.Width() / 2 + residualX.length / 2 + 1) * preX.factor + preX.Radius();
+  const int64_t dy = int64_t(interpY.Width() / 2 + residualY.length / 2 + 1) * preY.factor + preY.Radius();
   const Rect grown(ClampToInt(bounds.left - dx), ClampToInt(bounds.top - dy),
                    ClampToInt(bounds.right + dx), ClampToInt(bounds.bottom + dy));
   return grown.Intersected(imageRect);

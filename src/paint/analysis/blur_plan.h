@@ -101,8 +101,11 @@ class BlurPlan {
                    AbortTester* abort, ProgressUpdateSink* progress,
                    BlurRounding rounding = BlurRounding::kHalfUpClamped) const;
 
-  // bounds grown by what the interpolation and residual kernels reach,
-  // clipped to the image.
+  // bounds grown by what the interpolation and residual kernels reach, one
+  // reduced sample more for the grid's rounding and the decimation kernel's
+  // reach, clipped to the image: every reduced sample a bounds pixel uses is
+  // then made from the image, never from an edge extended here, so bounds
+  // cut from a larger image get that image's values.
   Rect ProcessingRect(const Rect& imageRect) const;
 };
 

@@ -59,22 +59,18 @@ double PrepareCanvasTexture(const std::shared_ptr<Image<unsigned char>>& paper,
 
 namespace {
 
-// The lowest and highest canvas values under area, the canvas repeated from
-// its origin: no more than one period of rows and columns is read.
-std::pair<int, int> CanvasLevels(const Image<unsigned char>& canvas, const Rect& area, int lowest) {
+// The lowest and highest values of the whole canvas, one period of the
+// repeated paper. Stops once both ends of the 8-bit range are seen, which a
+// paper with full contrast reaches within its first rows.
+std::pair<int, int> CanvasLevels(const Image<unsigned char>& canvas) {
   const Rect c = canvas.GetRect();
-  const int w = c.Width(), h = c.Height();
-  const int rows = int(std::min<int64_t>(area.Height(), h));
-  const int columns = int(std::min<int64_t>(area.Width(), w));
-  int highest = 0;
-  for (int i = 0; i < rows; ++i) {
-    const unsigned char* canvasRow = canvas.PixelAddress(c.left, c.top + PositiveModulo(area.top + i - c.top, h));
-    int column = PositiveModulo(area.left - c.left, w);
-    for (int j = 0; j < columns; ++j) {
-      const int v = canvasRow[ptrdiff_t(column) * canvas.pixelStride];
+  int lowest = 255, highest = 0;
+  for (int y = c.top; y < c.bottom && (lowest > 0 || highest < 255); ++y) {
+    const unsigned char* row = canvas.PixelAddress(c.left, y);
+    for (int x = 0; x < c.Width(); ++x) {
+      const int v = row[ptrdiff_t(x) * canvas.pixelStride];
       lowest = std::min(lowest, v);
       highest = std::max(highest, v);
-      if (++column == w) column = 0;
     }
   }
   return {lowest, highest};
@@ -85,12 +81,6 @@ std::pair<int, int> CanvasLevels(const Image<unsigned char>& canvas, const Rect&
 template <typename T>
 void FillCanvasTile(const std::shared_ptr<Image<unsigned char>>& canvas, SingleChannelImage<T>& tile,
                     AbortTester* abort, ProgressUpdateSink* progress) {
-  FillCanvasTile(canvas, tile, tile.GetRect(), abort, progress);
-}
-
-template <typename T>
-void FillCanvasTile(const std::shared_ptr<Image<unsigned char>>& canvas, SingleChannelImage<T>& tile,
-                    const Rect& levelArea, AbortTester* abort, ProgressUpdateSink* progress) {
   const Rect area = tile.GetRect();
   if (area.IsEmpty()) return;
   const double rows = area.Height();
@@ -117,7 +107,7 @@ void FillCanvasTile(const std::shared_ptr<Image<unsigned char>>& canvas, SingleC
     }
     if (progress) progress->SetProgress(0.5 * (y - area.top + 1) / rows);
   }
-  auto [lowest, highest] = CanvasLevels(*canvas, levelArea.IsEmpty() ? area : levelArea, FullScale<T>());
+  auto [lowest, highest] = CanvasLevels(*canvas);
   if (highest == 0) highest = 1;
 
   // No floor under the low values: cutting them to 0 made a step wherever
@@ -138,10 +128,4 @@ template void FillCanvasTile<unsigned char>(const std::shared_ptr<Image<unsigned
                                             SingleChannelImage<unsigned char>&, AbortTester*, ProgressUpdateSink*);
 template void FillCanvasTile<unsigned short>(const std::shared_ptr<Image<unsigned char>>&,
                                              SingleChannelImage<unsigned short>&, AbortTester*,
-                                             ProgressUpdateSink*);
-template void FillCanvasTile<unsigned char>(const std::shared_ptr<Image<unsigned char>>&,
-                                            SingleChannelImage<unsigned char>&, const Rect&, AbortTester*,
-                                            ProgressUpdateSink*);
-template void FillCanvasTile<unsigned short>(const std::shared_ptr<Image<unsigned char>>&,
-                                             SingleChannelImage<unsigned short>&, const Rect&, AbortTester*,
                                              ProgressUpdateSink*);

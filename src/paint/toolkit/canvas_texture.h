@@ -1,6 +1,6 @@
 // The paper structure under every medium: the loaded paper scaled once per
 // render to the document and view (the canvas), then laid repeating over
-// each tile and normalised by that tile's own range into a relief mask.
+// each tile and normalised by the whole canvas's range into a relief mask.
 //
 // The canvas is always 8-bit, one channel; canvas tiles are one channel of
 // the pipeline's T, 0..255 or 0..32768. Without a paper (a failed load the
@@ -27,14 +27,11 @@ double PrepareCanvasTexture(const std::shared_ptr<Image<unsigned char>>& paper,
 
 // Fills the tile with the canvas repeated from the canvas origin, then
 // normalises it to floor(full (v - min) / max), so the paper's grain stays
-// continuous down to its lowest value. Polls the abort tester at every row
-// start and reports each of the two passes into its half of the sink (both
-// may be null).
+// continuous down to its lowest value. min and max are those of the whole
+// canvas, never of the part under the tile: every tile holds the values the
+// whole picture has there, however the picture is cut. Polls the abort
+// tester at every row start and reports each of the two passes into its half
+// of the sink (both may be null).
 template <typename T>
 void FillCanvasTile(const std::shared_ptr<Image<unsigned char>>& canvas, SingleChannelImage<T>& tile,
                     AbortTester* abort, ProgressUpdateSink* progress);
-// The same with min and max taken over levelArea (which holds the tile), so
-// a tile cut smaller keeps the levels of the area it stands for.
-template <typename T>
-void FillCanvasTile(const std::shared_ptr<Image<unsigned char>>& canvas, SingleChannelImage<T>& tile,
-                    const Rect& levelArea, AbortTester* abort, ProgressUpdateSink* progress);

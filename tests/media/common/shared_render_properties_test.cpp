@@ -21,23 +21,19 @@ namespace {
 struct MediumSource {
   const char* name;
   MediumRenderRow (*make)();
-  // Whether its cuts also agree with the canvas on: the paper grain follows
-  // the picture. Paint's 16-bit relief, impasto's, pastel's and the sketch's
-  // canvas still depend on where a piece starts.
-  bool canvasCutsAgree;
 };
 
 const MediumSource kMedia[] = {
-    {"paint", &PaintRenderRow, false},
-    {"impasto", &ImpastoRenderRow, false},
-    {"pastel", &PastelRenderRow, false},
-    {"sketch", &SketchRenderRow, false},
-    {"ink", &InkRenderRow, true},
-    {"colorpencil", &ColorPencilRenderRow, true},
-    {"comics", &ComicsRenderRow, true},
-    {"watercolor", &WatercolorRenderRow, true},
-    {"pointillism", &PointillismRenderRow, true},
-    {"stylize", &StylizeRenderRow, true},
+    {"paint", &PaintRenderRow},
+    {"impasto", &ImpastoRenderRow},
+    {"pastel", &PastelRenderRow},
+    {"sketch", &SketchRenderRow},
+    {"ink", &InkRenderRow},
+    {"colorpencil", &ColorPencilRenderRow},
+    {"comics", &ComicsRenderRow},
+    {"watercolor", &WatercolorRenderRow},
+    {"pointillism", &PointillismRenderRow},
+    {"stylize", &StylizeRenderRow},
 };
 
 // Built on first use: the rows read the schema's defaults, which exist only
@@ -167,7 +163,6 @@ TEST_P(SharedRenderPropertiesTest, CutsLeaveNoSeamsWithTheCanvasOff) {
 }
 
 TEST_P(SharedRenderPropertiesTest, CutsLeaveNoSeamsWithTheCanvasOn) {
-  if (!std::get<0>(GetParam()).canvasCutsAgree) GTEST_SKIP() << "the canvas still follows the piece";
   if (EightBits())
     ExpectNoSeams<unsigned char>(Row().seams, true);
   else

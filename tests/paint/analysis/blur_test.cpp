@@ -544,6 +544,40 @@ TEST(BlurTest, ResultsAreIdenticalAcrossRunsAndThreads) {
       ASSERT_EQ(std::memcmp(result->PixelAddress(r.left, y), reference->PixelAddress(r.left, y), rowBytes), 0);
 }
 
+// A piece blurred with bounds of its own, over the picture around it as far
+// as the blur reads, gets the values the whole picture's blur has there: the
+// reduced samples its edges reach are made from the picture, never from an
+// edge extended at the piece.
+template <typename T>
+void ExpectPiecesMatchTheWhole(double full) {
+  const Rect whole(0, 0, 700, 600);
+  Image<T> picture(PixelFormat(kColorModelGray, 1, false, 1, 1), whole);
+  std::mt19937 rng(12345);
+  for (int y = whole.top; y < whole.bottom; ++y)
+    for (int x = whole.left; x < whole.right; ++x)
+      picture.PixelAddress(x, y)[0] = T(std::uniform_int_distribution<int>(0, int(full))(rng));
+  const Rect pieces[] = {Rect(200, 150, 420, 371), Rect(201, 157, 333, 300), Rect(250, 200, 480, 415)};
+  for (const float sigma : {2.75f, 2.8f, 3.2f, 4.5f, 6.0f, 8.5f}) {
+    Image<T> reference(picture.format, whole);
+    reference.CopyFrom(picture);
+    BlurImage<T>(reference, whole, sigma, sigma, 1, nullptr, nullptr, 0, 1);
+    for (const Rect& piece : pieces) {
+      Image<T> part(picture.format, piece.Inflated(BlurSupportRadius(sigma)).Intersected(whole));
+      part.CopyFrom(picture);
+      BlurImage<T>(part, piece, sigma, sigma, 1, nullptr, nullptr, 0, 1);
+      for (int y = piece.top; y < piece.bottom; ++y)
+        for (int x = piece.left; x < piece.right; ++x)
+          ASSERT_EQ(part.PixelAddress(x, y)[0], reference.PixelAddress(x, y)[0])
+              << "sigma " << sigma << " at " << x << "," << y;
+    }
+  }
+}
+
+TEST(BlurTest, APieceGetsTheWholePicturesValues) {
+  ExpectPiecesMatchTheWhole<unsigned short>(32768);
+  ExpectPiecesMatchTheWhole<unsigned char>(255);
+}
+
 TEST(BlurTest, HostileSigmasNeitherHangNorMisbehave) {
   const Rect r(0, 0, 8, 6);
   const auto original = MakeRgb(r, PixelFormat::RGB(), [](int x, int y, int c) { return 40 + (x * 13 + y * 7 + c) % 100; });

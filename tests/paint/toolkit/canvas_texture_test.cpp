@@ -104,7 +104,7 @@ TEST(CanvasTextureTest, HostileScalesAndHugeCanvasesAreRefusedSoundly) {
   EXPECT_EQ(canvas->GetRect(), Rect(0, 0, 2621, 2621));                             // f = 1024 / 400
 }
 
-TEST(CanvasTextureTest, TileNormalisesByItsOwnMinimumAndMaximum) {
+TEST(CanvasTextureTest, TilesNormaliseByTheWholeCanvasRange) {
   // One canvas row holding 100..200: divided by the maximum, not the range.
   std::vector<int> row;
   for (int v = 100; v <= 200; ++v) row.push_back(v);
@@ -120,11 +120,11 @@ TEST(CanvasTextureTest, TileNormalisesByItsOwnMinimumAndMaximum) {
     EXPECT_EQ(tile16.At(c.value - 100, 1), c.word) << c.value;
   }
 
-  // A tile that sees only part of the canvas has its own range.
+  // A tile that sees only part of the canvas keeps the canvas's levels.
   SingleChannelImage<unsigned char> part(Rect(50, 0, 61, 1));
   FillCanvasTile(canvas, part, nullptr, nullptr);
-  EXPECT_EQ(part.At(60, 0), 15);  // 255 x 10 / 160
-  EXPECT_EQ(part.At(50, 0), 0);
+  EXPECT_EQ(part.At(50, 0), 63);  // 255 x 50 / 200
+  EXPECT_EQ(part.At(60, 0), 76);  // 255 x 60 / 200
 
   const auto zeros = Canvas({{0, 0}, {0, 0}});
   SingleChannelImage<unsigned short> flat(Rect(0, 0, 5, 5));
@@ -133,9 +133,10 @@ TEST(CanvasTextureTest, TileNormalisesByItsOwnMinimumAndMaximum) {
     for (int x = 0; x < 5; ++x) EXPECT_EQ(flat.At(x, y), 0);
 }
 
-// A tile cut from a larger area takes that area's levels: it holds the
-// area's own tile's values, wherever it sits and however the area wraps.
-TEST(CanvasTextureTest, ATileTakesTheLevelsOfTheAreaItStandsFor) {
+// A tile cut from a larger area holds the area's own values there, wherever
+// it sits, however the area wraps and whether or not either one sees the
+// canvas's extremes: the cut never shows in the paper.
+TEST(CanvasTextureTest, ATileHoldsTheValuesOfAnyAreaAroundIt) {
   std::vector<std::vector<int>> rows(7, std::vector<int>(9));
   for (int y = 0; y < 7; ++y)
     for (int x = 0; x < 9; ++x) rows[size_t(y)][size_t(x)] = 20 + (x * 37 + y * 53) % 200;
@@ -158,19 +159,19 @@ TEST(CanvasTextureTest, ATileTakesTheLevelsOfTheAreaItStandsFor) {
     SingleChannelImage<unsigned short> whole16(c.area), cut16(c.tile);
     FillCanvasTile(canvas, whole8, nullptr, nullptr);
     FillCanvasTile(canvas, whole16, nullptr, nullptr);
-    FillCanvasTile(canvas, cut8, c.area, nullptr, nullptr);
-    FillCanvasTile(canvas, cut16, c.area, nullptr, nullptr);
+    FillCanvasTile(canvas, cut8, nullptr, nullptr);
+    FillCanvasTile(canvas, cut16, nullptr, nullptr);
     for (int y = c.tile.top; y < c.tile.bottom; ++y)
       for (int x = c.tile.left; x < c.tile.right; ++x) {
         EXPECT_EQ(cut8.At(x, y), whole8.At(x, y)) << x << "," << y;
         EXPECT_EQ(cut16.At(x, y), whole16.At(x, y)) << x << "," << y;
       }
   }
-  // Without an area, the tile's own levels, as before.
-  SingleChannelImage<unsigned char> own(Rect(3, 2, 5, 3)), unbounded(Rect(3, 2, 5, 3));
-  FillCanvasTile(canvas, own, nullptr, nullptr);
-  FillCanvasTile(canvas, unbounded, Rect(), nullptr, nullptr);
-  for (int x = 3; x < 5; ++x) EXPECT_EQ(unbounded.At(x, 2), own.At(x, 2));
+  // The canvas's extremes map to 0 and full, wherever the tile lies.
+  SingleChannelImage<unsigned short> any(Rect(2, 1, 6, 4));
+  FillCanvasTile(canvas, any, nullptr, nullptr);
+  const int v = rows[2][3];
+  EXPECT_EQ(any.At(3, 2), 32768 * (v - 5) / 250);
 }
 
 // Low paper values keep their steps: a floor under them would put a jump

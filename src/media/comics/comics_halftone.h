@@ -6,7 +6,8 @@
 //
 // Shared rules: "full" is 255 (8-bit) or 32768 (16-bit); the layer has three
 // colour samples (the first three colour positions are screened) and alpha;
-// every working image is over the layer's rectangle and freed on return.
+// every working image is over the layer's rectangle (the colour dots only
+// over bands of its rows) and freed on return.
 // Abort is polled at row starts (RenderAbortException), out of memory leaves
 // as std::bad_alloc. Tiles call the passes at once on their own layers.
 #pragma once

@@ -278,7 +278,7 @@ void StylizeStrokeRenderer<T, U>::DrawPenStrokes(const RenderContext<T>& context
 template <typename T, typename U>
 void StylizeStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const StrokeSettings& settings,
                                          Image<T>& layer, const Image<T>& source, const StylizePipelineData<T>& data,
-                                         ProgressUpdateSink* progress) const {
+                                         ProgressUpdateSink* progress, const Rect* drawn) const {
   if (layer.Width() <= 2 || layer.Height() <= 2) return;
   NullProgressSink silent;
   ProgressUpdateSink& sink = progress ? *progress : silent;
@@ -287,7 +287,8 @@ void StylizeStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const 
   if (lineArt)
     ShadeLineArt(layer, source, settings, GetStringParameter(*context.parameters, STec), context.abortTester, &sink);
 
-  const Rect rect = layer.GetRect();
+  const Rect rect = drawn ? layer.GetRect().Intersected(*drawn) : layer.GetRect();
+  if (rect.IsEmpty()) return;
   Image<T> pen(layer.format, rect);
   Pixel<T> clear(layer.format);
   clear.Fill(T(0));

@@ -61,10 +61,14 @@ class StylizeStrokeRenderer {
   };
 
   // layer: the tile grown by the margin, with alpha; source: the render's
-  // input (the line-art shading reads it over the whole layer). A layer of 2
-  // pixels or less across is left as it is.
+  // input (the line-art shading reads it over the whole layer). The pen work
+  // is drawn and laid over the part of the layer inside `drawn` (the whole
+  // layer when null): a pen pixel never depends on what is drawn around it,
+  // so a tile needs its pen layer only where its finishing reads. A layer of
+  // 2 pixels or less across is left as it is.
   void Render(const RenderContext<T>& context, const StrokeSettings& settings, Image<T>& layer,
-              const Image<T>& source, const StylizePipelineData<T>& data, ProgressUpdateSink* progress) const;
+              const Image<T>& source, const StylizePipelineData<T>& data, ProgressUpdateSink* progress,
+              const Rect* drawn = nullptr) const;
 
   // Every stroke of the list into the layer, stroke j with the j-th style
   // amount of the seed's sequence.

@@ -41,9 +41,15 @@ struct StylizeTileMedium : StylizeTraits {
     ThrowForResult(segmenter->Segment(layer, abort, &segmenting));
   }
 
+  // How far past the tile the pen work is drawn: the finishing reads one
+  // pixel around it.
+  static constexpr int kPenHalo = 2;
+
   template <typename T>
   static void Render(MediumTileCall<T, Data<T>>& call) {
-    call.renderer->Render(call.context, call.settings, *call.strokeLayer, call.source, call.data, &call.progress);
+    const Rect drawn = call.tile.GetRect().Inflated(kPenHalo);
+    call.renderer->Render(call.context, call.settings, *call.strokeLayer, call.source, call.data, &call.progress,
+                          &drawn);
   }
 };
 

@@ -165,10 +165,12 @@ void AddHalftoneScreen(Image<T>& dots, const Image<T>& sampled, int sampleIndex,
 template <typename T>
 void RenderMonochromeHalftone(Image<T>& layer, const SingleChannelImage<unsigned short>& luminance,
                               const Image<T>& source, double cellSize, float threshold,
-                              const RenderContext<T>& context, AbortTester* abort, ProgressUpdateSink* progress) {
+                              const RenderContext<T>& context, AbortTester* abort, ProgressUpdateSink* progress,
+                              const Rect* toneArea) {
   if (threshold == 0.0f) return;
-  const Rect area = layer.GetRect();
-  if (area.IsEmpty() || !(cellSize > 0.0)) return;
+  const Rect area = toneArea ? *toneArea : layer.GetRect();
+  const Rect layerRect = layer.GetRect();
+  if (area.IsEmpty() || layerRect.IsEmpty() || !(cellSize > 0.0)) return;
   constexpr int full = int(kChannelFull<T>);
   NullProgressSink silent;
   ProgressUpdateSink* sink = progress ? progress : &silent;
@@ -206,20 +208,20 @@ void RenderMonochromeHalftone(Image<T>& layer, const SingleChannelImage<unsigned
     plan.Apply<T>(toneImage, abort, &blurRange, 0.0, 1.0);
   }
 
-  layer.FillRect(BlackPixel<T>(layer.format), area);
+  layer.FillRect(BlackPixel<T>(layer.format), layerRect);
 
   const Screen screen{std::cos(double(kMonochromeScreenAngle)), std::sin(double(kMonochromeScreenAngle)), cellSize,
                       HalftoneEdgeWidth(context.parameters ? *context.parameters : ParameterMap())};
   const int screened = ScreenedSamples(layer.format);
   const int first = layer.format.FirstColorIndex();
-  const int64_t rows = area.Height();
+  const int64_t rows = layerRect.Height();
   const bool drawDots = cellSize >= kSmallestDrawnCell;
   std::optional<DotInkShares> shares;
   if (!drawDots) shares.emplace(screen.edge);
-  for (int y = area.top; y < area.bottom; ++y) {
+  for (int y = layerRect.top; y < layerRect.bottom; ++y) {
     if (abort) abort->ThrowIfAborted();
-    T* pixel = layer.PixelAddress(area.left, y);
-    for (int x = area.left; x < area.right; ++x, pixel += layer.pixelStride) {
+    T* pixel = layer.PixelAddress(layerRect.left, y);
+    for (int x = layerRect.left; x < layerRect.right; ++x, pixel += layer.pixelStride) {
       if (!drawDots) {
         const int ink = int(T(double(full) * shares->At(1.0 - double(toneImage.At(x, y)) / double(full))));
         for (int c = 0; c < screened; ++c) SaturatingAdd(pixel[first + c], ink);
@@ -233,13 +235,13 @@ void RenderMonochromeHalftone(Image<T>& layer, const SingleChannelImage<unsigned
       const int ink = screen.Coverage<T>(S, d, full);
       for (int c = 0; c < screened; ++c) SaturatingAdd(pixel[first + c], ink);
     }
-    dotRange.SetProgress(double(y - area.top + 1) / double(rows));
+    dotRange.SetProgress(double(y - layerRect.top + 1) / double(rows));
   }
 
   // Ink was added as light on black: turn it into black on white paper.
-  for (int y = area.top; y < area.bottom; ++y) {
-    T* pixel = layer.PixelAddress(area.left, y);
-    for (int x = area.left; x < area.right; ++x, pixel += layer.pixelStride)
+  for (int y = layerRect.top; y < layerRect.bottom; ++y) {
+    T* pixel = layer.PixelAddress(layerRect.left, y);
+    for (int x = layerRect.left; x < layerRect.right; ++x, pixel += layer.pixelStride)
       for (int c = 0; c < layer.format.colorChannels; ++c) pixel[first + c] = T(full - pixel[first + c]);
   }
 }
@@ -316,12 +318,12 @@ template void AddHalftoneScreen<unsigned short>(Image<unsigned short>&, const Im
 template void RenderMonochromeHalftone<unsigned char>(Image<unsigned char>&, const SingleChannelImage<unsigned short>&,
                                                       const Image<unsigned char>&, double, float,
                                                       const RenderContext<unsigned char>&, AbortTester*,
-                                                      ProgressUpdateSink*);
+                                                      ProgressUpdateSink*, const Rect*);
 template void RenderMonochromeHalftone<unsigned short>(Image<unsigned short>&,
                                                        const SingleChannelImage<unsigned short>&,
                                                        const Image<unsigned short>&, double, float,
                                                        const RenderContext<unsigned short>&, AbortTester*,
-                                                       ProgressUpdateSink*);
+                                                       ProgressUpdateSink*, const Rect*);
 template void RenderColorHalftone<unsigned char>(Image<unsigned char>&, double, float,
                                                  const RenderContext<unsigned char>&, AbortTester*,
                                                  ProgressUpdateSink*);

@@ -1,7 +1,7 @@
-// The stylize tile task draws its pen work only a few pixels past its tile:
-// every tile gives the bytes of one whose pen work covers the whole working
-// rectangle, in colour and line art, with and without a painted area, in
-// both depths.
+// The stylize tile task draws its pen work, and in line art keeps its layer,
+// only a few pixels past its tile: every tile gives the bytes of one whose
+// layer and pen work cover the whole working rectangle, in colour and line
+// art, with and without a painted area, in both depths.
 #include <gtest/gtest.h>
 
 #include "image/sample_picture.h"
@@ -11,8 +11,10 @@
 
 namespace {
 
-// The same medium with its pen work over the whole layer.
+// The same medium with its layer and pen work over the whole working
+// rectangle.
 struct WholePenStylizeMedium : StylizeTileMedium {
+  static int LayerHaloFor(const StrokeSettings&) { return -1; }
   template <typename T>
   static void Render(MediumTileCall<T, Data<T>>& call) {
     call.renderer->Render(call.context, call.settings, *call.strokeLayer, call.source, call.data, &call.progress);

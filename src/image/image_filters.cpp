@@ -262,9 +262,14 @@ void SingleChannelImage<T>::SmoothAlongEdges(double threshold, AbortTester* abor
   const int width = r.Width();
   std::vector<T> kept(size_t(width) * 3);
   auto keptRow = [&](int y) { return kept.data() + size_t(((y % 3) + 3) % 3) * size_t(width); };
+  // Rows y - 2 .. y + 2 of the field as it was: kept copies up to row y,
+  // the field itself below it. Null where the row lies outside.
+  const T* rowAt[5] = {};
+  ptrdiff_t stepAt[5] = {};
   auto before = [&](int i, int j, int y) -> int {
-    if (!r.Contains(Point{i, j})) return outsideValue;
-    return j > y ? At(i, j) : keptRow(j)[i - r.left];
+    const int d = j - y + 2;
+    if (d < 0 || d > 4 || !rowAt[d] || i < r.left || i >= r.right) return outsideValue;
+    return rowAt[d][ptrdiff_t(i - r.left) * stepAt[d]];
   };
 
   auto sample = [&before](double u, double v, int y) -> int {
@@ -287,6 +292,12 @@ void SingleChannelImage<T>::SmoothAlongEdges(double threshold, AbortTester* abor
       const T* in = PixelAddress(r.left, y);
       T* out = keptRow(y);
       for (int i = 0; i < width; ++i, in += pixelStride) out[i] = *in;
+    }
+    for (int d = 0; d < 5; ++d) {
+      const int j = y + d - 2;
+      const bool inside = j >= r.top && j < r.bottom;
+      rowAt[d] = !inside ? nullptr : d <= 2 ? keptRow(j) : PixelAddress(r.left, j);
+      stepAt[d] = d <= 2 ? 1 : pixelStride;
     }
     const T* above = keptRow(y - 1);
     const T* own = keptRow(y);

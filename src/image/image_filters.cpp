@@ -256,17 +256,28 @@ void SingleChannelImage<T>::SmoothAlongEdges(double threshold, AbortTester* abor
   const Rect inner = r.Inflated(-1);
   // Every pixel reads the field as it was before the pass. Read in place, a
   // difference at the field's edge would ride along flat runs without end,
-  // and a field cut into tiles would not smooth as the whole does.
-  SingleChannelImage<T> before(r);
-  before.outsideValue = outsideValue;
-  before.CopyFrom(*this);
+  // and a field cut into tiles would not smooth as the whole does. A pixel
+  // reads at most one row above its own (two below, not yet written), so
+  // only the rows from two above down to its own are kept as they were.
+  const int width = r.Width();
+  std::vector<T> kept(size_t(width) * 3);
+  auto keptRow = [&](int y) { return kept.data() + size_t(((y % 3) + 3) % 3) * size_t(width); };
+  // Rows y - 2 .. y + 2 of the field as it was: kept copies up to row y,
+  // the field itself below it. Null where the row lies outside.
+  const T* rowAt[5] = {};
+  ptrdiff_t stepAt[5] = {};
+  auto before = [&](int i, int j, int y) -> int {
+    const int d = j - y + 2;
+    if (d < 0 || d > 4 || !rowAt[d] || i < r.left || i >= r.right) return outsideValue;
+    return rowAt[d][ptrdiff_t(i - r.left) * stepAt[d]];
+  };
 
-  auto sample = [&before](double u, double v) -> int {
+  auto sample = [&before](double u, double v, int y) -> int {
     const double fi = std::floor(u), fj = std::floor(v);
     const int i = int(fi), j = int(fj);
     const double fu = u - fi, fv = v - fj;
-    const int t00 = before.Get(i, j), t01 = before.Get(i, j + 1), t10 = before.Get(i + 1, j),
-              t11 = before.Get(i + 1, j + 1);
+    const int t00 = before(i, j, y), t01 = before(i, j + 1, y), t10 = before(i + 1, j, y),
+              t11 = before(i + 1, j + 1, y);
     if (t00 == t01 && t00 == t10 && t00 == t11) return t00;
     const double value = (t00 * (1 - fv) + t01 * fv) * (1 - fu) + (t10 * (1 - fv) + t11 * fv) * fu;
     return static_cast<T>(static_cast<int>(value));
@@ -277,11 +288,25 @@ void SingleChannelImage<T>::SmoothAlongEdges(double threshold, AbortTester* abor
   const int rows = r.Height();
   for (int y = r.top; y < r.bottom; ++y) {
     if (abort) abort->ThrowIfAborted();
+    {
+      const T* in = PixelAddress(r.left, y);
+      T* out = keptRow(y);
+      for (int i = 0; i < width; ++i, in += pixelStride) out[i] = *in;
+    }
+    for (int d = 0; d < 5; ++d) {
+      const int j = y + d - 2;
+      const bool inside = j >= r.top && j < r.bottom;
+      rowAt[d] = !inside ? nullptr : d <= 2 ? keptRow(j) : PixelAddress(r.left, j);
+      stepAt[d] = d <= 2 ? 1 : pixelStride;
+    }
+    const T* above = keptRow(y - 1);
+    const T* own = keptRow(y);
     for (int x = r.left; x < r.right; ++x) {
+      const int i = x - r.left;
       float strength = 0.0f;
       if (inner.Contains(Point{x, y})) {
-        const int dx = int(before.At(x + 1, y)) - int(before.At(x - 1, y));
-        const int dy = int(before.At(x, y + 1)) - int(before.At(x, y - 1));
+        const int dx = int(own[i + 1]) - int(own[i - 1]);
+        const int dy = int(At(x, y + 1)) - int(above[i]);
         gx = dx;
         gy = dy;
         const int64_t squared = int64_t(dx) * dx + int64_t(dy) * dy;
@@ -297,9 +322,9 @@ void SingleChannelImage<T>::SmoothAlongEdges(double threshold, AbortTester* abor
         gy /= length;
       }
       // One pixel to either side along the edge, across the gradient.
-      const int a = sample(x + gy, y - gx);
-      const int b = sample(x - gy, y + gx);
-      At(x, y) = static_cast<T>((a + int(before.At(x, y)) + b) / 3);
+      const int a = sample(x + gy, y - gx, y);
+      const int b = sample(x - gy, y + gx, y);
+      At(x, y) = static_cast<T>((a + int(own[i]) + b) / 3);
     }
     if (sink) sink->SetProgress(double(y - r.top + 1) / rows);
   }

@@ -400,3 +400,78 @@ TEST(SmoothAlongEdgesTest, APieceSmoothsAsTheWholeDoesInsideItsBorder) {
     EXPECT_EQ(differing, 0) << "threshold " << threshold;
   }
 }
+
+namespace {
+
+// The pass as a plain reading of a whole copy of the field made before it.
+template <typename T>
+void SmoothFromACopy(SingleChannelImage<T>& field, double threshold) {
+  constexpr double kFullScale = sizeof(T) == 1 ? 255.0 : 32768.0;
+  const float maxGradient = std::sqrt(float(2.0 * kFullScale * kFullScale));
+  const Rect r = field.GetRect();
+  SingleChannelImage<T> before(r);
+  before.outsideValue = field.outsideValue;
+  before.CopyFrom(field);
+  auto sample = [&](double u, double v) -> int {
+    const int i = int(std::floor(u)), j = int(std::floor(v));
+    const double fu = u - std::floor(u), fv = v - std::floor(v);
+    const int t00 = before.Get(i, j), t01 = before.Get(i, j + 1), t10 = before.Get(i + 1, j),
+              t11 = before.Get(i + 1, j + 1);
+    if (t00 == t01 && t00 == t10 && t00 == t11) return t00;
+    return T(int((t00 * (1 - fv) + t01 * fv) * (1 - fu) + (t10 * (1 - fv) + t11 * fv) * fu));
+  };
+  double gx = 0.0, gy = 0.0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) {
+      float strength = 0.0f;
+      if (r.Inflated(-1).Contains(Point{x, y})) {
+        const int dx = int(before.At(x + 1, y)) - int(before.At(x - 1, y));
+        const int dy = int(before.At(x, y + 1)) - int(before.At(x, y - 1));
+        gx = dx;
+        gy = dy;
+        strength = std::min(1.0f, std::sqrt(float(int64_t(dx) * dx + int64_t(dy) * dy)) / maxGradient);
+      }
+      if (strength < threshold) continue;
+      const double length = std::sqrt(gx * gx + gy * gy);
+      gx = length < 1e-10 ? 1.0 : gx / length;
+      gy = length < 1e-10 ? 0.0 : gy / length;
+      field.At(x, y) = T((sample(x + gy, y - gx) + int(before.At(x, y)) + sample(x - gy, y + gx)) / 3);
+    }
+}
+
+// Every pixel reads the field as it was before the pass, though the pass
+// keeps only a few rows of it: diagonal edges, so samples fall on the rows
+// above and below, a field that is a channel of a wider image, an outside
+// value, and a field away from the origin.
+template <typename T>
+void ExpectSmoothingReadsTheUnchangedField() {
+  const Rect r(-5, 3, 37, 44);
+  for (const double threshold : {0.0, 0.01}) {
+    SCOPED_TRACE(threshold);
+    KWImageBuffer storage(r, int(sizeof(T)), 3);
+    SingleChannelImage<T> field(KWImageBuffer::Wrap(storage.ByteAddress(r.left, r.top) + sizeof(T), r, int(sizeof(T)),
+                                                    3, storage.rowBytes));
+    field.outsideValue = T(sizeof(T) == 1 ? 90 : 12000);
+    const int full = sizeof(T) == 1 ? 255 : 32768;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x)
+        field.At(x, y) = T(((x + 2 * y) / 4 % 3) * (full / 2) + ((x * 7 + y * 13) % 11) * (full / 64));
+    SingleChannelImage<T> expected(r);
+    expected.outsideValue = field.outsideValue;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) expected.At(x, y) = field.At(x, y);
+    SmoothFromACopy(expected, threshold);
+    field.SmoothAlongEdges(threshold, nullptr, nullptr);
+    int differing = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) differing += field.At(x, y) != expected.At(x, y);
+    EXPECT_EQ(differing, 0);
+  }
+}
+
+}  // namespace
+
+TEST(SmoothAlongEdgesTest, ReadsTheFieldAsItWasBeforeThePass) {
+  ExpectSmoothingReadsTheUnchangedField<unsigned char>();
+  ExpectSmoothingReadsTheUnchangedField<unsigned short>();
+}

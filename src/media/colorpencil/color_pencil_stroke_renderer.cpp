@@ -123,13 +123,14 @@ template <typename T, typename U>
 void ColorPencilStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const StrokeSettings& settings,
                                              Image<T>& strokeLayer, const Image<T>& source, const Image<T>&,
                                              const DauberyPipelineData<T>& data, const SingleChannelImage<T>& paperTile,
-                                             ProgressUpdateSink& progress) const {
+                                             ProgressUpdateSink& progress, const Rect* anchors) const {
   const MaskLayerSet areas = data.maskLayers;
   if (!brushTextures) throw RenderException("colour pencil renderer without brushes");
   DummyAbortTester never;
   AbortTester& abort = context.abortTester ? *context.abortTester : never;
   const ParameterMap& params = settings.parameters;
   const Rect layerRect = strokeLayer.GetRect();
+  const Rect dabAnchors = anchors ? *anchors : layerRect;
   const float b = settings.brushSize;
   const int seed = settings.seed;
   const float thickness = float(GetIntParameter(params, Code::PTth)) / 100.0f;
@@ -150,7 +151,7 @@ void ColorPencilStrokeRenderer<T, U>::Render(const RenderContext<T>& context, co
 
   RasterOperationList ops;
   BuildPass(strokeLayer, ops, b, PencilFillPressure(thickness), seed, *brushTextures, 0, context.renderRect);
-  RenderPencilDabs<T>(fillDabs, strokeLayer, layerRect, dabTransform, ops, &abort, &fillProgress);
+  RenderPencilDabs<T>(fillDabs, strokeLayer, dabAnchors, dabTransform, ops, &abort, &fillProgress);
   BuildPass(strokeLayer, ops, b, PencilEdgePressure(thickness), seed, *brushTextures, 1, context.renderRect);
   RenderCurveStrokes<T>(edgeStrokes, strokeLayer, ops, ribbonTransform, abort);
   baseProgress.SetProgress(1.0);
@@ -173,7 +174,7 @@ void ColorPencilStrokeRenderer<T, U>::Render(const RenderContext<T>& context, co
     const float areaThickness = AdjustFractionByRelative(thickness, area.GetRelativeAmount(Code::BEbt));
     ProgressRange areaFill(&areaProgress, 0.1, 0.3);
     BuildPass(layerImage, ops, size, PencilFillPressure(areaThickness), seed, *brushTextures, 0, context.renderRect);
-    RenderPencilDabs<T>(Element(layerDabs, size_t(i)), layerImage, layerRect, dabTransform, ops, &abort, &areaFill);
+    RenderPencilDabs<T>(Element(layerDabs, size_t(i)), layerImage, dabAnchors, dabTransform, ops, &abort, &areaFill);
     BuildPass(layerImage, ops, size, PencilEdgePressure(thickness), seed, *brushTextures, 1, context.renderRect);
     RenderCurveStrokes<T>(edgeStrokes, layerImage, ops, ribbonTransform, abort);
 

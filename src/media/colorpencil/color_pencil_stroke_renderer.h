@@ -41,11 +41,14 @@ class ColorPencilStrokeRenderer {
   static constexpr int kOperationsPerPass = 20;
 
   // Paints the strokes that reach strokeLayer (premultiplied, all 0, over
-  // the tile grown by the stroke margin) and leaves it with straight alpha.
-  // paperTile covers strokeLayer's rectangle. tile is not read.
+  // the tile grown by the stroke margin or by a few pixels) and leaves it
+  // with straight alpha; a dab is drawn when its anchor lies in `anchors`
+  // (strokeLayer's rectangle when null). paperTile covers strokeLayer's
+  // rectangle. tile is not read.
   void Render(const RenderContext<T>& context, const StrokeSettings& settings, Image<T>& strokeLayer,
               const Image<T>& source, const Image<T>& tile, const DauberyPipelineData<T>& data,
-              const SingleChannelImage<T>& paperTile, ProgressUpdateSink& progress) const;
+              const SingleChannelImage<T>& paperTile, ProgressUpdateSink& progress,
+              const Rect* anchors = nullptr) const;
 
   std::shared_ptr<TextureList> brushTextures;
   std::vector<CurveStroke> edgeStrokes;

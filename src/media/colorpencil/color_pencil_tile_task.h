@@ -9,10 +9,15 @@
 #include "media/common/medium_tile_task.h"
 
 struct ColorPencilTileMedium : ColorPencilTraits {
+  // Dabs anchored in the working rectangle and every edge stroke are drawn
+  // whatever the layer covers, the grain follows the pixel's place, and the
+  // finishing reads one pixel around the tile.
+  static constexpr int kLayerHalo = 2;
+
   template <typename T>
   static void Render(MediumTileCall<T, Data<T>>& call) {
     call.renderer->Render(call.context, call.settings, *call.strokeLayer, call.source, call.tile, call.data,
-                          call.canvasTile, call.progress);
+                          call.canvasTile, call.progress, &call.workRect);
   }
 };
 

@@ -165,10 +165,12 @@ void AddHalftoneScreen(Image<T>& dots, const Image<T>& sampled, int sampleIndex,
 template <typename T>
 void RenderMonochromeHalftone(Image<T>& layer, const SingleChannelImage<unsigned short>& luminance,
                               const Image<T>& source, double cellSize, float threshold,
-                              const RenderContext<T>& context, AbortTester* abort, ProgressUpdateSink* progress) {
+                              const RenderContext<T>& context, AbortTester* abort, ProgressUpdateSink* progress,
+                              const Rect* toneArea) {
   if (threshold == 0.0f) return;
-  const Rect area = layer.GetRect();
-  if (area.IsEmpty() || !(cellSize > 0.0)) return;
+  const Rect area = toneArea ? *toneArea : layer.GetRect();
+  const Rect layerRect = layer.GetRect();
+  if (area.IsEmpty() || layerRect.IsEmpty() || !(cellSize > 0.0)) return;
   constexpr int full = int(kChannelFull<T>);
   NullProgressSink silent;
   ProgressUpdateSink* sink = progress ? progress : &silent;
@@ -206,20 +208,20 @@ void RenderMonochromeHalftone(Image<T>& layer, const SingleChannelImage<unsigned
     plan.Apply<T>(toneImage, abort, &blurRange, 0.0, 1.0);
   }
 
-  layer.FillRect(BlackPixel<T>(layer.format), area);
+  layer.FillRect(BlackPixel<T>(layer.format), layerRect);
 
   const Screen screen{std::cos(double(kMonochromeScreenAngle)), std::sin(double(kMonochromeScreenAngle)), cellSize,
                       HalftoneEdgeWidth(context.parameters ? *context.parameters : ParameterMap())};
   const int screened = ScreenedSamples(layer.format);
   const int first = layer.format.FirstColorIndex();
-  const int64_t rows = area.Height();
+  const int64_t rows = layerRect.Height();
   const bool drawDots = cellSize >= kSmallestDrawnCell;
   std::optional<DotInkShares> shares;
   if (!drawDots) shares.emplace(screen.edge);
-  for (int y = area.top; y < area.bottom; ++y) {
+  for (int y = layerRect.top; y < layerRect.bottom; ++y) {
     if (abort) abort->ThrowIfAborted();
-    T* pixel = layer.PixelAddress(area.left, y);
-    for (int x = area.left; x < area.right; ++x, pixel += layer.pixelStride) {
+    T* pixel = layer.PixelAddress(layerRect.left, y);
+    for (int x = layerRect.left; x < layerRect.right; ++x, pixel += layer.pixelStride) {
       if (!drawDots) {
         const int ink = int(T(double(full) * shares->At(1.0 - double(toneImage.At(x, y)) / double(full))));
         for (int c = 0; c < screened; ++c) SaturatingAdd(pixel[first + c], ink);
@@ -233,16 +235,22 @@ void RenderMonochromeHalftone(Image<T>& layer, const SingleChannelImage<unsigned
       const int ink = screen.Coverage<T>(S, d, full);
       for (int c = 0; c < screened; ++c) SaturatingAdd(pixel[first + c], ink);
     }
-    dotRange.SetProgress(double(y - area.top + 1) / double(rows));
+    dotRange.SetProgress(double(y - layerRect.top + 1) / double(rows));
   }
 
   // Ink was added as light on black: turn it into black on white paper.
-  for (int y = area.top; y < area.bottom; ++y) {
-    T* pixel = layer.PixelAddress(area.left, y);
-    for (int x = area.left; x < area.right; ++x, pixel += layer.pixelStride)
+  for (int y = layerRect.top; y < layerRect.bottom; ++y) {
+    T* pixel = layer.PixelAddress(layerRect.left, y);
+    for (int x = layerRect.left; x < layerRect.right; ++x, pixel += layer.pixelStride)
       for (int c = 0; c < layer.format.colorChannels; ++c) pixel[first + c] = T(full - pixel[first + c]);
   }
 }
+
+// Rows of dots made at a time. A pixel's dot reads the layer at most one
+// row away, so a band is laid over the layer only once the next band's dots
+// are made: every dot still reads the layer's own colours, and no dot image
+// over the whole layer is needed.
+constexpr int kHalftoneBandRows = 32;
 
 template <typename T>
 void RenderColorHalftone(Image<T>& layer, double cellSize, float opacity, const RenderContext<T>& context,
@@ -254,30 +262,49 @@ void RenderColorHalftone(Image<T>& layer, double cellSize, float opacity, const 
   NullProgressSink silent;
   ProgressUpdateSink* sink = progress ? progress : &silent;
 
-  Image<T> dots(layer.format, area);
-  dots.FillRect(BlackPixel<T>(layer.format), area);
-  for (int i = 0; i < 3; ++i) {
-    Pixel<T> colour(PixelFormat::RGB());
-    colour.Fill(0);
-    colour[i] = T(full);
-    ProgressRange range(sink, 0.3 * i, 0.3 * (i + 1));
-    AddHalftoneScreen<T>(dots, layer, i, colour, cellSize, double(kColorScreenAngles[i]), context, abort, &range);
-  }
-
   Pixel<T> overlay(WithAlpha(layer.format));
   overlay.Fill(0);
   *overlay.Alpha() = T(int(std::clamp(opacity, 0.0f, 1.0f) * float(full)));
   const int first = layer.format.FirstColorIndex();
   Pixel<T> target(layer.format);
-  for (int y = area.top; y < area.bottom; ++y) {
-    const T* dot = dots.PixelAddress(area.left, y);
-    T* pixel = layer.PixelAddress(area.left, y);
-    for (int x = area.left; x < area.right; ++x, dot += dots.pixelStride, pixel += layer.pixelStride) {
-      for (int c = 0; c < layer.format.colorChannels; ++c) overlay[first + c] = T(full - dot[first + c]);
-      target.data = pixel;
-      OverPixel(overlay, target, target);
+  auto lay = [&](const Image<T>& dots) {
+    const Rect band = dots.GetRect();
+    for (int y = band.top; y < band.bottom; ++y) {
+      const T* dot = dots.PixelAddress(band.left, y);
+      T* pixel = layer.PixelAddress(band.left, y);
+      for (int x = band.left; x < band.right; ++x, dot += dots.pixelStride, pixel += layer.pixelStride) {
+        for (int c = 0; c < layer.format.colorChannels; ++c) overlay[first + c] = T(full - dot[first + c]);
+        target.data = pixel;
+        OverPixel(overlay, target, target);
+      }
     }
+  };
+
+  const int bandRows = std::min(kHalftoneBandRows, area.Height());
+  Image<T> storage[2] = {Image<T>(layer.format, Rect(area.left, 0, area.right, bandRows)),
+                         Image<T>(layer.format, Rect(area.left, 0, area.right, bandRows))};
+  std::optional<Image<T>> made[2];
+  int current = 0;
+  const int64_t rows = area.Height();
+  for (int top = area.top; top < area.bottom; top += bandRows) {
+    const KWImageBuffer& b = storage[current].buffer;
+    const Rect band(area.left, top, area.right, std::min(area.bottom, top + bandRows));
+    Image<T>& dots = made[current].emplace(
+        layer.format, KWImageBuffer::Wrap(b.pixels, band, b.bytesPerSample, b.channels, b.rowBytes));
+    dots.FillRect(BlackPixel<T>(layer.format), band);
+    for (int i = 0; i < 3; ++i) {
+      Pixel<T> colour(PixelFormat::RGB());
+      colour.Fill(0);
+      colour[i] = T(full);
+      AddHalftoneScreen<T>(dots, layer, i, colour, cellSize, double(kColorScreenAngles[i]), context, abort, nullptr);
+    }
+    std::optional<Image<T>>& previous = made[1 - current];
+    if (previous) lay(*previous);
+    previous.reset();
+    current = 1 - current;
+    sink->SetProgress(double(std::min<int64_t>(rows, int64_t(band.bottom) - area.top)) / double(rows));
   }
+  if (made[1 - current]) lay(*made[1 - current]);
 }
 
 template void AddHalftoneScreen<unsigned char>(Image<unsigned char>&, const Image<unsigned char>&, int,
@@ -291,12 +318,12 @@ template void AddHalftoneScreen<unsigned short>(Image<unsigned short>&, const Im
 template void RenderMonochromeHalftone<unsigned char>(Image<unsigned char>&, const SingleChannelImage<unsigned short>&,
                                                       const Image<unsigned char>&, double, float,
                                                       const RenderContext<unsigned char>&, AbortTester*,
-                                                      ProgressUpdateSink*);
+                                                      ProgressUpdateSink*, const Rect*);
 template void RenderMonochromeHalftone<unsigned short>(Image<unsigned short>&,
                                                        const SingleChannelImage<unsigned short>&,
                                                        const Image<unsigned short>&, double, float,
                                                        const RenderContext<unsigned short>&, AbortTester*,
-                                                       ProgressUpdateSink*);
+                                                       ProgressUpdateSink*, const Rect*);
 template void RenderColorHalftone<unsigned char>(Image<unsigned char>&, double, float,
                                                  const RenderContext<unsigned char>&, AbortTester*,
                                                  ProgressUpdateSink*);

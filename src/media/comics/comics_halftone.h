@@ -6,7 +6,8 @@
 //
 // Shared rules: "full" is 255 (8-bit) or 32768 (16-bit); the layer has three
 // colour samples (the first three colour positions are screened) and alpha;
-// every working image is over the layer's rectangle and freed on return.
+// every working image is over the layer's rectangle (the colour dots only
+// over bands of its rows) and freed on return.
 // Abort is polled at row starts (RenderAbortException), out of memory leaves
 // as std::bad_alloc. Tiles call the passes at once on their own layers.
 #pragma once
@@ -16,13 +17,16 @@
 #include "render/pipeline/render_context.h"
 
 // Black paper dots in the tones below the threshold, on white: the layer
-// becomes opaque white with black dots (screen angle 45 degrees). The
-// luminance is the unblurred 16-bit grey of the source over at least the
-// layer; only the source's alpha is read. A threshold of 0 leaves the layer.
+// becomes opaque white with black dots (screen angle 45 degrees). The tones
+// are blurred over toneArea (the layer's rectangle when null), which holds
+// the layer; the luminance is the unblurred 16-bit grey of the source over
+// at least toneArea; only the source's alpha is read. A threshold of 0
+// leaves the layer.
 template <typename T>
 void RenderMonochromeHalftone(Image<T>& layer, const SingleChannelImage<unsigned short>& luminance,
                               const Image<T>& source, double cellSize, float threshold,
-                              const RenderContext<T>& context, AbortTester* abort, ProgressUpdateSink* progress);
+                              const RenderContext<T>& context, AbortTester* abort, ProgressUpdateSink* progress,
+                              const Rect* toneArea = nullptr);
 
 // Cyan, magenta and yellow dot screens of the layer's own colours laid over
 // it with the opacity; an opacity of 0 leaves the layer.

@@ -121,9 +121,10 @@ void ApplyLineInk(Image<T>& layer, const SingleChannelImage<T>& line) {
 template <typename T, typename U>
 void ComicsStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const StrokeSettings& settings,
                                          Image<T>& layer, const Image<T>& source, const ComicsPipelineData<T>& data,
-                                         ProgressUpdateSink* progress) const {
+                                         ProgressUpdateSink* progress, const Rect* work) const {
   const MaskLayerSet areas(data.maskLayers);
-  const Rect area = layer.GetRect();
+  const Rect area = work ? *work : layer.GetRect();
+  const Rect layerRect = layer.GetRect();
   if (area.Width() <= 2 || area.Height() <= 2) return;
   if (!brushTextures) throw RenderException("comics renderer without brushes");
   constexpr int F = int(kChannelFull<T>);
@@ -144,9 +145,9 @@ void ComicsStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const S
     } else {
       Pixel<T> white(layer.format);
       white.Fill(T(F));
-      layer.FillRect(white, area);
+      layer.FillRect(white, layerRect);
       RenderMonochromeHalftone<T>(layer, grey, source, HalftoneCellSize(0.3, b, context.scale), HalftoneAmount(settings), context,
-                                  abort, &range);
+                                  abort, &range, &area);
     }
   }
   PremultiplyImage(layer);

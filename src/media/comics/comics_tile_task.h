@@ -22,6 +22,11 @@
 struct ComicsTileMedium : ComicsTraits {
   // The renderer draws without the paper; the finishing lights it.
   static constexpr bool kRendererReadsPaper = false;
+  // Colour tiles blur and segment their layer over the margin; black and
+  // white ones work their tones out over it (the renderer is given the
+  // working rectangle) and lay dots and ink only where the finishing reads,
+  // one pixel around the tile.
+  static int LayerHaloFor(const StrokeSettings& settings) { return IsComicsColorMode(settings) ? -1 : 2; }
 
   template <typename T>
   static void Prepare(MediumTileCall<T, Data<T>>& call) {
@@ -45,7 +50,8 @@ struct ComicsTileMedium : ComicsTraits {
 
   template <typename T>
   static void Render(MediumTileCall<T, Data<T>>& call) {
-    call.renderer->Render(call.context, call.settings, *call.strokeLayer, call.source, call.data, &call.progress);
+    call.renderer->Render(call.context, call.settings, *call.strokeLayer, call.source, call.data, &call.progress,
+                          &call.workRect);
   }
 };
 

@@ -141,6 +141,23 @@ template <class Medium>
 struct LayerHalo<Medium, std::void_t<decltype(Medium::kLayerHalo)>>
     : std::integral_constant<int, Medium::kLayerHalo> {};
 
+// A medium whose halo depends on its settings (one mode reads its layers
+// over the margin, another only near the tile) gives
+// static int LayerHaloFor(const StrokeSettings&) instead.
+template <class Medium, class = void>
+struct HasSettingsHalo : std::false_type {};
+template <class Medium>
+struct HasSettingsHalo<Medium, std::void_t<decltype(Medium::LayerHaloFor(std::declval<const StrokeSettings&>()))>>
+    : std::true_type {};
+
+template <class Medium>
+int LayerHaloOf(const StrokeSettings& settings) {
+  if constexpr (HasSettingsHalo<Medium>::value)
+    return Medium::LayerHaloFor(settings);
+  else
+    return LayerHalo<Medium>::value;
+}
+
 // Whether the medium's renderer reads the paper tile (true when it does not
 // say). The finishing reads it only around the tile, so a medium whose
 // renderer never does keeps no paper over the rest of its layers.
@@ -192,8 +209,8 @@ class MediumTileTaskFrame : public TileRenderStageTask<T> {
     SetupMediumStrokeSettings<Medium>(settings, params, context, data->canvasEnabled, context.scale);
     const float margin = MediumStrokeMargin<Medium>(params, context, data->canvasEnabled);
     const Rect workRect = WorkingLayerRect(tile->GetRect(), MarginPixels(double(margin)), context.renderRect);
-    constexpr int kHalo = tile_task_detail::LayerHalo<Medium>::value;
-    const Rect layerRect = kHalo >= 0 ? workRect.Intersected(tile->GetRect().Inflated(kHalo)) : workRect;
+    const int halo = tile_task_detail::LayerHaloOf<Medium>(settings);
+    const Rect layerRect = halo >= 0 ? workRect.Intersected(tile->GetRect().Inflated(halo)) : workRect;
     if (tile_task_detail::NeedsBrushTextures<Medium>::value && !data->brushTextures) return;
     // Held for the whole run: a later set-up may replace the data's one.
     const typename MediumTileCall<T, Data>::RendererPtr renderer = data->strokeRenderer;

@@ -72,9 +72,10 @@ void PointillismStrokeRenderer<T, U>::Render(const RenderContext<T>& context, co
                                              Image<T>& strokeLayer, const Image<T>& source, const Image<T>& tile,
                                              const DauberyPipelineData<T>& data, Image<unsigned short>& heightLayer,
                                              const SingleChannelImage<T>& paperTile,
-                                             ProgressUpdateSink& progress) const {
+                                             ProgressUpdateSink& progress, const Rect* centres) const {
   const MaskLayerSet areas = data.maskLayers;
   const Rect layerRect = strokeLayer.GetRect();
+  const Rect dotCentres = centres ? *centres : layerRect;
   if (layerRect.Width() <= 2 || layerRect.Height() <= 2) return;
   if (!brushTextures || !brushTextures->GetBrush(0)) throw RenderException("pointillism renderer without brushes");
 
@@ -100,12 +101,11 @@ void PointillismStrokeRenderer<T, U>::Render(const RenderContext<T>& context, co
   {
     RasterOperationList ops;
     BuildDotOperations<T>(strokeLayer, heightLayer, ops, 2.0f * b, th, seed, cv, brushes, context.renderRect);
-    // Past the tile only the finishing's one pixel is read; the layer keeps
-    // its size for the paper grain's sequence.
+    // Past the tile only the finishing's one pixel is read.
     DabCells read(layerRect, kDotCellSide);
     read.Mark(tileRect.Inflated(2));
-    RenderBrushDabsInCells<T>(backgroundDots, strokeLayer, heightLayer, layerRect, ops, transform, &abort, &dotRange,
-                              read);
+    RenderBrushDabsInCells<T>(backgroundDots, strokeLayer, heightLayer, dotCentres, ops, transform, &abort,
+                              &dotRange, read);
   }
   const float grain =
       0.2f * (settings.canvasEnabled ? float(GetIntParameter(params, CVpa)) * 0.01f : 0.0f);
@@ -142,7 +142,7 @@ void PointillismStrokeRenderer<T, U>::Render(const RenderContext<T>& context, co
       RasterOperationList ops;
       BuildDotOperations<T>(areaColour, areaHeight, ops, 2.0f * size, areaThickness, seed, areaVariation, brushes,
                             context.renderRect);
-      RenderBrushDabs<T>(ListAt(layerDots, i), areaColour, areaHeight, areaColour.GetRect(), ops, transform, &abort,
+      RenderBrushDabs<T>(ListAt(layerDots, i), areaColour, areaHeight, dotCentres, ops, transform, &abort,
                          &areaDots);
     }
     const float e = float(photorealism) * 0.01f;

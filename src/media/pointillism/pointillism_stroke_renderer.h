@@ -26,14 +26,15 @@ class PointillismStrokeRenderer {
  public:
   static constexpr int kVariants = 20;
 
-  // Paints the dots whose centre lies in strokeLayer (premultiplied, all 0,
-  // over the tile grown by the stroke margin) and leaves it with straight
-  // alpha; heightLayer and paperTile cover the same rectangle. Only tile's
-  // rectangle is read. Layers of 2 pixels or less either way stay empty.
+  // Paints the dots whose centre lies in `centres` (strokeLayer's rectangle
+  // when null) into strokeLayer (premultiplied, all 0, over the tile grown by
+  // the stroke margin or by a few pixels) and leaves it with straight alpha;
+  // heightLayer and paperTile cover the same rectangle. Only tile's rectangle
+  // is read. Layers of 2 pixels or less either way stay empty.
   void Render(const RenderContext<T>& context, const StrokeSettings& settings, Image<T>& strokeLayer,
               const Image<T>& source, const Image<T>& tile, const DauberyPipelineData<T>& data,
               Image<unsigned short>& heightLayer, const SingleChannelImage<T>& paperTile,
-              ProgressUpdateSink& progress) const;
+              ProgressUpdateSink& progress, const Rect* centres = nullptr) const;
 
   std::shared_ptr<TextureList> brushTextures;
   std::vector<BrushDab> backgroundDots;

@@ -8,10 +8,15 @@
 #include "media/pointillism/pointillism_traits.h"
 
 struct PointillismTileMedium : PointillismTraits {
+  // Dots with a centre in the working rectangle are drawn whatever the
+  // layers cover, the grain follows the pixel's place, and the finishing
+  // reads one pixel around the tile.
+  static constexpr int kLayerHalo = 2;
+
   template <typename T>
   static void Render(MediumTileCall<T, Data<T>>& call) {
     call.renderer->Render(call.context, call.settings, *call.paintLayer, call.source, call.tile, call.data,
-                          *call.heightLayer, call.canvasTile, call.progress);
+                          *call.heightLayer, call.canvasTile, call.progress, &call.workRect);
   }
 };
 

@@ -108,13 +108,12 @@ int64_t ShadingLuminance(const T* p, const PixelFormat& f) {
   }
 }
 
-// The line-art layer: the pen colour where the source (read over the whole
-// layer, so pieces agree at their borders) is darker than the threshold,
-// transparent elsewhere and outside the source.
+// The line-art layer: the pen colour where the source (read over `area`,
+// which holds the layer, so pieces agree at their borders) is darker than the
+// threshold, transparent elsewhere and outside the source.
 template <typename T>
 void ShadeLineArt(Image<T>& layer, const Image<T>& source, const StrokeSettings& settings, const QString& penText,
-                  AbortTester* abort, ProgressUpdateSink* progress) {
-  const Rect area = layer.GetRect();
+                  const Rect& area, AbortTester* abort, ProgressUpdateSink* progress) {
   const float amount = StylizeShadingAmount(settings);
   SingleChannelImage<T> mask(area);
   mask.Fill(T(0), area);
@@ -141,10 +140,11 @@ void ShadeLineArt(Image<T>& layer, const Image<T>& source, const StrokeSettings&
   const Pixel<T> pen = PenColorPixel<T>(penText, layer.format);
   Pixel<T> pixel(layer.format);
   const int alpha = layer.format.AlphaIndex();
-  for (int y = area.top; y < area.bottom; ++y) {
-    T* p = layer.PixelAddress(area.left, y);
-    const T* m = mask.PixelAddress(area.left, y);
-    for (int x = area.left; x < area.right; ++x, p += layer.pixelStride, m += mask.pixelStride) {
+  const Rect laid = layer.GetRect();
+  for (int y = laid.top; y < laid.bottom; ++y) {
+    T* p = layer.PixelAddress(laid.left, y);
+    const T* m = mask.PixelAddress(laid.left, y);
+    for (int x = laid.left; x < laid.right; ++x, p += layer.pixelStride, m += mask.pixelStride) {
       pixel.data = p;
       CopyColorComponents(pixel, pen);
       p[alpha] = *m;
@@ -278,16 +278,20 @@ void StylizeStrokeRenderer<T, U>::DrawPenStrokes(const RenderContext<T>& context
 template <typename T, typename U>
 void StylizeStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const StrokeSettings& settings,
                                          Image<T>& layer, const Image<T>& source, const StylizePipelineData<T>& data,
-                                         ProgressUpdateSink* progress) const {
-  if (layer.Width() <= 2 || layer.Height() <= 2) return;
+                                         ProgressUpdateSink* progress, const Rect* drawn,
+                                         const Rect* work) const {
+  const Rect shaded = work ? *work : layer.GetRect();
+  if (shaded.Width() <= 2 || shaded.Height() <= 2) return;
   NullProgressSink silent;
   ProgressUpdateSink& sink = progress ? *progress : silent;
   const MaskLayerSet areas(data.maskLayers);
   const bool lineArt = IsStylizeLineArt(settings);
   if (lineArt)
-    ShadeLineArt(layer, source, settings, GetStringParameter(*context.parameters, STec), context.abortTester, &sink);
+    ShadeLineArt(layer, source, settings, GetStringParameter(*context.parameters, STec), shaded, context.abortTester,
+                 &sink);
 
-  const Rect rect = layer.GetRect();
+  const Rect rect = drawn ? layer.GetRect().Intersected(*drawn) : layer.GetRect();
+  if (rect.IsEmpty()) return;
   Image<T> pen(layer.format, rect);
   Pixel<T> clear(layer.format);
   clear.Fill(T(0));

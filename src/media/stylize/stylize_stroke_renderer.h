@@ -60,11 +60,16 @@ class StylizeStrokeRenderer {
     double opacity_;
   };
 
-  // layer: the tile grown by the margin, with alpha; source: the render's
-  // input (the line-art shading reads it over the whole layer). A layer of 2
-  // pixels or less across is left as it is.
+  // layer: with alpha, inside `work` (the tile grown by the margin; the
+  // layer's rectangle when null); source: the render's input, which the
+  // line-art shading reads and smooths over all of `work`. The pen work is
+  // drawn and laid over the part of the layer inside `drawn` (the whole layer
+  // when null): a pen pixel never depends on what is drawn around it, so a
+  // tile needs its pen layer only where its finishing reads. A working
+  // rectangle of 2 pixels or less across leaves the layer as it is.
   void Render(const RenderContext<T>& context, const StrokeSettings& settings, Image<T>& layer,
-              const Image<T>& source, const StylizePipelineData<T>& data, ProgressUpdateSink* progress) const;
+              const Image<T>& source, const StylizePipelineData<T>& data, ProgressUpdateSink* progress,
+              const Rect* drawn = nullptr, const Rect* work = nullptr) const;
 
   // Every stroke of the list into the layer, stroke j with the j-th style
   // amount of the seed's sequence.

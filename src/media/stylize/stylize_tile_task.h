@@ -41,9 +41,19 @@ struct StylizeTileMedium : StylizeTraits {
     ThrowForResult(segmenter->Segment(layer, abort, &segmenting));
   }
 
+  // How far past the tile the pen work is drawn: the finishing reads one
+  // pixel around it.
+  static constexpr int kPenHalo = 2;
+  // Colour tiles blur and segment their layer over the margin; line art
+  // shades it from the source read over the working rectangle, so its layer
+  // needs to reach only as far as the pen work.
+  static int LayerHaloFor(const StrokeSettings& settings) { return IsStylizeLineArt(settings) ? kPenHalo : -1; }
+
   template <typename T>
   static void Render(MediumTileCall<T, Data<T>>& call) {
-    call.renderer->Render(call.context, call.settings, *call.strokeLayer, call.source, call.data, &call.progress);
+    const Rect drawn = call.tile.GetRect().Inflated(kPenHalo);
+    call.renderer->Render(call.context, call.settings, *call.strokeLayer, call.source, call.data, &call.progress,
+                          &drawn, &call.workRect);
   }
 };
 

@@ -13,6 +13,7 @@
 #include "media/comics/comics_setup_task.h"
 #include "media/comics/comics_shading.h"
 #include "media/comics/comics_stroke_renderer.h"
+#include "media/common/pixel_compositing.h"
 #include "params/four_char_code.h"
 
 namespace {
@@ -106,6 +107,50 @@ TYPED_TEST(ComicsPassTest, HalfOpacityMixesTheOverlayIntoTheLayer) {
   const int expected = sizeof(T) == 1 ? (128 * 128 + 127 * 0) / 255 : 8224;
   for (int k = 0; k < 3; ++k) EXPECT_EQ(int(layer.PixelAddress(0, 0)[k]), expected);
   EXPECT_EQ(int(layer.PixelAddress(0, 0)[3]), Full<T>());
+}
+
+// The dots are made a band of rows at a time; each still reads the layer as
+// it was before any dot was laid, as one dot image over the whole layer does.
+TYPED_TEST(ComicsPassTest, ColorDotsInRowBandsReadTheLayerBeforeAnyDot) {
+  using T = TypeParam;
+  const Rect r(-7, -5, 45, 120);
+  for (const double cell : {1.5, 3.0, 7.0}) {
+    SCOPED_TRACE(cell);
+    Context<T> c(r, 40);
+    Image<T> layer(PixelFormat::RGBA(), r);
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) {
+        T* p = layer.PixelAddress(x, y);
+        for (int k = 0; k < 3; ++k) p[k] = T(((x + 37) * 73 + (y + 11) * 151 + k * 97) % (Full<T>() + 1));
+        p[3] = T(Full<T>());
+      }
+    Image<T> dots(PixelFormat::RGBA(), r), expected(PixelFormat::RGBA(), r);
+    expected.CopyFrom(layer);
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) {
+        T* d = dots.PixelAddress(x, y);
+        d[0] = d[1] = d[2] = 0;
+        d[3] = T(Full<T>());
+      }
+    for (int i = 0; i < 3; ++i) {
+      Pixel<T> colour(PixelFormat::RGB());
+      colour.Fill(0);
+      colour[i] = T(Full<T>());
+      AddHalftoneScreen<T>(dots, layer, i, colour, cell, double(kColorScreenAngles[i]), c.context, nullptr, nullptr);
+    }
+    Pixel<T> overlay(PixelFormat::RGBA());
+    overlay.Fill(0);
+    *overlay.Alpha() = T(Full<T>() * 3 / 4);
+    Pixel<T> target(PixelFormat::RGBA());
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) {
+        for (int k = 0; k < 3; ++k) overlay[k] = T(Full<T>() - dots.PixelAddress(x, y)[k]);
+        target.data = expected.PixelAddress(x, y);
+        OverPixel(overlay, target, target);
+      }
+    RenderColorHalftone<T>(layer, cell, 0.75f, c.context, nullptr, nullptr);
+    EXPECT_TRUE(Same(layer, expected));
+  }
 }
 
 TYPED_TEST(ComicsPassTest, MonochromeDotsStayWhiteAboveTheThresholdAndWhereTransparent) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "image/parallel_rows.h"
 #include "masks/mask_layer_set.h"
 #include "media/common/medium_parameters.h"
 #include "media/common/medium_setup_run.h"
@@ -31,6 +32,8 @@ constexpr double kToneHigh = 0.6;
 constexpr double kHatchShare = 0.4;
 constexpr double kAreaHatchHigh = 0.5;
 constexpr double kSmoothedEdgeSigma = 2.0;
+// The fewest pixels worth a band of the orientation passes.
+constexpr int64_t kOrientationPixelsPerBand = int64_t(1) << 14;
 
 double EdgeThreshold(float photorealism) { return 0.08 - 0.02 * double(photorealism); }
 
@@ -83,16 +86,18 @@ void ComputeToneOrientation(const SingleChannelImage<unsigned short>& luminance,
     const Point p = r.ClampPoint(Point{x, y});
     return float(luminance.At(p.x, p.y)) * (1.0f / 65536.0f);
   };
-  for (int y = r.top; y < r.bottom; ++y) {
-    if (abort) abort->ThrowIfAborted();
-    for (int x = r.left; x < r.right; ++x) {
-      const float gx = at(x + 1, y) - at(x - 1, y);
-      const float gy = at(x, y + 1) - at(x, y - 1);
-      xx.At(x, y) = gx * gx;
-      xy.At(x, y) = gx * gy;
-      yy.At(x, y) = gy * gy;
+  ForEachRowBand(r, [&](const Rect& band) {
+    for (int y = band.top; y < band.bottom; ++y) {
+      if (abort) abort->ThrowIfAborted();
+      for (int x = band.left; x < band.right; ++x) {
+        const float gx = at(x + 1, y) - at(x - 1, y);
+        const float gy = at(x, y + 1) - at(x, y - 1);
+        xx.At(x, y) = gx * gx;
+        xy.At(x, y) = gx * gy;
+        yy.At(x, y) = gy * gy;
+      }
     }
-  }
+  }, kOrientationPixelsPerBand);
   SingleChannelImage<float> sxx(r), sxy(r), syy(r);
   {
     ProgressRange a(progress, 0.0, 0.3), b(progress, 0.3, 0.6), c(progress, 0.6, 0.9);
@@ -102,22 +107,27 @@ void ComputeToneOrientation(const SingleChannelImage<unsigned short>& luminance,
   }
   f.orientationX = std::make_shared<SingleChannelImage<float>>(r);
   f.orientationY = std::make_shared<SingleChannelImage<float>>(r);
-  for (int y = r.top; y < r.bottom; ++y) {
-    for (int x = r.left; x < r.right; ++x) {
-      const double a = sxx.At(x, y), b = sxy.At(x, y), c = syy.At(x, y);
-      const double trace = a + c;
-      const double spread = std::sqrt((a - c) * (a - c) + 4.0 * b * b);
-      float ox = 0.0f, oy = 0.0f;
-      if (trace > 1e-12) {
-        const double coherence = std::min(1.0, spread / trace);
-        const double angle = 0.5 * std::atan2(2.0 * b, a - c);
-        ox = float(coherence * std::cos(angle));
-        oy = float(coherence * std::sin(angle));
+  SingleChannelImage<float>& outX = *f.orientationX;
+  SingleChannelImage<float>& outY = *f.orientationY;
+  ForEachRowBand(r, [&](const Rect& band) {
+    for (int y = band.top; y < band.bottom; ++y) {
+      if (abort) abort->ThrowIfAborted();
+      for (int x = band.left; x < band.right; ++x) {
+        const double a = sxx.At(x, y), b = sxy.At(x, y), c = syy.At(x, y);
+        const double trace = a + c;
+        const double spread = std::sqrt((a - c) * (a - c) + 4.0 * b * b);
+        float ox = 0.0f, oy = 0.0f;
+        if (trace > 1e-12) {
+          const double coherence = std::min(1.0, spread / trace);
+          const double angle = 0.5 * std::atan2(2.0 * b, a - c);
+          ox = float(coherence * std::cos(angle));
+          oy = float(coherence * std::sin(angle));
+        }
+        outX.At(x, y) = ox;
+        outY.At(x, y) = oy;
       }
-      f.orientationX->At(x, y) = ox;
-      f.orientationY->At(x, y) = oy;
     }
-  }
+  }, kOrientationPixelsPerBand);
   if (progress) progress->SetProgress(1.0);
 }
 

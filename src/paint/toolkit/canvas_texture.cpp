@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "image/parallel_rows.h"
 #include "image/resample.h"
 
 namespace {
@@ -17,6 +18,9 @@ int CanvasSide(int side, double factor) {
   if (s > kMaxCanvasSide) throw std::bad_alloc();
   return int(s);
 }
+
+// The fewest canvas pixels worth a band of the scaling.
+constexpr int64_t kCanvasPixelsPerBand = int64_t(1) << 16;
 
 template <typename T>
 constexpr int FullScale() {
@@ -52,7 +56,12 @@ double PrepareCanvasTexture(const std::shared_ptr<Image<unsigned char>>& paper,
     for (int x = 0; x < paperWidth; ++x) out[x] = in[ptrdiff_t(x) * channels];
   }
   auto scaled = std::make_shared<Image<unsigned char>>(PixelFormat::OneChannel(), Rect(0, 0, width, height));
-  scaled->Resample(firstChannel, firstChannel.GetRect(), scaled->GetRect(), kResampleCubic);
+  // Bands of the canvas scaled apart join without seams, so the bytes are
+  // those of one whole pass.
+  ForEachRowBand(scaled->GetRect(), [&](const Rect& band) {
+    Image<unsigned char>::ViewOf(*scaled, band)
+        ->Resample(firstChannel, firstChannel.GetRect(), scaled->GetRect(), kResampleCubic);
+  }, kCanvasPixelsPerBand);
   canvas = std::move(scaled);
   return factor;
 }

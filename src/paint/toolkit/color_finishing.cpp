@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 #include "image/color_conversion.h"
+#include "image/parallel_rows.h"
 
 namespace {
 
@@ -44,6 +46,9 @@ float NarrowToFloat(double v) {
   if (v < -top) return -std::numeric_limits<float>::infinity();
   return float(v);
 }
+
+// The fewest pixels worth a band of a colour pass.
+constexpr int64_t kColorPixelsPerBand = int64_t(1) << 14;
 
 void ReportRow(ProgressUpdateSink* progress, const Rect& area, int y) {
   if (progress) progress->SetProgress(double(y - area.top + 1) / double(area.Height()));
@@ -113,27 +118,34 @@ void AdjustColors(ColorAdjuster<T>& adjuster, double warmth, double saturation, 
   }
 
   const int first = format.FirstColorIndex();
-  for (int y = area.top; y < area.bottom; ++y) {
-    if (abort) abort->ThrowIfAborted();
-    T* p = image.PixelAddress(area.left, y) + first;
-    for (int x = area.left; x < area.right; ++x, p += image.pixelStride) {
-      const double r = Channel<T>::ToDouble(p[0]) * gainR;
-      const double g = Channel<T>::ToDouble(p[1]) * gainG;
-      const double b = Channel<T>::ToDouble(p[2]) * gainB;
-      const double k = 0.2125 * r + 0.7154 * g + 0.0721 * b;
-      double l = UnitClamp(k);
-      if (tone) l = UnitClamp(w / (1.0 - l - u) + u);
-      if (contrast > 0.0)
-        l = 0.5 * (std::sin(contrastScale * (l - 0.5)) / contrastNorm + 1.0);
-      else if (contrast < 0.0)
-        l = 0.5 * (std::tan(contrastScale * (l - 0.5)) / contrastNorm + 1.0);
-      l = UnitClamp(l);
-      p[0] = StoreFraction<T>(l + (r - k) * chroma);
-      p[1] = StoreFraction<T>(l + (g - k) * chroma);
-      p[2] = StoreFraction<T>(l + (b - k) * chroma);
+  // Rows of every band count toward one report, under a lock, so the sink
+  // sees one writer at a time and a count that only grows.
+  std::mutex reportLock;
+  int rowsDone = area.top - 1;
+  ForEachRowBand(area, [&](const Rect& band) {
+    for (int y = band.top; y < band.bottom; ++y) {
+      if (abort) abort->ThrowIfAborted();
+      T* p = image.PixelAddress(area.left, y) + first;
+      for (int x = area.left; x < area.right; ++x, p += image.pixelStride) {
+        const double r = Channel<T>::ToDouble(p[0]) * gainR;
+        const double g = Channel<T>::ToDouble(p[1]) * gainG;
+        const double b = Channel<T>::ToDouble(p[2]) * gainB;
+        const double k = 0.2125 * r + 0.7154 * g + 0.0721 * b;
+        double l = UnitClamp(k);
+        if (tone) l = UnitClamp(w / (1.0 - l - u) + u);
+        if (contrast > 0.0)
+          l = 0.5 * (std::sin(contrastScale * (l - 0.5)) / contrastNorm + 1.0);
+        else if (contrast < 0.0)
+          l = 0.5 * (std::tan(contrastScale * (l - 0.5)) / contrastNorm + 1.0);
+        l = UnitClamp(l);
+        p[0] = StoreFraction<T>(l + (r - k) * chroma);
+        p[1] = StoreFraction<T>(l + (g - k) * chroma);
+        p[2] = StoreFraction<T>(l + (b - k) * chroma);
+      }
+      std::lock_guard<std::mutex> guard(reportLock);
+      ReportRow(progress, area, ++rowsDone);
     }
-    ReportRow(progress, area, y);
-  }
+  }, kColorPixelsPerBand);
 }
 
 template <typename T>

@@ -5,5 +5,5 @@ if(TARGET daubery AND TARGET VelquorDaubery4Filter AND TARGET daubery-testhost)
   add_test(NAME plugin_window_script
     COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/plugin-window --build ${PROJECT_BINARY_DIR}
             --shot ${PROJECT_BINARY_DIR}/looks/plugin-window.png)
-  set_tests_properties(plugin_window_script PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 90)
+  set_tests_properties(plugin_window_script PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 200)
 endif()

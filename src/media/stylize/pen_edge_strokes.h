@@ -29,6 +29,9 @@ class PenEdgeStrokes<unsigned char> final : public CurvedEdgeStrokes<unsigned ch
   Pixel<unsigned char> penPixel;  // opaque black in the working image's colour model
 
  private:
+  double MeanStrength(const std::vector<PointD>& piece) const;
+
+  int strongLevel_ = 0;
   std::vector<PointD> fitted_;
   CurveStroke stroke_;
 };
@@ -38,3 +41,14 @@ class PenEdgeStrokes<unsigned char> final : public CurvedEdgeStrokes<unsigned ch
 // single segment of chord length `chord` no more than the chord unless that
 // is below half the width.
 float PenStrokeWidth(double widthBase, size_t n, float w, double chord);
+
+// A soft boundary (a shadow across a cheek, a cloud's edge) is traced as
+// long as a contour and would get as wide a line; the pen draws it thinner
+// by its mean strength over that of the picture's strong edges, down to
+// this share of the width.
+constexpr double kWeakestPenShare = 0.35;
+// The edge value below which nine in ten of the map's edge pixels lie (0 on
+// an empty map).
+int StrongEdgeLevel(const SingleChannelImage<unsigned char>& edgeMap);
+// The share of the width a line of the given mean edge value keeps.
+double PenStrengthFactor(double meanStrength, int strongLevel);

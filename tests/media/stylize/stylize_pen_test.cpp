@@ -205,6 +205,56 @@ TEST(PenEdgeStrokesTest, ShortStrokesReachTheMinimumWidth) {
   }
 }
 
+// A soft boundary beside a contour, as a shadow across a cheek lies beside
+// the face's outline: both are long, but the weaker one gets a thinner line,
+// in proportion to its strength down to the weakest share.
+TEST(PenEdgeStrokesTest, WeakerEdgesGetThinnerLines) {
+  const Rect r{0, 0, 120, 60};
+  SingleChannelImage<unsigned short> luminance(r);
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 120; ++x) luminance.At(x, y) = y < 30 ? 0 : 32768;
+  Image<unsigned char> working(PixelFormat::RGB(), r);
+  DummyAbortTester abort;
+  NullProgressSink silent;
+  const struct {
+    int weak;
+    double share;
+  } cases[] = {
+      {255, 1.0},
+      {170, 170.0 / 255.0},
+      {60, kWeakestPenShare},  // 60 / 255 is below the weakest share
+  };
+  for (const auto& c : cases) {
+    SingleChannelImage<unsigned char> edges(r);
+    edges.Fill(0, r);
+    for (int x = 5; x < 115; ++x) {
+      edges.At(x, 15) = 255;
+      edges.At(x, 45) = static_cast<unsigned char>(c.weak);
+    }
+    PenEdgeStrokes<unsigned char> pen(edges, luminance, working, 1.0, 1.0, 0.5);
+    std::vector<CurveStroke> strokes;
+    pen.GenerateStrokes(strokes, 20.0f, &abort, &silent, 3.0f, 4);
+    double strong = 0.0, weak = 0.0;
+    for (const CurveStroke& s : strokes) (s.points.front().y < 30 ? strong : weak) = s.width;
+    ASSERT_GT(strong, 0.0) << c.weak;
+    ASSERT_GT(weak, 0.0) << c.weak;
+    EXPECT_NEAR(weak / strong, c.share, 1e-6) << c.weak;
+  }
+}
+
+TEST(PenEdgeStrokesTest, TheStrongLevelIsWhereNineInTenEdgePixelsLie) {
+  const Rect r{0, 0, 20, 1};
+  SingleChannelImage<unsigned char> edges(r);
+  edges.Fill(0, r);
+  EXPECT_EQ(StrongEdgeLevel(edges), 0);  // no edges
+  for (int x = 0; x < 10; ++x) edges.At(x, 0) = static_cast<unsigned char>(10 * (x + 1));
+  EXPECT_EQ(StrongEdgeLevel(edges), 90);  // 9 of the 10 values are at most 90
+  EXPECT_EQ(PenStrengthFactor(45.0, 90), 0.5);
+  EXPECT_EQ(PenStrengthFactor(200.0, 90), 1.0);
+  EXPECT_EQ(PenStrengthFactor(1.0, 90), kWeakestPenShare);
+  EXPECT_EQ(PenStrengthFactor(1.0, 0), 1.0);
+}
+
 // The farthest any point of the strokes' curves lies from an edge pixel.
 double FarthestFromEdges(const std::vector<CurveStroke>& strokes, const SingleChannelImage<unsigned char>& edges) {
   const Rect r = edges.GetRect();

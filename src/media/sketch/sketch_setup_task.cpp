@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "image/parallel_rows.h"
 #include "masks/mask_layer_set.h"
 #include "media/common/medium_parameters.h"
 #include "media/common/medium_setup_run.h"
@@ -169,12 +170,25 @@ void SketchSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
   const float m = documentWidth > 0 ? float(double(settings.minBrushSize) * double(workWidth) / double(documentWidth))
                                     : settings.minBrushSize;
   const PointD d = settings.StrokeDirection();
-  GenerateHatchStrokes(renderer->hatchStrokes, w, images, seed, 0.0999999642f * c + 0.8f, 0.03 - 0.03 * double(c), d,
-                       k, m, L, &abort, &hatchRange);
-  GenerateCrossHatchStrokes(renderer->crossHatchStrokes, w, images, seed, 0.5f * c, 0.5999999642f * c + 0.1f,
-                            PointD{-d.y, d.x}, k, m, L, &abort, &crossRange);
-  GenerateShadingDabs(renderer->shadingDabs, 2.0f * w, images, seed, c, double(0.1999999881f * c + 0.6000000238f), m,
-                      L, d, k, &abort, &dabRange);
+  // The three lists draw from random sequences of their own and only read
+  // the feature images, so they are made side by side on the pool; their
+  // progress is reported once all three are done.
+  ForEachIndexBand(3, [&](int begin, int end) {
+    for (int list = begin; list < end; ++list) {
+      if (list == 0)
+        GenerateHatchStrokes(renderer->hatchStrokes, w, images, seed, 0.0999999642f * c + 0.8f,
+                             0.03 - 0.03 * double(c), d, k, m, L, &abort, nullptr);
+      else if (list == 1)
+        GenerateCrossHatchStrokes(renderer->crossHatchStrokes, w, images, seed, 0.5f * c, 0.5999999642f * c + 0.1f,
+                                  PointD{-d.y, d.x}, k, m, L, &abort, nullptr);
+      else
+        GenerateShadingDabs(renderer->shadingDabs, 2.0f * w, images, seed, c,
+                            double(0.1999999881f * c + 0.6000000238f), m, L, d, k, &abort, nullptr);
+    }
+  }, 1);
+  hatchRange.SetProgress(1.0);
+  crossRange.SetProgress(1.0);
+  dabRange.SetProgress(1.0);
 
   const int n = std::clamp(data.maskLayers.layerCount, 0, MaskLayerSet::kSlotCount);
   renderer->layerShadingDabs.assign(size_t(n), {});

@@ -94,8 +94,10 @@ ParameterMap MediumLookValues(int medium, const QString& name) {
   static const QList<Own> kOwn = {
       // Ink's coverage is its shading, and its areas draw with their own
       // brush, mostly sparser than the picture's: a detailed area keeps its
-      // tone, a looser one its shading and not only its outlines.
-      {FiIN, "More Detail", {{BEbs, 1}}},
+      // tone (its small strokes need less shading and a little more length
+      // than the shared look gives), a looser one its shading and not only
+      // its outlines.
+      {FiIN, "More Detail", {{BEbs, 1}, {BEbl, -20}, {BEco, 10}}},
       {FiIN, "Less Detail", {{BEbs, 1}, {BEco, 0}, {BEpr, -20}}},
       {FiIN, "Soft Background", {{BEco, -15}, {BEpr, -50}}},
       // Pastel's photorealism lays the photo over the chalk, and its large

@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+
+#include "paint/toolkit/pixel_values.h"
 
 namespace {
 
@@ -59,6 +62,28 @@ TEST(DetailNarrowingTest, TakesTheSmallerOfCrowdingAndLostDetail) {
   for (const auto& row : rows)
     EXPECT_NEAR(DetailNarrowing(counts, colour, row.twin, row.p, 10.0), row.expected, 1e-5f)
         << row.p.x << "," << row.p.y;
+}
+
+
+// The twin of a picture with alpha keeps its alpha: a twin of zeros would
+// narrow every stroke and paint it black.
+TEST(DetailNarrowingTest, TheUnblurredTwinKeepsTheAlpha) {
+  const Rect r(0, 0, 4, 3);
+  Image<unsigned char> working(PixelFormat::RGBA(), r);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 4; ++x) {
+      unsigned char* p = working.PixelAddress(x, y);
+      p[0] = 200, p[1] = 100, p[2] = 50, p[3] = (unsigned char)(x == 0 ? 255 : 51);
+    }
+  Image<unsigned char> colour(working.format, r);
+  colour.CopyFrom(working);
+  PremultiplyImage(colour);
+  const Image<unsigned char> twin = UnblurredTwin(working, colour);
+  ASSERT_TRUE(SharpMatches(&twin, colour));
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 4; ++x)
+      EXPECT_EQ(std::memcmp(twin.PixelAddress(x, y), colour.PixelAddress(x, y), 4), 0) << x << "," << y;
+  EXPECT_EQ(LostDetail(colour, twin, Point{1, 1}), 0.0);
 }
 
 }  // namespace

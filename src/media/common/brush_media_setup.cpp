@@ -4,6 +4,7 @@
 #include <new>
 
 #include "paint/analysis/blur.h"
+#include "paint/toolkit/detail_narrowing.h"
 #include "paint/toolkit/edge_strokes.h"
 #include "paint/toolkit/feature_fields.h"
 #include "paint/toolkit/pixel_values.h"
@@ -67,6 +68,12 @@ void ComputeBrushFeatures(const Image<unsigned char>& working, const BrushFeatur
   ProgressRange orientation(progress, 0.9, 1.0);
   ComputeStrokeOrientation(working, *f.strength, *f.orientationX, *f.orientationY, 2.0f * sigma, abort,
                            &orientation);
+}
+
+std::unique_ptr<const Image<unsigned char>> FillDetailTwin(const Image<unsigned char>& working,
+                                                           const BrushFeatureImages& f, bool narrows) {
+  if (!narrows || !f.smoothed) return nullptr;
+  return std::make_unique<const Image<unsigned char>>(UnblurredTwin(working, *f.smoothed));
 }
 
 void TraceBrushEdgeStrokes(const BrushFeatureImages& f, const EdgeStrokeValues& values,

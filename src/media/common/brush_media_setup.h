@@ -76,6 +76,12 @@ struct BrushFeatureImages {
 void ComputeBrushFeatures(const Image<unsigned char>& working, const BrushFeatureImages& f, float sigma,
                           float detailThreshold, AbortTester* abort, ProgressUpdateSink* progress);
 
+// The unblurred twin of f's colour image, for fill strokes that narrow over
+// small features (paint/toolkit/detail_narrowing.h); none when the medium's
+// fill strokes keep one width.
+std::unique_ptr<const Image<unsigned char>> FillDetailTwin(const Image<unsigned char>& working,
+                                                           const BrushFeatureImages& f, bool narrows);
+
 // New feature images over workRect, held by data as well, and computed from
 // data's working image; without one, throws RenderException(missing).
 template <typename Data>

@@ -133,6 +133,7 @@ void ImpastoSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
   const float k = settings.ImpastoCurvature();
   const int seed = settings.seed;
   const FillStrokeFields fields = features.Fields();
+  const auto sharp = FillDetailTwin(*data.workingImage, features, ImpastoTraits::kFillNarrowsOverDetail);
 
   const LayerStrokeValues back{s, c, k, float(strokeLength) * 0.008f + 0.2f, std::sqrt(v) * 0.5f};
   ProgressRange backgroundEdges(&progress.background, 0.0, 0.4);
@@ -140,7 +141,7 @@ void ImpastoSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
   ProgressRange backgroundTraced(&progress.background, 0.8, 1.0);
   TraceEdgeStrokes(features, back, f, seed, renderer->edgeStrokes, &abort, &backgroundEdges);
   GenerateFillStrokes<T>(renderer->fillStrokes, s, fields, seed, FillSpacing(c), m, 3.0 * double(back.lengthFactor),
-                         back.colorJitter, &abort, &backgroundFills);
+                         back.colorJitter, &abort, &backgroundFills, sharp.get());
   TraceImpastoStrokes<T>(renderer->impastoStrokes, s, context, fields, settings, c, k, m, back.lengthFactor,
                          back.colorJitter, backgroundTraced);
 
@@ -162,7 +163,7 @@ void ImpastoSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
                               AdjustFractionByRelative(k, values.GetRelativeAmount(BEcu)), float(li) * 0.008f + 0.2f,
                               std::sqrt(vi) * 0.5f};
     GenerateFillStrokes<T>(renderer->layerFillStrokes[size_t(i)], a.size, fields, seed, FillSpacing(a.coverage), m,
-                           3.0 * double(a.lengthFactor), a.colorJitter, &abort, &areaFills);
+                           3.0 * double(a.lengthFactor), a.colorJitter, &abort, &areaFills, sharp.get());
     TraceImpastoStrokes<T>(renderer->layerImpastoStrokes[size_t(i)], a.size, context, fields, settings, a.coverage,
                            a.curvature, m, a.lengthFactor, a.colorJitter, areaTraced);
     TraceEdgeStrokes(features, a, f, seed, renderer->layerEdgeStrokes[size_t(i)], &abort, &areaEdges);

@@ -84,12 +84,13 @@ void PaintSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
                         v,
                         settings.seed};
   const FillStrokeFields fields = features.Fields();
+  const auto sharp = FillDetailTwin(*data.workingImage, features, PaintTraits::kFillNarrowsOverDetail);
 
   ProgressRange backgroundEdges(&progress.background, 0.0, 0.5);
   ProgressRange backgroundFills(&progress.background, 0.5, 1.0);
   TraceEdgeStrokes(in, renderer->edgeStrokes, 0.7f * w, 0.75f * v, &abort, &backgroundEdges);
   GenerateFillStrokes<T>(renderer->fillStrokes, w, fields, in.seed, kFillSpacing, in.minimumSize, in.length,
-                         0.75f * v, &abort, &backgroundFills);
+                         0.75f * v, &abort, &backgroundFills, sharp.get());
 
   const int n = std::clamp(data.maskLayers.layerCount, 0, MaskLayerSet::kSlotCount);
   renderer->layerFillStrokes.assign(size_t(n), {});
@@ -106,7 +107,7 @@ void PaintSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
         AdjustPercentByRelative(strokeLength, RelativePercent(VariantToInt(values.GetValue(BEbl))));
     GenerateFillStrokes<T>(renderer->layerFillStrokes[size_t(i)], 1.0f + (1.0f + size) * (w - 0.5f), fields,
                            in.seed, kFillSpacing, in.minimumSize, StrokeLength(areaLength),
-                           0.75f * areaVariation, &abort, &areaFills);
+                           0.75f * areaVariation, &abort, &areaFills, sharp.get());
     TraceEdgeStrokes(in, renderer->layerEdgeStrokes[size_t(i)], (1.0f + size) * 0.7f * w, 0.375f * areaVariation,
                      &abort, &areaEdges);
   }

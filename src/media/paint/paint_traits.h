@@ -26,6 +26,10 @@ struct PaintTraits {
   using Data = PaintPipelineData<T>;
 
   static constexpr MediumStrokeConstants kStrokes = {0.00425, 0.051, 500, 5.0f, 0.009f, 0.1f, 3.0f, 0.12f, 0.0f};
+  // Fill strokes keep one width: the paint's relief would light up the
+  // narrow strokes laid again over an eye, and the eyes keep their contrast
+  // without them.
+  static constexpr bool kFillNarrowsOverDetail = false;
   static float StrokeMargin(const StrokeSettings& s, const ParameterMap& params, double scale) {
     return AreaStrokeMargin(kStrokes, s, params, scale);
   }

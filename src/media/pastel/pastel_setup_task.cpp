@@ -77,13 +77,14 @@ void PastelSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
   // PTth spaces the fill strokes, so it is held to its slider too.
   const float p = float(PercentParameter(run.params, PTth)) * 0.01f;
   const FillStrokeFields fields = features.Fields();
+  const auto sharp = FillDetailTwin(*data.workingImage, features, PastelTraits::kFillNarrowsOverDetail);
 
   ProgressRange backgroundEdges(&progress.background, 0.0, 0.4);
   ProgressRange backgroundFills(&progress.background, 0.6, 1.0);
   TraceEdgeStrokes(features, renderer->edgeStrokes, L, b, 0.5f * w, 0.5f * v, kBackgroundEdgePoints, seed, &abort,
                    &backgroundEdges);
   GenerateFillStrokes<T>(renderer->fillStrokes, w, fields, seed, PastelSpacingFactor(p), m, L, 0.5f * v, &abort,
-                         &backgroundFills);
+                         &backgroundFills, sharp.get());
 
   const int n = std::clamp(data.maskLayers.layerCount, 0, MaskLayerSet::kSlotCount);
   renderer->layerFillStrokes.assign(size_t(n), {});
@@ -101,7 +102,7 @@ void PastelSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
         StrokeLength(AdjustPercentByRelative(strokeLength, RelativePercent(VariantToInt(values.GetValue(BEbl)))));
     const float fillSize = 1.0f + (1.0f + s) * (w - 0.5f);
     GenerateFillStrokes<T>(renderer->layerFillStrokes[size_t(i)], fillSize, fields, seed, PastelSpacingFactor(pi), m,
-                           Li, 0.5f * vi, &abort, &areaFills);
+                           Li, 0.5f * vi, &abort, &areaFills, sharp.get());
     TraceEdgeStrokes(features, renderer->layerEdgeStrokes[size_t(i)], Li, b, 0.5f * fillSize, 0.5f * vi,
                      kAreaEdgePoints, seed, &abort, &areaEdges);
   }

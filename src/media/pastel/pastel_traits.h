@@ -26,6 +26,8 @@ struct PastelTraits {
   using Data = PastelPipelineData<T>;
 
   static constexpr MediumStrokeConstants kStrokes = {0.00425, 0.034, 500, 5.0f, 0.008f, 0.2f, 3.0f, 0.12f, 0.0f};
+  // Fill strokes narrow over eyes and other small features.
+  static constexpr bool kFillNarrowsOverDetail = true;
   static float StrokeMargin(const StrokeSettings& s, const ParameterMap& params, double scale) {
     return AreaStrokeMargin(kStrokes, s, params, scale);
   }

@@ -13,6 +13,7 @@
 #include "media/watercolor/watercolor_strokes.h"
 #include "media/watercolor/watercolor_traits.h"
 #include "paint/toolkit/canvas_texture.h"
+#include "paint/toolkit/detail_narrowing.h"
 #include "paint/toolkit/edge_strokes.h"
 #include "paint/toolkit/pixel_values.h"
 #include "paint/toolkit/relative_amount.h"
@@ -110,9 +111,7 @@ void WatercolorSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
   const Image<unsigned char>& colour = *data.smoothedImage;
   // The unblurred picture, premultiplied like the colour image, for the
   // narrow strokes over eyes and other fine detail.
-  Image<unsigned char> sharp(colour.format, colour.GetRect());
-  sharp.CopyFrom(*data.workingImage);
-  PremultiplyImage(sharp);
+  const Image<unsigned char> sharp = UnblurredTwin(*data.workingImage, colour);
 
   auto edgeStrokes = [&](std::vector<CurveStroke>& out, int percent, float edgeVariation, float width,
                          ProgressUpdateSink& sink) {

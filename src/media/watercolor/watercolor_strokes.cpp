@@ -26,86 +26,6 @@ int32_t TruncatedCoordinate(double v) {
   return int32_t(v);
 }
 
-// Counts of detail-map pixels (any non-zero value) in every rectangle of the
-// map, from a summed-area table with one extra row and column.
-class DetailCounts {
- public:
-  explicit DetailCounts(const SingleChannelImage<unsigned char>* map) {
-    if (!map) return;
-    rect = map->GetRect();
-    const int64_t w = int64_t(rect.Width()) + 1;
-    const int64_t h = int64_t(rect.Height()) + 1;
-    if (w < 2 || h < 2) return;
-    sums.assign(size_t(w * h), 0);
-    stride = w;
-    for (int y = rect.top; y < rect.bottom; ++y) {
-      int32_t row = 0;
-      const int64_t above = int64_t(y - rect.top) * w;
-      for (int x = rect.left; x < rect.right; ++x) {
-        row += map->At(x, y) != 0;
-        const int64_t i = above + w + int64_t(x - rect.left) + 1;
-        sums[size_t(i)] = sums[size_t(i - w)] + row;
-      }
-    }
-  }
-  // Detail pixels in the square of half-side radius about p, clipped to the
-  // map.
-  int64_t Around(Point p, int radius) const {
-    if (sums.empty()) return 0;
-    const int64_t l = std::clamp<int64_t>(int64_t(p.x) - radius, rect.left, rect.right) - rect.left;
-    const int64_t r = std::clamp<int64_t>(int64_t(p.x) + radius + 1, rect.left, rect.right) - rect.left;
-    const int64_t t = std::clamp<int64_t>(int64_t(p.y) - radius, rect.top, rect.bottom) - rect.top;
-    const int64_t b = std::clamp<int64_t>(int64_t(p.y) + radius + 1, rect.top, rect.bottom) - rect.top;
-    return int64_t(sums[size_t(b * stride + r)]) - sums[size_t(t * stride + r)] - sums[size_t(b * stride + l)] +
-           sums[size_t(t * stride + l)];
-  }
-
- private:
-  Rect rect;
-  int64_t stride = 0;
-  std::vector<int32_t> sums;
-};
-
-}  // namespace
-
-float WatercolorDetailScale(int64_t detailPixels, int radius) {
-  // A single contour crosses the window about once (2r + 1 pixels of edge
-  // line); eyes, lips and lashes cross it several times. Past one and a half
-  // crossings the stroke shrinks in proportion, to a quarter at most.
-  const double crossings = double(detailPixels) / double(2 * int64_t(std::max(radius, 0)) + 1);
-  if (!(crossings > kWatercolorDetailCrossings)) return 1.0f;
-  return float(std::max(kWatercolorDetailSmallest, kWatercolorDetailCrossings / crossings));
-}
-
-float WatercolorLostDetailScale(double difference) {
-  if (!(difference > kWatercolorLostDetailFrom)) return 1.0f;
-  return float(std::max(kWatercolorDetailSmallest, kWatercolorLostDetailFrom / difference));
-}
-
-namespace {
-
-// Colour distance (8-bit units, root of the mean square over up to three
-// colours) between the unblurred picture and the colour image at p.
-double LostDetail(const Image<unsigned char>& colour, const Image<unsigned char>& sharp, Point p) {
-  const PixelFormat& cf = colour.format;
-  const int first = cf.FirstColorIndex();
-  const int colours = std::min(cf.colorChannels, 3);
-  const unsigned char* a = colour.PixelAddress(p.x, p.y);
-  const unsigned char* b = sharp.PixelAddress(p.x, p.y);
-  int64_t sum = 0;
-  for (int c = 0; c < colours; ++c) {
-    const int64_t d = int64_t(b[first + c]) - int64_t(a[first + c]);
-    sum += d * d;
-  }
-  return std::sqrt(double(sum) / 3.0);
-}
-
-bool SharpMatches(const Image<unsigned char>* sharp, const Image<unsigned char>& colour) {
-  return sharp && sharp->format.totalChannels == colour.format.totalChannels &&
-         sharp->format.FirstColorIndex() == colour.format.FirstColorIndex() &&
-         sharp->GetRect().Intersected(colour.GetRect()) == colour.GetRect();
-}
-
 }  // namespace
 
 void NarrowWatercolorEdgeStrokes(std::vector<CurveStroke>& strokes, const Image<unsigned char>& colour,
@@ -122,7 +42,7 @@ void NarrowWatercolorEdgeStrokes(std::vector<CurveStroke>& strokes, const Image<
     for (size_t i = 0; i < s.points.size(); i += 3) {
       const Point p = r.ClampPoint(
           Point{TruncatedCoordinate(std::floor(s.points[i].x)), TruncatedCoordinate(std::floor(s.points[i].y))});
-      const float here = WatercolorLostDetailScale(LostDetail(colour, sharp, p));
+      const float here = LostDetailScale(LostDetail(colour, sharp, p));
       if (here < scale) scale = here, worst = p;
     }
     if (!(scale < 1.0f)) continue;
@@ -130,7 +50,7 @@ void NarrowWatercolorEdgeStrokes(std::vector<CurveStroke>& strokes, const Image<
     // The stroke takes back what the blur took from its colour where it
     // lost most, so an eyelid's edge is drawn the lid's colour.
     if (s.color.format.totalChannels != colour.format.totalChannels) continue;
-    const double w = (1.0 - double(scale)) / (1.0 - kWatercolorDetailSmallest);
+    const double w = SharpColorShare(scale);
     const unsigned char* a = colour.PixelAddress(worst.x, worst.y);
     const unsigned char* b = sharp.PixelAddress(worst.x, worst.y);
     // Premultiplied: no colour above the stroke's alpha.
@@ -271,7 +191,6 @@ void GenerateWatercolorStrokes(std::vector<CurveStroke>& out, float brushSize, f
   const PixelFormat& cf = colour.format;
   const DetailCounts details(features.areaField);
   const bool sharpUsable = SharpMatches(sharp, colour);
-  const int detailRadius = int(std::min(std::floor(0.5 * size), 4096.0));
   CurveStroke stroke;
   stroke.points.reserve(31);
   std::vector<std::pair<double, size_t>> order;
@@ -298,9 +217,7 @@ void GenerateWatercolorStrokes(std::vector<CurveStroke>& out, float brushSize, f
     // edge lines crowd, or where the blur that steadies the washes took
     // away a small feature (the unblurred picture differs from the colour).
     const unsigned char* sp = sharpUsable ? sharp->PixelAddress(p.x, p.y) : px;
-    const double lost = sharpUsable ? LostDetail(colour, *sharp, p) : 0.0;
-    const float scale =
-        std::min(WatercolorDetailScale(details.Around(p, detailRadius), detailRadius), WatercolorLostDetailScale(lost));
+    const float scale = DetailNarrowing(details, colour, sharpUsable ? sharp : nullptr, p, size);
     const float unclamped = float(size) * scale;
     const float strokeSize = std::max(minimumSize, unclamped);
     const double length = double(lengthFactor * lengths.NextFloat(0.5f, 1.0f) * float(size));
@@ -312,7 +229,7 @@ void GenerateWatercolorStrokes(std::vector<CurveStroke>& out, float brushSize, f
     // A narrowed stroke takes the unblurred colour in proportion to its
     // narrowing, or it would paint an eye the colour of the skin around it.
     if (scale < 1.0f) {
-      const double w = (1.0 - double(scale)) / (1.0 - kWatercolorDetailSmallest);
+      const double w = SharpColorShare(scale);
       for (int c = 0; c < std::min(cf.totalChannels, 6); ++c)
         color.components[c] =
             (unsigned char)std::clamp(std::lround(double(px[c]) + w * (double(sp[c]) - double(px[c]))), 0L, 255L);
@@ -324,7 +241,7 @@ void GenerateWatercolorStrokes(std::vector<CurveStroke>& out, float brushSize, f
     // feature it is laid again (as often as it fits into the full width, at
     // most three times, each through its own brush), or the eye would come
     // out as pale dabs on bare paper.
-    const int layers = scale < 1.0f ? int(std::clamp(std::round(size / std::max(stroke.width, 1e-6)), 1.0, 3.0)) : 1;
+    const int layers = scale < 1.0f ? DetailLayers(size, stroke.width) : 1;
     for (int k = 0; k < layers; ++k) {
       out.push_back(stroke);
       order.push_back({std::min(double(unclamped), stroke.width), order.size()});

@@ -14,6 +14,7 @@
 #include "image/progress.h"
 #include "image/random_generator.h"
 #include "paint/toolkit/bezier_stroke.h"
+#include "paint/toolkit/detail_narrowing.h"
 #include "paint/toolkit/fill_strokes.h"
 #include "paint/toolkit/stroke_settings.h"
 
@@ -22,21 +23,7 @@
 // size), luminance, orientation A and B; all over the working rectangle.
 using WatercolorFeatureImages = FillStrokeFields;
 
-// The factor of the stroke size for detailPixels detail-map pixels in the
-// square of half-side radius about the seed: 1 up to kWatercolorDetailCrossings
-// edge lines across it, then falling, never below kWatercolorDetailSmallest.
-inline constexpr double kWatercolorDetailCrossings = 1.5;
-inline constexpr double kWatercolorDetailSmallest = 0.5;
-float WatercolorDetailScale(int64_t detailPixels, int radius);
-
-// The factor of the stroke size for a colour distance (8-bit units, root of
-// the mean square over the colours) between the unblurred picture and the
-// colour image at the seed: 1 up to kWatercolorLostDetailFrom, then falling
-// as its inverse, never below kWatercolorDetailSmallest.
-inline constexpr double kWatercolorLostDetailFrom = 20.0;
-float WatercolorLostDetailScale(double difference);
-
-// Narrows each edge stroke by the smallest WatercolorLostDetailScale at the
+// Narrows each edge stroke by the smallest LostDetailScale at the
 // points on its curve (colour and sharp as for GenerateWatercolorStrokes),
 // never below minimumSize nor wider than it was. Nothing happens when sharp
 // does not match the colour image.

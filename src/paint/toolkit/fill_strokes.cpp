@@ -8,6 +8,7 @@
 #include "image/parallel_rows.h"
 #include "image/random_generator.h"
 #include "paint/toolkit/color_variation.h"
+#include "paint/toolkit/detail_narrowing.h"
 #include "paint/toolkit/pixel_values.h"
 #include "paint/toolkit/poisson_seeds.h"
 
@@ -54,6 +55,48 @@ double ColorDistance(const unsigned char* a, const Pixel<unsigned char>& b) {
     sum += d * d;
   }
   return std::sqrt(double(sum)) / 1.7320508075688772;
+}
+
+// How a dab narrows over detail: the factor of its width and the pixel its
+// colour came from.
+struct DabNarrowing {
+  float scale;
+  Point pixel;
+};
+
+// Moves the dab's colour channels toward the sharp image's at its seed
+// pixel by the share its narrowing gives.
+void TakeSharpColor(BrushDab& dab, const Image<unsigned char>& sharp, const DabNarrowing& narrowing) {
+  const double share = SharpColorShare(narrowing.scale);
+  const unsigned char* s = sharp.PixelAddress(narrowing.pixel.x, narrowing.pixel.y);
+  const PixelFormat& format = dab.color.format;
+  const int first = format.FirstColorIndex();
+  // Premultiplied: no colour above the dab's alpha.
+  const long top = format.hasAlpha ? long(dab.color.components[format.AlphaIndex()]) : 255L;
+  for (int c = first; c < first + format.colorChannels; ++c)
+    dab.color.components[c] = (unsigned char)std::clamp(
+        std::lround(double(dab.color.components[c]) + share * (double(s[c]) - double(dab.color.components[c]))), 0L,
+        top);
+}
+
+// A narrow stroke covers less of the paper than a full one: it is laid
+// again as often as it fits into the brush size, or the feature would come
+// out as pale dabs. Broad strokes first, narrow ones over them, as a painter
+// lays detail last; the narrowing decides, so strokes that were not narrowed
+// keep their seed order among themselves.
+void LayDetailLast(std::vector<BrushDab>& dabs, const std::vector<DabNarrowing>& narrowing, float size) {
+  std::vector<std::pair<float, size_t>> order;
+  order.reserve(dabs.size());
+  for (size_t i = 0; i < dabs.size(); ++i) {
+    const float scale = narrowing[i].scale;
+    const int layers = scale < 1.0f ? DetailLayers(double(size), double(dabs[i].width)) : 1;
+    for (int k = 0; k < layers; ++k) order.push_back({scale, i});
+  }
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<BrushDab> laid;
+  laid.reserve(order.size());
+  for (const auto& entry : order) laid.push_back(dabs[entry.second]);
+  dabs.swap(laid);
 }
 
 }  // namespace
@@ -103,7 +146,7 @@ void TraceFillStroke(BrushDab& dab, const FillStrokeFields& fields, float length
 template <typename T>
 void GenerateFillStrokes(std::vector<BrushDab>& out, float size, const FillStrokeFields& fields, int seed,
                          double density, float minWidth, double lengthFactor, float colorJitter, AbortTester* abort,
-                         ProgressUpdateSink* progress) {
+                         ProgressUpdateSink* progress, const Image<unsigned char>* sharp) {
   RandomGenerator jitterRandom(seed);
   size = std::max(minWidth, size);
   out.clear();
@@ -132,6 +175,10 @@ void GenerateFillStrokes(std::vector<BrushDab>& out, float size, const FillStrok
   const float lengthScale = float((lengthFactor + 0.5) * size);
   std::vector<float> lengths;
   lengths.reserve(seeds.size());
+  const bool narrows = SharpMatches(sharp, source) && sharp->GetRect().Intersected(area) == area;
+  const DetailCounts details(narrows ? fields.areaField : nullptr);
+  std::vector<DabNarrowing> narrowing;
+  if (narrows) narrowing.reserve(seeds.size());
   for (int i = 0; i < count; ++i) {
     if (i % kAbortInterval == 0) {
       if (abort) abort->ThrowIfAborted();
@@ -149,6 +196,14 @@ void GenerateFillStrokes(std::vector<BrushDab>& out, float size, const FillStrok
     if (format.hasAlpha && *dab.color.Alpha() == 0) continue;
 
     lengths.push_back(drawRandom.NextFloat(0.8f, 1.2f) * lengthScale);
+    if (narrows) {
+      // Over eyes and lips the stroke is narrower, so its sides do not lay
+      // the skin over them; it keeps its length and follows the blurred
+      // colour, so the strokes about a feature still run their course.
+      const float scale = DetailNarrowing(details, source, sharp, pixel, double(size));
+      dab.width *= scale;
+      narrowing.push_back({scale, pixel});
+    }
     out.push_back(dab);
   }
 
@@ -160,13 +215,20 @@ void GenerateFillStrokes(std::vector<BrushDab>& out, float size, const FillStrok
   }, kTracesPerBand);
   if (progress) progress->SetProgress(0.9);
 
-  for (BrushDab& dab : out) {
+  for (size_t i = 0; i < out.size(); ++i) {
+    BrushDab& dab = out[i];
+    // A narrowed stroke takes the unblurred colour in proportion, or it
+    // would paint an eye the colour of the skin around it.
+    if (narrows && narrowing[i].scale < 1.0f) TakeSharpColor(dab, *sharp, narrowing[i]);
     JitterColor(dab.color, colorJitter, jitterRandom);
     dab.width = std::max(minWidth, dab.width);
   }
+  if (narrows) LayDetailLast(out, narrowing, size);
 }
 
 template void GenerateFillStrokes<unsigned char>(std::vector<BrushDab>&, float, const FillStrokeFields&, int,
-                                                 double, float, double, float, AbortTester*, ProgressUpdateSink*);
+                                                 double, float, double, float, AbortTester*, ProgressUpdateSink*,
+                                                 const Image<unsigned char>*);
 template void GenerateFillStrokes<unsigned short>(std::vector<BrushDab>&, float, const FillStrokeFields&, int,
-                                                  double, float, double, float, AbortTester*, ProgressUpdateSink*);
+                                                  double, float, double, float, AbortTester*, ProgressUpdateSink*,
+                                                  const Image<unsigned char>*);

@@ -22,7 +22,8 @@ struct FillStrokeFields {
   const SingleChannelImage<float>* strengthField = nullptr;
   // Not read by the fill strokes.
   const void* unusedField = nullptr;
-  // Only its rectangle is read: it bounds the seeds and the colour look-up.
+  // The detail map: its rectangle bounds the seeds and the colour look-up;
+  // its lines are only counted when the strokes narrow over detail.
   const SingleChannelImage<unsigned char>* areaField = nullptr;
   // Not read by the fill strokes.
   const SingleChannelImage<unsigned short>* luminance = nullptr;
@@ -38,10 +39,16 @@ struct FillStrokeFields {
 // polled every 100 seeds and every 100 traces of a band; RenderAbortException
 // leaves the dabs drawn so far in out, untraced when it comes before the
 // traces. T does not change the result.
+// With sharp, the unblurred premultiplied twin of the colour source (same
+// format, covering it), strokes narrow over small features as
+// detail_narrowing.h tells, take the sharp colour in proportion, are laid
+// again as often as they fit into the full width, and come after the broad
+// ones (the narrowest last, equal ones in seed order). Without it every
+// stroke keeps the brush size and the seed order.
 template <typename T>
 void GenerateFillStrokes(std::vector<BrushDab>& out, float size, const FillStrokeFields& fields, int seed,
                          double density, float minWidth, double lengthFactor, float colorJitter, AbortTester* abort,
-                         ProgressUpdateSink* progress);
+                         ProgressUpdateSink* progress, const Image<unsigned char>* sharp = nullptr);
 
 // Shapes one dab in place: its width by the edge strength, its vector traced
 // in steps of length / width up to the first colour change, and its start

@@ -357,7 +357,7 @@ TEST(WatercolorAreaTest, AreaSizesFollowBEsi) {
     EXPECT_NEAR(widest(renderer->layerStrokes[0]), expected, 1e-4) << r.size;
     for (const CurveStroke& s : renderer->layerStrokes[0]) {
       EXPECT_LE(s.width, expected + 1e-4) << r.size;
-      EXPECT_GE(s.width, 0.5 * kWatercolorDetailSmallest * expected - 1e-4) << r.size;
+      EXPECT_GE(s.width, 0.5 * kDetailSmallest * expected - 1e-4) << r.size;
     }
   }
 }

@@ -223,25 +223,6 @@ TEST(WatercolorTraceTest, AStrokeBesideADarkShapeNarrows) {
   }
 }
 
-TEST(WatercolorDetailScaleTest, ShrinksPastOneAndAHalfCrossings) {
-  const struct {
-    int64_t pixels;
-    int radius;
-    float expected;
-  } rows[] = {{0, 5, 1.0f},    {11, 5, 1.0f}, {16, 5, 1.0f}, {22, 5, 0.75f}, {28, 5, 0.589286f},
-              {1000, 5, 0.5f}, {0, 0, 1.0f}, {2, 0, 0.75f}, {5, -3, 0.5f}};
-  for (const auto& r : rows)
-    EXPECT_NEAR(WatercolorDetailScale(r.pixels, r.radius), r.expected, 1e-5f) << r.pixels << " " << r.radius;
-}
-
-TEST(WatercolorDetailScaleTest, ShrinksWhereTheBlurTookAFeature) {
-  const struct {
-    double difference;
-    float expected;
-  } rows[] = {{0.0, 1.0f}, {20.0, 1.0f}, {30.0, 0.666667f}, {40.0, 0.5f}, {200.0, 0.5f}, {std::nan(""), 1.0f}};
-  for (const auto& r : rows) EXPECT_NEAR(WatercolorLostDetailScale(r.difference), r.expected, 1e-6f) << r.difference;
-}
-
 // Strokes seeded among dense edge lines (an eye) are smaller than those of
 // the flat area around them, down to half the size; a lone contour keeps
 // the full size.
@@ -268,7 +249,7 @@ TEST(WatercolorPlacementTest, DenseDetailMakesSmallerStrokes) {
   for (const int n : counted) ASSERT_GT(n, 0);
   EXPECT_DOUBLE_EQ(flat, 12.0);
   EXPECT_DOUBLE_EQ(lone, 12.0);
-  EXPECT_GE(busyLeast, 12.0 * kWatercolorDetailSmallest - 1e-6);
+  EXPECT_GE(busyLeast, 12.0 * kDetailSmallest - 1e-6);
   EXPECT_LE(busyMost, 6.0);
 }
 

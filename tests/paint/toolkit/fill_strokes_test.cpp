@@ -329,4 +329,58 @@ TEST(FillStrokesTest, TracesInBandsGiveTheDabsOfOneWalkOnAnyPool) {
   QThreadPool::globalInstance()->setMaxThreadCount(saved);
 }
 
+
+// Over a small feature the blur took away (the sharp twin is dark where the
+// colour source is flat) the strokes are half as wide, take the feature's
+// colour, are laid twice to fill the brush's width and come after the broad
+// ones, which keep their order.
+TEST(FillStrokesTest, StrokesNarrowOverAFeatureTheBlurTookAway) {
+  const Rect r(0, 0, 80, 60);
+  const Rect feature(30, 20, 40, 30);
+  const unsigned char kDark[4] = {20, 30, 40, 255};
+  Fields f(r, kBlue, 0.1f, 1.0f, 0.0f);
+  Image<unsigned char> sharp(f.source.format, r);
+  sharp.CopyFrom(f.source);
+  for (int y = feature.top; y < feature.bottom; ++y)
+    for (int x = feature.left; x < feature.right; ++x) std::copy(kDark, kDark + 4, sharp.PixelAddress(x, y));
+  const float size = 16.0f;
+  DummyAbortTester never;
+  NullProgressSink sink;
+  std::vector<BrushDab> plain, narrowed;
+  GenerateFillStrokes<unsigned char>(plain, size, f.fields, 17, 0.9, 1.0f, 1.0, 0.0f, &never, &sink);
+  GenerateFillStrokes<unsigned char>(narrowed, size, f.fields, 17, 0.9, 1.0f, 1.0, 0.0f, &never, &sink, &sharp);
+  // The broad dabs: the plain ones in their order, less those over the
+  // feature.
+  size_t broad = 0, skipped = 0;
+  for (const BrushDab& d : plain) {
+    if (broad < narrowed.size() && SameDabs({d}, {narrowed[broad]}))
+      ++broad;
+    else
+      ++skipped;
+  }
+  ASSERT_GT(skipped, 0u);
+  // The distance to the twin is about 124, so the narrowest: half of 0.9..1.1
+  // the size, the dark colour whole, two layers of each.
+  ASSERT_EQ(narrowed.size() - broad, 2 * skipped);
+  for (size_t i = broad; i < narrowed.size(); ++i) {
+    EXPECT_GE(narrowed[i].width, 0.45f * size * 0.999f) << i;
+    EXPECT_LE(narrowed[i].width, 0.55f * size * 1.001f) << i;
+    EXPECT_EQ(std::memcmp(narrowed[i].color.components, kDark, 4), 0) << i;
+  }
+  for (size_t i = 0; i < broad; ++i) EXPECT_GE(narrowed[i].width, 0.9f * size * 0.999f) << i;
+}
+
+// With a twin equal to the colour source and no detail lines, the dabs are
+// those without one.
+TEST(FillStrokesTest, AnEqualTwinChangesNothing) {
+  const PictureFields pf(160, 120);
+  Image<unsigned char> sharp(pf.f->source.format, pf.f->source.GetRect());
+  sharp.CopyFrom(pf.f->source);
+  DummyAbortTester never;
+  NullProgressSink sink;
+  std::vector<BrushDab> with;
+  GenerateFillStrokes<unsigned char>(with, 5.0f, pf.f->fields, 8, 0.9, 1.0f, 1.0, 0.2f, &never, &sink, &sharp);
+  EXPECT_TRUE(SameDabs(with, FillStrokes(pf.f->fields, 5.0f, 0.9, 1.0f, 8)));
+}
+
 }  // namespace

@@ -133,18 +133,102 @@ DAUBERY_TARGET_AVX2 void ColumnPassAvx2(const int16_t* const* lines, const int32
   FoldedSums<kColumnShift>(centre + kTaps - 1, weights, kTaps, out, i, n);
 }
 
+// The same loops 32 and 64 samples at a time. Lanes of 128 bits behave as in
+// AVX2, so the packs undo the unpacks the same way; the byte pack's 64-bit
+// pieces are put back in order across the four lanes.
+template <int kTaps>
+struct WidePairs {
+  __m512i pair[(kTaps + 1) / 2];
+  DAUBERY_TARGET_AVX512 explicit WidePairs(const int32_t* w) {
+    for (int a = 0; a < kTaps; a += 2) {
+      const int32_t b = a + 1 < kTaps ? w[a + 1] : 0;
+      pair[a / 2] = _mm512_set1_epi32(int32_t(uint32_t(w[a]) | (uint32_t(b) << 16)));
+    }
+  }
+};
+
+DAUBERY_TARGET_AVX512 inline __attribute__((always_inline)) __m512i LoadWide(const int16_t* p) {
+  return _mm512_loadu_si512(p);
+}
+
+// Zero-masked forms here and for the permute: GCC 12 warns about the
+// undefined source of the plain ones.
+template <int kShift>
+DAUBERY_TARGET_AVX512 inline __attribute__((always_inline)) __m512i ShiftWide(__m512i v) {
+  return _mm512_maskz_srai_epi32(__mmask16(0xFFFF), v, kShift);
+}
+
+template <int kTaps>
+DAUBERY_TARGET_AVX512 inline __attribute__((always_inline)) void FoldedThirtyTwo(
+    const int16_t* const* centre, const WidePairs<kTaps>& w, int i, __m512i round,
+    __m512i& lo, __m512i& hi) {
+  lo = round;
+  hi = round;
+  for (int a = 0; a < kTaps; a += 2) {
+    const __m512i ga = a == 0 ? LoadWide(centre[0] + i)
+                              : _mm512_add_epi16(LoadWide(centre[-a] + i),
+                                                 LoadWide(centre[a] + i));
+    const __m512i gb = a + 1 < kTaps ? _mm512_add_epi16(LoadWide(centre[-a - 1] + i),
+                                                        LoadWide(centre[a + 1] + i))
+                                     : _mm512_setzero_si512();
+    lo = _mm512_add_epi32(lo, _mm512_madd_epi16(_mm512_unpacklo_epi16(ga, gb), w.pair[a / 2]));
+    hi = _mm512_add_epi32(hi, _mm512_madd_epi16(_mm512_unpackhi_epi16(ga, gb), w.pair[a / 2]));
+  }
+}
+
+template <int kTaps>
+DAUBERY_TARGET_AVX512 void RowPassAvx512(const int16_t* const* lines, const int32_t* weights,
+                                         int16_t* out, int n) {
+  const int16_t* centre[2 * kTaps - 1];
+  for (int k = 0; k < 2 * kTaps - 1; ++k) centre[k] = lines[k];
+  const WidePairs<kTaps> w(weights);
+  const __m512i round = _mm512_set1_epi32(1 << (kRowShift - 1));
+  int i = 0;
+  for (; i + 32 <= n; i += 32) {
+    __m512i lo, hi;
+    FoldedThirtyTwo<kTaps>(centre + kTaps - 1, w, i, round, lo, hi);
+    _mm512_storeu_si512(out + i, _mm512_packs_epi32(ShiftWide<kRowShift>(lo),
+                                                    ShiftWide<kRowShift>(hi)));
+  }
+  FoldedSums<kRowShift>(centre + kTaps - 1, weights, kTaps, out, i, n);
+}
+
+template <int kTaps>
+DAUBERY_TARGET_AVX512 void ColumnPassAvx512(const int16_t* const* lines, const int32_t* weights,
+                                            unsigned char* out, int n) {
+  const int16_t* centre[2 * kTaps - 1];
+  for (int k = 0; k < 2 * kTaps - 1; ++k) centre[k] = lines[k];
+  const WidePairs<kTaps> w(weights);
+  const __m512i round = _mm512_set1_epi32(1 << (kColumnShift - 1));
+  const __m512i order = _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7);
+  int i = 0;
+  for (; i + 64 <= n; i += 64) {
+    __m512i lo0, hi0, lo1, hi1;
+    FoldedThirtyTwo<kTaps>(centre + kTaps - 1, w, i, round, lo0, hi0);
+    FoldedThirtyTwo<kTaps>(centre + kTaps - 1, w, i + 32, round, lo1, hi1);
+    const __m512i a = _mm512_packs_epi32(ShiftWide<kColumnShift>(lo0),
+                                         ShiftWide<kColumnShift>(hi0));
+    const __m512i b = _mm512_packs_epi32(ShiftWide<kColumnShift>(lo1),
+                                         ShiftWide<kColumnShift>(hi1));
+    _mm512_storeu_si512(out + i, _mm512_maskz_permutexvar_epi64(__mmask8(0xFF), order,
+                                                                 _mm512_packus_epi16(a, b)));
+  }
+  FoldedSums<kColumnShift>(centre + kTaps - 1, weights, kTaps, out, i, n);
+}
+
 using RowPass = void (*)(const int16_t* const*, const int32_t*, int16_t*, int);
 using ColumnPass = void (*)(const int16_t* const*, const int32_t*, unsigned char*, int);
 
 // Indexed by the number of folded taps less one.
 template <int... kLess>
-constexpr std::array<RowPass, sizeof...(kLess)> RowPasses(std::integer_sequence<int, kLess...>) {
-  return {RowPassAvx2<kLess + 1>...};
+constexpr std::array<RowPass, sizeof...(kLess)> RowPasses(bool wide,
+                                                          std::integer_sequence<int, kLess...>) {
+  return {(wide ? RowPassAvx512<kLess + 1> : RowPassAvx2<kLess + 1>)...};
 }
 template <int... kLess>
 constexpr std::array<ColumnPass, sizeof...(kLess)> ColumnPasses(
-    std::integer_sequence<int, kLess...>) {
-  return {ColumnPassAvx2<kLess + 1>...};
+    bool wide, std::integer_sequence<int, kLess...>) {
+  return {(wide ? ColumnPassAvx512<kLess + 1> : ColumnPassAvx2<kLess + 1>)...};
 }
 #endif
 
@@ -154,11 +238,13 @@ class Passes {
  public:
   Passes(int rowTaps, int columnTaps) : rowTaps_(rowTaps), columnTaps_(columnTaps) {
 #if DAUBERY_BLUR_LEVELS
-    if (CurrentBlurVectorLevel() != BlurVectorLevel::kBaseline) {
-      // Integer sums are exact, so AVX2 serves the AVX-512 level as well.
+    const BlurVectorLevel level = CurrentBlurVectorLevel();
+    if (level != BlurVectorLevel::kBaseline) {
+      const bool wide = level == BlurVectorLevel::kAvx512;
       constexpr auto kCounts = std::make_integer_sequence<int, kMostVectorTaps>();
-      if (rowTaps <= kMostVectorTaps) row_ = RowPasses(kCounts)[size_t(rowTaps - 1)];
-      if (columnTaps <= kMostVectorTaps) column_ = ColumnPasses(kCounts)[size_t(columnTaps - 1)];
+      if (rowTaps <= kMostVectorTaps) row_ = RowPasses(wide, kCounts)[size_t(rowTaps - 1)];
+      if (columnTaps <= kMostVectorTaps)
+        column_ = ColumnPasses(wide, kCounts)[size_t(columnTaps - 1)];
       widen_ = WidenAvx2;
     }
 #endif

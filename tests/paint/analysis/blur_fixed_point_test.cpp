@@ -5,13 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
+#include <memory>
 #include <random>
 #include <vector>
 
 #include "paint/analysis/blur.h"
-#include "paint/analysis/blur_direct.h"
 #include "paint/analysis/blur_passes.h"
 #include "paint/analysis/blur_plan.h"
 #include "paint/analysis/blur_vector.h"

@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "paint/analysis/blur_fixed_point.h"
 #include "paint/analysis/blur_passes.h"
 #include "paint/analysis/blur_vector.h"
 
@@ -207,12 +208,10 @@ void StorePacked(const float* sum, int n, T* target) {
   Store(sum, n, target);
 }
 
-}  // namespace
-
 template <typename T>
-void BlurUndecimated(SingleChannelImage<T>& image, int channels, const BlurKernel& kernelX,
-                     const BlurKernel& kernelY, int edgeMode, AbortTester* abort,
-                     ProgressUpdateSink* progress) {
+void BlurUndecimatedInFloat(SingleChannelImage<T>& image, int channels,
+                            const BlurKernel& kernelX, const BlurKernel& kernelY, int edgeMode,
+                            AbortTester* abort, ProgressUpdateSink* progress) {
   const Rect& ir = image.GetRect();
   if (ir.IsEmpty() || channels < 1) return;
   const ptrdiff_t stride = image.pixelStride;
@@ -328,6 +327,18 @@ void BlurUndecimated(SingleChannelImage<T>& image, int channels, const BlurKerne
     }
   }
   if (progress) progress->SetProgress(1.0);
+}
+
+}  // namespace
+
+template <typename T>
+void BlurUndecimated(SingleChannelImage<T>& image, int channels, const BlurKernel& kernelX,
+                     const BlurKernel& kernelY, int edgeMode, AbortTester* abort,
+                     ProgressUpdateSink* progress) {
+  if constexpr (std::is_same_v<T, unsigned char>)
+    BlurUndecimatedFixedPoint(image, channels, kernelX, kernelY, edgeMode, abort, progress);
+  else
+    BlurUndecimatedInFloat(image, channels, kernelX, kernelY, edgeMode, abort, progress);
 }
 
 #define DAUBERY_BLUR_DIRECT(T)                                                                   \

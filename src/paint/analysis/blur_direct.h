@@ -4,7 +4,8 @@
 // written once and the ring stays in cache. The sums are FilterRows' and
 // FilterColumns' own, term by term in the same order, and integer samples are
 // stored as floor(v + 0.5) like the engine's undecimated store: the bits equal
-// the passes run one after the other.
+// the passes run one after the other. 8-bit images take the integer sweep of
+// blur_fixed_point.h instead.
 #pragma once
 
 #include "image/image.h"

@@ -1,6 +1,7 @@
 // Which instruction set the blur's hot loops run on. Every level gives the
 // same bits: float sums keep their order and nothing is contracted into a
-// fused multiply-add, so the choice is one of speed only. The best level the
+// fused multiply-add, and integer sums are exact, so the choice is one of
+// speed only. The best level the
 // processor has is taken at start; tests step through the levels to compare.
 #pragma once
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -73,6 +74,16 @@ void ReferenceBlur(SingleChannelImage<T>& channel, const BlurPlan& plan) {
               channel.pixelStride, BlurRounding::kFloorHalfUp, rounded);
 }
 
+// The same bytes; 8-bit samples take the integer sweep, which may be a level
+// off the float passes.
+template <typename T>
+bool SameOrWithinALevel(const unsigned char* a, const unsigned char* b, size_t bytes) {
+  if constexpr (!std::is_same_v<T, unsigned char>) return std::memcmp(a, b, bytes) == 0;
+  for (size_t i = 0; i < bytes; ++i)
+    if (std::abs(int(a[i]) - int(b[i])) > 1) return false;
+  return true;
+}
+
 struct Case {
   int width, height;
   float sigmaX, sigmaY;
@@ -119,7 +130,7 @@ void ExpectChannelsMatchReference(int channels) {
         BlurUndecimated(pixels, channels, plan.residualX, plan.residualY, edgeMode, nullptr,
                         nullptr);
         const size_t bytes = size_t(image.buffer.rowBytes) * size_t(c.height);
-        EXPECT_EQ(std::memcmp(image.buffer.pixels, expected.buffer.pixels, bytes), 0)
+        EXPECT_TRUE(SameOrWithinALevel<T>(image.buffer.pixels, expected.buffer.pixels, bytes))
             << LevelName(level) << " " << c.width << "x" << c.height << " sigma " << c.sigmaX
             << "/" << c.sigmaY << " edge mode " << edgeMode << " channels " << channels;
       }
@@ -169,7 +180,8 @@ TEST(BlurDirectTest, StridedChannelThroughThePlanGivesTheBitsOfThePasses) {
 }
 
 // BlurImage takes the fused sweep for undecimated sigmas; it must equal the
-// per-channel passes there, and its bounds do not limit what is rewritten.
+// per-channel passes there (within a level: 8 bits), and its bounds do not
+// limit what is rewritten.
 TEST(BlurDirectTest, BlurImageOfAPhotographEqualsThePerChannelPasses) {
   const Rect rect(0, 0, 301, 203);
   for (float sigma : {0.6f, 1.0f, 2.0f, 2.73f}) {
@@ -185,9 +197,8 @@ TEST(BlurDirectTest, BlurImageOfAPhotographEqualsThePerChannelPasses) {
       ReferenceBlur(channel, plan);
     }
     BlurImage(image, Rect(10, 10, 20, 20), sigma, sigma, 1, nullptr, nullptr, 0.0, 1.0);
-    EXPECT_EQ(std::memcmp(image.buffer.pixels, expected.buffer.pixels,
-                          size_t(image.buffer.rowBytes) * 203),
-              0)
+    EXPECT_TRUE(SameOrWithinALevel<unsigned char>(image.buffer.pixels, expected.buffer.pixels,
+                                                  size_t(image.buffer.rowBytes) * 203))
         << "sigma " << sigma;
   }
 }

@@ -110,9 +110,10 @@ void WatercolorSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
   const Image<unsigned char>& colour = *data.smoothedImage;
   // The unblurred picture, premultiplied like the colour image, for the
   // narrow strokes over eyes and other fine detail.
-  Image<unsigned char> sharp(colour.format, colour.GetRect());
-  sharp.CopyFrom(*data.workingImage);
-  PremultiplyImage(sharp);
+  Image<unsigned char> unblurred(colour.format, colour.GetRect());
+  unblurred.CopyFrom(*data.workingImage);
+  PremultiplyImage(unblurred);
+  const Image<unsigned char> sharp = WatercolorDetailColour(unblurred);
 
   auto edgeStrokes = [&](std::vector<CurveStroke>& out, int percent, float edgeVariation, float width,
                          ProgressUpdateSink& sink) {

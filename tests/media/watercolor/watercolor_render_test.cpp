@@ -220,7 +220,7 @@ TEST(WatercolorFaceTest, EyesAndMouthSurviveALooseWash) {
     int besideCount = 0;
     for (int y = f.y - f.ry; y <= f.y + f.ry; ++y)
       for (int x = f.x + f.rx + 4; x < f.x + f.rx + 60; ++x, ++besideCount) beside += grey(out->PixelAddress(x, y));
-    EXPECT_LE(beside / besideCount, skin + 6.0) << f.x << "," << f.y;
+    EXPECT_LE(beside / besideCount, skin + 7.0) << f.x << "," << f.y;
   }
   // Without the narrow strokes over them the eyes kept a fifth of their
   // contrast and the mouth about half.

@@ -116,11 +116,11 @@ QList<FactoryPreset> FactoryPresets() {
                   {{PTbs, 10}, {PTet, 0}, {PTco, 60}, {PTma, 30}, {COcv, 10}, {CVpa, 85}, {CVcs, 10}, {COsb, -18},
                    {COcb, 12}, {CObb, 3}, {CVpt, FourCC("CVpC")}})
           << Look(FiWA, "Watercolor", "Loose Wash", "Big, wet strokes of varied color.",
-                  {{PTbs, 50}, {PTbp, 3}, {PTet, 5}, {PTco, 32}, {PTma, 70}, {COcv, 55}, {CVpa, 70}, {CVcs, 30},
-                   {COsb, -34}, {COcb, -8}, {CObb, 8}, {CVpt, FourCC("CVp5")}})
+                  {{PTbs, 50}, {PTbp, 3}, {PTet, 5}, {PTco, 32}, {PTma, 70}, {COcv, 55}, {CVpa, 85}, {CVcs, 30},
+                   {COsb, -34}, {COcb, -8}, {CObb, 5}, {CVpt, FourCC("CVp5")}})
           << Look(FiWA, "Watercolor", "Cold-Press Paper", "A coarse watercolor paper.",
                   {{PTbs, 22}, {PTbp, 2}, {PTet, 10}, {PTco, 35}, {PTma, 45}, {COcv, 15}, {CVpa, 100}, {CVcs, 60},
-                   {COsb, -36}, {COcb, 0}, {CObb, 3}, {CVpt, FourCC("CVpG")}})
+                   {COsb, -36}, {COcb, 0}, {CObb, 4}, {CVpt, FourCC("CVpG")}})
 
           << Look(FiPO, "Pointillism", "Fine Dots", "Small, dense dots.",
                   {{PTbs, 7}, {PTco, 80}, {PTet, 30}, {CVpa, 8}, {CVpt, FourCC("CVp3")}})

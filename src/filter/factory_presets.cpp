@@ -113,14 +113,14 @@ QList<FactoryPreset> FactoryPresets() {
           // paper. The paper's spread of the colour about its grey is held
           // back by the saturation. The three differ in brush, size and paper.
           << Look(FiWA, "Watercolor", "Fine Wash", "Small brushes that keep the detail.",
-                  {{PTbs, 10}, {PTet, 0}, {PTco, 60}, {PTma, 30}, {COcv, 10}, {CVpa, 60}, {CVcs, 10}, {COsb, -22},
-                   {COcb, 0}, {CObb, 3}, {CVpt, FourCC("CVpC")}})
+                  {{PTbs, 10}, {PTet, 0}, {PTco, 60}, {PTma, 30}, {COcv, 10}, {CVpa, 85}, {CVcs, 10}, {COsb, -18},
+                   {COcb, 12}, {CObb, 3}, {CVpt, FourCC("CVpC")}})
           << Look(FiWA, "Watercolor", "Loose Wash", "Big, wet strokes of varied color.",
-                  {{PTbs, 50}, {PTbp, 3}, {PTet, 25}, {PTco, 32}, {PTma, 70}, {COcv, 40}, {CVpa, 70}, {CVcs, 30},
-                   {COsb, -24}, {COcb, 0}, {CObb, 6}, {CVpt, FourCC("CVpG")}})
+                  {{PTbs, 50}, {PTbp, 3}, {PTet, 15}, {PTco, 32}, {PTma, 70}, {COcv, 60}, {CVpa, 85}, {CVcs, 30},
+                   {COsb, -34}, {COcb, -8}, {CObb, 5}, {CVpt, FourCC("CVp5")}})
           << Look(FiWA, "Watercolor", "Cold-Press Paper", "A coarse watercolor paper.",
                   {{PTbs, 22}, {PTbp, 2}, {PTet, 10}, {PTco, 35}, {PTma, 45}, {COcv, 15}, {CVpa, 100}, {CVcs, 60},
-                   {COsb, -30}, {COcb, 0}, {CObb, 3}, {CVpt, FourCC("CVpG")}})
+                   {COsb, -36}, {COcb, 0}, {CObb, 4}, {CVpt, FourCC("CVpG")}})
 
           << Look(FiPO, "Pointillism", "Fine Dots", "Small, dense dots.",
                   {{PTbs, 7}, {PTco, 80}, {PTet, 30}, {CVpa, 8}, {CVpt, FourCC("CVp3")}})

@@ -111,7 +111,7 @@ void WatercolorSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
   const Image<unsigned char>& colour = *data.smoothedImage;
   // The unblurred picture, premultiplied like the colour image, for the
   // narrow strokes over eyes and other fine detail.
-  const Image<unsigned char> sharp = UnblurredTwin(*data.workingImage, colour);
+  const Image<unsigned char> sharp = WatercolorDetailColour(UnblurredTwin(*data.workingImage, colour));
 
   auto edgeStrokes = [&](std::vector<CurveStroke>& out, int percent, float edgeVariation, float width,
                          ProgressUpdateSink& sink) {

@@ -47,18 +47,41 @@ void NarrowWatercolorEdgeStrokes(std::vector<CurveStroke>& strokes, const Image<
     }
     if (!(scale < 1.0f)) continue;
     s.width = std::max(double(minimumSize), std::min(s.width, s.width * double(scale)));
-    // The stroke takes back what the blur took from its colour where it
-    // lost most, so an eyelid's edge is drawn the lid's colour.
+    // The stroke moves toward the unblurred colour where the blur lost most,
+    // so an eyelid's edge is drawn the lid's colour. Its colour was taken
+    // off the edge, not there: adding the loss measured there instead ran
+    // past the picture's darkest colour into black at nostrils and lips.
     if (s.color.format.totalChannels != colour.format.totalChannels) continue;
     const double w = SharpColorShare(scale);
-    const unsigned char* a = colour.PixelAddress(worst.x, worst.y);
     const unsigned char* b = sharp.PixelAddress(worst.x, worst.y);
     // Premultiplied: no colour above the stroke's alpha.
     const long top = s.color.format.hasAlpha ? long(s.color.components[s.color.format.AlphaIndex()]) : 255L;
     for (int c = first; c < first + colours; ++c)
       s.color.components[c] = (unsigned char)std::clamp(
-          std::lround(double(s.color.components[c]) + w * (double(b[c]) - double(a[c]))), 0L, top);
+          std::lround(double(s.color.components[c]) + w * (double(b[c]) - double(s.color.components[c]))), 0L,
+          top);
   }
+}
+
+Image<unsigned char> WatercolorDetailColour(const Image<unsigned char>& sharp) {
+  const Rect r = sharp.GetRect();
+  Image<unsigned char> out(sharp.format, r);
+  const int channels = sharp.format.totalChannels;
+  static constexpr int kWeights[3] = {1, 2, 1};
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) {
+      int sums[8] = {};
+      for (int j = -1; j <= 1; ++j)
+        for (int i = -1; i <= 1; ++i) {
+          const Point q = r.ReflectPoint(Point{x + i, y + j});
+          const unsigned char* p = sharp.PixelAddress(q.x, q.y);
+          const int w = kWeights[i + 1] * kWeights[j + 1];
+          for (int c = 0; c < channels && c < 8; ++c) sums[c] += w * int(p[c]);
+        }
+      unsigned char* o = out.PixelAddress(x, y);
+      for (int c = 0; c < channels && c < 8; ++c) o[c] = (unsigned char)((sums[c] + 8) / 16);
+    }
+  return out;
 }
 
 float WatercolorDropCurve(float coverage, float luminance) {
@@ -237,11 +260,12 @@ void GenerateWatercolorStrokes(std::vector<CurveStroke>& out, float brushSize, f
     JitterColor(color, colorVariation, jitter);
     stroke.width = std::max(double(minimumSize), stroke.width);
     stroke.color = color;
-    // A narrow stroke covers a fraction of the paper a full one does; over a
-    // feature it is laid again (as often as it fits into the full width, at
-    // most three times, each through its own brush), or the eye would come
-    // out as pale dabs on bare paper.
-    const int layers = scale < 1.0f ? DetailLayers(size, stroke.width) : 1;
+    // A narrow stroke covers a fraction of the paper a full one does; it is
+    // laid again (as often as it fits into the full width, at most three
+    // times, each through its own brush), or the eye would come out as pale
+    // dabs on bare paper. That holds as well for a wash halved beside an
+    // eye: laid once, it left a ring of paper about it.
+    const int layers = DetailLayers(size, stroke.width);
     for (int k = 0; k < layers; ++k) {
       out.push_back(stroke);
       order.push_back({std::min(double(unclamped), stroke.width), order.size()});

@@ -30,6 +30,12 @@ using WatercolorFeatureImages = FillStrokeFields;
 void NarrowWatercolorEdgeStrokes(std::vector<CurveStroke>& strokes, const Image<unsigned char>& colour,
                                  const Image<unsigned char>& sharp, float minimumSize);
 
+// The unblurred picture as the narrow strokes take their colour from it:
+// each sample the [1 2 1] x [1 2 1] mean about it (borders reflected), so
+// that one pixel (a nostril's darkest point, a speck) does not colour a
+// stroke several pixels wide. Same format and rectangle as sharp.
+Image<unsigned char> WatercolorDetailColour(const Image<unsigned char>& sharp);
+
 // The share of seeds of luminance L kept by coverage c: a seed is dropped
 // when WatercolorDropCurve(c, L) exceeds a draw of U(0.5, 1).
 float WatercolorDropCurve(float coverage, float luminance);

@@ -254,3 +254,84 @@ TEST(WatercolorPlacementTest, DenseDetailMakesSmallerStrokes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two strokes alike in width, points and colour.
+bool SameStroke(const CurveStroke& a, const CurveStroke& b) {
+  if (a.width != b.width || a.points.size() != b.points.size()) return false;
+  for (size_t k = 0; k < a.points.size(); ++k)
+    if (a.points[k].x != b.points[k].x || a.points[k].y != b.points[k].y) return false;
+  return std::equal(a.color.components, a.color.components + 4, b.color.components);
+}
+
+}  // namespace
+
+// A wash halved beside a dark shape covers half the paper a full one does:
+// it is laid twice, as a stroke narrowed over detail is, or a ring of bare
+// paper is left about the shape.
+TEST(WatercolorPlacementTest, AWashHalvedBesideADarkShapeIsLaidTwice) {
+  Features f(80, 40, 200, 255, 8000);
+  for (int y = 23; y < 40; ++y)
+    for (int x = 0; x < 80; ++x)
+      for (int c = 0; c < 3; ++c) f.colour.PixelAddress(x, y)[c] = 30;
+  const std::vector<CurveStroke> strokes = Place(f, 1.0f, 7, 8.0f);
+  int halved = 0, laidTwice = 0;
+  for (size_t i = 0; i < strokes.size(); ++i) {
+    if (strokes[i].width != 4.0) continue;
+    ++halved;
+    laidTwice += (i > 0 && SameStroke(strokes[i - 1], strokes[i])) || (i + 1 < strokes.size() &&
+                                                                         SameStroke(strokes[i], strokes[i + 1]));
+  }
+  ASSERT_GT(halved, 0);
+  EXPECT_EQ(laidTwice, halved);
+}
+
+// An edge stroke narrowed where the blur lost a feature moves toward the
+// unblurred colour there, never past it: its own colour was taken off the
+// edge, so adding the loss measured at the feature ran into black.
+TEST(WatercolorEdgeNarrowingTest, TheColourMovesTowardTheFeatureNotPastIt) {
+  const struct {
+    unsigned char feature;  // the unblurred colour at (10, 10); the blurred one is 200
+    double width;           // from 10
+    unsigned char colour;   // from the stroke's 120
+  } rows[] = {{40, 5.0, 40}, {170, 10.0 * 20.0 / 30.0, 153}, {190, 10.0, 120}};
+  for (const auto& r : rows) {
+    const Features f(40, 20, 200, 255, 8000);
+    Image<unsigned char> sharp(f.colour.format, f.rect);
+    sharp.CopyFrom(f.colour);
+    for (int c = 0; c < 3; ++c) sharp.PixelAddress(10, 10)[c] = r.feature;
+    CurveStroke stroke;
+    stroke.width = 10.0;
+    stroke.points = {{10.2, 10.4}, {16.0, 10.0}, {23.0, 10.0}, {30.0, 10.0}};
+    stroke.color = Pixel<unsigned char>(f.colour.format);
+    stroke.color.data[0] = stroke.color.data[1] = stroke.color.data[2] = 120;
+    stroke.color.data[3] = 255;
+    std::vector<CurveStroke> strokes{stroke};
+    NarrowWatercolorEdgeStrokes(strokes, f.colour, sharp, 2.0f);
+    EXPECT_NEAR(strokes[0].width, r.width, 1e-5) << int(r.feature);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(int(strokes[0].color.data[c]), int(r.colour)) << int(r.feature);
+    EXPECT_EQ(int(strokes[0].color.data[3]), 255);
+  }
+}
+
+// The narrow strokes' colour: a lone dark pixel keeps a quarter of its
+// darkness, its side neighbours an eighth, the corners a sixteenth; the
+// inside of a larger dark patch keeps all of it.
+TEST(WatercolorDetailColourTest, OnePixelDoesNotColourAStroke) {
+  const struct {
+    int size;  // side of the dark square at (5, 5)
+    int x, y;
+    int expected;
+  } rows[] = {{1, 5, 5, 191}, {1, 6, 5, 223}, {1, 6, 6, 239}, {1, 8, 8, 255}, {3, 6, 6, 0}, {3, 7, 6, 64}};
+  for (const auto& r : rows) {
+    Features f(16, 16, 255, 255, 8000);
+    for (int y = 5; y < 5 + r.size; ++y)
+      for (int x = 5; x < 5 + r.size; ++x)
+        for (int c = 0; c < 3; ++c) f.colour.PixelAddress(x, y)[c] = 0;
+    const Image<unsigned char> out = WatercolorDetailColour(f.colour);
+    ASSERT_EQ(out.GetRect(), f.rect);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(int(out.PixelAddress(r.x, r.y)[c]), r.expected) << r.size << " " << r.x;
+    EXPECT_EQ(int(out.PixelAddress(r.x, r.y)[3]), 255);
+  }
+}

@@ -1,6 +1,7 @@
 // BuildStrokeDetailMaps on the sample photograph at 800 x 600 and 12 MP
-// (4000 x 3000), one thread, automatic level at quantile 0.9, on the fields
-// of ComputeColorEdgeStrength (unnormalised). With DAUBERY_BENCH_OPENCV the
+// (4000 x 3000), on every thread of the pool and on one, automatic level at
+// quantile 0.9, on the fields of ComputeColorEdgeStrength (unnormalised).
+// With DAUBERY_BENCH_OPENCV the
 // peer is cv::Canny given the same direction fields scaled to CV_16S as dx
 // and dy (the largest component to 32767), L2 magnitude, one thread: with our
 // two levels scaled alike (x_canny), and with levels taken by our rule from
@@ -8,6 +9,8 @@
 // strength and its work grows with the edges it keeps. Each ratio is our mean
 // time over its best time (goal <= 1.0). Field building and conversion are
 // not timed.
+#include <QThread>
+#include <QThreadPool>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -142,18 +145,33 @@ void Canny(benchmark::State& state, int width, int height, bool matched) {
 }
 #endif
 
-void DetailMaps(benchmark::State& state, int width, int height) {
+// oneThread: as the program's one-thread render, from a task of a pool of
+// one thread, so that the row bands find no helper and run in turn.
+void DetailMaps(benchmark::State& state, int width, int height, bool oneThread) {
   const Fields& f = FieldsFor(width, height);
   SingleChannelImage<unsigned char> edges(f.rect);
   StrokeDetailMaps maps;
+  QThreadPool& pool = *QThreadPool::globalInstance();
+  const int poolThreads = pool.maxThreadCount();
+  if (oneThread) pool.setMaxThreadCount(1);
   double total = 0;
   int64_t runs = 0;
   for (auto _ : state) {
-    const auto t0 = Clock::now();
-    BuildOnce(f, edges, maps);
-    total += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    auto build = [&] {
+      const auto t0 = Clock::now();
+      BuildOnce(f, edges, maps);
+      total += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    };
+    if (oneThread) {
+      pool.start(build);
+      pool.waitForDone();
+    } else {
+      build();
+    }
     ++runs;
   }
+  pool.setMaxThreadCount(poolThreads);
+  state.counters["threads"] = oneThread ? 1 : QThread::idealThreadCount();
   const double ms = total / double(runs);
   int64_t kept = 0;
   for (int y = f.rect.top; y < f.rect.bottom; ++y)
@@ -170,7 +188,11 @@ void DetailMaps(benchmark::State& state, int width, int height) {
 bool RegisterAll() {
   const struct { const char* name; int width, height; } sizes[] = {{"800x600", 800, 600}, {"12MP", 4000, 3000}};
   for (const auto& s : sizes) {
-    benchmark::RegisterBenchmark((std::string("detail_maps/") + s.name).c_str(), DetailMaps, s.width, s.height)
+    benchmark::RegisterBenchmark((std::string("detail_maps/") + s.name).c_str(), DetailMaps, s.width, s.height, false)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark((std::string("detail_maps_one_thread/") + s.name).c_str(), DetailMaps, s.width,
+                                 s.height, true)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
 #if DAUBERY_BENCH_OPENCV

@@ -75,6 +75,8 @@ void ForEachRowBand(const Rect& area, const std::function<void(const Rect& band)
   if (queue->failure) std::rethrow_exception(queue->failure);
 }
 
+int RowBandThreads() { return std::max(1, QThreadPool::globalInstance()->maxThreadCount()); }
+
 void ForEachIndexBand(int count, const std::function<void(int begin, int end)>& work, int64_t minimumItems) {
   ForEachRowBand(Rect(0, 0, 1, count), [&](const Rect& band) { work(band.top, band.bottom); }, minimumItems);
 }

@@ -22,6 +22,11 @@ constexpr int64_t kCopyPixelsPerBand = int64_t(1) << 18;
 void ForEachRowBand(const Rect& area, const std::function<void(const Rect& band)>& work,
                     int64_t minimumPixels = kCopyPixelsPerBand);
 
+// The most threads a band pass may run on: the pool's limit, at least one.
+// For passes whose bands cost extra work where they meet, which make no
+// more of them than can run at once.
+int RowBandThreads();
+
 // The same over the indices 0..count-1 of a list (count within int): work
 // gets each band's [begin, end).
 void ForEachIndexBand(int count, const std::function<void(int begin, int end)>& work, int64_t minimumItems);

@@ -1,9 +1,11 @@
 #include "paint/toolkit/stroke_detail_maps.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -13,6 +15,8 @@
 #include <immintrin.h>
 #define DAUBERY_EDGE_AVX2 1
 #endif
+
+#include "image/parallel_rows.h"
 
 namespace {
 
@@ -442,16 +446,21 @@ struct MapRows {
   unsigned char* v;
   unsigned char* l;
   ptrdiff_t rowStride;  // of the visited and linked maps
+  // The linked row below when that row is already linked as far as it can
+  // be (a band's top row, met from the band above); otherwise null.
+  const unsigned char* linkedBelow;
 };
 
-// Splits one suppressed row and links it into the rows above, which are
-// linked as far as they can be, while the row below is all marked: pixels at
-// or below the low level leave (edge 0, visited 1), the others keep their
-// value and stay unvisited, and those at or above the high level or beside
-// one linked above start the growth, which reaches the rest of the row.
+// Splits one suppressed row and links it into the rows linked so far, which
+// are linked as far as they can be, while every row not yet made is all
+// marked: pixels at or below the low level leave (edge 0, visited 1), the
+// others keep their value and stay unvisited, and those at or above the high
+// level or beside one linked above (or below) start the growth, which
+// reaches the rest of the row.
 void SplitRow(const unsigned char* out, int n, int low, int high, const MapRows& r, std::vector<ptrdiff_t>& stack) {
   std::memset(r.l, 0, size_t(n));
   const unsigned char* linkedAbove = r.l - r.rowStride;
+  const unsigned char* linkedBelow = r.linkedBelow;
   // Room for every pixel of the row and the growth's first eight.
   if (stack.size() < size_t(n) + 64) stack.resize(size_t(n) + 64);
   ptrdiff_t* starts = stack.data();
@@ -465,6 +474,11 @@ void SplitRow(const unsigned char* out, int n, int low, int high, const MapRows&
   if (UseSse2()) {
     const __m128i above = _mm_set1_epi8(char(low + 1)), strong = _mm_set1_epi8(char(high)), ones = _mm_set1_epi8(1);
     const __m128i zero = _mm_setzero_si128();
+    auto near = [](const unsigned char* row, int x) {
+      return _mm_or_si128(_mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x - 1)),
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x))),
+                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x + 1)));
+    };
     for (; i + 16 <= n; i += 16) {
       const __m128i o = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
       const __m128i keep = _mm_cmpeq_epi8(_mm_max_epu8(o, above), o);
@@ -472,10 +486,8 @@ void SplitRow(const unsigned char* out, int n, int low, int high, const MapRows&
       _mm_storeu_si128(reinterpret_cast<__m128i*>(r.v + i), _mm_andnot_si128(keep, ones));
       const int kept = _mm_movemask_epi8(keep);
       if (kept == 0) continue;
-      const __m128i linked =
-          _mm_or_si128(_mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(linkedAbove + i - 1)),
-                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(linkedAbove + i))),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(linkedAbove + i + 1)));
+      __m128i linked = near(linkedAbove, i);
+      if (linkedBelow) linked = _mm_or_si128(linked, near(linkedBelow, i));
       const __m128i starting = _mm_or_si128(_mm_cmpeq_epi8(_mm_max_epu8(o, strong), o),
                                             _mm_xor_si128(_mm_cmpeq_epi8(linked, zero), _mm_set1_epi8(-1)));
       for (int bits = kept & _mm_movemask_epi8(starting); bits != 0; bits &= bits - 1)
@@ -487,7 +499,10 @@ void SplitRow(const unsigned char* out, int n, int low, int high, const MapRows&
     const bool keep = out[i] > low;
     r.e[i] = keep ? out[i] : 0;
     r.v[i] = keep ? 0 : 1;
-    if (keep && (out[i] >= high || (linkedAbove[i - 1] | linkedAbove[i] | linkedAbove[i + 1]) != 0)) start(i);
+    if (!keep) continue;
+    int linked = linkedAbove[i - 1] | linkedAbove[i] | linkedAbove[i + 1];
+    if (linkedBelow) linked |= linkedBelow[i - 1] | linkedBelow[i] | linkedBelow[i + 1];
+    if (out[i] >= high || linked != 0) start(i);
   }
   GrowVisited(r.v, r.l, r.rowStride, top, stack);
 }
@@ -513,9 +528,67 @@ void ClearUnreached(unsigned char* e, const unsigned char* v, int n, const unsig
     if (v[i] == 0) e[i] = 0;
 }
 
+// The unit-stride form links in bands of rows on the shared pool, a few for
+// each thread it may run on, none under kBandPixels unless the interior is.
+// Where two bands meet, the links grow a second time through rows gone cold,
+// so a lone thread keeps to one band. The maps do not depend on the bands.
+constexpr int kBandsPerThread = 4;
+constexpr int64_t kBandPixels = int64_t(1) << 16;
+
+// Interior rows [top, bottom) of one band.
+struct RowBand {
+  int top, bottom;
+};
+
+std::vector<RowBand> RowBands(const Rect& interior) {
+  const int64_t most = std::max<int64_t>(1, interior.Area() / kBandPixels);
+  const int threads = RowBandThreads();
+  const int64_t count = threads > 1 ? std::min<int64_t>(most, int64_t(kBandsPerThread) * threads) : 1;
+  const int height = interior.Height();
+  const int rows = int((int64_t(height) + count - 1) / count);
+  std::vector<RowBand> bands;
+  for (int y = interior.top; y < interior.bottom; y += rows)
+    bands.push_back(RowBand{y, std::min(y + rows, interior.bottom)});
+  return bands;
+}
+
+// Hands the items [0, count) out one at a time to the helpers of the shared
+// pool, which may make their bands of items uneven: work(take) runs once per
+// helper, with its own scratch, and take(k) gives it the next item until
+// none is left.
+template <typename Work>
+void ForEachItemOnPool(int count, Work&& work) {
+  std::atomic<int> next{0};
+  ForEachIndexBand(count, [&](int, int) {
+    work([&next, count](int& k) {
+      k = next.fetch_add(1);
+      return k < count;
+    });
+  }, 1);
+}
+
+// Rows finished by any band toward one report, under a lock, so the sink
+// sees one writer at a time and a count that only grows.
+class SharedRows {
+ public:
+  SharedRows(ProgressUpdateSink* sink, int rows) : sink_(sink), rows_(double(rows)) {}
+  void Done(int count) {
+    if (!sink_) return;
+    std::lock_guard<std::mutex> guard(lock_);
+    done_ += count;
+    sink_->SetProgress(double(done_) / rows_);
+  }
+
+ private:
+  ProgressUpdateSink* sink_;
+  double rows_;
+  std::mutex lock_;
+  int done_ = 0;
+};
+
 // The steps both builders share. suppress(y, low, x0, count, out) fills
 // count pixels of interior row y from offset x0 on; its values at or below
-// the low level may come out as 0.
+// the low level may come out as 0. It is called from several threads at once.
 template <typename Suppress>
 void BuildDetailMaps(StrokeDetailMaps& maps, SingleChannelImage<unsigned char>& edgeMap,
                      const SingleChannelImage<float>& strength, float quantile, bool automatic, AbortTester* abort,
@@ -543,35 +616,44 @@ void BuildDetailMaps(StrokeDetailMaps& maps, SingleChannelImage<unsigned char>& 
   // The levels come first, so that the suppression can pass over the weak
   // pixels, which are most of a picture.
   const int n = interior.Width();
-  const double rows = double(interior.Height());
-  std::vector<unsigned char> row(static_cast<size_t>(n));
-  StrengthHistogram histogram;
+  const std::vector<RowBand> bands = RowBands(interior);
+  const int bandCount = int(bands.size());
   const size_t blocks = size_t((n + kBlock - 1) / kBlock);
   std::vector<unsigned char> maxima;
+  StrengthHistogram histogram;
   if (automatic) {  // a given level never reads the histogram
     maxima.resize(blocks * size_t(interior.Height()));
-    for (int y = interior.top; y < interior.bottom; ++y) {
-      if (abort) abort->ThrowIfAborted();
-      const float* m = strength.PixelAddress(interior.left, y);
-      unsigned char* rowMaxima = &maxima[blocks * size_t(y - interior.top)];
-      // Short spans, so that the loads of the strengths keep coming while
-      // the counting runs and the memory stays busy.
-      for (int x = 0; x < n; x += kSpan) {
-        const int count = std::min(kSpan, n - x);
-        PrefetchAhead(m + x, count);
-        LevelRow(m + x, count, row.data() + x, rowMaxima + x / kBlock);
-        histogram.Add(row.data() + x, count);
-      }
-      if (sink) histogramProgress.SetProgress(double(y - interior.top + 1) / rows);
-    }
-    histogram.Fold();
+    std::mutex merge;
+    SharedRows progress(sink ? &histogramProgress : nullptr, interior.Height());
+    ForEachItemOnPool(bandCount, [&](auto&& take) {
+      std::vector<unsigned char> row(static_cast<size_t>(n));
+      StrengthHistogram part;
+      for (int k = 0; take(k);)
+        for (int y = bands[size_t(k)].top; y < bands[size_t(k)].bottom; ++y) {
+          if (abort) abort->ThrowIfAborted();
+          const float* m = strength.PixelAddress(interior.left, y);
+          unsigned char* rowMaxima = &maxima[blocks * size_t(y - interior.top)];
+          // Short spans, so that the loads of the strengths keep coming while
+          // the counting runs and the memory stays busy.
+          for (int x = 0; x < n; x += kSpan) {
+            const int count = std::min(kSpan, n - x);
+            PrefetchAhead(m + x, count);
+            LevelRow(m + x, count, row.data() + x, rowMaxima + x / kBlock);
+            part.Add(row.data() + x, count);
+          }
+          progress.Done(1);
+        }
+      part.Fold();
+      std::lock_guard<std::mutex> guard(merge);
+      for (int level = 0; level < kLevels; ++level) histogram.totals[size_t(level)] += part.Count(level);
+    });
   }
   SetLevels(maps, HighLevel(histogram, interior.Area(), quantile, automatic));
   if (abort) abort->ThrowIfAborted();
   const int low = maps.lowLevel;
-  auto suppressRow = [&](int y) {
+  auto suppressRow = [&](int y, unsigned char* row) {
     if (maxima.empty()) {
-      suppress(y, low, 0, n, row.data());
+      suppress(y, low, 0, n, row);
       return;
     }
     // Runs of weak blocks are zeros; the others are suppressed run by run.
@@ -582,16 +664,18 @@ void BuildDetailMaps(StrokeDetailMaps& maps, SingleChannelImage<unsigned char>& 
       while (b < blocks && (m[b] <= low) == weak) ++b;
       const int x0 = int(first) * kBlock, x1 = std::min(n, int(b) * kBlock);
       if (weak)
-        std::memset(row.data() + x0, 0, size_t(x1 - x0));
+        std::memset(row + x0, 0, size_t(x1 - x0));
       else
-        suppress(y, low, x0, x1 - x0, row.data() + x0);
+        suppress(y, low, x0, x1 - x0, row + x0);
     }
   };
 
   if (wholeMaps) {
+    std::vector<unsigned char> row(static_cast<size_t>(n));
+    const double rows = double(interior.Height());
     for (int y = interior.top; y < interior.bottom; ++y) {
       if (abort) abort->ThrowIfAborted();
-      suppressRow(y);
+      suppressRow(y, row.data());
       WriteRow(edgeMap, interior.left, y, row.data(), n);
       if (sink) suppressionProgress.SetProgress(double(y - interior.top + 1) / rows);
     }
@@ -603,31 +687,76 @@ void BuildDetailMaps(StrokeDetailMaps& maps, SingleChannelImage<unsigned char>& 
   // Weak pixels leave as the rows are made, and the others are linked while
   // their rows are still in cache: the growth stays in the rows made so far,
   // as the next row is marked beforehand, and a pixel it could not reach yet
-  // is grown from where its row is made.
+  // is grown from where its row is made. Each band links all its rows but
+  // the last at once with the others; the last rows then follow in turn,
+  // growing into the bands on both sides, which are linked as far as they
+  // can be within themselves. What is linked is the set of pixels joined to
+  // a strong one, whatever the order, so the bands change no byte.
   SingleChannelImage<unsigned char>& visited = *maps.primaryMap;
   SingleChannelImage<unsigned char>& linked = *maps.secondaryMap;
   const int high = maps.highLevel;
-  std::vector<ptrdiff_t> stack;
   auto rowOf = [&interior](SingleChannelImage<unsigned char>& map, int y) {
     return map.PixelAddress(interior.left, y);
   };
+  // Both scratch maps come from one constructor, so they share a layout.
+  auto mapRows = [&](int y, const unsigned char* linkedBelow) {
+    return MapRows{rowOf(edgeMap, y), rowOf(visited, y), rowOf(linked, y), visited.rowStride, linkedBelow};
+  };
   MarkBorder(visited, 1);
-  std::memset(rowOf(visited, interior.top), 1, size_t(n));
-  for (int y = interior.top; y < interior.bottom; ++y) {
-    if (abort) abort->ThrowIfAborted();
-    if (y + 1 < interior.bottom) std::memset(rowOf(visited, y + 1), 1, size_t(n));
-    suppressRow(y);
-    // Both scratch maps come from one constructor, so they share a layout.
-    SplitRow(row.data(), n, low, high,
-             MapRows{rowOf(edgeMap, y), rowOf(visited, y), rowOf(linked, y), visited.rowStride}, stack);
-    if (sink) suppressionProgress.SetProgress(double(y - interior.top + 1) / rows);
+  // The last rows hold the bands apart until their turn: marked, and with
+  // nothing linked, which both bands beside them read.
+  for (const RowBand& band : bands) {
+    std::memset(rowOf(visited, band.bottom - 1), 1, size_t(n));
+    std::memset(rowOf(linked, band.bottom - 1), 0, size_t(n));
+  }
+  // The last rows are suppressed with their bands, while the strengths
+  // above them are still in cache, and wait here.
+  std::vector<unsigned char> lastRows(size_t(n) * size_t(bandCount));
+  auto lastRow = [&lastRows, n](int k) { return &lastRows[size_t(n) * size_t(k)]; };
+  SharedRows progress(sink ? &suppressionProgress : nullptr, interior.Height());
+  ForEachItemOnPool(bandCount, [&](auto&& take) {
+    std::vector<unsigned char> row(static_cast<size_t>(n));
+    std::vector<ptrdiff_t> stack;
+    for (int k = 0; take(k);) {
+      const int last = bands[size_t(k)].bottom - 1;
+      const int top = bands[size_t(k)].top;
+      if (top < last) std::memset(rowOf(visited, top), 1, size_t(n));
+      for (int y = top; y < last; ++y) {
+        if (abort) abort->ThrowIfAborted();
+        if (y + 1 < last) std::memset(rowOf(visited, y + 1), 1, size_t(n));
+        suppressRow(y, row.data());
+        SplitRow(row.data(), n, low, high, mapRows(y, nullptr), stack);
+      }
+      if (abort) abort->ThrowIfAborted();
+      suppressRow(last, lastRow(k));
+      progress.Done(last - top);
+    }
+  });
+  // The last rows go in rounds, every other one still waiting each time:
+  // a waiting row bounds the growth of the rows beside it, so the rows of a
+  // round touch rows apart and may go at once.
+  for (int step = 1; step < 2 * bandCount; step *= 2) {
+    std::vector<int> round;
+    for (int k = step - 1; k < bandCount; k += 2 * step) round.push_back(k);
+    ForEachItemOnPool(int(round.size()), [&](auto&& take) {
+      std::vector<ptrdiff_t> stack;
+      for (int i = 0; take(i);) {
+        if (abort) abort->ThrowIfAborted();
+        const int k = round[size_t(i)], y = bands[size_t(k)].bottom - 1;
+        SplitRow(lastRow(k), n, low, high, mapRows(y, rowOf(linked, y + 1)), stack);
+        progress.Done(1);
+      }
+    });
   }
   MarkBorder(visited, 0);
-  for (int y = interior.top; y < interior.bottom; ++y) {
-    if (abort) abort->ThrowIfAborted();
-    ClearUnreached(rowOf(edgeMap, y), rowOf(visited, y), n,
-                   maxima.empty() ? nullptr : &maxima[blocks * size_t(y - interior.top)], low);
-  }
+  ForEachItemOnPool(bandCount, [&](auto&& take) {
+    for (int k = 0; take(k);)
+      for (int y = bands[size_t(k)].top; y < bands[size_t(k)].bottom; ++y) {
+        if (abort) abort->ThrowIfAborted();
+        ClearUnreached(rowOf(edgeMap, y), rowOf(visited, y), n,
+                       maxima.empty() ? nullptr : &maxima[blocks * size_t(y - interior.top)], low);
+      }
+  });
   if (sink) linkingProgress.SetProgress(1.0);
 }
 

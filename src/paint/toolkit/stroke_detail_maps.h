@@ -6,8 +6,9 @@
 // All rectangles are the edge map's; the interior is that rectangle shrunk
 // by one pixel. The fields should cover the edge map's rectangle; a sample
 // they lack reads as the field's outsideValue. An edge pixel holds its
-// strength x 255; the one-pixel border is always 0. Single-threaded; the
-// fields are only read, so tasks may share them.
+// strength x 255; the one-pixel border is always 0. The builders work in
+// row bands on the shared pool, and the maps do not depend on the bands;
+// the fields are only read, so tasks may share them.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 // search. Every vector level must give the reference's bytes in the edge
 // map, both scratch maps and the two levels.
 #include <gtest/gtest.h>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -301,6 +302,98 @@ TEST(StrokeDetailMapsReferenceTest, SamplePictureGivesTheReferenceBytes) {
       BuildStrokeDetailMaps(maps, edges, strength, dx, dy, c.quantile, true, &abort, &sink);
       ExpectMaps(maps, edges, want, std::to_string(c.width) + " at level " + std::to_string(int(level)));
     }
+  }
+}
+
+// Two serpentines over the whole height (columns three apart, joined at the
+// top and bottom in turn), so that their links cross every band of rows many
+// times over, both ways. The first is strong only at its last pixel, the
+// second nowhere; corners stand a little higher so that either direction
+// keeps them.
+struct Serpentines {
+  std::unique_ptr<Field> strength, dx, dy;
+  explicit Serpentines(const Rect& r)
+      : strength(std::make_unique<Field>(r)), dx(std::make_unique<Field>(r)), dy(std::make_unique<Field>(r)) {
+    strength->Fill(0.0f, r);
+    dx->Fill(1.0f, r);
+    dy->Fill(0.0f, r);
+    const int top = r.top + 2, bottom = r.bottom - 3, middle = r.left + r.Width() / 2;
+    Point last{};
+    auto draw = [&](int from, int to) {
+      bool down = true;
+      for (int x = from; x + 3 < to; x += 3, down = !down) {
+        for (int y = top; y <= bottom; ++y) strength->At(x, y) = 0.75f;
+        const int y = down ? bottom : top;
+        for (int k = 0; k <= 3; ++k) {
+          strength->At(x + k, y) = k == 0 || k == 3 ? 0.8f : 0.75f;
+          dx->At(x + k, y) = k == 0 || k == 3 ? 1.0f : 0.0f;
+          dy->At(x + k, y) = k == 0 || k == 3 ? 0.0f : 1.0f;
+        }
+        last = Point{x + 3, down ? top : bottom};
+      }
+    };
+    draw(r.left + 2, middle);
+    strength->At(last.x, last.y) = 1.0f;
+    draw(middle + 2, r.right - 2);
+  }
+};
+
+// The pool's size for the life of a test.
+struct PoolGuard {
+  const int saved = QThreadPool::globalInstance()->maxThreadCount();
+  ~PoolGuard() { QThreadPool::globalInstance()->setMaxThreadCount(saved); }
+};
+
+TEST(StrokeDetailMapsReferenceTest, LinksCrossTheBandsOfRowsAsIfThereWereNone) {
+  // The builder makes its bands of rows by the pool's size: one for one
+  // thread, and on more up to one for every 65 536 pixels, so these pictures
+  // take from 6 to 15 bands; the widest takes bands of a single row.
+  LevelGuard guard;
+  PoolGuard pool;
+  const struct {
+    const char* name;
+    Rect rect;
+    bool serpentines;
+    float quantile;
+    bool automatic;
+  } cases[] = {
+      {"serpentines", Rect(0, 0, 301, 1400), true, 0.9f, false},
+      {"serpentines off the origin", Rect(-7, 5, 160, 2605), true, 0.9f, false},
+      {"ridges, low quantile", Rect(0, 0, 640, 700), false, 0.2f, true},
+      {"ridges", Rect(0, 0, 640, 700), false, 0.9f, true},
+      {"ridges, square", Rect(0, 0, 1024, 1024), false, 0.5f, true},
+      {"one-row bands", Rect(0, 0, 66000, 9), false, 0.3f, true},
+  };
+  unsigned seed = 100;
+  for (const auto& c : cases) {
+    const RandomFields random(c.serpentines ? Rect(0, 0, 1, 1) : c.rect, seed++, false);
+    const Serpentines path(c.serpentines ? c.rect : Rect(0, 0, 8, 8));
+    const Field& strength = c.serpentines ? *path.strength : *random.strength;
+    const Field& dx = c.serpentines ? *path.dx : *random.dx;
+    const Field& dy = c.serpentines ? *path.dy : *random.dy;
+    const Expected want = Reference(c.rect, strength, &dx, &dy, nullptr, c.quantile, c.automatic);
+    const Expected sketch = c.serpentines ? Expected{}
+                                          : Reference(c.rect, strength, nullptr, nullptr, random.grey.get(),
+                                                      c.quantile, c.automatic);
+    for (const int threads : {1, 2, 3, 16})
+      for (DetailMapsVectorLevel level : kLevels) {
+        QThreadPool::globalInstance()->setMaxThreadCount(threads);
+        SetDetailMapsVectorLevel(level);
+        DummyAbortTester abort;
+        NullProgressSink sink;
+        ByteMap edges(c.rect);
+        StrokeDetailMaps maps;
+        BuildStrokeDetailMaps(maps, edges, strength, dx, dy, c.quantile, c.automatic, &abort, &sink);
+        const std::string name =
+            std::string(c.name) + ", " + std::to_string(threads) + " threads, level " + std::to_string(int(level));
+        ExpectMaps(maps, edges, want, name);
+        if (c.serpentines) continue;
+        ByteMap sketchEdges(c.rect);
+        StrokeDetailMaps sketchMaps;
+        BuildSketchDetailMaps(sketchMaps, sketchEdges, strength, *random.grey, c.quantile, c.automatic, &abort,
+                              &sink);
+        ExpectMaps(sketchMaps, sketchEdges, sketch, name + " (sketch)");
+      }
   }
 }
 

@@ -57,6 +57,57 @@ std::shared_ptr<Image<T>> FlatPicture(int r, int g, int b, int width = 240, int 
   return image;
 }
 
+// A small dark feature of a face fixture (an iris, a mouth): an ellipse of
+// one 8-bit colour about (x, y) with radii rx and ry.
+struct FaceFeature {
+  int x, y, rx, ry;
+  unsigned char r, g, b;
+
+  bool Contains(int px, int py) const {
+    const double u = double(px - x) / rx, v = double(py - y) / ry;
+    return u * u + v * v <= 1.0;
+  }
+  template <typename F>
+  void ForEachPixel(F&& f) const {
+    for (int py = y - ry; py <= y + ry; ++py)
+      for (int px = x - rx; px <= x + rx; ++px)
+        if (Contains(px, py)) f(px, py);
+  }
+};
+
+inline double Grey(const unsigned char* p) { return 0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2]; }
+
+// A flat 8-bit skin patch with the features painted in.
+inline std::shared_ptr<Image<unsigned char>> FacePicture(const unsigned char skin[3], int width, int height,
+                                                         std::initializer_list<FaceFeature> features) {
+  auto face = FlatPicture<unsigned char>(skin[0], skin[1], skin[2], width, height);
+  for (const FaceFeature& f : features)
+    f.ForEachPixel([&](int x, int y) {
+      unsigned char* p = face->PixelAddress(x, y);
+      p[0] = f.r, p[1] = f.g, p[2] = f.b;
+    });
+  return face;
+}
+
+// The mean grey of an 8-bit render over an area.
+inline double MeanGrey(const Image<unsigned char>& image, const Rect& area) {
+  double sum = 0.0;
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x) sum += Grey(image.PixelAddress(x, y));
+  return sum / double(area.Area());
+}
+
+// The share of its contrast against the skin a feature keeps in a render
+// whose skin came out at renderedSkin (grey).
+inline double ContrastKept(const Image<unsigned char>& render, const FaceFeature& f, double renderedSkin,
+                           const unsigned char skin[3]) {
+  double sum = 0.0;
+  int count = 0;
+  f.ForEachPixel([&](int x, int y) { sum += Grey(render.PixelAddress(x, y)), ++count; });
+  const unsigned char colour[3] = {f.r, f.g, f.b};
+  return (renderedSkin - sum / count) / (Grey(skin) - Grey(colour));
+}
+
 // The mean of each colour sample of an RGB image, in 8-bit levels.
 template <typename T>
 std::array<double, 3> MeanLevels(const Image<T>& image) {

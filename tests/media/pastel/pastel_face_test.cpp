@@ -18,53 +18,19 @@ namespace {
 using media_test::RenderDriver;
 using media_test::Rendered;
 
-struct Feature {
-  int x, y, rx, ry;
-  unsigned char r, g, b;
-};
+using media_test::FaceFeature;
+
 // Two irises of 12 pixels and a mouth on a 512-pixel portrait, as large as
 // the astronaut's.
-constexpr Feature kFeatures[] = {{206, 200, 6, 6, 60, 40, 35}, {306, 200, 6, 6, 60, 40, 35},
-                                 {256, 290, 22, 3, 140, 60, 62}};
+constexpr FaceFeature kFeatures[] = {{206, 200, 6, 6, 60, 40, 35}, {306, 200, 6, 6, 60, 40, 35},
+                                     {256, 290, 22, 3, 140, 60, 62}};
 constexpr unsigned char kSkin[3] = {226, 178, 152};
-
-bool Inside(const Feature& f, int x, int y) {
-  const double u = double(x - f.x) / f.rx, v = double(y - f.y) / f.ry;
-  return u * u + v * v <= 1.0;
-}
-
-double Grey(const unsigned char* p) { return 0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2]; }
-
-std::shared_ptr<Image<unsigned char>> Face() {
-  auto face = media_test::FlatPicture<unsigned char>(kSkin[0], kSkin[1], kSkin[2], 512, 512);
-  for (const Feature& f : kFeatures)
-    for (int y = f.y - f.ry; y <= f.y + f.ry; ++y)
-      for (int x = f.x - f.rx; x <= f.x + f.rx; ++x)
-        if (Inside(f, x, y)) {
-          unsigned char* p = face->PixelAddress(x, y);
-          p[0] = f.r, p[1] = f.g, p[2] = f.b;
-        }
-  return face;
-}
 
 // The share of its contrast against the skin each feature keeps in out.
 std::array<double, 3> ContrastKept(const Image<unsigned char>& out) {
-  double skin = 0.0;
-  int64_t skinCount = 0;
-  for (int y = 60; y < 140; ++y)
-    for (int x = 60; x < 452; ++x, ++skinCount) skin += Grey(out.PixelAddress(x, y));
-  skin /= double(skinCount);
+  const double skin = media_test::MeanGrey(out, Rect(60, 60, 452, 140));
   std::array<double, 3> kept{};
-  for (size_t i = 0; i < 3; ++i) {
-    const Feature& f = kFeatures[i];
-    double sum = 0.0;
-    int count = 0;
-    for (int y = f.y - f.ry; y <= f.y + f.ry; ++y)
-      for (int x = f.x - f.rx; x <= f.x + f.rx; ++x)
-        if (Inside(f, x, y)) sum += Grey(out.PixelAddress(x, y)), ++count;
-    const unsigned char colour[3] = {f.r, f.g, f.b};
-    kept[i] = (skin - sum / count) / (Grey(kSkin) - Grey(colour));
-  }
+  for (size_t i = 0; i < 3; ++i) kept[i] = media_test::ContrastKept(out, kFeatures[i], skin, kSkin);
   return kept;
 }
 
@@ -80,7 +46,7 @@ TEST(PastelFaceTest, EyesKeepTheirContrastUnderTheFactoryPresets) {
       {"Pastel__Fine Pastel.f1s", 0.5, 0.5},
       {"Pastel__Toned Paper.f1s", 0.5, 0.5},
   };
-  const auto face = Face();
+  const auto face = media_test::FacePicture(kSkin, 512, 512, {kFeatures[0], kFeatures[1], kFeatures[2]});
   for (const auto& c : cases) {
     ParameterMap params = media_test::RegisteredDefaults(Code::FiPA, 1);
     ASSERT_TRUE(ReadPresetFile(QStringLiteral(DAUBERY_PRESET_DIR "/") + c.file, params)) << c.file;

@@ -167,24 +167,10 @@ TEST(WatercolorCoverTest, AFlatPatchHidesAMagentaCanvas) {
 TEST(WatercolorFaceTest, EyesAndMouthSurviveALooseWash) {
   // At a photo's size the strokes are built on a reduced copy, where an eye
   // is a few pixels across and the washes' blur all but removes it.
-  const auto face = media_test::FlatPicture<unsigned char>(226, 178, 152, 1000, 750);
-  struct Feature {
-    int x, y, rx, ry;
-    unsigned char r, g, b;
-  };
-  const Feature features[] = {
+  const unsigned char skinColour[3] = {226, 178, 152};
+  const media_test::FaceFeature features[] = {
       {375, 300, 15, 7, 45, 32, 28}, {625, 300, 15, 7, 45, 32, 28}, {500, 500, 45, 5, 120, 40, 42}};
-  const auto inside = [](const Feature& f, int x, int y) {
-    const double u = double(x - f.x) / f.rx, v = double(y - f.y) / f.ry;
-    return u * u + v * v <= 1.0;
-  };
-  for (const Feature& f : features)
-    for (int y = f.y - f.ry; y <= f.y + f.ry; ++y)
-      for (int x = f.x - f.rx; x <= f.x + f.rx; ++x)
-        if (inside(f, x, y)) {
-          unsigned char* p = face->PixelAddress(x, y);
-          p[0] = f.r, p[1] = f.g, p[2] = f.b;
-        }
+  const auto face = media_test::FacePicture(skinColour, 1000, 750, {features[0], features[1], features[2]});
   ParameterMap params = Defaults(1);
   // The factory "Loose Wash".
   for (const auto& [key, value] :
@@ -196,31 +182,16 @@ TEST(WatercolorFaceTest, EyesAndMouthSurviveALooseWash) {
   const auto out = Rendered(driver, params, *face);
   ASSERT_TRUE(out);
   WriteLook(*out, "watercolor_face.png");
-  const auto grey = [](const unsigned char* p) { return 0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2]; };
-  double skin = 0.0;
-  int64_t skinCount = 0;
-  for (int y = 100; y < 200; ++y)
-    for (int x = 100; x < 900; ++x, ++skinCount) skin += grey(out->PixelAddress(x, y));
-  skin /= double(skinCount);
-  const unsigned char skinColour[3] = {226, 178, 152};
+  const double skin = media_test::MeanGrey(*out, Rect(100, 100, 900, 200));
   // The share of its contrast against the skin that each feature keeps.
   double kept[3] = {0.0, 0.0, 0.0};
   for (int i = 0; i < 3; ++i) {
-    const Feature& f = features[i];
-    double sum = 0.0;
-    int count = 0;
-    for (int y = f.y - f.ry; y <= f.y + f.ry; ++y)
-      for (int x = f.x - f.rx; x <= f.x + f.rx; ++x)
-        if (inside(f, x, y)) sum += grey(out->PixelAddress(x, y)), ++count;
-    const unsigned char colour[3] = {f.r, f.g, f.b};
-    kept[i] = (skin - sum / count) / (grey(skinColour) - grey(colour));
+    const media_test::FaceFeature& f = features[i];
+    kept[i] = media_test::ContrastKept(*out, f, skin, skinColour);
     // Nor is the paper left bare beside it, where strokes that stopped at
     // the feature did not reach.
-    double beside = 0.0;
-    int besideCount = 0;
-    for (int y = f.y - f.ry; y <= f.y + f.ry; ++y)
-      for (int x = f.x + f.rx + 4; x < f.x + f.rx + 60; ++x, ++besideCount) beside += grey(out->PixelAddress(x, y));
-    EXPECT_LE(beside / besideCount, skin + 7.0) << f.x << "," << f.y;
+    const double beside = media_test::MeanGrey(*out, Rect(f.x + f.rx + 4, f.y - f.ry, f.x + f.rx + 60, f.y + f.ry + 1));
+    EXPECT_LE(beside, skin + 7.0) << f.x << "," << f.y;
   }
   // Without the narrow strokes over them the eyes kept a fifth of their
   // contrast and the mouth about half (0.53); the narrow strokes take a

@@ -62,7 +62,7 @@ QList<FactoryPreset> FactoryPresets() {
           // paper's tooth; the rough paper's bumps read as blotches.
           << Look(FiPA, "Pastel", "Fine Pastel", "Small sticks that follow the detail.",
                   {{PTbs, 20}, {PTbp, 1}, {PTet, 0}, {PTth, 55}, {COcv, 35}, {PTma, 40}, {CVpa, 90}, {CVcs, 10},
-                   {CObb, -3}, {Brgh, 10}, {CVpt, FourCC("CVpG")}})
+                   {CObb, -10}, {Brgh, 10}, {CVpt, FourCC("CVpG")}})
           << Look(FiPA, "Pastel", "Broad Chalk", "The side of the stick, in long varied strokes.",
                   {{PTbs, 40}, {PTet, 0}, {PTth, 30}, {COcv, 55}, {PTma, 65}, {COsb, 0}, {CVpa, 55}, {CVcs, 30},
                    {Brgh, 10}, {CVpt, FourCC("CVpG")}})

@@ -204,7 +204,7 @@ void RenderMonochromeHalftone(Image<T>& layer, const SingleChannelImage<unsigned
   const float sigma = float(0.6 * cellSize);
   if (double(sigma) >= 0.01) {
     BlurPlan plan;
-    plan.Build(sigma, sigma, area, 1);
+    plan.Build(sigma, sigma, area, 1, DirectBlurSigma<T>());
     plan.Apply<T>(toneImage, abort, &blurRange, 0.0, 1.0);
   }
 

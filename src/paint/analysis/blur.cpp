@@ -32,7 +32,7 @@ void BlurImage(Image<T>& image, const Rect& bounds, float sigmaX, float sigmaY, 
   sigmaY = SanitizedBlurSigma(sigmaY);
   if (double(sigmaX) < 0.01 && double(sigmaY) < 0.01) return;
   BlurPlan plan;
-  plan.Build(sigmaX, sigmaY, bounds, edgeMode);
+  plan.Build(sigmaX, sigmaY, bounds, edgeMode, DirectBlurSigma<T>());
   // Each channel is blurred where it lies, as a strided one-channel view. It
   // gives what a float plane copied out and rounded back (floor(v + 0.5))
   // would, without the plane's memory traffic.
@@ -75,7 +75,7 @@ void BlurChannel(SingleChannelImage<T>& image, const Rect& bounds, float sigmaX,
   sigmaY = SanitizedBlurSigma(sigmaY);
   if (double(sigmaX) < 0.01 && double(sigmaY) < 0.01) return;
   BlurPlan plan;
-  plan.Build(sigmaX, sigmaY, bounds, edgeMode);
+  plan.Build(sigmaX, sigmaY, bounds, edgeMode, DirectBlurSigma<T>());
   plan.Apply(image, abort, progress, from, to);
 }
 
@@ -116,7 +116,7 @@ void ExtractLineMask(SingleChannelImage<T>& target, const SingleChannelImage<uns
   const float s = SanitizedBlurSigma(sigma);
   if (BlurWanted(s)) {
     BlurPlan plan;
-    plan.Build(s, s, rect, 1);
+    plan.Build(s, s, rect, 1, DirectBlurSigma<T>());
     plan.Apply(target, abort, blurPart.Sink(), 0.0, 1.0);
   }
 

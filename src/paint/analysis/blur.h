@@ -5,8 +5,8 @@
 // NaN counts as 0 and sigmas beyond 2^20 as 2^20. Edge mode 1 extends each row
 // and column with its edge sample, any other value with 0. bounds is the
 // region to deliver: exactly it when the horizontal axis is decimated
-// (sigmaX >= 2.7324), its rows across the full width when only the vertical
-// one is, and the whole image otherwise. Each call builds its own plan, never
+// (sigmaX >= 2.7324, for 8- and 16-bit samples >= 5.4647), its rows across
+// the full width when only the vertical one is, and the whole image otherwise. Each call builds its own plan, never
 // keeps state, and may run in parallel with others on different images.
 // Cancellation leaves by RenderAbortException, out of memory by
 // std::bad_alloc; progress goes into [from, to] of the sink (which may be

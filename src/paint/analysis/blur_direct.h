@@ -1,7 +1,7 @@
-// The undecimated blur (no axis decimated: both sigmas below 2.7324) as one
-// fused sweep. Each row is filtered along X into a ring of rows that the Y
-// filter reads as soon as it holds the rows it needs, so the image is read and
-// written once and the ring stays in cache. The sums are FilterRows' and
+// The undecimated blur (no axis decimated: both sigmas below 2.7324, below
+// 5.4647 for integer samples) as one fused sweep. Each row is filtered along
+// X into a ring of rows that the Y filter reads as soon as it holds the rows
+// it needs, so the image is read and written once and the ring stays in cache. The sums are FilterRows' and
 // FilterColumns' own, term by term in the same order, and integer samples are
 // stored as floor(v + 0.5) like the engine's undecimated store: the bits equal
 // the passes run one after the other. 8-bit images take the integer sweep of

@@ -21,9 +21,9 @@ constexpr int kWeightBits = 14;
 constexpr int kRowBits = 6;
 constexpr int kRowShift = kWeightBits - kRowBits;
 constexpr int kColumnShift = kWeightBits + kRowBits;
-// Kernels of sigma below 2.7324 (the undecimated ones) have at most 10
-// folded taps; the vector loops are built for each count.
-constexpr int kMostVectorTaps = 10;
+// Kernels of sigma below kIntegerDirectBlurSigma (the undecimated ones) have
+// at most 18 folded taps; the vector loops are built for each count.
+constexpr int kMostVectorTaps = 18;
 constexpr int kRowsPerPoll = 16;
 
 // out[i] = (sum over k of w[k] * (centre[-k][i] + centre[k][i]), the centre

@@ -15,9 +15,13 @@ struct AxisSplit {
   float interp = 0.0f;    // reduced-rate samples
 };
 
-AxisSplit SplitAxis(float sigma) {
+AxisSplit SplitAxis(float sigma, float directBelow) {
   AxisSplit a;
   sigma = SanitizedBlurSigma(sigma);
+  if (sigma < directBelow) {
+    a.residual = sigma;
+    return a;
+  }
   // Kept in double: a negative sigma must not reach an int conversion.
   const double d = std::trunc(double(sigma) * 3.141592654 / 4.291932106018066);
   if (d >= 2.0)
@@ -119,7 +123,7 @@ BlurPlan::~BlurPlan() {
   preX.Reset();
 }
 
-void BlurPlan::Build(float sigmaX, float sigmaY, const Rect& area, int mode) {
+void BlurPlan::Build(float sigmaX, float sigmaY, const Rect& area, int mode, float directBelow) {
   edgeMode = mode;
   bounds = area;
   struct Axis {
@@ -133,7 +137,7 @@ void BlurPlan::Build(float sigmaX, float sigmaY, const Rect& area, int mode) {
     axis.pre.Reset();
     axis.residual.Reset();
     axis.interp.Reset();
-    const AxisSplit split = SplitAxis(axis.sigma);
+    const AxisSplit split = SplitAxis(axis.sigma, directBelow);
     axis.pre.Build(split.pre, split.factor);
     axis.residual.Build(split.residual, 1);
     axis.interp.sigma = split.interp;
@@ -143,9 +147,11 @@ void BlurPlan::Build(float sigmaX, float sigmaY, const Rect& area, int mode) {
 }
 
 int BlurSupportRadius(float sigma) {
-  const AxisSplit split = SplitAxis(sigma);
+  const AxisSplit split = SplitAxis(sigma, 0.0f);
   const int64_t a = KernelRadius(split.pre, 3.0f);
   const int64_t b = KernelRadius(split.residual, 3.0f);
   const int64_t c = TableRadius(split.interp);
-  return int(std::min<int64_t>(INT_MAX, a + split.factor * (b + c)));
+  // The direct kernel integer samples take below kIntegerDirectBlurSigma.
+  const int64_t direct = sigma < kIntegerDirectBlurSigma ? KernelRadius(sigma, 3.0f) : 0;
+  return int(std::min<int64_t>(INT_MAX, std::max(direct, a + split.factor * (b + c))));
 }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 
 #include "image/image.h"
 #include "image/progress.h"
@@ -22,6 +23,15 @@
 constexpr float kMaxBlurSigma = 1048576.0f;
 float SanitizedBlurSigma(float sigma);
 float SanitizedBlurSigma(double sigma);
+
+// Below this sigma integer samples are blurred at the full rate: there the
+// direct sweep still beats the multirate path (factor 2 ends here). Float
+// samples leave the full rate at 2.7324.
+constexpr float kIntegerDirectBlurSigma = 5.4647f;
+template <typename T>
+constexpr float DirectBlurSigma() {
+  return std::is_floating_point_v<T> ? 0.0f : kIntegerDirectBlurSigma;
+}
 
 // One symmetric one-dimensional kernel, centre at taps[length / 2].
 struct BlurKernel {
@@ -71,8 +81,11 @@ class BlurPlan {
   BlurPlan(const BlurPlan&) = delete;
   BlurPlan& operator=(const BlurPlan&) = delete;
 
-  // (Re)configures both axes; std::bad_alloc when memory runs out.
-  void Build(float sigmaX, float sigmaY, const Rect& bounds, int edgeMode);
+  // (Re)configures both axes; std::bad_alloc when memory runs out. An axis
+  // whose sigma lies below directBelow is not decimated (see
+  // DirectBlurSigma).
+  void Build(float sigmaX, float sigmaY, const Rect& bounds, int edgeMode,
+             float directBelow = 0.0f);
 
   // Blurs `image` in place; bounds should lie inside it. Rewrites every pixel
   // when no axis is decimated, the rows of bounds across the full width when

@@ -17,8 +17,12 @@
 
 namespace {
 
-// Every sigma below the first decimating one takes the integer sweep.
-const float kSigmas[] = {0.3f, 0.5f, 1.0f, 1.3f, 2.0f, 2.5f, 2.7323f};
+// Every sigma below the first one decimated for integer samples takes the
+// integer sweep: float samples decimate from 2.7324 on, 8-bit ones from
+// 5.4647 (18 folded taps).
+const float kSigmas[] = {0.3f, 0.5f, 1.0f, 1.3f, 2.0f, 2.5f, 2.7323f, 2.7324f, 3.0f, 4.0f, 5.0f,
+                         5.4646f};
+constexpr float kDirect = DirectBlurSigma<unsigned char>();
 
 class AtEachLevel {
  public:
@@ -158,7 +162,8 @@ struct Shape {
 std::vector<Shape> Shapes() {
   std::vector<Shape> shapes = {{1, 1, 1.0f, 1.0f},   {2, 9, 2.7f, 2.7f},  {15, 4, 0.005f, 2.0f},
                                {16, 7, 2.0f, 0.005f}, {17, 5, 0.5f, 2.5f}, {31, 6, 2.5f, 0.5f},
-                               {33, 3, 1.3f, 1.0f},   {5, 23, 2.7323f, 0.3f}};
+                               {33, 3, 1.3f, 1.0f},   {5, 23, 2.7323f, 0.3f},
+                               {3, 40, 0.5f, 5.4646f}, {40, 3, 5.4646f, 3.0f}};
   for (float sigma : kSigmas) shapes.push_back({47, 13, sigma, sigma});
   return shapes;
 }
@@ -172,7 +177,7 @@ TEST(BlurFixedPointTest, EveryLevelGivesTheBaselinesBytes) {
         const Image<unsigned char> source =
             MakeImage(rect, channels, RandomPattern(unsigned(s.width * 7 + s.height)));
         BlurPlan plan;
-        plan.Build(s.sigmaX, s.sigmaY, rect, edgeMode);
+        plan.Build(s.sigmaX, s.sigmaY, rect, edgeMode, kDirect);
         ASSERT_EQ(plan.preX.factor, 1);
         ASSERT_EQ(plan.preY.factor, 1);
         SetBlurVectorLevel(BlurVectorLevel::kBaseline);
@@ -201,7 +206,7 @@ TEST(BlurFixedPointTest, NoSampleIsMoreThanOneLevelFromTheFloatBlur) {
       for (int edgeMode : {1, 0})
         for (size_t p = 0; p < patterns.size(); ++p) {
           BlurPlan plan;
-          plan.Build(sigma, sigma, rect, edgeMode);
+          plan.Build(sigma, sigma, rect, edgeMode, kDirect);
           Image<unsigned char> expected = MakeImage(rect, channels, patterns[p]);
           Image<unsigned char> image(expected.format, rect);
           image.CopyFrom(expected);
@@ -228,7 +233,7 @@ TEST(BlurFixedPointTest, AStridedChannelGetsThePackedPixelsBytes) {
       SingleChannelImage<unsigned char> channel(KWImageBuffer::Wrap(
           image.buffer.pixels + c, rect, 1, image.pixelStride, image.rowStride));
       BlurPlan plan;
-      plan.Build(sigma, sigma, rect, 1);
+      plan.Build(sigma, sigma, rect, 1, kDirect);
       plan.Apply(channel, nullptr, nullptr, 0.0, 1.0);
       for (int y = rect.top; y < rect.bottom; ++y)
         for (int x = rect.left; x < rect.right; ++x)
@@ -277,7 +282,7 @@ TEST(BlurFixedPointTest, FlatImagesStayFlatAndAnUnblurredAxisCopies) {
   Image<unsigned char> image(source.format, rect);
   image.CopyFrom(source);
   BlurPlan plan;
-  plan.Build(0.005f, 0.005f, rect, 0);
+  plan.Build(0.005f, 0.005f, rect, 0, kDirect);
   FixedBlur(image, plan);
   EXPECT_TRUE(SameSamples(image, source));
 }

@@ -27,18 +27,18 @@ struct Case {
 // Origins off zero and negative (the reduced lattice is anchored at 0),
 // bounds inside, across and beyond the image, narrower than a factor,
 // factors that differ between the axes, and both sides of the first
-// decimation threshold.
+// decimation threshold of integer samples.
 const Case kCases[] = {
-    {Rect(0, 0, 61, 47), Rect(0, 0, 61, 47), 3.0f, 3.0f},
-    {Rect(0, 0, 61, 47), Rect(0, 0, 61, 47), 2.7324f, 2.7324f},
-    {Rect(-13, -7, 50, 41), Rect(-13, -7, 50, 41), 3.0f, 5.5f},
-    {Rect(5, 3, 90, 40), Rect(20, 10, 61, 33), 10.0f, 3.0f},
-    {Rect(5, 3, 90, 40), Rect(30, 20, 31, 21), 4.0f, 4.0f},
-    {Rect(0, 0, 70, 70), Rect(-20, 50, 200, 300), 6.0f, 3.5f},
+    {Rect(0, 0, 61, 47), Rect(0, 0, 61, 47), 6.0f, 6.0f},
+    {Rect(0, 0, 61, 47), Rect(0, 0, 61, 47), 5.4647f, 5.4647f},
+    {Rect(-13, -7, 50, 41), Rect(-13, -7, 50, 41), 6.0f, 11.5f},
+    {Rect(5, 3, 90, 40), Rect(20, 10, 61, 33), 12.0f, 6.0f},
+    {Rect(5, 3, 90, 40), Rect(30, 20, 31, 21), 7.0f, 7.0f},
+    {Rect(0, 0, 70, 70), Rect(-20, 50, 200, 300), 12.0f, 6.5f},
     {Rect(-40, -40, 40, 40), Rect(-1, -3, 2, 3), 30.0f, 30.0f},
-    {Rect(0, 0, 9, 200), Rect(0, 0, 9, 200), 3.0f, 12.0f},
-    {Rect(0, 0, 300, 5), Rect(0, 0, 300, 5), 20.0f, 3.0f},
-    {Rect(0, 0, 2, 2), Rect(0, 0, 2, 2), 3.0f, 3.0f},
+    {Rect(0, 0, 9, 200), Rect(0, 0, 9, 200), 6.0f, 24.0f},
+    {Rect(0, 0, 300, 5), Rect(0, 0, 300, 5), 40.0f, 6.0f},
+    {Rect(0, 0, 2, 2), Rect(0, 0, 2, 2), 6.0f, 6.0f},
 };
 
 template <typename T>
@@ -66,7 +66,7 @@ void ExpectPackedMatchesEachChannel(int channels) {
         Image<T> expected(image.format, c.image);
         std::memcpy(expected.buffer.pixels, image.buffer.pixels, bytes);
         BlurPlan plan;
-        plan.Build(c.sigmaX, c.sigmaY, c.bounds, edgeMode);
+        plan.Build(c.sigmaX, c.sigmaY, c.bounds, edgeMode, DirectBlurSigma<T>());
         ASSERT_TRUE(PackedDecimationServes(plan, c.image, channels)) << c.sigmaX;
         for (int ch = 0; ch < channels; ++ch) {
           SingleChannelImage<T> channel(KWImageBuffer::Wrap(

@@ -69,6 +69,31 @@ void ExpectNormalisedSymmetric(const BlurKernel& k, float sigma) {
   EXPECT_NEAR(sum, 1.0, 1e-6) << sigma;
 }
 
+// Integer samples keep the full rate over factor 2's range (the direct sweep
+// beats it there), and from factor 4 on decimate as float samples do.
+TEST(BlurPlanTest, IntegerSamplesAreNotDecimatedBelowFactorFour) {
+  struct Case {
+    float sigma;
+    int floatFactor, integerFactor;
+  };
+  const Case cases[] = {{2.7323f, 1, 1}, {2.7324f, 2, 1}, {4.0f, 2, 1},
+                        {5.4646f, 2, 1}, {5.4647f, 4, 4}, {10.0f, 4, 4}};
+  const Rect area(0, 0, 64, 64);
+  for (const Case& c : cases) {
+    BlurPlan floats, integers;
+    floats.Build(c.sigma, c.sigma, area, 1, DirectBlurSigma<float>());
+    integers.Build(c.sigma, 1.0f, area, 1, DirectBlurSigma<unsigned short>());
+    EXPECT_EQ(floats.preX.factor, c.floatFactor) << c.sigma;
+    EXPECT_EQ(integers.preX.factor, c.integerFactor) << c.sigma;
+    EXPECT_EQ(integers.preY.factor, 1) << c.sigma;
+    if (c.integerFactor == 1) {
+      EXPECT_FLOAT_EQ(integers.residualX.sigma, c.sigma);
+      // The direct kernel reaches no further than the support radius says.
+      EXPECT_LE(integers.residualX.Radius(), BlurSupportRadius(c.sigma)) << c.sigma;
+    }
+  }
+}
+
 TEST(BlurPlanTest, KernelsAndTablesAreNormalisedAndMirrored) {
   for (float sigma : {0.005f, 1.0f, 2.7f, 2.7324f, 3.0f, 7.5f, 10.0f, 50.0f, 300.0f}) {
     BlurPlan plan;

@@ -427,7 +427,7 @@ TEST(BlurTest, BlurImageMatchesTheFloatPlaneRoute) {
   const auto picture = MakeSamplePicture16(90, 70);
   const Rect& r = picture->GetRect();
   const Rect bounds(10, 12, 61, 50);
-  const std::pair<float, float> paths[] = {{2, 2}, {10, 1}, {1, 10}, {3, 3}, {12, 40}};
+  const std::pair<float, float> paths[] = {{2, 2}, {10, 1}, {1, 10}, {6, 6}, {12, 40}};
   for (const auto& [sx, sy] : paths) {
     Image<unsigned short> image(picture->format, r);
     image.CopyFrom(*picture);
@@ -450,7 +450,7 @@ TEST(BlurTest, BlurImageTreatsAlphaAsAChannelAndReportsOncePerSweep) {
     float sigmaX, sigmaY;
     int sweeps;
   };
-  const Case cases[] = {{4, 4, 1}, {1, 2, 1}, {4, 1, 4}, {1, 4, 4}};
+  const Case cases[] = {{7, 7, 1}, {1, 2, 1}, {7, 1, 4}, {1, 7, 4}};
   for (const Case& c : cases) {
     const Rect r(0, 0, 40, 30);
     auto image = MakeRgb(r, PixelFormat::RGBA(), [](int x, int y, int) { return (x * x + 7 * y) % 256; });

@@ -13,28 +13,12 @@
 #include "paint/analysis/blur_passes.h"
 #include "paint/analysis/blur_plan.h"
 #include "paint/analysis/blur_vector.h"
+#include "paint/analysis/blur_test_levels.h"
 
 namespace {
 
-// Runs the test body at every vector level this processor has, then restores
-// the best one.
-class AtEachLevel {
- public:
-  ~AtEachLevel() { SetBlurVectorLevel(BestBlurVectorLevel()); }
-  std::vector<BlurVectorLevel> Levels() const {
-    std::vector<BlurVectorLevel> levels;
-    for (BlurVectorLevel l :
-         {BlurVectorLevel::kBaseline, BlurVectorLevel::kAvx2, BlurVectorLevel::kAvx512})
-      if (l <= BestBlurVectorLevel()) levels.push_back(l);
-    return levels;
-  }
-};
-
-PixelFormat FormatOf(int channels) {
-  return channels == 1 ? PixelFormat::OneChannel()
-         : channels == 3 ? PixelFormat::RGB()
-                         : PixelFormat::RGBA();
-}
+using blur_test::AtEachLevel;
+using blur_test::FormatOf;
 
 const char* LevelName(BlurVectorLevel level) {
   return level == BlurVectorLevel::kAvx512 ? "avx512"

@@ -14,8 +14,12 @@
 #include "paint/analysis/blur_passes.h"
 #include "paint/analysis/blur_plan.h"
 #include "paint/analysis/blur_vector.h"
+#include "paint/analysis/blur_test_levels.h"
 
 namespace {
+
+using blur_test::AtEachLevel;
+using blur_test::FormatOf;
 
 // Every sigma below the first one decimated for integer samples takes the
 // integer sweep: float samples decimate from 2.7324 on, 8-bit ones from
@@ -23,24 +27,6 @@ namespace {
 const float kSigmas[] = {0.3f, 0.5f, 1.0f, 1.3f, 2.0f, 2.5f, 2.7323f, 2.7324f, 3.0f, 4.0f, 5.0f,
                          5.4646f};
 constexpr float kDirect = DirectBlurSigma<unsigned char>();
-
-class AtEachLevel {
- public:
-  ~AtEachLevel() { SetBlurVectorLevel(BestBlurVectorLevel()); }
-  std::vector<BlurVectorLevel> Levels() const {
-    std::vector<BlurVectorLevel> levels;
-    for (BlurVectorLevel l :
-         {BlurVectorLevel::kBaseline, BlurVectorLevel::kAvx2, BlurVectorLevel::kAvx512})
-      if (l <= BestBlurVectorLevel()) levels.push_back(l);
-    return levels;
-  }
-};
-
-PixelFormat FormatOf(int channels) {
-  return channels == 1 ? PixelFormat::OneChannel()
-         : channels == 3 ? PixelFormat::RGB()
-                         : PixelFormat::RGBA();
-}
 
 using Pattern = std::function<unsigned char(int x, int y, int c)>;
 

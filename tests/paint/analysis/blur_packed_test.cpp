@@ -9,14 +9,11 @@
 #include "paint/analysis/blur.h"
 #include "paint/analysis/blur_plan.h"
 #include "paint/analysis/blur_vector.h"
+#include "paint/analysis/blur_test_levels.h"
 
 namespace {
 
-PixelFormat FormatOf(int channels) {
-  return channels == 1 ? PixelFormat::OneChannel()
-         : channels == 3 ? PixelFormat::RGB()
-                         : PixelFormat::RGBA();
-}
+using blur_test::FormatOf;
 
 struct Case {
   Rect image;

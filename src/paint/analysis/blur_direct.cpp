@@ -50,7 +50,9 @@ inline __attribute__((always_inline)) void AddRowLines(float* const* out,
   for (int k = 0; k < N + M - 1; ++k) l[k] = lines[k];
   for (int m = 0; m < M; ++m) o[m] = out[m];
   for (int k = 0; k < N; ++k) w[k] = weights[k];
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC ivdep
+#endif
   for (int i = 0; i < n; ++i) {
     float v[M];
     for (int m = 0; m < M; ++m) v[m] = First ? 0.0f : o[m][i];

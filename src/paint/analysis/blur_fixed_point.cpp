@@ -23,7 +23,7 @@ constexpr int kRowShift = kWeightBits - kRowBits;
 constexpr int kColumnShift = kWeightBits + kRowBits;
 // Kernels of sigma below kIntegerDirectBlurSigma (the undecimated ones) have
 // at most 18 folded taps; the vector loops are built for each count.
-constexpr int kMostVectorTaps = 18;
+[[maybe_unused]] constexpr int kMostVectorTaps = 18;
 constexpr int kRowsPerPoll = 16;
 
 // out[i] = (sum over k of w[k] * (centre[-k][i] + centre[k][i]), the centre
@@ -255,11 +255,15 @@ class Passes {
     ::Widen(s, stride, n, out);
   }
   void Row(const int16_t* const* lines, const int32_t* w, int16_t* out, int n) const {
+#if DAUBERY_BLUR_LEVELS
     if (row_) return row_(lines, w, out, n);
+#endif
     FoldedSums<kRowShift>(lines + rowTaps_ - 1, w, rowTaps_, out, 0, n);
   }
   void Column(const int16_t* const* lines, const int32_t* w, unsigned char* out, int n) const {
+#if DAUBERY_BLUR_LEVELS
     if (column_) return column_(lines, w, out, n);
+#endif
     FoldedSums<kColumnShift>(lines + columnTaps_ - 1, w, columnTaps_, out, 0, n);
   }
 

@@ -52,7 +52,6 @@ class NoiseField<double> : public NewField {
 
  private:
   bool tileable_;
-  int32_t gradientCount_ = kGradientCount;
   uint32_t permutation_[kTableSize];
   int32_t cornerIndex_[kTableSize];
   double amplitude_;

@@ -39,7 +39,6 @@ constexpr BrushValue kBrushSize{FourCC("PBsi"), 40};
 constexpr BrushValue kBrushFeather{FourCC("PBfe"), 50};
 constexpr BrushValue kBrushAmount{FourCC("PBfl"), 100};
 constexpr int kBrushSizeMinimum = 4;
-constexpr int kBrushSizeMaximum = 100;
 constexpr int kAreaColourCount = 6;
 
 bool HasUndoSignal(const QObject* object) {

@@ -33,7 +33,6 @@ void NarrowWatercolorEdgeStrokes(std::vector<CurveStroke>& strokes, const Image<
   if (!SharpMatches(&sharp, colour)) return;
   const Rect r = colour.GetRect();
   if (r.IsEmpty()) return;
-  const int first = colour.format.FirstColorIndex();
   const int colours = std::min(colour.format.colorChannels, 3);
   for (CurveStroke& s : strokes) {
     float scale = 1.0f;
@@ -52,14 +51,7 @@ void NarrowWatercolorEdgeStrokes(std::vector<CurveStroke>& strokes, const Image<
     // off the edge, not there: adding the loss measured there instead ran
     // past the picture's darkest colour into black at nostrils and lips.
     if (s.color.format.totalChannels != colour.format.totalChannels) continue;
-    const double w = SharpColorShare(scale);
-    const unsigned char* b = sharp.PixelAddress(worst.x, worst.y);
-    // Premultiplied: no colour above the stroke's alpha.
-    const long top = s.color.format.hasAlpha ? long(s.color.components[s.color.format.AlphaIndex()]) : 255L;
-    for (int c = first; c < first + colours; ++c)
-      s.color.components[c] = (unsigned char)std::clamp(
-          std::lround(double(s.color.components[c]) + w * (double(b[c]) - double(s.color.components[c]))), 0L,
-          top);
+    TakeSharpColor(s.color, sharp.PixelAddress(worst.x, worst.y), scale, colours);
   }
 }
 

@@ -50,6 +50,17 @@ Image<unsigned char> UnblurredTwin(const Image<unsigned char>& working, const Im
 
 double SharpColorShare(float scale) { return (1.0 - double(scale)) / (1.0 - kDetailSmallest); }
 
+void TakeSharpColor(Pixel<unsigned char>& color, const unsigned char* sharp, float scale, int colours) {
+  const double share = SharpColorShare(scale);
+  const PixelFormat& format = color.format;
+  const int first = format.FirstColorIndex();
+  const long top = format.hasAlpha ? long(color.components[format.AlphaIndex()]) : 255L;
+  for (int c = first; c < first + colours; ++c)
+    color.components[c] = (unsigned char)std::clamp(
+        std::lround(double(color.components[c]) + share * (double(sharp[c]) - double(color.components[c]))), 0L,
+        top);
+}
+
 int DetailLayers(double size, double width) {
   return int(std::clamp(std::round(size / std::max(width, 1e-6)), 1.0, 3.0));
 }

@@ -45,6 +45,11 @@ Image<unsigned char> UnblurredTwin(const Image<unsigned char>& working, const Im
 // full width, 1 at kDetailSmallest.
 double SharpColorShare(float scale);
 
+// Moves the first colours colour channels of a stroke's colour toward the
+// unblurred colour at sharp by the share of scale, never past it and, being
+// premultiplied, never above the colour's alpha.
+void TakeSharpColor(Pixel<unsigned char>& color, const unsigned char* sharp, float scale, int colours);
+
 // How often a narrowed stroke of width is laid for a brush of size: as often
 // as it fits into the size, one to three times.
 int DetailLayers(double size, double width);

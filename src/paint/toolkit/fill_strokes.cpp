@@ -64,21 +64,6 @@ struct DabNarrowing {
   Point pixel;
 };
 
-// Moves the dab's colour channels toward the sharp image's at its seed
-// pixel by the share its narrowing gives.
-void TakeSharpColor(BrushDab& dab, const Image<unsigned char>& sharp, const DabNarrowing& narrowing) {
-  const double share = SharpColorShare(narrowing.scale);
-  const unsigned char* s = sharp.PixelAddress(narrowing.pixel.x, narrowing.pixel.y);
-  const PixelFormat& format = dab.color.format;
-  const int first = format.FirstColorIndex();
-  // Premultiplied: no colour above the dab's alpha.
-  const long top = format.hasAlpha ? long(dab.color.components[format.AlphaIndex()]) : 255L;
-  for (int c = first; c < first + format.colorChannels; ++c)
-    dab.color.components[c] = (unsigned char)std::clamp(
-        std::lround(double(dab.color.components[c]) + share * (double(s[c]) - double(dab.color.components[c]))), 0L,
-        top);
-}
-
 // A narrow stroke covers less of the paper than a full one: it is laid
 // again as often as it fits into the brush size, or the feature would come
 // out as pale dabs. Broad strokes first, narrow ones over them, as a painter
@@ -219,7 +204,10 @@ void GenerateFillStrokes(std::vector<BrushDab>& out, float size, const FillStrok
     BrushDab& dab = out[i];
     // A narrowed stroke takes the unblurred colour in proportion, or it
     // would paint an eye the colour of the skin around it.
-    if (narrows && narrowing[i].scale < 1.0f) TakeSharpColor(dab, *sharp, narrowing[i]);
+    if (narrows && narrowing[i].scale < 1.0f) {
+      const Point seed = narrowing[i].pixel;
+      TakeSharpColor(dab.color, sharp->PixelAddress(seed.x, seed.y), narrowing[i].scale, dab.color.format.colorChannels);
+    }
     JitterColor(dab.color, colorJitter, jitterRandom);
     dab.width = std::max(minWidth, dab.width);
   }

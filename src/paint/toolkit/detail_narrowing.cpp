@@ -40,6 +40,11 @@ bool SharpMatches(const Image<unsigned char>* sharp, const Image<unsigned char>&
 }
 
 Image<unsigned char> UnblurredTwin(const Image<unsigned char>& working, const Image<unsigned char>& colour) {
+  // Nothing to premultiply: a copy would only add a full-size image to the
+  // set-up's peak.
+  const Rect& r = colour.GetRect();
+  if (!working.format.hasAlpha && working.GetRect().Intersected(r) == r)
+    return Image<unsigned char>(working.format, working.buffer.View(r));
   // In the working image's own layout, so its alpha is copied too; once
   // premultiplied it has the colour image's.
   Image<unsigned char> sharp(working.format, colour.GetRect());

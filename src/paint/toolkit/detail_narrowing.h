@@ -39,6 +39,7 @@ bool SharpMatches(const Image<unsigned char>* sharp, const Image<unsigned char>&
 
 // The working image premultiplied over colour's rectangle and in its format:
 // the twin of a colour image that is the premultiplied working image blurred.
+// Without alpha it is a view of working, so it must not outlive it.
 Image<unsigned char> UnblurredTwin(const Image<unsigned char>& working, const Image<unsigned char>& colour);
 
 // The share of the unblurred colour a stroke narrowed by scale takes: 0 at

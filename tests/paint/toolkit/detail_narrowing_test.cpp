@@ -86,4 +86,26 @@ TEST(DetailNarrowingTest, TheUnblurredTwinKeepsTheAlpha) {
   EXPECT_EQ(LostDetail(colour, twin, Point{1, 1}), 0.0);
 }
 
+// Without alpha there is nothing to convert, so the twin reads the working
+// image in place over the colour image's rectangle instead of copying it.
+TEST(DetailNarrowingTest, TheUnblurredTwinOfAnOpaquePictureIsAView) {
+  Image<unsigned char> working(PixelFormat::RGB(), Rect(0, 0, 6, 5));
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 6; ++x)
+      for (int c = 0; c < 3; ++c) working.PixelAddress(x, y)[c] = (unsigned char)(40 * x + 7 * y + c);
+  const Image<unsigned char> colour(working.format, Rect(1, 1, 5, 4));
+  const Image<unsigned char> twin = UnblurredTwin(working, colour);
+  ASSERT_TRUE(SharpMatches(&twin, colour));
+  EXPECT_EQ(twin.GetRect(), colour.GetRect());
+  EXPECT_EQ(twin.PixelAddress(1, 1), working.PixelAddress(1, 1));
+  EXPECT_EQ(twin.PixelAddress(4, 3), working.PixelAddress(4, 3));
+
+  // Reaching past the working image it is a copy, the outside left empty.
+  const Image<unsigned char> wider(working.format, Rect(4, 3, 8, 6));
+  const Image<unsigned char> copied = UnblurredTwin(working, wider);
+  EXPECT_EQ(copied.GetRect(), wider.GetRect());
+  EXPECT_NE(copied.PixelAddress(4, 3), working.PixelAddress(4, 3));
+  EXPECT_EQ(std::memcmp(copied.PixelAddress(5, 4), working.PixelAddress(5, 4), 3), 0);
+}
+
 }  // namespace

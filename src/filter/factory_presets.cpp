@@ -116,7 +116,7 @@ QList<FactoryPreset> FactoryPresets() {
                   {{PTbs, 10}, {PTet, 0}, {PTco, 60}, {PTma, 30}, {COcv, 10}, {CVpa, 85}, {CVcs, 10}, {COsb, -18},
                    {COcb, 12}, {CObb, 3}, {CVpt, FourCC("CVpC")}})
           << Look(FiWA, "Watercolor", "Loose Wash", "Big, wet strokes of varied color.",
-                  {{PTbs, 50}, {PTbp, 3}, {PTet, 15}, {PTco, 32}, {PTma, 70}, {COcv, 60}, {CVpa, 85}, {CVcs, 30},
+                  {{PTbs, 50}, {PTbp, 3}, {PTet, 15}, {PTco, 32}, {PTma, 70}, {COcv, 70}, {CVpa, 85}, {CVcs, 30},
                    {COsb, -34}, {COcb, -8}, {CObb, 5}, {CVpt, FourCC("CVp5")}})
           << Look(FiWA, "Watercolor", "Cold-Press Paper", "A coarse watercolor paper.",
                   {{PTbs, 22}, {PTbp, 2}, {PTet, 10}, {PTco, 35}, {PTma, 45}, {COcv, 15}, {CVpa, 100}, {CVcs, 60},

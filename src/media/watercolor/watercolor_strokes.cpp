@@ -26,6 +26,14 @@ int32_t TruncatedCoordinate(double v) {
   return int32_t(v);
 }
 
+// The mean of the colours at p, 8-bit premultiplied.
+int MeanColour(const Image<unsigned char>& image, Point p, int first, int colours) {
+  const unsigned char* px = image.PixelAddress(p.x, p.y);
+  int sum = 0;
+  for (int c = 0; c < colours; ++c) sum += px[first + c];
+  return sum / std::max(colours, 1);
+}
+
 }  // namespace
 
 void NarrowWatercolorEdgeStrokes(std::vector<CurveStroke>& strokes, const Image<unsigned char>& colour,
@@ -53,6 +61,46 @@ void NarrowWatercolorEdgeStrokes(std::vector<CurveStroke>& strokes, const Image<
     if (s.color.format.totalChannels != colour.format.totalChannels) continue;
     TakeSharpColor(s.color, sharp.PixelAddress(worst.x, worst.y), scale, colours);
   }
+}
+
+std::vector<Point> WatercolorMarkSeeds(const Image<unsigned char>& colour, const Image<unsigned char>& sharp,
+                                       int cell, int reach) {
+  std::vector<Point> seeds;
+  const Rect r = colour.GetRect();
+  const PixelFormat& cf = colour.format;
+  const int first = cf.FirstColorIndex();
+  const int colours = std::min(cf.colorChannels, 3);
+  if (r.IsEmpty() || !SharpMatches(&sharp, colour)) return seeds;
+  const int64_t side = std::max(cell, 1);
+  static constexpr int kDirections[4][2] = {{1, 0}, {0, 1}, {1, 1}, {1, -1}};
+  const auto at = [&](Point p, int64_t dx, int64_t dy) {
+    const Point q{int32_t(std::clamp<int64_t>(p.x + dx, r.left, int64_t(r.right) - 1)),
+                  int32_t(std::clamp<int64_t>(p.y + dy, r.top, int64_t(r.bottom) - 1))};
+    return MeanColour(sharp, q, first, colours);
+  };
+  const auto small = [&](Point p, int level) {
+    const int lighter = level + kMarkDepth;
+    for (const auto& d : kDirections)
+      if (at(p, int64_t(reach) * d[0], int64_t(reach) * d[1]) >= lighter &&
+          at(p, -int64_t(reach) * d[0], -int64_t(reach) * d[1]) >= lighter)
+        return true;
+    return false;
+  };
+  for (int64_t top = r.top; top < r.bottom; top += side)
+    for (int64_t left = r.left; left < r.right; left += side) {
+      const int bottom = int(std::min<int64_t>(top + side, r.bottom));
+      const int right = int(std::min<int64_t>(left + side, r.right));
+      int most = kMarkLoss - 1;
+      Point best{0, 0};
+      for (int y = int(top); y < bottom; ++y)
+        for (int x = int(left); x < right; ++x) {
+          const Point p{x, y};
+          const int loss = MeanColour(colour, p, first, colours) - MeanColour(sharp, p, first, colours);
+          if (loss > most) most = loss, best = p;
+        }
+      if (most >= kMarkLoss && small(best, MeanColour(sharp, best, first, colours))) seeds.push_back(best);
+    }
+  return seeds;
 }
 
 Image<unsigned char> WatercolorDetailColour(const Image<unsigned char>& sharp) {
@@ -275,6 +323,35 @@ void GenerateWatercolorStrokes(std::vector<CurveStroke>& out, float brushSize, f
   sorted.reserve(out.size());
   for (const auto& entry : order) sorted.push_back(std::move(out[entry.second]));
   out.swap(sorted);
+
+  // The features the washes lost come last, as short marks of the unblurred
+  // colour that walk along it.
+  if (sharpUsable) {
+    if (abort) abort->ThrowIfAborted();
+    const float markSize = std::max(minimumSize, kMarkShare * float(size));
+    const int cell = int(std::clamp(std::ceil(1.5 * double(markSize)), 2.0, 4096.0));
+    const int reach = int(std::clamp(std::lround(kMarkReach * size), 2L, 4096L));
+    WatercolorFeatureImages markFeatures = features;
+    markFeatures.colorSource = sharp;
+    for (const Point& p : WatercolorMarkSeeds(colour, *sharp, cell, reach)) {
+      Pixel<unsigned char> color(cf);
+      const unsigned char* px = sharp->PixelAddress(p.x, p.y);
+      std::copy(px, px + std::min(cf.totalChannels, 6), color.components);
+      if (cf.hasAlpha && color.data[cf.AlphaIndex()] < 63) continue;
+      // Short, so a mark stays on its feature.
+      const double length = double(kMarkLength * lengthFactor * lengths.NextFloat(0.5f, 1.0f) * markSize);
+      int status = -1;
+      TraceWatercolorStroke(status, stroke, markFeatures, markSize, p, length, kMarkTolerance * colorTolerance, color,
+                            0.0f, tracing);
+      if (status != 0) continue;
+      // Little of the washes' variation: an iris painted green reads as a
+      // stray stroke, not as an eye.
+      JitterColor(color, kMarkVariation * colorVariation, jitter);
+      stroke.width = std::max(double(minimumSize), stroke.width);
+      stroke.color = color;
+      for (int k = 0; k < kMarkLayers; ++k) out.push_back(stroke);
+    }
+  }
   strokes.SetProgress(1.0);
 }
 

@@ -2,7 +2,8 @@
 // scattered by Poisson-disc sampling over the working rectangle, thinned
 // where the picture is bright, each traced into a short stroke along the
 // local edge (nearly horizontal where there is none) that stops where the
-// colour changes; smaller where the detail map is dense. Everything read is
+// colour changes; smaller where the detail map is dense; small dark marks
+// last where the blur lost a feature. Everything read is
 // 8-bit or float in both depths, so both depths place the same strokes.
 // Single-threaded.
 #pragma once
@@ -36,6 +37,32 @@ void NarrowWatercolorEdgeStrokes(std::vector<CurveStroke>& strokes, const Image<
 // stroke several pixels wide. Same format and rectangle as sharp.
 Image<unsigned char> WatercolorDetailColour(const Image<unsigned char>& sharp);
 
+// The accents a loose painter puts in last, over the washes, where they lost
+// a small dark feature (an iris, a nostril, the line between the lips): a
+// mark a share of the brush wide where the unblurred picture is darker than
+// the colour image by at least the loss, and than both sides of it, along
+// one of four directions at the reach's share of the brush, by at least the
+// depth. A broad dark shape's rim is dark on one side only, so its contour
+// gets none: the edge strokes draw it. A mark is laid four times, each
+// through its own brush, so it comes out darker and surer than the glazes
+// about it; it walks with twice the washes' colour tolerance, half their
+// length for its width and a quarter of their colour variation.
+inline constexpr float kMarkShare = 0.3f;
+inline constexpr int kMarkLoss = 12;
+inline constexpr int kMarkDepth = 24;
+inline constexpr double kMarkReach = 0.3;
+inline constexpr int kMarkLayers = 4;
+inline constexpr float kMarkTolerance = 2.0f;
+inline constexpr float kMarkLength = 0.5f;
+inline constexpr float kMarkVariation = 0.25f;
+
+// The seeds of those marks: in each cell of side cell over colour's
+// rectangle (sharp covering it, same format) the point where the
+// unblurred picture is darkest below the colour image, when that is a mark;
+// in row order of the cells.
+std::vector<Point> WatercolorMarkSeeds(const Image<unsigned char>& colour, const Image<unsigned char>& sharp,
+                                       int cell, int reach);
+
 // The share of seeds of luminance L kept by coverage c: a seed is dropped
 // when WatercolorDropCurve(c, L) exceeds a draw of U(0.5, 1).
 float WatercolorDropCurve(float coverage, float luminance);
@@ -47,7 +74,8 @@ float WatercolorDropCurve(float coverage, float luminance);
 // sharp, when given, is the unblurred premultiplied twin of the colour image
 // (same format, covering it): narrowed strokes take their colour partly from
 // it. The list comes out ordered by decreasing width, the shuffled order kept
-// among equal widths.
+// among equal widths; with sharp, marks of the small dark features the blur
+// took away follow it, in rows of the picture.
 template <typename T>
 void GenerateWatercolorStrokes(std::vector<CurveStroke>& out, float brushSize, float minimumSize,
                                const WatercolorFeatureImages& features, const StrokeSettings& settings, float coverage,

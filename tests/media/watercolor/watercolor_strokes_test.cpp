@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -334,4 +335,86 @@ TEST(WatercolorDetailColourTest, OnePixelDoesNotColourAStroke) {
     for (int c = 0; c < 3; ++c) EXPECT_EQ(int(out.PixelAddress(r.x, r.y)[c]), r.expected) << r.size << " " << r.x;
     EXPECT_EQ(int(out.PixelAddress(r.x, r.y)[3]), 255);
   }
+}
+
+namespace {
+
+// A flat colour image of 200 and its unblurred twin with dark shapes drawn
+// in (8-bit grey levels, alpha full).
+struct MarkPicture {
+  MarkPicture() : f(60, 40, 200, 255, 8000), sharp(f.colour.format, f.rect) { sharp.CopyFrom(f.colour); }
+  void Dark(Image<unsigned char>& image, int left, int top, int right, int bottom, unsigned char level) {
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x)
+        for (int c = 0; c < 3; ++c) image.PixelAddress(x, y)[c] = level;
+  }
+  Features f;
+  Image<unsigned char> sharp;
+};
+
+}  // namespace
+
+// Marks go where the blur took a small dark feature away, at its darkest
+// point in the cell (side 6, reach 4); a broad dark shape's rim and a light
+// speck get none.
+TEST(WatercolorMarkSeedsTest, OnlySmallDarkFeaturesTheBlurLostGetMarks) {
+  const struct {
+    const char* what;
+    Rect shape;                   // drawn into the unblurred twin at level
+    unsigned char level;
+    Rect blurred;                 // drawn into the colour image at blurredLevel
+    unsigned char blurredLevel;
+    std::vector<Point> expected;
+  } rows[] = {
+      // An iris: its first darkest pixel in row order, in the cell it lies in.
+      {"dot", Rect(13, 14, 16, 17), 40, Rect(), 0, {{13, 14}}},
+      // Exactly the depth below the skin beside it, and one level short.
+      {"faint", Rect(13, 14, 16, 17), 200 - kMarkDepth, Rect(), 0, {{13, 14}}},
+      {"fainter", Rect(13, 14, 16, 17), 200 - kMarkDepth + 1, Rect(), 0, {}},
+      // Deep enough, but the blur kept it: one level short of the loss.
+      {"kept", Rect(13, 14, 16, 17), 40, Rect(13, 14, 16, 17), 40 + kMarkLoss - 1, {}},
+      {"nearly kept", Rect(13, 14, 16, 17), 40, Rect(13, 14, 16, 17), 40 + kMarkLoss, {{13, 14}}},
+      // A lash line: one mark per cell along it.
+      {"line", Rect(0, 20, 60, 21), 40, Rect(), 0, {{0, 20}, {6, 20}, {12, 20}, {18, 20}, {24, 20}, {30, 20},
+                                                    {36, 20}, {42, 20}, {48, 20}, {54, 20}}},
+      // A dark head: the blur left its inside dark, its rim is dark on one
+      // side only.
+      {"shape", Rect(30, 0, 60, 40), 40, Rect(33, 0, 60, 40), 40, {}},
+      {"light", Rect(13, 14, 16, 17), 255, Rect(), 0, {}},
+  };
+  for (const auto& r : rows) {
+    MarkPicture m;
+    m.Dark(m.sharp, r.shape.left, r.shape.top, r.shape.right, r.shape.bottom, r.level);
+    m.Dark(m.f.colour, r.blurred.left, r.blurred.top, r.blurred.right, r.blurred.bottom, r.blurredLevel);
+    EXPECT_EQ(WatercolorMarkSeeds(m.f.colour, m.sharp, 6, 4), r.expected) << r.what;
+  }
+}
+
+// The marks come after every wash, in the feature's unblurred colour, a
+// share of the brush wide (or halved beside the feature's rim) and laid
+// kMarkLayers times; without the unblurred twin there are none.
+TEST(WatercolorPlacementTest, MarksOfALostDotComeLast) {
+  MarkPicture m;
+  // All in the cell from (24, 18).
+  m.Dark(m.sharp, 25, 19, 28, 22, 40);
+  std::vector<CurveStroke> out;
+  NullProgressSink progress;
+  DummyAbortTester abort;
+  const float size = 12.0f;
+  GenerateWatercolorStrokes<unsigned char>(out, size, 2.0f, m.f.Images(), m.f.Settings(), 1.0f, 0.3, 0.05f, 1.5f,
+                                           0.0f, &abort, &progress, &m.sharp);
+  const std::vector<CurveStroke> plain = Place(m.f, 1.0f, 7, size);
+  const double markWidth = double(kMarkShare * size) + 1e-6;
+  size_t marks = 0;
+  while (marks < out.size() && out[out.size() - 1 - marks].width <= markWidth) ++marks;
+  ASSERT_GT(marks, 0u);
+  ASSERT_LT(marks, out.size());
+  EXPECT_EQ(marks, size_t(kMarkLayers));
+  for (size_t i = out.size() - marks; i < out.size(); ++i) {
+    EXPECT_EQ(int(out[i].color.data[0]), 40) << i;
+    const PointD a = out[i].points.front(), b = out[i].points.back();
+    EXPECT_NEAR(0.5 * (a.x + b.x), 26.0, 4.0) << i;
+    EXPECT_NEAR(0.5 * (a.y + b.y), 20.0, 4.0) << i;
+  }
+  for (const CurveStroke& s : plain) EXPECT_GT(s.width, markWidth);
 }

@@ -137,6 +137,8 @@ void TraceFillStroke(BrushDab& dab, const FillStrokeFields& fields, float length
   const float sx = step * u.x, sy = step * u.y;
   if (reach == FillStrokeReach::kAboutSeed) {
     const int half = StepCount(std::ceil(0.5f * length / step));
+    // No steps (a width that is not a number) keeps the unit vector.
+    if (half == 0) return;
     const int ahead = StepsToColorEdge(dab, source, sx, sy, half);
     const int behind = StepsToColorEdge(dab, source, -sx, -sy, half);
     const PointF start = sourceRect.ReflectPointF(PointF{dab.x - float(behind) * sx, dab.y - float(behind) * sy});

@@ -225,7 +225,7 @@ std::shared_ptr<Image<unsigned char>> ShadedSkin(int side) {
 // The chalk lies thin on "Toned Paper", so wherever few strokes overlap the
 // paper shows. Strokes that ran only ahead of their seeds left such a band
 // behind every colour change they stopped at, and on a shaded cheek the
-// strokes stop at every step of the shading: the paper came through 2.7 % of
+// strokes stop at every step of the shading: the paper came through 2.6 % of
 // this patch, now 0.4 %. The paper's grain is off, so only the strokes count.
 TEST(PastelCoverageTest, ShadedSkinCoversTheTonedPaper) {
   ParameterMap params = media_test::RegisteredDefaults(Code::FiPA, 1);

@@ -67,8 +67,8 @@ QList<FactoryPreset> FactoryPresets() {
                   {{PTbs, 40}, {PTet, 0}, {PTth, 30}, {COcv, 55}, {PTma, 65}, {COsb, 0}, {CVpa, 55}, {CVcs, 30},
                    {Brgh, 10}, {CVpt, FourCC("CVpG")}})
           << Look(FiPA, "Pastel", "Toned Paper", "Pastel on a textured, toned paper.",
-                  {{CVct, pastelGround}, {CVpa, 100}, {CVcs, 10}, {PTth, 15}, {PTbs, 24}, {PTbp, 1}, {PTet, 0},
-                   {PTma, 60}, {COcv, 40}, {COsb, 30}, {Brgh, 8}, {CVpt, FourCC("CVpG")}})
+                  {{CVct, pastelGround}, {CVpa, 100}, {CVcs, 60}, {PTth, 15}, {PTbs, 28}, {PTbp, 1}, {PTet, 0},
+                   {PTma, 60}, {COcv, 70}, {COsb, 15}, {Brgh, 22}, {CVpt, FourCC("CVpG")}})
 
           << Look(FiPS, "Pencil Sketch", "Fine Lines", "A sharp pencil and dense, detailed lines.",
                   {{PTbs, 8}, {PTet, 65}, {PTco, 100}, {PTth, 85}, {PTsc, 60}, {CObb, -30}})

@@ -84,7 +84,7 @@ void PastelSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
   TraceEdgeStrokes(features, renderer->edgeStrokes, L, b, 0.5f * w, 0.5f * v, kBackgroundEdgePoints, seed, &abort,
                    &backgroundEdges);
   GenerateFillStrokes<T>(renderer->fillStrokes, w, fields, seed, PastelSpacingFactor(p), m, L, 0.5f * v, &abort,
-                         &backgroundFills, sharp.get());
+                         &backgroundFills, sharp.get(), PastelTraits::kFillReach);
 
   const int n = std::clamp(data.maskLayers.layerCount, 0, MaskLayerSet::kSlotCount);
   renderer->layerFillStrokes.assign(size_t(n), {});
@@ -102,7 +102,7 @@ void PastelSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
         StrokeLength(AdjustPercentByRelative(strokeLength, RelativePercent(VariantToInt(values.GetValue(BEbl)))));
     const float fillSize = 1.0f + (1.0f + s) * (w - 0.5f);
     GenerateFillStrokes<T>(renderer->layerFillStrokes[size_t(i)], fillSize, fields, seed, PastelSpacingFactor(pi), m,
-                           Li, 0.5f * vi, &abort, &areaFills, sharp.get());
+                           Li, 0.5f * vi, &abort, &areaFills, sharp.get(), PastelTraits::kFillReach);
     TraceEdgeStrokes(features, renderer->layerEdgeStrokes[size_t(i)], Li, b, 0.5f * fillSize, 0.5f * vi,
                      kAreaEdgePoints, seed, &abort, &areaEdges);
   }

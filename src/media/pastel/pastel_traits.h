@@ -11,6 +11,7 @@
 #include "media/common/stroke_margin.h"
 #include "media/common/tile_finishing.h"
 #include "media/pastel/pastel_brush_files.h"
+#include "paint/toolkit/fill_strokes.h"
 #include "paint/toolkit/stroke_settings.h"
 #include "params/four_char_code.h"
 #include "params/parameter_map.h"
@@ -28,6 +29,10 @@ struct PastelTraits {
   static constexpr MediumStrokeConstants kStrokes = {0.00425, 0.034, 500, 5.0f, 0.008f, 0.2f, 3.0f, 0.12f, 0.0f};
   // Fill strokes narrow over eyes and other small features.
   static constexpr bool kFillNarrowsOverDetail = true;
+  // Chalk covers thinly: strokes that ran only ahead of their seeds left a
+  // band behind every colour change where few of them lay, and a toned
+  // paper showed through it as grey marks.
+  static constexpr FillStrokeReach kFillReach = FillStrokeReach::kAboutSeed;
   static float StrokeMargin(const StrokeSettings& s, const ParameterMap& params, double scale) {
     return AreaStrokeMargin(kStrokes, s, params, scale);
   }

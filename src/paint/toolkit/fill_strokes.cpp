@@ -84,9 +84,21 @@ void LayDetailLast(std::vector<BrushDab>& dabs, const std::vector<DabNarrowing>&
   dabs.swap(laid);
 }
 
+// The steps a trace takes from the dab's seed by (sx, sy), at most limit: it
+// stops on the first step whose pixel changes colour, and keeps that step.
+int StepsToColorEdge(const BrushDab& dab, const Image<unsigned char>& source, float sx, float sy, int limit) {
+  const Rect& sourceRect = source.GetRect();
+  for (int k = 1; k <= limit; ++k) {
+    const Point sample = sourceRect.ReflectPoint(Point{SaturatedPixel(std::trunc(dab.x + float(k) * sx)),
+                                                       SaturatedPixel(std::trunc(dab.y + float(k) * sy))});
+    if (ColorDistance(source.PixelAddress(sample.x, sample.y), dab.color) > kColorEdge) return k;
+  }
+  return limit;
+}
+
 }  // namespace
 
-void TraceFillStroke(BrushDab& dab, const FillStrokeFields& fields, float length) {
+void TraceFillStroke(BrushDab& dab, const FillStrokeFields& fields, float length, FillStrokeReach reach) {
   const Image<unsigned char>& source = *fields.colorSource;
   const Rect& sourceRect = source.GetRect();
   const Point seed = NearestPixel(dab.x, dab.y);
@@ -107,8 +119,22 @@ void TraceFillStroke(BrushDab& dab, const FillStrokeFields& fields, float length
   dab.dy = u.y;
 
   const float step = length / dab.width;
-  const int steps = StepCount(std::ceil(length / step));
   const float sx = step * u.x, sy = step * u.y;
+  if (reach == FillStrokeReach::kAboutSeed) {
+    const int half = StepCount(std::ceil(0.5f * length / step));
+    // No steps (a width that is not a number) keeps the unit vector.
+    if (half == 0) return;
+    const int ahead = StepsToColorEdge(dab, source, sx, sy, half);
+    const int behind = StepsToColorEdge(dab, source, -sx, -sy, half);
+    const PointF start = sourceRect.ReflectPointF(PointF{dab.x - float(behind) * sx, dab.y - float(behind) * sy});
+    dab.x = start.x;
+    dab.y = start.y;
+    dab.dx = float(ahead + behind) * sx;
+    dab.dy = float(ahead + behind) * sy;
+    return;
+  }
+
+  const int steps = StepCount(std::ceil(length / step));
   for (int k = 1; k <= steps; ++k) {
     dab.dx = float(k) * sx;
     dab.dy = float(k) * sy;
@@ -131,7 +157,7 @@ void TraceFillStroke(BrushDab& dab, const FillStrokeFields& fields, float length
 template <typename T>
 void GenerateFillStrokes(std::vector<BrushDab>& out, float size, const FillStrokeFields& fields, int seed,
                          double density, float minWidth, double lengthFactor, float colorJitter, AbortTester* abort,
-                         ProgressUpdateSink* progress, const Image<unsigned char>* sharp) {
+                         ProgressUpdateSink* progress, const Image<unsigned char>* sharp, FillStrokeReach reach) {
   RandomGenerator jitterRandom(seed);
   size = std::max(minWidth, size);
   out.clear();
@@ -195,7 +221,7 @@ void GenerateFillStrokes(std::vector<BrushDab>& out, float size, const FillStrok
   ForEachIndexBand(int(out.size()), [&](int begin, int end) {
     for (int i = begin; i < end; ++i) {
       if ((i - begin) % kAbortInterval == 0 && abort) abort->ThrowIfAborted();
-      TraceFillStroke(out[size_t(i)], fields, lengths[size_t(i)]);
+      TraceFillStroke(out[size_t(i)], fields, lengths[size_t(i)], reach);
     }
   }, kTracesPerBand);
   if (progress) progress->SetProgress(0.9);
@@ -216,7 +242,7 @@ void GenerateFillStrokes(std::vector<BrushDab>& out, float size, const FillStrok
 
 template void GenerateFillStrokes<unsigned char>(std::vector<BrushDab>&, float, const FillStrokeFields&, int,
                                                  double, float, double, float, AbortTester*, ProgressUpdateSink*,
-                                                 const Image<unsigned char>*);
+                                                 const Image<unsigned char>*, FillStrokeReach);
 template void GenerateFillStrokes<unsigned short>(std::vector<BrushDab>&, float, const FillStrokeFields&, int,
                                                   double, float, double, float, AbortTester*, ProgressUpdateSink*,
-                                                  const Image<unsigned char>*);
+                                                  const Image<unsigned char>*, FillStrokeReach);

@@ -32,6 +32,12 @@ struct FillStrokeFields {
   const SingleChannelImage<float>* orientationY = nullptr;
 };
 
+// Where a fill stroke runs from its seed.
+enum class FillStrokeReach {
+  kAhead,      // its whole length ahead, along the edges
+  kAboutSeed,  // half its length ahead and half behind, each half cut alone
+};
+
 // Replaces out with the dabs of one layer. size is the brush size in working
 // pixels, density 0..1 (spacing 0.8 size at 0 down to 0.2 size at 1, never
 // below 0.1), lengthFactor scales the stroke length and colorJitter goes to
@@ -44,15 +50,19 @@ struct FillStrokeFields {
 // detail_narrowing.h tells, take the sharp colour in proportion, are laid
 // again as often as they fit into the full width, and come after the broad
 // ones (the narrowest last, equal ones in seed order). Without it every
-// stroke keeps the brush size and the seed order.
+// stroke keeps the brush size and the seed order. reach goes to
+// TraceFillStroke.
 template <typename T>
 void GenerateFillStrokes(std::vector<BrushDab>& out, float size, const FillStrokeFields& fields, int seed,
                          double density, float minWidth, double lengthFactor, float colorJitter, AbortTester* abort,
-                         ProgressUpdateSink* progress, const Image<unsigned char>* sharp = nullptr);
+                         ProgressUpdateSink* progress, const Image<unsigned char>* sharp = nullptr,
+                         FillStrokeReach reach = FillStrokeReach::kAhead);
 
 // Shapes one dab in place: its width by the edge strength, its vector traced
-// in steps of length / width up to the first colour change, and its start
-// moved back one step when the vector outgrows the width. A dab on the
-// outermost pixels of the colour source only gets half the length along the
-// orientation.
-void TraceFillStroke(BrushDab& dab, const FillStrokeFields& fields, float length);
+// in steps of length / width up to the first colour change (that step kept),
+// and its start moved back one step when the vector outgrows the width. With
+// kAboutSeed the trace goes half the steps each way from the seed, and the
+// dab starts where the trace behind it stopped. A dab on the outermost pixels
+// of the colour source only gets half the length along the orientation.
+void TraceFillStroke(BrushDab& dab, const FillStrokeFields& fields, float length,
+                     FillStrokeReach reach = FillStrokeReach::kAhead);

@@ -36,15 +36,17 @@ std::array<double, 3> ContrastKept(const Image<unsigned char>& out) {
 
 TEST(PastelFaceTest, EyesKeepTheirContrastUnderTheFactoryPresets) {
   // With strokes of one width the eyes kept 0.22 and 0.35 of their contrast
-  // under "Broad Chalk" (0.36 and 0.37 now), 0.59 and 0.53 under "Fine
-  // Pastel", 0.53 and 0.52 under "Toned Paper".
+  // under "Broad Chalk", 0.36 and 0.37 with strokes narrowed over them, and
+  // 0.45 and 0.43 now that the skin's strokes reach only half their length
+  // toward an eye; 0.63 and 0.60 under "Fine Pastel", 0.53 and 0.52 under
+  // "Toned Paper".
   const struct {
     const char* file;
     double eyes, mouth;
   } cases[] = {
-      {"Pastel__Broad Chalk.f1s", 0.33, 0.45},
-      {"Pastel__Fine Pastel.f1s", 0.5, 0.5},
-      {"Pastel__Toned Paper.f1s", 0.5, 0.5},
+      {"Pastel__Broad Chalk.f1s", 0.4, 0.55},
+      {"Pastel__Fine Pastel.f1s", 0.55, 0.55},
+      {"Pastel__Toned Paper.f1s", 0.5, 0.55},
   };
   const auto face = media_test::FacePicture(kSkin, 512, 512, {kFeatures[0], kFeatures[1], kFeatures[2]});
   for (const auto& c : cases) {

@@ -7,9 +7,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <array>
+#include <cmath>
 
 #include "media/common/media_test_helpers.h"
 #include "params/parameter_schema.h"
+#include "presets/preset_file.h"
 #include "pastel_test_support.h"
 #include "render/render_driver.h"
 
@@ -202,6 +204,38 @@ TEST(PastelCoverageTest, FineDetailCoversTheGround) {
     ASSERT_TRUE(out);
     EXPECT_LT(MagentaShare(*out), 0.08) << "brush " << c.brushSize << ", squares of " << c.squareSide;
   }
+}
+
+// An 8-bit RGB patch shaded like a cheek: light in the middle, darker
+// toward the corners.
+std::shared_ptr<Image<unsigned char>> ShadedSkin(int side) {
+  auto patch = std::make_shared<Image<unsigned char>>(PixelFormat(kColorModelRGB, 3, false, 1, 1),
+                                                      Rect(0, 0, side, side));
+  const int light[3] = {240, 200, 175}, dark[3] = {170, 110, 90};
+  const double c = 0.5 * side, corner = std::sqrt(2.0) * c;
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      const double t = std::hypot(x + 0.5 - c, y + 0.5 - c) / corner;
+      unsigned char* p = patch->PixelAddress(x, y);
+      for (int k = 0; k < 3; ++k) p[k] = (unsigned char)std::lround(light[k] + t * (dark[k] - light[k]));
+    }
+  return patch;
+}
+
+// The chalk lies thin on "Toned Paper", so wherever few strokes overlap the
+// paper shows. Strokes that ran only ahead of their seeds left such a band
+// behind every colour change they stopped at, and on a shaded cheek the
+// strokes stop at every step of the shading: the paper came through 2.6 % of
+// this patch, now 0.4 %. The paper's grain is off, so only the strokes count.
+TEST(PastelCoverageTest, ShadedSkinCoversTheTonedPaper) {
+  ParameterMap params = media_test::RegisteredDefaults(Code::FiPA, 1);
+  ASSERT_TRUE(ReadPresetFile(QStringLiteral(DAUBERY_PRESET_DIR "/Pastel__Toned Paper.f1s"), params));
+  params.insert(Code::CVct, RgbColorText(255, 0, 255));
+  params.insert(Code::CVpa, 0);
+  RenderDriver driver;
+  const auto out = Rendered(driver, params, *ShadedSkin(320));
+  ASSERT_TRUE(out);
+  EXPECT_LT(MagentaShare(*out), 0.015);
 }
 
 // Mean of each colour channel away from the border.

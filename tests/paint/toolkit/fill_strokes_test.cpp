@@ -116,6 +116,37 @@ TEST(FillStrokesTest, TraceFollowsTheFieldsAndTheColour) {
   }
 }
 
+TEST(FillStrokesTest, AStrokeAboutItsSeedTracesEachHalfAlone) {
+  // Width 4 and length 8 give steps of 2 straight up, two each way; a half
+  // keeps the step that meets the other colour.
+  const unsigned char other[4] = {126, 176, 226, 255};
+  const struct {
+    const char* name;
+    float y;
+    int aheadRows;   // rows above take the other colour (0: none)
+    int behindFrom;  // rows from here down take it (40: none)
+    float wantY, wantDy;
+  } cases[] = {
+      {"uniform", 20, 0, 40, 24, -8},
+      {"colour change ahead", 20, 19, 40, 24, -6},
+      {"colour change behind", 20, 0, 22, 22, -6},
+      {"both", 20, 19, 22, 22, -4},
+      // The outermost rows keep half the length ahead, as before.
+      {"top row", 0, 0, 40, 0, -5},
+  };
+  for (const auto& c : cases) {
+    Fields f(Rect(0, 0, 40, 40), kBlue, 0.6f, 1, 0);
+    f.FillRect(Rect(0, 0, 40, c.aheadRows), other);
+    f.FillRect(Rect(0, c.behindFrom, 40, 40), other);
+    BrushDab dab = Dab(20, c.y, 8);
+    TraceFillStroke(dab, f.fields, c.y == 0 ? 10.0f : 8.0f, FillStrokeReach::kAboutSeed);
+    EXPECT_EQ(dab.x, 20.0f) << c.name;
+    EXPECT_EQ(dab.y, c.wantY) << c.name;
+    EXPECT_EQ(dab.dx, 0.0f) << c.name;
+    EXPECT_EQ(dab.dy, c.wantDy) << c.name;
+  }
+}
+
 TEST(FillStrokesTest, StrengthScalesTheWidthWithinLimits) {
   const float cases[][2] = {{0.0f, 1.1f}, {0.2f, 0.9f}, {0.6f, 0.5f}, {1.0f, 0.5f}, {-0.5f, 1.4f}, {-3.0f, 1.4f}};
   for (const auto& c : cases) {

@@ -105,9 +105,12 @@ void SampleLuminance16(const Image<T>& source, SingleChannelImage<unsigned short
   const int alpha = f.hasAlpha ? f.AlphaIndex() : -1;
   for (int y = area.top; y < area.bottom; ++y) {
     unsigned short* out = target.PixelAddress(area.left, y);
+    // The reflection works on each axis alone: one row of the source serves
+    // the whole row, and columns inside it are read as they are.
+    const int row = from.ReflectPoint(Point{from.left, y}).y;
     for (int x = area.left; x < area.right; ++x, out += target.pixelStride) {
-      const Point q = from.ReflectPoint(Point{x, y});
-      const T* p = source.PixelAddress(q.x, q.y);
+      const int column = x >= from.left && x < from.right ? x : from.ReflectPoint(Point{x, y}).x;
+      const T* p = source.PixelAddress(column, row);
       int64_t l = 0;
       if (alpha < 0 || p[alpha] != 0) l = std::max<int64_t>(0, PixelLuminance(p, f));
       if (sizeof(T) == 1) l = (l * 32768 + 128) / 255;

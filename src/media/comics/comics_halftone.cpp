@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "image/bit_depth.h"
+#include "media/comics/comics_traits.h"
 #include "media/common/pixel_compositing.h"
 #include "paint/analysis/blur_plan.h"
 #include "params/four_char_code.h"
@@ -105,6 +106,11 @@ Pixel<T> BlackPixel(const PixelFormat& layerFormat) {
   return black;
 }
 
+// The blur of the tones, and the pixels past a layer pixel that its dot's
+// lookup reads (the lattice point turned back lands on it up to rounding).
+float ToneSigma(double cellSize) { return float(0.6 * cellSize); }
+constexpr int kLookupStray = 1;
+
 }  // namespace
 
 double HalftoneCellSize(double brushFraction, double brushSize, double scale) {
@@ -162,6 +168,10 @@ void AddHalftoneScreen(Image<T>& dots, const Image<T>& sampled, int sampleIndex,
   }
 }
 
+Rect MonochromeToneRect(const Rect& layerRect, const Rect& toneArea, double cellSize) {
+  return GrownWithin(GrownWithin(layerRect, kLookupStray, toneArea), BlurSupportRadius(ToneSigma(cellSize)), toneArea);
+}
+
 template <typename T>
 void RenderMonochromeHalftone(Image<T>& layer, const SingleChannelImage<unsigned short>& luminance,
                               const Image<T>& source, double cellSize, float threshold,
@@ -177,15 +187,19 @@ void RenderMonochromeHalftone(Image<T>& layer, const SingleChannelImage<unsigned
   ProgressRange blurRange(sink, 0.0, 0.3);
   ProgressRange dotRange(sink, 0.3, 1.0);
 
-  SingleChannelImage<T> toneImage(area);
+  // The dots read the tones only around the layer: the blur delivers just
+  // there, from tones worked out as far as it reads.
+  const Rect toneRect = MonochromeToneRect(layerRect, area, cellSize);
+  const Rect toneRead = GrownWithin(layerRect, kLookupStray, area);
+  SingleChannelImage<T> toneImage(toneRect);
   const int k = int(std::clamp(threshold, 0.0f, 1.0f) * 32768.0f);
   const Rect sourceRect = source.GetRect();
   const bool sourceAlpha = source.format.hasAlpha && !sourceRect.IsEmpty();
   const int sourceAlphaIndex = source.format.AlphaIndex();
-  for (int y = area.top; y < area.bottom; ++y) {
+  for (int y = toneRect.top; y < toneRect.bottom; ++y) {
     if (abort) abort->ThrowIfAborted();
-    T* out = toneImage.PixelAddress(area.left, y);
-    for (int x = area.left; x < area.right; ++x, out += toneImage.pixelStride) {
+    T* out = toneImage.PixelAddress(toneRect.left, y);
+    for (int x = toneRect.left; x < toneRect.right; ++x, out += toneImage.pixelStride) {
       if (sourceAlpha) {
         const Point q = sourceRect.ReflectPoint(Point{x, y});
         if (source.PixelAddress(q.x, q.y)[sourceAlphaIndex] == 0) {
@@ -201,10 +215,10 @@ void RenderMonochromeHalftone(Image<T>& layer, const SingleChannelImage<unsigned
     }
   }
 
-  const float sigma = float(0.6 * cellSize);
+  const float sigma = ToneSigma(cellSize);
   if (double(sigma) >= 0.01) {
     BlurPlan plan;
-    plan.Build(sigma, sigma, area, 1, DirectBlurSigma<T>());
+    plan.Build(sigma, sigma, toneRead, 1, DirectBlurSigma<T>());
     plan.Apply<T>(toneImage, abort, &blurRange, 0.0, 1.0);
   }
 

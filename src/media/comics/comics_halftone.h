@@ -18,15 +18,19 @@
 
 // Black paper dots in the tones below the threshold, on white: the layer
 // becomes opaque white with black dots (screen angle 45 degrees). The tones
-// are blurred over toneArea (the layer's rectangle when null), which holds
-// the layer; the luminance is the unblurred 16-bit grey of the source over
-// at least toneArea; only the source's alpha is read. A threshold of 0
-// leaves the layer.
+// are those of a blur over toneArea (the layer's rectangle when null), which
+// holds the layer; they are worked out only over MonochromeToneRect, where
+// the luminance, the unblurred 16-bit grey of the source, must be given.
+// Only the source's alpha is read. A threshold of 0 leaves the layer.
 template <typename T>
 void RenderMonochromeHalftone(Image<T>& layer, const SingleChannelImage<unsigned short>& luminance,
                               const Image<T>& source, double cellSize, float threshold,
                               const RenderContext<T>& context, AbortTester* abort, ProgressUpdateSink* progress,
                               const Rect* toneArea = nullptr);
+
+// What the dots of a layer read of the tones: the layer grown by the pixel
+// a dot's lookup strays and by the tones' blur of the cell, within toneArea.
+Rect MonochromeToneRect(const Rect& layerRect, const Rect& toneArea, double cellSize);
 
 // Cyan, magenta and yellow dot screens of the layer's own colours laid over
 // it with the opacity; an opacity of 0 leaves the layer.

@@ -9,7 +9,9 @@
 #include "masks/mask_layer_set.h"
 #include "media/comics/comics_halftone.h"
 #include "media/comics/comics_shading.h"
+#include "media/common/stroke_margin.h"
 #include "paint/analysis/blur.h"
+#include "paint/analysis/blur_plan.h"
 #include "paint/toolkit/masked_blending.h"
 #include "paint/toolkit/media_helpers.h"
 #include "paint/toolkit/pixel_values.h"
@@ -76,6 +78,18 @@ bool IsIsolated(const SingleChannelImage<T>& line, int x, int y) {
   return true;
 }
 
+// The line mask of a brush size reads the grey field over this much past
+// the line image (its blur of smoothing x size), and that grey field is
+// blurred (0.05 x size) from the source's grey over the next rectangle.
+struct LineReach {
+  Rect blurred;
+  Rect sampled;
+};
+LineReach LineReachOf(const Rect& lineRect, double smoothing, double size, const Rect& work) {
+  const Rect blurred = GrownWithin(lineRect, BlurSupportRadius(float(smoothing * size)), work);
+  return {blurred, GrownWithin(blurred, BlurSupportRadius(float(0.05 * size)), work)};
+}
+
 }  // namespace
 
 template <typename T>
@@ -91,9 +105,12 @@ void SampleLuminance16(const Image<T>& source, SingleChannelImage<unsigned short
   const int alpha = f.hasAlpha ? f.AlphaIndex() : -1;
   for (int y = area.top; y < area.bottom; ++y) {
     unsigned short* out = target.PixelAddress(area.left, y);
+    // The reflection works on each axis alone: one row of the source serves
+    // the whole row, and columns inside it are read as they are.
+    const int row = from.ReflectPoint(Point{from.left, y}).y;
     for (int x = area.left; x < area.right; ++x, out += target.pixelStride) {
-      const Point q = from.ReflectPoint(Point{x, y});
-      const T* p = source.PixelAddress(q.x, q.y);
+      const int column = x >= from.left && x < from.right ? x : from.ReflectPoint(Point{x, y}).x;
+      const T* p = source.PixelAddress(column, row);
       int64_t l = 0;
       if (alpha < 0 || p[alpha] != 0) l = std::max<int64_t>(0, PixelLuminance(p, f));
       if (sizeof(T) == 1) l = (l * 32768 + 128) / 255;
@@ -135,32 +152,44 @@ void ComicsStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const S
   const float h = settings.Photorealism();
   const int seed = settings.seed;
 
-  SingleChannelImage<unsigned short> grey(area);
+  // Each pass works only as far past the layer as the passes after it read:
+  // the ink laid on a pixel reads the line image one pixel around it, made
+  // by two edge smoothings; the line mask's and the grey field's blurs read
+  // further out, the halftone tones only their own blur's reach.
+  const bool color = IsComicsColorMode(settings);
+  const double monochromeCell = HalftoneCellSize(0.3, b, context.scale);
+  const Rect lineRect = GrownWithin(layerRect, 1 + 2 * int64_t(kSmoothingSettle), area);
+  const LineReach reach = LineReachOf(lineRect, settings.smoothingFactor, b, area);
+  Rect greyRect = reach.sampled;
+  if (!color) greyRect = greyRect.United(MonochromeToneRect(layerRect, area, monochromeCell));
+
+  SingleChannelImage<unsigned short> grey(greyRect);
   SampleLuminance16<T>(source, grey);
 
   {
     ProgressRange range(sink, 0.5, 0.7);
-    if (IsComicsColorMode(settings)) {
+    if (color) {
       RenderColorHalftone<T>(layer, HalftoneCellSize(0.25, b, context.scale), HalftoneAmount(settings), context, abort, &range);
     } else {
       Pixel<T> white(layer.format);
       white.Fill(T(F));
       layer.FillRect(white, layerRect);
-      RenderMonochromeHalftone<T>(layer, grey, source, HalftoneCellSize(0.3, b, context.scale), HalftoneAmount(settings), context,
-                                  abort, &range, &area);
+      RenderMonochromeHalftone<T>(layer, grey, source, monochromeCell, HalftoneAmount(settings), context, abort, &range,
+                                  &area);
     }
   }
   PremultiplyImage(layer);
 
-  SingleChannelImage<T> line(area);
-  line.Fill(T(F), area);
+  SingleChannelImage<T> line(lineRect);
+  line.Fill(T(F), lineRect);
   {
     ProgressRange range(sink, 0.7, 0.75);
-    BlurChannel<unsigned short>(grey, grey.GetRect(), float(0.05 * b), float(0.05 * b), 1, abort, &range, 0.0, 1.0);
+    BlurChannel<unsigned short>(grey, reach.blurred, float(0.05 * b), float(0.05 * b), 1, abort, &range, 0.0, 1.0);
   }
   if (h != 0.0f) {
     ProgressRange range(sink, 0.75, 0.85);
-    ExtractLineMask<T>(line, grey, settings.smoothingFactor * b, 0.11 * double(h) + 0.85, T(0), abort, &range);
+    ExtractLineMask<T>(line, grey, settings.smoothingFactor * b, 0.11 * double(h) + 0.85, T(0), abort, &range,
+                       &reach.blurred);
   }
   {
     ProgressRange range(sink, 0.85, 0.9);
@@ -179,9 +208,10 @@ void ComicsStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const S
     if (!areas.IsLayerActive(i)) continue;
     const LayerParameters values = areas.GetLayerParameters(i);
     const std::shared_ptr<SingleChannelImage<T>> mask = data.GetLayerMask(i, context.passCode);
-    if (!mask || MaskBoundingBox<T>(*mask).Intersected(area).IsEmpty()) continue;
+    // Outside its mask an area leaves the line image as it is.
+    if (!mask || MaskBoundingBox<T>(*mask).Intersected(lineRect).IsEmpty()) continue;
     const SingleChannelImage<T>& K = *mask;
-    const Rect masked = K.GetRect().Intersected(area);
+    const Rect masked = K.GetRect().Intersected(lineRect);
     ProgressRange E(&areaRange, double(float(i) / float(n)), double(float(i + 1) / float(n)));
     ProgressRange P1(&E, 0.0, 0.2), P2(&E, 0.2, 0.4), P3(&E, 0.4, 0.7), P4(&E, 0.7, 1.0);
 
@@ -193,16 +223,17 @@ void ComicsStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const S
         l = T(int(m) + int(double(l) * (1.0 - Fraction(m))));
       }
 
-    SingleChannelImage<T> own(area);
-    own.Fill(T(F), area);
+    SingleChannelImage<T> own(lineRect);
+    own.Fill(T(F), lineRect);
     const double N = std::max(2.0, (double(values.GetRelativeAmount(BEsi)) + 1.0) * b);
-    SingleChannelImage<unsigned short> ownGrey(area);
+    const LineReach ownReach = LineReachOf(lineRect, settings.smoothingFactor, N, area);
+    SingleChannelImage<unsigned short> ownGrey(ownReach.sampled);
     SampleLuminance16<T>(source, ownGrey);
-    BlurChannel<unsigned short>(ownGrey, ownGrey.GetRect(), float(0.05 * N), float(0.05 * N), 1, abort, &P1, 0.0,
+    BlurChannel<unsigned short>(ownGrey, ownReach.blurred, float(0.05 * N), float(0.05 * N), 1, abort, &P1, 0.0,
                                 1.0);
     const float ownPhotorealism = AdjustFractionByRelative(h, values.GetRelativeAmount(BEpr));
     ExtractLineMask<T>(own, ownGrey, settings.smoothingFactor * N, 0.11 * double(ownPhotorealism) + 0.85, T(0),
-                       abort, &P2);
+                       abort, &P2, &ownReach.blurred);
     const float ownScale = AdjustFractionByRelative(ShadingScale(settings), values.GetRelativeAmount(BEbt));
     const float ownAmount = AdjustFractionByRelative(ComicsShadingAmount(settings), values.GetRelativeAmount(BEco));
     const double cell = std::max(15.0, N * (3.0 * double(ownScale) + 1.0));

@@ -49,11 +49,12 @@ template <typename T, typename U>
 class ComicsStrokeRenderer {
  public:
   // Draws over the layer in place; source is the render's input, data gives
-  // the painted areas and their masks. The tones and ink lines are worked
-  // out over `work` (the tile grown by the margin; the layer's rectangle when
-  // null), which holds the layer: their blurs read that far, while the dots
-  // and the ink laid on a pixel read only its neighbours. A working
-  // rectangle of 2 pixels or less across leaves the layer as it is.
+  // the painted areas and their masks. The tones and ink lines are those of
+  // passes over `work` (the tile grown by the margin; the layer's rectangle
+  // when null), which holds the layer; each pass is worked out only as far
+  // past the layer as the blurs after it read, while the dots and the ink
+  // laid on a pixel read only its neighbours. A working rectangle of 2
+  // pixels or less across leaves the layer as it is.
   void Render(const RenderContext<T>& context, const StrokeSettings& settings, Image<T>& layer,
               const Image<T>& source, const ComicsPipelineData<T>& data, ProgressUpdateSink* progress,
               const Rect* work = nullptr) const;

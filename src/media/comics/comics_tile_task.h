@@ -14,6 +14,7 @@
 #include "media/comics/comics_traits.h"
 #include "media/common/medium_tile_task.h"
 #include "paint/analysis/blur.h"
+#include "paint/analysis/blur_plan.h"
 #include "paint/analysis/segmenter.h"
 #include "paint/toolkit/feature_fields.h"
 #include "paint/toolkit/pixel_values.h"
@@ -22,11 +23,11 @@
 struct ComicsTileMedium : ComicsTraits {
   // The renderer draws without the paper; the finishing lights it.
   static constexpr bool kRendererReadsPaper = false;
-  // Colour tiles blur and segment their layer over the margin; black and
-  // white ones work their tones out over it (the renderer is given the
-  // working rectangle) and lay dots and ink only where the finishing reads,
-  // one pixel around the tile.
-  static int LayerHaloFor(const StrokeSettings& settings) { return IsComicsColorMode(settings) ? -1 : 2; }
+  // Both modes lay dots and ink only where the finishing reads, one pixel
+  // around the tile (a dot reads the pixel beside it); the passes before
+  // work out as far past the layer as they read (the renderer is given the
+  // working rectangle).
+  static constexpr int kLayerHalo = 2;
 
   template <typename T>
   static void Prepare(MediumTileCall<T, Data<T>>& call) {
@@ -39,13 +40,22 @@ struct ComicsTileMedium : ComicsTraits {
     const auto segmenter = call.data.segmenter;
     if (!segmenter) throw RenderException("comics colour tile without a trained segmenter");
     Image<T>& layer = *call.strokeLayer;
-    CopyImage<T>(call.source, layer);
     const float sigma = float(std::max(0.5, 0.2 * double(call.settings.brushSize)));
-    PremultiplyImage(layer);
-    BlurImage<T>(layer, layer.GetRect(), sigma, sigma, 1, abort, call.preparation, 0.0, 0.2);
-    UnpremultiplyImage(layer);
+    // The segmenter's clean-up and its two lightness smoothings settle
+    // within three smoothings of the layer, the blur reads its own reach
+    // past them; the colours are worked out that far, no further.
+    const Rect segmented = GrownWithin(layer.GetRect(), 3 * int(kSmoothingSettle), call.workRect);
+    const Rect blurred = GrownWithin(segmented, BlurSupportRadius(sigma), call.workRect);
+    Image<T> colors(layer.format, blurred);
+    CopyImage<T>(call.source, colors);
+    PremultiplyImage(colors);
+    BlurImage<T>(colors, segmented, sigma, sigma, 1, abort, call.preparation, 0.0, 0.2);
+    Image<T> segment(colors.format, colors.buffer.View(segmented));
+    UnpremultiplyImage(segment);
     ProgressRange segmenting(call.preparation, 0.2, 1.0);
-    ThrowForResult(segmenter->Segment(layer, abort, &segmenting));
+    ThrowForResult(segmenter->Segment(segment, abort, &segmenting));
+    layer.format = segment.format;
+    layer.CopyFrom(segment, layer.GetRect());
   }
 
   template <typename T>

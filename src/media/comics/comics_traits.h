@@ -3,9 +3,11 @@
 // tile finishing and brush table.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "image/rect.h"
 #include "media/comics/comics_brush_files.h"
 #include "media/common/medium_pipeline_data.h"
 #include "media/common/medium_stroke_settings.h"
@@ -32,6 +34,10 @@ class ComicsPipelineData : public DauberyPipelineData<T> {
 };
 
 // Keeps its scaled paper in the base's canvasTexture.
+
+// rect grown by reach, within work (which holds rect): what a pass reading
+// that far past rect works out. A reach as wide as work takes all of it.
+Rect GrownWithin(const Rect& rect, int64_t reach, const Rect& work);
 
 struct ComicsTraits {
   static constexpr int kCode = Code::FiCO;

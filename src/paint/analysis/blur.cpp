@@ -93,7 +93,7 @@ void BlurChannelCopy(double sigma, const SingleChannelImage<float>& source,
 template <typename T>
 void ExtractLineMask(SingleChannelImage<T>& target, const SingleChannelImage<unsigned short>& source,
                      double sigma, double threshold, T value, AbortTester* abort,
-                     ProgressUpdateSink* progress) {
+                     ProgressUpdateSink* progress, const Rect* blurArea) {
   constexpr bool kSixteen = sizeof(T) == 2;
   constexpr T kFull = kSixteen ? T(32768) : T(255);
   const Rect& rect = target.GetRect();
@@ -101,15 +101,20 @@ void ExtractLineMask(SingleChannelImage<T>& target, const SingleChannelImage<uns
   PartOf thresholdPart(progress, 0.5, 0.8);
   PartOf smoothPart(progress, 0.8, 1.0);
 
-  for (int y = rect.top; y < rect.bottom; ++y) {
+  // A blur that reads past the target works in a field of its own.
+  const Rect read = blurArea ? *blurArea : rect;
+  std::unique_ptr<SingleChannelImage<T>> wide;
+  if (!(read == rect)) wide = std::make_unique<SingleChannelImage<T>>(read);
+  SingleChannelImage<T>& field = wide ? *wide : target;
+  for (int y = read.top; y < read.bottom; ++y) {
     if (abort) abort->ThrowIfAborted();
-    const unsigned short* s = source.PixelAddress(rect.left, y);
-    T* t = target.PixelAddress(rect.left, y);
-    for (int x = 0; x < rect.Width(); ++x) {
+    const unsigned short* s = source.PixelAddress(read.left, y);
+    T* t = field.PixelAddress(read.left, y);
+    for (int x = 0; x < read.Width(); ++x) {
       if constexpr (kSixteen)
-        t[x * target.pixelStride] = s[x * source.pixelStride];
+        t[x * field.pixelStride] = s[x * source.pixelStride];
       else
-        t[x * target.pixelStride] = To8Bit(s[x * source.pixelStride]);
+        t[x * field.pixelStride] = To8Bit(s[x * source.pixelStride]);
     }
   }
 
@@ -117,7 +122,7 @@ void ExtractLineMask(SingleChannelImage<T>& target, const SingleChannelImage<uns
   if (BlurWanted(s)) {
     BlurPlan plan;
     plan.Build(s, s, rect, 1, DirectBlurSigma<T>());
-    plan.Apply(target, abort, blurPart.Sink(), 0.0, 1.0);
+    plan.Apply(field, abort, blurPart.Sink(), 0.0, 1.0);
   }
 
   const T complement = T(kFull - value);
@@ -126,12 +131,13 @@ void ExtractLineMask(SingleChannelImage<T>& target, const SingleChannelImage<uns
   for (int y = rect.top; y < rect.bottom; ++y) {
     if (abort) abort->ThrowIfAborted();
     const unsigned short* src = source.PixelAddress(rect.left, y);
+    const T* b = field.PixelAddress(rect.left, y);
     T* t = target.PixelAddress(rect.left, y);
     for (int x = 0; x < rect.Width(); ++x) {
-      const double field = src[x * source.pixelStride];
-      const double blurred = t[x * target.pixelStride];
-      const double d = kSixteen ? 1.0 + (field - blurred) / 32768.0
-                                : 1.0 + field / 32768.0 - blurred / 255.0;
+      const double f = src[x * source.pixelStride];
+      const double blurred = b[x * field.pixelStride];
+      const double d = kSixteen ? 1.0 + (f - blurred) / 32768.0
+                                : 1.0 + f / 32768.0 - blurred / 255.0;
       t[x * target.pixelStride] = threshold > d ? value : complement;
     }
     if (sink) sink->SetProgress(double(int64_t(y - rect.top + 1) * rect.Width()) / total);
@@ -150,8 +156,8 @@ template void BlurChannel<unsigned short>(SingleChannelImage<unsigned short>&, c
 template void ExtractLineMask<unsigned char>(SingleChannelImage<unsigned char>&,
                                              const SingleChannelImage<unsigned short>&, double,
                                              double, unsigned char, AbortTester*,
-                                             ProgressUpdateSink*);
+                                             ProgressUpdateSink*, const Rect*);
 template void ExtractLineMask<unsigned short>(SingleChannelImage<unsigned short>&,
                                               const SingleChannelImage<unsigned short>&, double,
                                               double, unsigned short, AbortTester*,
-                                              ProgressUpdateSink*);
+                                              ProgressUpdateSink*, const Rect*);

@@ -40,9 +40,12 @@ void BlurChannelCopy(double sigma, const SingleChannelImage<float>& source,
 // The comics line mask of a 16-bit grey field: `value` where the field is
 // darker than its blur by more than (1 - threshold) of full scale, the
 // complement elsewhere, then smoothed along the mask's edges. target is
-// overwritten over its rectangle, which source must cover. T: unsigned char,
-// unsigned short.
+// overwritten over its rectangle, which source must cover. The blur reads the
+// field over blurArea (target's rectangle when null), which holds the target
+// and lies inside source: a target cut from a larger one gets the larger
+// one's blur where blurArea holds it grown by BlurSupportRadius(sigma). T:
+// unsigned char, unsigned short.
 template <typename T>
 void ExtractLineMask(SingleChannelImage<T>& target, const SingleChannelImage<unsigned short>& source,
                      double sigma, double threshold, T value, AbortTester* abort,
-                     ProgressUpdateSink* progress);
+                     ProgressUpdateSink* progress, const Rect* blurArea = nullptr);

@@ -1,7 +1,6 @@
-// Black-and-white comics tiles keep their layer only a few pixels past the
-// tile: every tile gives the bytes of one whose layer covers the whole
-// working rectangle, in both modes, with and without a painted area, in both
-// depths.
+// Comics tiles keep their layer only a few pixels past the tile: every tile
+// gives the bytes of one whose layer covers the whole working rectangle, in
+// both modes, with and without a painted area, in both depths.
 #include <gtest/gtest.h>
 
 #include "image/sample_picture.h"
@@ -31,6 +30,38 @@ TEST(ComicsTileLayersTest, TilesPaintAsOverTheWholeWorkingRectangle) {
   tile_layer_halo::ExpectTilesPaintAsOverTheWorkingRectangle<unsigned short, ComicsTileMedium, ComicsTileTask,
                                                              WholeLayerComicsMedium, WholeLayerComicsTask>(
       *MakeSamplePicture16(300, 200), looks);
+}
+
+// Brushes wide enough that the colour softening, the tones, the line mask
+// and an area's own lines blur at the reduced rate, on tiles over the
+// picture's textured ground, its corners and thin strips: the passes that
+// work out only what the later ones read still give the whole rectangle's
+// tiles.
+template <typename T>
+void ExpectWideBrushTilesAsOverTheWholeRectangle(const Image<T>& picture) {
+  const Rect tiles[] = {Rect(300, 380, 420, 470), Rect(520, 430, 650, 540), Rect(0, 560, 90, 640),
+                        Rect(700, 0, 800, 70),    Rect(0, 450, 800, 458),   Rect(400, 0, 401, 640)};
+  for (const int mode : {Code::CObm, Code::COcm}) {
+    const ParameterMap wide = media_test::With(
+        media_test::With(media_test::RegisteredDefaults(Code::FiCO, 5), Code::COsm, mode), Code::PTbs, 100);
+    const ParameterMap params = media_test::WithArea(wide, {{Code::BEsi, 40}, {Code::BEpr, 60}});
+    media_test::RenderDriver driver;
+    ASSERT_EQ(driver.Render(params, picture).result, KWResult::kDone);
+    const auto data = driver.PipelineData<T>();
+    ASSERT_TRUE(data);
+    for (const Rect& tile : tiles) {
+      SCOPED_TRACE(testing::Message() << (mode == Code::COcm ? "colour" : "black and white") << " tile " << tile.left << "," << tile.top);
+      const auto whole = tile_layer_halo::PaintTile<T, WholeLayerComicsMedium, WholeLayerComicsTask>(data, picture,
+                                                                                                     params, tile);
+      const auto halo = tile_layer_halo::PaintTile<T, ComicsTileMedium, ComicsTileTask>(data, picture, params, tile);
+      EXPECT_TRUE(media_test::SameBytes(*halo, *whole));
+    }
+  }
+}
+
+TEST(ComicsTileLayersTest, WideBrushTilesPaintAsOverTheWholeWorkingRectangle) {
+  ExpectWideBrushTilesAsOverTheWholeRectangle(*MakeSamplePicture8(800, 640));
+  ExpectWideBrushTilesAsOverTheWholeRectangle(*MakeSamplePicture16(800, 640));
 }
 
 }  // namespace

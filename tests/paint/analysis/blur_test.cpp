@@ -501,6 +501,32 @@ TEST(BlurTest, LineMaskMarksDarkLinesAndNothingElse) {
   ExpectLineMask<unsigned short>(32768);
 }
 
+// A mask cut from a larger one, its blur reading the field as far as the
+// blur reaches, is the larger one's inside the cut's edge smoothing; at the
+// full rate and decimated, in both depths.
+template <typename T>
+void ExpectCutLineMaskAsTheWhole() {
+  const Rect whole(0, 0, 240, 180);
+  const auto field = MakeField<unsigned short>(whole, RandomValues(32768, 7));
+  const Rect cut(70, 55, 130, 100);
+  for (const double sigma : {1.5, 4.0, 9.0, 30.0}) {
+    SingleChannelImage<T> wide(whole);
+    ExtractLineMask<T>(wide, field, sigma, 0.95, T(0), nullptr, nullptr);
+    SingleChannelImage<T> part(cut);
+    const Rect read = cut.Inflated(BlurSupportRadius(float(sigma))).Intersected(whole);
+    ExtractLineMask<T>(part, field, sigma, 0.95, T(0), nullptr, nullptr, &read);
+    const Rect settled = cut.Inflated(-3);
+    for (int y = settled.top; y < settled.bottom; ++y)
+      for (int x = settled.left; x < settled.right; ++x)
+        ASSERT_EQ(part.At(x, y), wide.At(x, y)) << "sigma " << sigma << " at " << x << "," << y;
+  }
+}
+
+TEST(BlurTest, ALineMaskCutFromALargerOneKeepsItsValues) {
+  ExpectCutLineMaskAsTheWhole<unsigned char>();
+  ExpectCutLineMaskAsTheWhole<unsigned short>();
+}
+
 TEST(BlurTest, EightAndSixteenBitBlursAgree) {
   const auto picture8 = MakeSamplePicture8(320, 240);
   const Rect& r = picture8->GetRect();

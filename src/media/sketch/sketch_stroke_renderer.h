@@ -38,9 +38,11 @@ class PencilSketchStrokeRenderer {
   static constexpr int kOperationsPerList = 20;
 
   // Draws into greyLayer (grey with alpha, premultiplied, all 0, over the
-  // tile grown by the stroke margin) and leaves it with straight alpha. tile
-  // gives only the tile's rectangle; canvasTile is the paper over greyLayer's
-  // rectangle. A layer under 3 pixels wide or high stays as it is.
+  // tile grown by at most the stroke margin) and leaves it with straight
+  // alpha. Every mark that reaches the layer is drawn, so the layer's bytes
+  // do not depend on how far it reaches. tile gives only the tile's
+  // rectangle; canvasTile is the paper over greyLayer's rectangle. A layer
+  // under 3 pixels wide or high stays as it is.
   void Render(const RenderContext<T>& context, const StrokeSettings& settings, Image<T>& greyLayer,
               const Image<T>& source, const Image<T>& tile, const DauberyPipelineData<T>& data,
               const SingleChannelImage<T>& canvasTile, ProgressUpdateSink& progress) const;

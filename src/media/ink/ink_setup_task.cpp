@@ -213,18 +213,15 @@ InkFeatureImages BuildInkFeatures(const Image<unsigned char>& working, const Str
   return f;
 }
 
+namespace {
+
+// The features and every stroke list of one build into a new renderer.
 template <typename T>
-void InkSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
-  MediumSetupRun<InkTraits, T> run(*this->context, base, "ink set-up without ink pipeline data");
+void BuildInkStrokes(MediumSetupRun<InkTraits, T>& run, BrushSetupProgress& progress) {
   const RenderContext<T>& context = run.context;
   InkPipelineData<T>& data = run.data;
   const StrokeSettings& settings = run.settings;
   AbortTester& abort = run.abort;
-
-  BrushSetupProgress progress(this->progressSink.get());
-  if (!run.PrepareBrushesAndPaper(data.brushTextures, InkBrushFiles(), "ink brushes did not load",
-                                  progress.brushes, progress.paper))
-    return;
   if (!data.workingImage) throw RenderException("ink set-up without a working image");
   const InkFeatureImages features = BuildInkFeatures(*data.workingImage, settings, &abort, &progress.features);
 
@@ -280,6 +277,16 @@ void InkSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
   }
 
   data.strokeCache.Store(run.params, context.scale);
+}
+
+}  // namespace
+
+template <typename T>
+void InkSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
+  MediumSetupRun<InkTraits, T> run(*this->context, base, "ink set-up without ink pipeline data");
+  BrushSetupProgress progress(this->progressSink.get());
+  EnsureBrushTextures(run.data.brushTextures, InkBrushFiles(), "ink brushes did not load", progress.brushes);
+  run.PaperBesideStrokes(progress.paper, [&] { BuildInkStrokes(run, progress); });
 }
 
 template class InkSetupTask<unsigned char>;

@@ -59,26 +59,19 @@ float PenEdgeQuantile(float lines) { return std::clamp(1.0f - 0.33999997f * line
 
 double PenStepFactor(float flexibility) { return double(std::clamp(1.0f - flexibility, 0.0f, 1.0f)) * 0.5 + 0.75; }
 
+namespace {
+
+// The pen strokes and the segmenter of one build into a new renderer.
 template <typename T>
-void StylizeSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
-  MediumSetupRun<StylizeTraits, T> run(*this->context, base,
-                                                          "stylize set-up without stylize pipeline data");
+void BuildStylizeStrokes(MediumSetupRun<StylizeTraits, T>& run, ProgressUpdateSink* sink) {
   const RenderContext<T>& context = run.context;
   StylizePipelineData<T>& data = run.data;
   AbortTester& abort = run.abort;
   const ParameterMap& params = run.params;
   const ParameterMap& sized = run.sized;
   const StrokeSettings& settings = run.settings;
-
-  NullProgressSink silent;
-  ProgressUpdateSink* sink = this->progressSink ? this->progressSink.get() : &silent;
   ProgressRange luminanceBlur(sink, 0.06, 0.12), orientation(sink, 0.12, 0.15), edges(sink, 0.18, 0.24),
-      strokes(sink, 0.27, 0.3), areaRange(sink, 0.3, 0.5), preBlur(sink, 0.5, 0.5225), training(sink, 0.5225, 0.68),
-      paper(sink, 0.95, 1.0);
-
-  PrepareBrushPaper(data, params, sized, context, &abort, &paper);
-
-  if (!run.StrokesToBuild()) return;
+      strokes(sink, 0.27, 0.3), areaRange(sink, 0.3, 0.5), preBlur(sink, 0.5, 0.5225), training(sink, 0.5225, 0.68);
   if (!data.workingImage) throw RenderException("stylize set-up without a working image");
   const Image<unsigned char>& working = *data.workingImage;
   const Rect& W = settings.workRect;
@@ -171,6 +164,17 @@ void StylizeSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
     data.segmenter = segmenter;
   }
   data.strokeCache.Store(params, context.scale);
+}
+
+}  // namespace
+
+template <typename T>
+void StylizeSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
+  MediumSetupRun<StylizeTraits, T> run(*this->context, base, "stylize set-up without stylize pipeline data");
+  NullProgressSink silent;
+  ProgressUpdateSink* sink = this->progressSink ? this->progressSink.get() : &silent;
+  ProgressRange paper(sink, 0.95, 1.0);
+  run.PaperBesideStrokes(paper, [&] { BuildStylizeStrokes(run, sink); });
 }
 
 template class StylizeSetupTask<unsigned char>;

@@ -177,11 +177,13 @@ void BuildSketchStrokes(MediumSetupRun<SketchTraits, T>& run, SketchSetupProgres
                                     : settings.minBrushSize;
   const PointD d = settings.StrokeDirection();
   // The four lists draw from random sequences of their own and only read
-  // the feature images, so they are made side by side on the pool; their
-  // progress is reported once all four are done.
-  ForEachIndexBand(4, [&](int begin, int end) {
+  // the feature images, so they are made side by side on the pool, with the
+  // background's textures; their progress is reported once all are done.
+  ForEachIndexBand(5, [&](int begin, int end) {
     for (int list = begin; list < end; ++list) {
-      if (list == 3) {
+      if (list == 4) {
+        renderer->PrepareBackgroundTextures(context, settings);
+      } else if (list == 3) {
         SingleEdgeStrokes<unsigned char> edges(*features.edgeMap, *features.luminance, *features.tone, 1.0);
         edges.GenerateStrokes(renderer->edgeStrokes, w, &abort, nullptr, kEdgeMinimumWidth, kEdgeMinimumPoints);
         ShuffleCurveStrokes(renderer->edgeStrokes.begin(), renderer->edgeStrokes.end(), seed);

@@ -317,7 +317,7 @@ void InkStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const Stro
     ProgressRange bandRange(&baseRange, 0.4, 0.8);
     ProgressRange edgeRange(&baseRange, 0.8, 0.84);
     ProgressRange maskRange(&baseRange, 0.84, 1.0);
-    // One clip for both lists: the tone dabs are the longest.
+    // One clip for both lists, as far as the longer of them reaches.
     const Rect toneClip = DabClip(toneStrokes, layerRect, workRect, transform, dabWidth)
                               .United(DabClip(crossHatchStrokes, layerRect, workRect, transform, dabWidth));
     DrawToneAndHatch(toneStrokes, crossHatchStrokes, layer, toneClip, group, size, transform, dabWidth, image, &abort,

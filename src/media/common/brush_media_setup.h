@@ -99,16 +99,23 @@ BrushFeatureImages BuildBrushFeatures(Data& data, const Rect& workRect, float si
   return f;
 }
 
-// Loads the paper of CVpt when it changed (or none is held) and scales it to
-// the document on every run, into data's canvas texture; nothing with CVp0.
-// sized is the bounded parameter map of the stroke settings.
+// Whether the paper of CVpt is to be loaded again: none is held, or CVpt
+// changed since the last completed build.
+template <typename Data>
+bool PaperToLoad(const Data& data, const ParameterMap& params) {
+  return !data.paperTexture || data.strokeCache.HasChanged(params, Code::CVpt);
+}
+
+// Loads the paper of CVpt when load says so and scales it to the document on
+// every run, into data's canvas texture; nothing with CVp0. sized is the
+// bounded parameter map of the stroke settings. Reads no other field of data.
 template <typename Data, typename T>
-void PrepareBrushPaper(Data& data, const ParameterMap& params, const ParameterMap& sized,
-                       const RenderContext<T>& context, AbortTester* abort, ProgressUpdateSink* progress) {
+void PreparePaper(Data& data, const ParameterMap& params, const ParameterMap& sized, const RenderContext<T>& context,
+                  bool load, AbortTester* abort, ProgressUpdateSink* progress) {
   const int paper = GetIntParameter(params, Code::CVpt);
   if (paper == Code::CVp0) return;
   ProgressRange loadRange(progress, 0.0, 0.5);
-  if (!data.paperTexture || data.strokeCache.HasChanged(params, Code::CVpt)) {
+  if (load) {
     // The loader empties the holder first: a paper that fails shows no
     // paper at all, never the one of an earlier choice.
     try {
@@ -128,6 +135,13 @@ void PrepareBrushPaper(Data& data, const ParameterMap& params, const ParameterMa
     data.mediumCanvasTexture.reset();
   }
   if (progress) progress->SetProgress(1.0);
+}
+
+// PreparePaper, loading when PaperToLoad.
+template <typename Data, typename T>
+void PrepareBrushPaper(Data& data, const ParameterMap& params, const ParameterMap& sized,
+                       const RenderContext<T>& context, AbortTester* abort, ProgressUpdateSink* progress) {
+  PreparePaper(data, params, sized, context, PaperToLoad(data, params), abort, progress);
 }
 
 // The numbers one tracing of edge strokes differs by.

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "image/parallel_rows.h"
 #include "image/render_exception.h"
 #include "media/common/brush_media_setup.h"
 #include "media/common/medium_stroke_settings.h"
@@ -55,6 +56,25 @@ class MediumSetupRun {
     EnsureBrushTextures(holder, table, failed, brushes, slotCount);
     PrepareBrushPaper(data, params, sized, context, &abort, &paper);
     return StrokesToBuild();
+  }
+
+  // The paper (PreparePaper, which writes only the paper's fields) beside
+  // build() on the pool when StrokesToBuild, alone otherwise. build must not
+  // read the paper; the paper reports its progress once both are done.
+  template <class Build>
+  void PaperBesideStrokes(ProgressUpdateSink& paper, Build&& build) {
+    const bool load = PaperToLoad(data, params);
+    if (!StrokesToBuild()) {
+      PreparePaper(data, params, sized, context, load, &abort, &paper);
+      return;
+    }
+    ForEachIndexBand(2, [&](int begin, int end) {
+      for (int part = begin; part < end; ++part) {
+        if (part == 0) PreparePaper(data, params, sized, context, load, &abort, nullptr);
+        else build();
+      }
+    }, 1);
+    paper.SetProgress(1.0);
   }
 
   const RenderContext<T>& context;

@@ -99,20 +99,15 @@ std::shared_ptr<TextureList> LoadImpastoBrushes(ProgressUpdateSink& progress) {
   return LoadBrushTable(ImpastoBrushFiles(), progress, kBrushSlots);
 }
 
+namespace {
+
+// The features and every stroke list of one build into a new renderer.
 template <typename T>
-void ImpastoSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
-  MediumSetupRun<ImpastoTraits, T> run(
-      *this->context, base, "impasto set-up without impasto pipeline data");
+void BuildImpastoStrokes(MediumSetupRun<ImpastoTraits, T>& run, BrushSetupProgress& progress) {
   const RenderContext<T>& context = run.context;
   ImpastoPipelineData<T>& data = run.data;
   const StrokeSettings& settings = run.settings;
   AbortTester& abort = run.abort;
-
-  BrushSetupProgress progress(this->progressSink.get());
-  if (!run.PrepareBrushesAndPaper(data.brushTextures, ImpastoBrushFiles(), "impasto brushes did not load",
-                                  progress.brushes, progress.paper, kBrushSlots))
-    return;
-
   const Rect& workRect = settings.workRect;
   const float s = settings.workBrushSize;
   const float sigma = float(double(s) * settings.smoothingFactor);
@@ -170,6 +165,17 @@ void ImpastoSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
   }
 
   data.strokeCache.Store(run.params, context.scale);
+}
+
+}  // namespace
+
+template <typename T>
+void ImpastoSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
+  MediumSetupRun<ImpastoTraits, T> run(*this->context, base, "impasto set-up without impasto pipeline data");
+  BrushSetupProgress progress(this->progressSink.get());
+  EnsureBrushTextures(run.data.brushTextures, ImpastoBrushFiles(), "impasto brushes did not load", progress.brushes,
+                      kBrushSlots);
+  run.PaperBesideStrokes(progress.paper, [&] { BuildImpastoStrokes(run, progress); });
 }
 
 template class ImpastoSetupTask<unsigned char>;

@@ -58,19 +58,35 @@ struct InkStrokeSet {
   PointD direction;
 };
 
+// The cross-hatch dabs reuse the tone dabs' seeds; the edge dabs draw their
+// own and only read the features, so they are placed beside the other two
+// on the pool. Progress is reported once all three are done, and a cancel
+// asked for meanwhile is seen then.
 template <typename T>
 void PlaceStrokeSet(const InkStrokeInputs<T>& in, const InkStrokeSet& set, std::vector<BrushDab>& tone,
                     std::vector<BrushDab>& hatch, std::vector<BrushDab>& edges, ProgressUpdateSink& toneRange,
                     ProgressUpdateSink& hatchRange, ProgressUpdateSink& edgeRange) {
-  InkSeedList seeds;
-  GenerateInkToneStrokes<T>(tone, set.size, in.context, in.features, in.settings, 0.0,
-                            kToneHigh * double(set.coverage), in.minimumWidth, set.length, set.direction, kFlatness,
-                            toneRange, &seeds);
-  GenerateInkToneStrokes<T>(hatch, set.size, in.context, in.features, in.settings, 0.0,
-                            set.hatchHigh * double(set.coverage), in.minimumWidth, set.length, Turned(set.direction),
-                            kFlatness, hatchRange, &seeds);
-  GenerateInkEdgeStrokes<T>(edges, set.size, in.context, in.features, in.settings, set.photorealism,
-                            EdgeThreshold(set.photorealism), in.minimumWidth, set.length, edgeRange);
+  ForEachIndexBand(2, [&](int begin, int end) {
+    for (int part = begin; part < end; ++part) {
+      NullProgressSink silent;
+      if (part == 0) {
+        InkSeedList seeds;
+        GenerateInkToneStrokes<T>(tone, set.size, in.context, in.features, in.settings, 0.0,
+                                  kToneHigh * double(set.coverage), in.minimumWidth, set.length, set.direction,
+                                  kFlatness, silent, &seeds);
+        GenerateInkToneStrokes<T>(hatch, set.size, in.context, in.features, in.settings, 0.0,
+                                  set.hatchHigh * double(set.coverage), in.minimumWidth, set.length,
+                                  Turned(set.direction), kFlatness, silent, &seeds);
+      } else {
+        GenerateInkEdgeStrokes<T>(edges, set.size, in.context, in.features, in.settings, set.photorealism,
+                                  EdgeThreshold(set.photorealism), in.minimumWidth, set.length, silent);
+      }
+    }
+  }, 1);
+  toneRange.SetProgress(1.0);
+  hatchRange.SetProgress(1.0);
+  edgeRange.SetProgress(1.0);
+  if (in.context.abortTester) in.context.abortTester->ThrowIfAborted();
 }
 
 double Fraction(int i, int n) { return std::clamp(double(i) / double(n), 0.0, 1.0); }
@@ -99,12 +115,13 @@ void ComputeToneOrientation(const SingleChannelImage<unsigned short>& luminance,
     }
   }, kOrientationPixelsPerBand);
   SingleChannelImage<float> sxx(r), sxy(r), syy(r);
-  {
-    ProgressRange a(progress, 0.0, 0.3), b(progress, 0.3, 0.6), c(progress, 0.6, 0.9);
-    BlurChannelCopy(sigma, xx, sxx, abort, &a);
-    BlurChannelCopy(sigma, xy, sxy, abort, &b);
-    BlurChannelCopy(sigma, yy, syy, abort, &c);
-  }
+  // The three blurs side by side on the pool; their progress once all are done.
+  const SingleChannelImage<float>* const products[3] = {&xx, &xy, &yy};
+  SingleChannelImage<float>* const smoothed[3] = {&sxx, &sxy, &syy};
+  ForEachIndexBand(3, [&](int begin, int end) {
+    for (int i = begin; i < end; ++i) BlurChannelCopy(sigma, *products[i], *smoothed[i], abort, nullptr);
+  }, 1);
+  if (progress) progress->SetProgress(0.9);
   f.orientationX = std::make_shared<SingleChannelImage<float>>(r);
   f.orientationY = std::make_shared<SingleChannelImage<float>>(r);
   SingleChannelImage<float>& outX = *f.orientationX;
@@ -196,18 +213,15 @@ InkFeatureImages BuildInkFeatures(const Image<unsigned char>& working, const Str
   return f;
 }
 
+namespace {
+
+// The features and every stroke list of one build into a new renderer.
 template <typename T>
-void InkSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
-  MediumSetupRun<InkTraits, T> run(*this->context, base, "ink set-up without ink pipeline data");
+void BuildInkStrokes(MediumSetupRun<InkTraits, T>& run, BrushSetupProgress& progress) {
   const RenderContext<T>& context = run.context;
   InkPipelineData<T>& data = run.data;
   const StrokeSettings& settings = run.settings;
   AbortTester& abort = run.abort;
-
-  BrushSetupProgress progress(this->progressSink.get());
-  if (!run.PrepareBrushesAndPaper(data.brushTextures, InkBrushFiles(), "ink brushes did not load",
-                                  progress.brushes, progress.paper))
-    return;
   if (!data.workingImage) throw RenderException("ink set-up without a working image");
   const InkFeatureImages features = BuildInkFeatures(*data.workingImage, settings, &abort, &progress.features);
 
@@ -263,6 +277,16 @@ void InkSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
   }
 
   data.strokeCache.Store(run.params, context.scale);
+}
+
+}  // namespace
+
+template <typename T>
+void InkSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
+  MediumSetupRun<InkTraits, T> run(*this->context, base, "ink set-up without ink pipeline data");
+  BrushSetupProgress progress(this->progressSink.get());
+  EnsureBrushTextures(run.data.brushTextures, InkBrushFiles(), "ink brushes did not load", progress.brushes);
+  run.PaperBesideStrokes(progress.paper, [&] { BuildInkStrokes(run, progress); });
 }
 
 template class InkSetupTask<unsigned char>;

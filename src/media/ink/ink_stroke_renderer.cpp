@@ -7,6 +7,7 @@
 #include "masks/mask_layer_set.h"
 #include "media/ink/ink_dabs.h"
 #include "paint/analysis/blur.h"
+#include "paint/analysis/blur_plan.h"
 #include "paint/toolkit/feature_fields.h"
 #include "paint/toolkit/masked_blending.h"
 #include "paint/toolkit/photorealism.h"
@@ -14,6 +15,7 @@
 #include "paint/toolkit/raster_operations.h"
 #include "paint/toolkit/relative_amount.h"
 #include "params/four_char_code.h"
+#include "render/stages/stage_family.h"
 
 using namespace Code;
 
@@ -206,6 +208,28 @@ const std::vector<V>& ListAt(const std::vector<std::vector<V>>& lists, int i) {
   return size_t(i) < lists.size() ? lists[size_t(i)] : kNone;
 }
 
+// How far from its mapped anchor a dab of the list reaches as RenderInkDabs
+// draws it (at least minimumWidth wide): the half-pixel offset, its width
+// around the anchor and its length ahead, and the corners' rounding. A list
+// that reaches no finite distance reaches everywhere.
+int InkDabReach(const std::vector<BrushDab>& dabs, const WorkToImageTransformF& t, float minimumWidth) {
+  const float m = (t.scaleX + t.scaleY) * 0.5f;
+  double longest = 0.0;
+  for (const BrushDab& dab : dabs) {
+    const double w = double(std::max(minimumWidth, dab.width * m));
+    const double length = std::hypot(double(dab.dx * t.scaleX), double(dab.dy * t.scaleY));
+    longest = std::max(longest, 1.5 * w + length);
+    if (!std::isfinite(longest)) return kMaximumMarginPixels;
+  }
+  return MarginPixels(longest + 3.0);
+}
+
+// The anchors whose dabs reach the layer, among those within bounds.
+Rect DabClip(const std::vector<BrushDab>& dabs, const Rect& layer, const Rect& bounds,
+             const WorkToImageTransformF& t, float minimumWidth) {
+  return bounds.Intersected(layer.Inflated(InkDabReach(dabs, t, minimumWidth)));
+}
+
 }  // namespace
 
 int InkSolidFloor(int luminance, int full, float coverage) {
@@ -229,6 +253,11 @@ int InkEdgeReach(const StrokeSettings& settings) {
   return std::clamp(int(std::ceil(2.0 * sigma)) + 1, 1, kMaximumEdgeReach);
 }
 
+int InkToneReach(const StrokeSettings& settings) {
+  return BlurSupportRadius(float(0.25 * double(settings.brushSize) * settings.smoothingFactor)) + 2 +
+         InkEdgeReach(settings);
+}
+
 bool InkEdgeInked(float strength, int luminance, float photorealism) {
   const double p = double(photorealism);
   return double(strength) > 0.08 - 0.02 * p && double(luminance) / 32768.0 < 0.55 * p * p + 0.3;
@@ -244,13 +273,24 @@ template <typename T, typename U>
 void InkStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const StrokeSettings& settings, Image<T>& layer,
                                      const Image<T>& source, const Image<T>&, const InkPipelineData<T>& data,
                                      const SingleChannelImage<T>&, ProgressUpdateSink& progress) const {
+  Render(context, settings, layer, source, data, progress, layer.GetRect());
+}
+
+template <typename T, typename U>
+void InkStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const StrokeSettings& settings, Image<T>& layer,
+                                     const Image<T>& source, const InkPipelineData<T>& data,
+                                     ProgressUpdateSink& progress, const Rect& workRect) const {
   const MaskLayerSet areas = data.maskLayers;
   const Rect& layerRect = layer.GetRect();
   const Rect& image = context.renderRect;  // bounds the tone textures
-  if (layerRect.Width() <= 2 || layerRect.Height() <= 2) return;
+  if (workRect.Width() <= 2 || workRect.Height() <= 2) return;
   if (!textures) throw RenderException("ink renderer without brushes");
+  // The layer's part of the source, which the edges ink, and the tone
+  // around it that their test and the shaping read.
   const Rect featureRect = layerRect.Intersected(source.GetRect());
   if (featureRect.IsEmpty()) return;
+  const Rect toneRect =
+      layerRect.Inflated(InkToneReach(settings)).Intersected(workRect).Intersected(source.GetRect());
 
   DummyAbortTester noAbort;
   AbortTester& abort = context.abortTester ? *context.abortTester : noAbort;
@@ -259,8 +299,8 @@ void InkStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const Stro
   ProgressRange areaRange(&progress, 0.7, 0.9);
   ProgressRange shapeRange(&progress, 0.9, 1.0);
 
-  ToneFeatures tone(featureRect);
-  ComputeToneFeatures(source, settings, featureRect, tone, &abort, &featureRange);
+  ToneFeatures tone(toneRect);
+  ComputeToneFeatures(source, settings, toneRect, tone, &abort, &featureRange);
 
   const ParameterMap& params = settings.parameters;
   const float p = settings.Photorealism();
@@ -277,12 +317,16 @@ void InkStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const Stro
     ProgressRange bandRange(&baseRange, 0.4, 0.8);
     ProgressRange edgeRange(&baseRange, 0.8, 0.84);
     ProgressRange maskRange(&baseRange, 0.84, 1.0);
-    DrawToneAndHatch(toneStrokes, crossHatchStrokes, layer, layerRect, group, size, transform, dabWidth, image, &abort,
+    // One clip for both lists, as far as the longer of them reaches.
+    const Rect toneClip = DabClip(toneStrokes, layerRect, workRect, transform, dabWidth)
+                              .United(DabClip(crossHatchStrokes, layerRect, workRect, transform, dabWidth));
+    DrawToneAndHatch(toneStrokes, crossHatchStrokes, layer, toneClip, group, size, transform, dabWidth, image, &abort,
                      &toneRange, &hatchRange);
     KeepWithinCoverage(layer, tone.luminance, c, &abort, &bandRange);
 
     const std::unique_ptr<Image<T>> edges = EmptyLayerLike(layer);
-    DrawDabs(edgeStrokes, *edges, layerRect, group, kEdgeSlot, size, transform, dabWidth, image, &abort, &edgeRange);
+    DrawDabs(edgeStrokes, *edges, DabClip(edgeStrokes, layerRect, workRect, transform, dabWidth), group, kEdgeSlot,
+             size, transform, dabWidth, image, &abort, &edgeRange);
     SingleChannelImage<T> mask(featureRect);
     BuildEdgeMask(mask, tone, source, p, edgeScale, edgeReach, &abort);
     MultiplyByMask<T>(*edges, mask, featureRect, &abort, &maskRange);
@@ -297,7 +341,10 @@ void InkStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const Stro
     const std::shared_ptr<SingleChannelImage<T>> mask = data.GetLayerMask(k, context.passCode);
     // An area without a prepared mask covers nothing.
     if (!mask) continue;
-    const Rect box = MaskBoundingBox<T>(*mask).Intersected(layerRect);
+    // The area's dabs are those anchored in its box over the working
+    // rectangle; it is laid over the layer's part of the box.
+    const Rect areaBox = MaskBoundingBox<T>(*mask).Intersected(workRect);
+    const Rect box = areaBox.Intersected(layerRect);
     if (box.IsEmpty()) continue;
 
     ProgressRange toneRange(&area, 0.0, 0.2);
@@ -308,14 +355,19 @@ void InkStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const Stro
     const BrushTexture& areaGroup = *textures->GetBrush(VariantToInt(values.GetValue(BEbs)));
     const float areaSize = std::max(settings.minBrushSize, (1.0f + values.GetRelativeAmount(BEsi)) * size);
     const std::unique_ptr<Image<T>> inked = EmptyLayerLike(layer);
-    DrawToneAndHatch(ListAt(areaToneStrokes, k), ListAt(areaCrossHatchStrokes, k), *inked, box, areaGroup, areaSize,
-                     transform, dabWidth, image, &abort, &toneRange, &hatchRange);
+    const std::vector<BrushDab>& areaTone = ListAt(areaToneStrokes, k);
+    const std::vector<BrushDab>& areaHatch = ListAt(areaCrossHatchStrokes, k);
+    const Rect areaClip = DabClip(areaTone, layerRect, areaBox, transform, dabWidth)
+                              .United(DabClip(areaHatch, layerRect, areaBox, transform, dabWidth));
+    DrawToneAndHatch(areaTone, areaHatch, *inked, areaClip, areaGroup, areaSize, transform, dabWidth, image, &abort,
+                     &toneRange, &hatchRange);
     KeepWithinCoverage(*inked, tone.luminance, AdjustFractionByRelative(c, values.GetRelativeAmount(BEco)), &abort,
                        &bandRange);
 
     const std::unique_ptr<Image<T>> edges = EmptyLayerLike(layer);
-    DrawDabs(ListAt(areaEdgeStrokes, k), *edges, layerRect, areaGroup, kEdgeSlot, size, transform, dabWidth, image, &abort,
-             &edgeRange);
+    const std::vector<BrushDab>& areaEdges = ListAt(areaEdgeStrokes, k);
+    DrawDabs(areaEdges, *edges, DabClip(areaEdges, layerRect, workRect, transform, dabWidth), areaGroup, kEdgeSlot,
+             size, transform, dabWidth, image, &abort, &edgeRange);
     SingleChannelImage<T> edgeMask(featureRect);
     BuildEdgeMask(edgeMask, tone, source, AdjustFractionByRelative(p, values.GetRelativeAmount(BEpr)), edgeScale,
                   edgeReach, &abort);

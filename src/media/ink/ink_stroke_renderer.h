@@ -35,6 +35,13 @@ class InkStrokeRenderer {
   void Render(const RenderContext<T>& context, const StrokeSettings& settings, Image<T>& layer,
               const Image<T>& source, const Image<T>& tile, const InkPipelineData<T>& data,
               const SingleChannelImage<T>& paperTile, ProgressUpdateSink& progress) const;
+  // The same for a layer over part of workRect (the tile grown by the stroke
+  // margin, which holds the layer): it gets the bytes that part of a layer
+  // over all of workRect would hold. The dabs are those anchored in workRect
+  // and the tone is worked out InkToneReach around the layer.
+  void Render(const RenderContext<T>& context, const StrokeSettings& settings, Image<T>& layer,
+              const Image<T>& source, const InkPipelineData<T>& data, ProgressUpdateSink& progress,
+              const Rect& workRect) const;
 
   // Four brush groups, slot 0 the tone brushes and slot 1 the edge brush.
   std::shared_ptr<TextureList> textures;
@@ -60,6 +67,11 @@ float InkEdgeStrengthScale(const StrokeSettings& settings, double scale);
 
 // How far beside an edge its darker side is looked for, in tile pixels.
 int InkEdgeReach(const StrokeSettings& settings);
+
+// How far the tone a layer pixel takes reads the source around it, in tile
+// pixels: the tone blur's support, the gradient's neighbours and the darker
+// side of an edge.
+int InkToneReach(const StrokeSettings& settings);
 
 // The edge test of the ink: strength above 0.08 - 0.02 p and luminance below
 // 0.55 p^2 + 0.3 of white, at photorealism p.

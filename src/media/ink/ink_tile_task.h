@@ -9,11 +9,14 @@
 #include "media/ink/ink_traits.h"
 
 struct InkTileMedium : InkTraits {
+  // The renderer draws every dab that reaches the layer and works out the
+  // tone around it; the finishing's coverage smoothing settles within this.
+  static constexpr int kLayerHalo = int(kSmoothingSettle);
 
   template <typename T>
   static void Render(MediumTileCall<T, Data<T>>& call) {
-    call.renderer->Render(call.context, call.settings, *call.strokeLayer, call.source, call.tile, call.data,
-                          call.canvasTile, call.progress);
+    call.renderer->Render(call.context, call.settings, *call.strokeLayer, call.source, call.data, call.progress,
+                          call.workRect);
   }
 };
 

@@ -4,7 +4,6 @@
 
 #include "media/ink/ink_dabs.h"
 #include "media/ink/ink_stroke_renderer.h"
-#include "paint/analysis/blur_plan.h"
 
 // Tone dabs are the longest, up to 1.5 x length factor x width, drawn at
 // least InkMinimumDabWidth wide; the tile's tone features are blurred by
@@ -29,7 +28,5 @@ float InkTraits::StrokeMargin(const StrokeSettings& s, const ParameterMap& param
     const float size = (2.0f * s.workBrushSize - 1.0f) * e + 1.0f;
     margin = std::max(margin, reach(size, AreaLengthPercent(area, percent)));
   }
-  const float blur =
-      float(BlurSupportRadius(float(0.25 * double(s.brushSize) * s.smoothingFactor)) + 2 + InkEdgeReach(s));
-  return std::max(margin, blur) + kSmoothingSettle;
+  return std::max(margin, float(InkToneReach(s))) + kSmoothingSettle;
 }

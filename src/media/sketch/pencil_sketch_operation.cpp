@@ -77,9 +77,49 @@ void BuildPencilSketchOperations(Image<T>& target, RasterOperationList& out, int
   }
 }
 
+template <typename T>
+PencilTextures BuildPencilSketchTextures(int count, float size, double pressure, int seed,
+                                         const BrushImageList& brushes) {
+  PencilTextures textures;
+  if (count <= 0) return textures;
+  if (brushes.empty()) throw RenderException("pencil operations without brush images");
+  const int side = TextureSide(size);
+  const Rect textureRect(0, 0, side, side);
+  RequireWorkingMemory(textureRect, int64_t(count) * 2 * int64_t(sizeof(unsigned short)));
+  RandomGenerator random(seed);
+  textures.reserve(size_t(count));
+  for (int i = 0; i < count; ++i) {
+    const std::shared_ptr<Image<unsigned char>>& brush = brushes[size_t(i) % brushes.size()];
+    if (!brush) throw RenderException("pencil operations without brush images");
+    auto texture = std::make_shared<Image<unsigned short>>(PencilTextureFormat(), textureRect);
+    const double p = pressure * random.NextDouble(0.7, 1.0);
+    BuildBrushTexture<T>(*brush, *texture, p, 0.0);
+    textures.push_back(std::move(texture));
+  }
+  return textures;
+}
+
+template <typename T>
+void PencilSketchOperationsOver(Image<T>& target, const PencilTextures& textures, RasterOperationList& out) {
+  out.clear();
+  out.reserve(textures.size());
+  for (const auto& texture : textures) {
+    auto op = std::make_shared<PencilSketchOperation<T>>(target);
+    op->texture = texture;
+    op->sample = Pixel<unsigned short>(PencilTextureFormat());
+    out.push_back(op);
+  }
+}
+
 template class PencilSketchOperation<unsigned char>;
 template class PencilSketchOperation<unsigned short>;
 template void BuildPencilSketchOperations<unsigned char>(Image<unsigned char>&, RasterOperationList&, int, float,
                                                          double, int, const BrushImageList&);
 template void BuildPencilSketchOperations<unsigned short>(Image<unsigned short>&, RasterOperationList&, int, float,
                                                           double, int, const BrushImageList&);
+template PencilTextures BuildPencilSketchTextures<unsigned char>(int, float, double, int, const BrushImageList&);
+template PencilTextures BuildPencilSketchTextures<unsigned short>(int, float, double, int, const BrushImageList&);
+template void PencilSketchOperationsOver<unsigned char>(Image<unsigned char>&, const PencilTextures&,
+                                                        RasterOperationList&);
+template void PencilSketchOperationsOver<unsigned short>(Image<unsigned short>&, const PencilTextures&,
+                                                         RasterOperationList&);

@@ -34,5 +34,17 @@ template <typename T>
 void BuildPencilSketchOperations(Image<T>& target, RasterOperationList& out, int count, float size,
                                  double pressure, int seed, const BrushImageList& brushes);
 
+// The textures one BuildPencilSketchOperations call draws, in its order: a
+// render draws them once and each tile lays operations over them.
+using PencilTextures = std::vector<std::shared_ptr<Image<unsigned short>>>;
+template <typename T>
+PencilTextures BuildPencilSketchTextures(int count, float size, double pressure, int seed,
+                                         const BrushImageList& brushes);
+
+// Replaces out with one operation on target per texture; the operations
+// only read the textures, which they share.
+template <typename T>
+void PencilSketchOperationsOver(Image<T>& target, const PencilTextures& textures, RasterOperationList& out);
+
 extern template class PencilSketchOperation<unsigned char>;
 extern template class PencilSketchOperation<unsigned short>;

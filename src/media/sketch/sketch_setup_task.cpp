@@ -102,44 +102,55 @@ SketchFeatures BuildSketchFeatures(const Image<unsigned char>& working, const Re
                                &greyRange);
 
   const float sigma = settings.workBrushSize * float(settings.smoothingFactor);
+  // Passes that read the same images and write their own run side by side
+  // on the pool; those that would report out of order stay silent until both
+  // are done.
   SketchFeatures f;
-  f.tone = std::make_unique<Image<unsigned char>>(grey.format, workRect);
-  f.tone->CopyFrom(grey);
-  PremultiplyImage(*f.tone);
-  if (sigma != 0.0f) BlurImage<unsigned char>(*f.tone, workRect, sigma, sigma, 1, abort, &toneRange, 0.0, 1.0);
-
-  f.luminance = std::make_unique<SingleChannelImage<unsigned short>>(workRect);
-  ComputeLuminance<unsigned char>(grey, *f.luminance, abort);
-  if (sigma != 0.0f)
-    BlurChannel<unsigned short>(*f.luminance, workRect, sigma, sigma, 1, abort, &luminanceRange, 0.0, 1.0);
+  ForEachIndexBand(2, [&](int begin, int end) {
+    for (int part = begin; part < end; ++part) {
+      if (part == 0) {
+        f.tone = std::make_unique<Image<unsigned char>>(grey.format, workRect);
+        f.tone->CopyFrom(grey);
+        PremultiplyImage(*f.tone);
+        if (sigma != 0.0f) BlurImage<unsigned char>(*f.tone, workRect, sigma, sigma, 1, abort, &toneRange, 0.0, 1.0);
+      } else {
+        f.luminance = std::make_unique<SingleChannelImage<unsigned short>>(workRect);
+        ComputeLuminance<unsigned char>(grey, *f.luminance, abort);
+        if (sigma != 0.0f)
+          BlurChannel<unsigned short>(*f.luminance, workRect, sigma, sigma, 1, abort, nullptr, 0.0, 1.0);
+      }
+    }
+  }, 1);
+  luminanceRange.SetProgress(1.0);
 
   f.gradient = std::make_unique<SingleChannelImage<float>>(workRect);
   ComputeGradientMagnitude(*f.luminance, *f.gradient, *f.tone, abort, &gradientRange, 0.0f, true);
   f.smoothedGradient = std::make_unique<SingleChannelImage<float>>(workRect);
-  BlurChannelCopy(2.0, *f.gradient, *f.smoothedGradient, abort, &smoothRange);
-
   f.edgeMap = std::make_unique<SingleChannelImage<unsigned char>>(workRect);
-  StrokeDetailMaps scratch;
-  BuildSketchDetailMaps(scratch, *f.edgeMap, *f.gradient, *f.luminance, 0.95f + -0.0999999642f * curvature, true,
-                        abort, &edgeRange);
+  ForEachIndexBand(2, [&](int begin, int end) {
+    for (int part = begin; part < end; ++part) {
+      if (part == 0) {
+        StrokeDetailMaps scratch;
+        NullProgressSink quiet;
+        BuildSketchDetailMaps(scratch, *f.edgeMap, *f.gradient, *f.luminance, 0.95f + -0.0999999642f * curvature,
+                              true, abort, &quiet);
+      } else {
+        BlurChannelCopy(2.0, *f.gradient, *f.smoothedGradient, abort, nullptr);
+      }
+    }
+  }, 1);
+  smoothRange.SetProgress(1.0);
+  edgeRange.SetProgress(1.0);
   return f;
 }
 
-}  // namespace
-
+// The features and every stroke list of one build into a new renderer.
 template <typename T>
-void SketchSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
-  MediumSetupRun<SketchTraits, T> run(
-      *this->context, base, "pencil set-up without pencil pipeline data");
+void BuildSketchStrokes(MediumSetupRun<SketchTraits, T>& run, SketchSetupProgress& progress) {
   const RenderContext<T>& context = run.context;
   PencilSketchPipelineData<T>& data = run.data;
   const StrokeSettings& settings = run.settings;
   AbortTester& abort = run.abort;
-
-  SketchSetupProgress progress(this->progressSink.get());
-  if (!run.PrepareBrushesAndPaper(data.pencilTextures, SketchBrushFiles(), "pencil brushes did not load",
-                                  progress.brushes, progress.paper))
-    return;
   if (!data.workingImage) throw RenderException("pencil set-up without a working image");
 
   const Rect& workRect = settings.workRect;
@@ -156,11 +167,6 @@ void SketchSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
   const int seed = settings.seed;
   ProgressRange edgeRange(&progress.strokes, 0.0, 0.2), hatchRange(&progress.strokes, 0.2, 0.4),
       crossRange(&progress.strokes, 0.4, 0.7), dabRange(&progress.strokes, 0.7, 1.0);
-  {
-    SingleEdgeStrokes<unsigned char> edges(*features.edgeMap, *features.luminance, *features.tone, 1.0);
-    edges.GenerateStrokes(renderer->edgeStrokes, w, &abort, &edgeRange, kEdgeMinimumWidth, kEdgeMinimumPoints);
-  }
-  ShuffleCurveStrokes(renderer->edgeStrokes.begin(), renderer->edgeStrokes.end(), seed);
 
   const float c = SketchCoverage(run.params);
   const int strokeLength = PercentParameter(run.sized, PTma);
@@ -170,12 +176,18 @@ void SketchSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
   const float m = documentWidth > 0 ? float(double(settings.minBrushSize) * double(workWidth) / double(documentWidth))
                                     : settings.minBrushSize;
   const PointD d = settings.StrokeDirection();
-  // The three lists draw from random sequences of their own and only read
-  // the feature images, so they are made side by side on the pool; their
-  // progress is reported once all three are done.
-  ForEachIndexBand(3, [&](int begin, int end) {
+  // The four lists draw from random sequences of their own and only read
+  // the feature images, so they are made side by side on the pool, with the
+  // background's textures; their progress is reported once all are done.
+  ForEachIndexBand(5, [&](int begin, int end) {
     for (int list = begin; list < end; ++list) {
-      if (list == 0)
+      if (list == 4) {
+        renderer->PrepareBackgroundTextures(context, settings);
+      } else if (list == 3) {
+        SingleEdgeStrokes<unsigned char> edges(*features.edgeMap, *features.luminance, *features.tone, 1.0);
+        edges.GenerateStrokes(renderer->edgeStrokes, w, &abort, nullptr, kEdgeMinimumWidth, kEdgeMinimumPoints);
+        ShuffleCurveStrokes(renderer->edgeStrokes.begin(), renderer->edgeStrokes.end(), seed);
+      } else if (list == 0)
         GenerateHatchStrokes(renderer->hatchStrokes, w, images, seed, 0.0999999642f * c + 0.8f,
                              0.03 - 0.03 * double(c), d, k, m, L, &abort, nullptr);
       else if (list == 1)
@@ -186,6 +198,7 @@ void SketchSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
                             double(0.1999999881f * c + 0.6000000238f), m, L, d, k, &abort, nullptr);
     }
   }, 1);
+  edgeRange.SetProgress(1.0);
   hatchRange.SetProgress(1.0);
   crossRange.SetProgress(1.0);
   dabRange.SetProgress(1.0);
@@ -213,6 +226,16 @@ void SketchSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
   }
 
   data.strokeCache.Store(run.params, context.scale);
+}
+
+}  // namespace
+
+template <typename T>
+void SketchSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
+  MediumSetupRun<SketchTraits, T> run(*this->context, base, "pencil set-up without pencil pipeline data");
+  SketchSetupProgress progress(this->progressSink.get());
+  EnsureBrushTextures(run.data.pencilTextures, SketchBrushFiles(), "pencil brushes did not load", progress.brushes);
+  run.PaperBesideStrokes(progress.paper, [&] { BuildSketchStrokes(run, progress); });
 }
 
 template class SketchSetupTask<unsigned char>;

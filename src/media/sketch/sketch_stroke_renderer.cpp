@@ -266,26 +266,56 @@ struct MarkValues {
   float narrowest;
 };
 
+// The textures of the four lists, in drawing order.
+template <typename T>
+PencilTextures ListTextures(int list, const TextureList& brushes, const MarkValues& v) {
+  const int n = PencilSketchStrokeRenderer<T, unsigned char>::kOperationsPerList;
+  const BrushImageList tones = SlotImages(brushes, v.group, 0);
+  switch (list) {
+    case 0: return BuildPencilSketchTextures<T>(n, v.hatchSize, kHatchPressure.At(v.thickness), v.seed, tones);
+    case 1: return BuildPencilSketchTextures<T>(n, v.size, kCrossHatchPressure.At(v.thickness), v.seed, tones);
+    case 2: return BuildPencilSketchTextures<T>(n, v.size, v.dabPressure.At(v.thickness), v.seed, tones);
+    default:
+      return BuildPencilSketchTextures<T>(n, v.size, kEdgePressure.At(v.thickness), v.seed,
+                                          SlotImages(brushes, v.group, 1));
+  }
+}
+
+// prepared, when given, holds the four lists' textures for v.
 template <typename T>
 void DrawMarks(Image<T>& layer, const TextureList& brushes, const MarkLists<T>& lists, const MarkValues& v,
                const WorkToImageTransform& curves, const WorkToImageTransformF& dabs, AbortTester* abort,
-               ProgressUpdateSink* sink) {
+               ProgressUpdateSink* sink, const PencilTextures* prepared = nullptr) {
   NullProgressSink silent;
   if (!sink) sink = &silent;
-  const int n = PencilSketchStrokeRenderer<T, unsigned char>::kOperationsPerList;
-  const BrushImageList tones = SlotImages(brushes, v.group, 0);
   RasterOperationList ops;
+  const auto operations = [&](int list) {
+    if (prepared) PencilSketchOperationsOver<T>(layer, prepared[list], ops);
+    else PencilSketchOperationsOver<T>(layer, ListTextures<T>(list, brushes, v), ops);
+  };
   ProgressRange hatchSink(sink, 0.0, 0.2), crossSink(sink, 0.2, 0.4), dabSink(sink, 0.4, 0.7),
       edgeSink(sink, 0.7, 1.0);
-  BuildPencilSketchOperations<T>(layer, ops, n, v.hatchSize, kHatchPressure.At(v.thickness), v.seed, tones);
+  operations(0);
   RenderSketchCurveStrokes<T>(lists.hatch, layer, ops, curves, abort, &hatchSink, v.narrowest);
-  BuildPencilSketchOperations<T>(layer, ops, n, v.size, kCrossHatchPressure.At(v.thickness), v.seed, tones);
+  operations(1);
   RenderSketchCurveStrokes<T>(lists.crossHatch, layer, ops, curves, abort, &crossSink, v.narrowest);
-  BuildPencilSketchOperations<T>(layer, ops, n, v.size, v.dabPressure.At(v.thickness), v.seed, tones);
+  operations(2);
   RenderSketchBrushDabs<T>(lists.dabs, layer, v.dabClip, ops, dabs, abort, &dabSink, v.narrowest);
-  BuildPencilSketchOperations<T>(layer, ops, n, v.size, kEdgePressure.At(v.thickness), v.seed,
-                                 SlotImages(brushes, v.group, 1));
+  operations(3);
   RenderSketchCurveStrokes<T>(lists.edges, layer, ops, curves, abort, &edgeSink, v.narrowest);
+}
+
+// The background's numbers of a render; dabClip is left empty.
+MarkValues BackgroundMarkValues(const Rect& renderRect, const StrokeSettings& settings, double scale) {
+  const float d = settings.brushSize;
+  return MarkValues{GetIntParameter(settings.parameters, Code::PTbp),
+                    TextureSizeWithinImage(2.0f * d, renderRect),
+                    TextureSizeWithinImage(d, renderRect),
+                    SketchPaintThickness(settings.parameters),
+                    kDabPressure,
+                    Rect(),
+                    settings.seed,
+                    SketchNarrowestMark(scale)};
 }
 
 }  // namespace
@@ -322,13 +352,14 @@ void PencilSketchStrokeRenderer<T, U>::Render(const RenderContext<T>& context, c
   const float radius = d * (0.2f - 0.1f * Clamp01(photorealism));
   const ToneTile<T> tone = BuildToneTile(source, tile.GetRect(), settings, radius, &abort, &toneProgress);
 
-  const float hatchSize = TextureSizeWithinImage(2.0f * d, context.renderRect);
-  const float markSize = TextureSizeWithinImage(d, context.renderRect);
-  const MarkValues background{GetIntParameter(params, Code::PTbp), hatchSize, markSize, t, kDabPressure,
-                              layerRect.Inflated(DabReach(shadingDabs, dabs)), seed,
-                              SketchNarrowestMark(context.scale)};
+  MarkValues background = BackgroundMarkValues(context.renderRect, settings, context.scale);
+  background.dabClip = layerRect.Inflated(DabReach(shadingDabs, dabs));
+  const BackgroundTextures& drawn = backgroundTextures;
+  const bool prepared = drawn.group == background.group && drawn.hatchSize == background.hatchSize &&
+                        drawn.size == background.size && drawn.thickness == background.thickness &&
+                        drawn.seed == background.seed;
   DrawMarks<T>(greyLayer, *brushTextures, MarkLists<T>{hatchStrokes, crossHatchStrokes, shadingDabs, edgeStrokes},
-               background, curves, dabs, &abort, &strokesProgress);
+               background, curves, dabs, &abort, &strokesProgress, prepared ? drawn.lists : nullptr);
   ApplySketchPhotorealism<T>(greyLayer, tone.luminance, tone.grey, &abort, &blendProgress, double(photorealism));
 
   const int n = std::clamp(areas.layerCount, 0, DauberyPipelineData<T>::kLayerCount);
@@ -365,6 +396,17 @@ void PencilSketchStrokeRenderer<T, U>::Render(const RenderContext<T>& context, c
 
   ApplyPaperGrain<T>(greyLayer, canvasTile, SketchGrainAmount(settings), seed, &abort, &grainProgress);
   progress.SetProgress(1.0);
+}
+
+template <typename T, typename U>
+void PencilSketchStrokeRenderer<T, U>::PrepareBackgroundTextures(const RenderContext<T>& context,
+                                                                 const StrokeSettings& settings) {
+  backgroundTextures = BackgroundTextures();
+  if (!brushTextures) return;
+  const MarkValues v = BackgroundMarkValues(context.renderRect, settings, context.scale);
+  BackgroundTextures drawn{v.group, v.hatchSize, v.size, v.thickness, v.seed, {}};
+  for (int list = 0; list < 4; ++list) drawn.lists[list] = ListTextures<T>(list, *brushTextures, v);
+  backgroundTextures = std::move(drawn);
 }
 
 template class PencilSketchStrokeRenderer<unsigned char, unsigned char>;

@@ -15,6 +15,7 @@
 
 #include "image/image.h"
 #include "image/progress.h"
+#include "media/sketch/pencil_sketch_operation.h"
 #include "paint/toolkit/bezier_stroke.h"
 #include "paint/toolkit/brush_dab.h"
 #include "paint/toolkit/raster_operations.h"
@@ -38,12 +39,31 @@ class PencilSketchStrokeRenderer {
   static constexpr int kOperationsPerList = 20;
 
   // Draws into greyLayer (grey with alpha, premultiplied, all 0, over the
-  // tile grown by the stroke margin) and leaves it with straight alpha. tile
-  // gives only the tile's rectangle; canvasTile is the paper over greyLayer's
-  // rectangle. A layer under 3 pixels wide or high stays as it is.
+  // tile grown by at most the stroke margin) and leaves it with straight
+  // alpha. Every mark that reaches the layer is drawn, so the layer's bytes
+  // do not depend on how far it reaches. tile gives only the tile's
+  // rectangle; canvasTile is the paper over greyLayer's rectangle. A layer
+  // under 3 pixels wide or high stays as it is.
   void Render(const RenderContext<T>& context, const StrokeSettings& settings, Image<T>& greyLayer,
               const Image<T>& source, const Image<T>& tile, const DauberyPipelineData<T>& data,
               const SingleChannelImage<T>& canvasTile, ProgressUpdateSink& progress) const;
+
+  // Draws the background marks' textures for a render of context with
+  // settings, so that tiles share them; call before the tiles.
+  void PrepareBackgroundTextures(const RenderContext<T>& context, const StrokeSettings& settings);
+
+  // The background's four lists of textures (hatching, cross-hatching,
+  // dabs, outlines) and the numbers they were drawn for; a tile whose
+  // numbers differ draws its own.
+  struct BackgroundTextures {
+    int group = -1;
+    float hatchSize = 0.0f;
+    float size = 0.0f;
+    float thickness = 0.0f;
+    int seed = 0;
+    PencilTextures lists[4];
+  };
+  BackgroundTextures backgroundTextures;
 
   std::shared_ptr<TextureList> brushTextures;
   std::vector<CurveStroke> edgeStrokes;

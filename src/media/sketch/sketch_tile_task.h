@@ -11,6 +11,10 @@
 
 struct SketchTileMedium : SketchTraits {
   static constexpr bool kNeedsBrushTextures = false;
+  // The renderer draws every mark that reaches the layer and works it pixel
+  // by pixel; the finishing reads the layer over the tile and the paper one
+  // pixel around it.
+  static constexpr int kLayerHalo = 2;
   template <typename T>
   static void Render(MediumTileCall<T, Data<T>>& call) {
     call.renderer->Render(call.context, call.settings, *call.greyLayer, call.source, call.tile, call.data,

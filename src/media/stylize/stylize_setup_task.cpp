@@ -11,6 +11,7 @@
 #include "media/stylize/pen_edge_strokes.h"
 #include "media/stylize/stylize_stroke_renderer.h"
 #include "media/stylize/stylize_traits.h"
+#include "image/parallel_rows.h"
 #include "paint/analysis/blur.h"
 #include "paint/analysis/segmenter.h"
 #include "paint/toolkit/feature_fields.h"
@@ -58,26 +59,19 @@ float PenEdgeQuantile(float lines) { return std::clamp(1.0f - 0.33999997f * line
 
 double PenStepFactor(float flexibility) { return double(std::clamp(1.0f - flexibility, 0.0f, 1.0f)) * 0.5 + 0.75; }
 
+namespace {
+
+// The pen strokes and the segmenter of one build into a new renderer.
 template <typename T>
-void StylizeSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
-  MediumSetupRun<StylizeTraits, T> run(*this->context, base,
-                                                          "stylize set-up without stylize pipeline data");
+void BuildStylizeStrokes(MediumSetupRun<StylizeTraits, T>& run, ProgressUpdateSink* sink) {
   const RenderContext<T>& context = run.context;
   StylizePipelineData<T>& data = run.data;
   AbortTester& abort = run.abort;
   const ParameterMap& params = run.params;
   const ParameterMap& sized = run.sized;
   const StrokeSettings& settings = run.settings;
-
-  NullProgressSink silent;
-  ProgressUpdateSink* sink = this->progressSink ? this->progressSink.get() : &silent;
   ProgressRange luminanceBlur(sink, 0.06, 0.12), orientation(sink, 0.12, 0.15), edges(sink, 0.18, 0.24),
-      strokes(sink, 0.27, 0.3), areaRange(sink, 0.3, 0.5), preBlur(sink, 0.5, 0.5225), training(sink, 0.5225, 0.68),
-      paper(sink, 0.95, 1.0);
-
-  PrepareBrushPaper(data, params, sized, context, &abort, &paper);
-
-  if (!run.StrokesToBuild()) return;
+      strokes(sink, 0.27, 0.3), areaRange(sink, 0.3, 0.5), preBlur(sink, 0.5, 0.5225), training(sink, 0.5225, 0.68);
   if (!data.workingImage) throw RenderException("stylize set-up without a working image");
   const Image<unsigned char>& working = *data.workingImage;
   const Rect& W = settings.workRect;
@@ -86,71 +80,101 @@ void StylizeSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
   auto renderer = std::make_shared<StylizeStrokeRenderer<T, unsigned char>>();
   data.strokeRenderer = renderer;
 
-  auto blurred = std::make_shared<Image<unsigned char>>(working.format, W);
-  blurred->CopyFrom(working);
-  PremultiplyImage(*blurred);
-  data.smoothedImage = blurred;
-  const float sigma = B * 0.2f;
-  if (sigma != 0.0f) BlurImage<unsigned char>(*blurred, W, sigma, sigma, 1, &abort, sink, 0.0, 0.06);
+  // The pen strokes and the segmenter's training read only the working
+  // image: they are made side by side on the pool, the training silent, its
+  // progress reported (and a cancel asked for meanwhile seen) once both are
+  // done.
+  const bool lineArt = IsStylizeLineArt(settings);
+  std::shared_ptr<Segmenter<T, unsigned char>> segmenter;
+  const auto tracePen = [&] {
+    auto blurred = std::make_shared<Image<unsigned char>>(working.format, W);
+    blurred->CopyFrom(working);
+    PremultiplyImage(*blurred);
+    data.smoothedImage = blurred;
+    const float sigma = B * 0.2f;
+    if (sigma != 0.0f) BlurImage<unsigned char>(*blurred, W, sigma, sigma, 1, &abort, sink, 0.0, 0.06);
 
-  {
-    SingleChannelImage<unsigned short> luminance(W);
-    ComputeLuminance<unsigned char>(working, luminance, &abort);
-    if (sigma != 0.0f) BlurChannel<unsigned short>(luminance, W, sigma, sigma, 1, &abort, &luminanceBlur, 0.0, 1.0);
-    SingleChannelImage<float> strength(W), directionX(W), directionY(W);
-    auto edgeMap = std::make_shared<SingleChannelImage<unsigned char>>(W);
-    data.detailMap = edgeMap;
-    ComputeStrokeOrientation(*blurred, strength, directionX, directionY, 0.5f * sigma, &abort, &orientation);
-
-    StrokeDetailMaps scratch;
-    const float lines = NumberOfLines(settings);
-    BuildPenEdgeMap(scratch, *edgeMap, strength, directionX, directionY, lines, &abort, &edges);
-    const float effect = PenStyleEffect(settings);
-    const float flexibility = float(PercentParameter(sized, STpa)) * 0.01f;
     {
-      PenEdgeStrokes<unsigned char> pen(*edgeMap, luminance, working, PenStepFactor(flexibility), kTurnThreshold,
-                                        IsFatPenStyle(settings) ? 1.0 - double(effect) : 0.5);
-      pen.GenerateStrokes(renderer->backgroundStrokes, B, &abort, &strokes, kPenMinimumWidth, kPenMinimumPoints);
-    }
+      SingleChannelImage<unsigned short> luminance(W);
+      ComputeLuminance<unsigned char>(working, luminance, &abort);
+      if (sigma != 0.0f) BlurChannel<unsigned short>(luminance, W, sigma, sigma, 1, &abort, &luminanceBlur, 0.0, 1.0);
+      SingleChannelImage<float> strength(W), directionX(W), directionY(W);
+      auto edgeMap = std::make_shared<SingleChannelImage<unsigned char>>(W);
+      data.detailMap = edgeMap;
+      ComputeStrokeOrientation(*blurred, strength, directionX, directionY, 0.5f * sigma, &abort, &orientation);
 
-    const int n = std::clamp(data.maskLayers.layerCount, 0, MaskLayerSet::kSlotCount);
-    renderer->areaStrokes.assign(size_t(n), {});
-    for (int i = 0; i < n; ++i) {
-      if (!data.maskLayers.IsLayerActive(i)) continue;
-      ProgressRange area(&areaRange, double(i) / n, double(i + 1) / n);
-      ProgressRange areaEdges(&area, 0.0, 0.5), areaStrokes(&area, 0.5, 1.0);
-      // Area values are held to their controls' range (-100..100).
-      const LayerParameters values = data.maskLayers.GetLayerParameters(i);
-      const float size = values.GetRelativeAmount(BEsi);
-      const float areaLines = AdjustFractionByRelative(lines, values.GetRelativeAmount(BEco));
-      const float areaEffect = AdjustFractionByRelative(effect, values.GetRelativeAmount(BEbt));
-      const float areaFlexibility = AdjustFractionByRelative(flexibility, values.GetRelativeAmount(BEcu));
-      const int style = values.GetValue(BEps).toInt();
-      BuildPenEdgeMap(scratch, *edgeMap, strength, directionX, directionY, areaLines, &abort, &areaEdges);
-      PenEdgeStrokes<unsigned char> pen(*edgeMap, luminance, working, PenStepFactor(areaFlexibility), kTurnThreshold,
-                                        PenB(style, areaEffect));
-      pen.GenerateStrokes(renderer->areaStrokes[size_t(i)], B * (1.0f + 0.5f * size), &abort, &areaStrokes,
-                          kPenMinimumWidth, kPenMinimumPoints);
-    }
-  }
+      StrokeDetailMaps scratch;
+      const float lines = NumberOfLines(settings);
+      BuildPenEdgeMap(scratch, *edgeMap, strength, directionX, directionY, lines, &abort, &edges);
+      const float effect = PenStyleEffect(settings);
+      const float flexibility = float(PercentParameter(sized, STpa)) * 0.01f;
+      {
+        PenEdgeStrokes<unsigned char> pen(*edgeMap, luminance, working, PenStepFactor(flexibility), kTurnThreshold,
+                                          IsFatPenStyle(settings) ? 1.0 - double(effect) : 0.5);
+        pen.GenerateStrokes(renderer->backgroundStrokes, B, &abort, &strokes, kPenMinimumWidth, kPenMinimumPoints);
+      }
 
-  if (!IsStylizeLineArt(settings)) {
-    auto segmenter = std::make_shared<Segmenter<T, unsigned char>>(kSegmenterPasses, kSegmenterChangeThreshold,
-                                                                   context.filterRect);
-    data.segmenter = segmenter;
+      const int n = std::clamp(data.maskLayers.layerCount, 0, MaskLayerSet::kSlotCount);
+      renderer->areaStrokes.assign(size_t(n), {});
+      for (int i = 0; i < n; ++i) {
+        if (!data.maskLayers.IsLayerActive(i)) continue;
+        ProgressRange area(&areaRange, double(i) / n, double(i + 1) / n);
+        ProgressRange areaEdges(&area, 0.0, 0.5), areaStrokes(&area, 0.5, 1.0);
+        // Area values are held to their controls' range (-100..100).
+        const LayerParameters values = data.maskLayers.GetLayerParameters(i);
+        const float size = values.GetRelativeAmount(BEsi);
+        const float areaLines = AdjustFractionByRelative(lines, values.GetRelativeAmount(BEco));
+        const float areaEffect = AdjustFractionByRelative(effect, values.GetRelativeAmount(BEbt));
+        const float areaFlexibility = AdjustFractionByRelative(flexibility, values.GetRelativeAmount(BEcu));
+        const int style = values.GetValue(BEps).toInt();
+        BuildPenEdgeMap(scratch, *edgeMap, strength, directionX, directionY, areaLines, &abort, &areaEdges);
+        PenEdgeStrokes<unsigned char> pen(*edgeMap, luminance, working, PenStepFactor(areaFlexibility), kTurnThreshold,
+                                          PenB(style, areaEffect));
+        pen.GenerateStrokes(renderer->areaStrokes[size_t(i)], B * (1.0f + 0.5f * size), &abort, &areaStrokes,
+                            kPenMinimumWidth, kPenMinimumPoints);
+      }
+    }
+  };
+  const auto train = [&] {
+    auto trained = std::make_shared<Segmenter<T, unsigned char>>(kSegmenterPasses, kSegmenterChangeThreshold,
+                                                                 context.filterRect);
     Image<unsigned char> copy(working.format, working.GetRect());
     copy.CopyFrom(working);
     if (!(settings.workRect == settings.documentRect)) {
       const float s = std::max(0.5f, 0.2f * B);
       const bool alpha = copy.format.hasAlpha;
       if (alpha) PremultiplyImage(copy);
-      BlurImage<unsigned char>(copy, copy.GetRect(), s, s, 1, &abort, &preBlur, 0.0, 1.0);
+      BlurImage<unsigned char>(copy, copy.GetRect(), s, s, 1, &abort, nullptr, 0.0, 1.0);
       if (alpha) UnpremultiplyImage(copy);
     }
-    ThrowForResult(segmenter->Train(copy, StylizeClusterCount(GetIntParameter(params, STcl)),
-                                    double(StylizeShadingAmount(settings)), settings.seed, &abort, &training));
+    ThrowForResult(trained->Train(copy, StylizeClusterCount(GetIntParameter(params, STcl)),
+                                  double(StylizeShadingAmount(settings)), settings.seed, &abort, nullptr));
+    segmenter = trained;
+  };
+  ForEachIndexBand(lineArt ? 1 : 2, [&](int begin, int end) {
+    for (int part = begin; part < end; ++part) {
+      if (part == 0) tracePen();
+      else train();
+    }
+  }, 1);
+  if (!lineArt) {
+    preBlur.SetProgress(1.0);
+    training.SetProgress(1.0);
+    abort.ThrowIfAborted();
+    data.segmenter = segmenter;
   }
   data.strokeCache.Store(params, context.scale);
+}
+
+}  // namespace
+
+template <typename T>
+void StylizeSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
+  MediumSetupRun<StylizeTraits, T> run(*this->context, base, "stylize set-up without stylize pipeline data");
+  NullProgressSink silent;
+  ProgressUpdateSink* sink = this->progressSink ? this->progressSink.get() : &silent;
+  ProgressRange paper(sink, 0.95, 1.0);
+  run.PaperBesideStrokes(paper, [&] { BuildStylizeStrokes(run, sink); });
 }
 
 template class StylizeSetupTask<unsigned char>;

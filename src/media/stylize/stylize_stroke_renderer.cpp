@@ -60,6 +60,9 @@ Pixel<T> PenColorPixel(const QString& text, const PixelFormat& format) {
 
 namespace {
 
+// How far the soft edge of a pen line fades, in pixels.
+constexpr double kPenSoftness = 1.5;
+
 // Linear light of every sample value through the sRGB transfer curve.
 template <typename T>
 const std::vector<float>& LinearLight() {
@@ -151,6 +154,30 @@ void ShadeLineArt(Image<T>& layer, const Image<T>& source, const StrokeSettings&
     }
   }
   layer.format.straightAlpha = 1;
+}
+
+// A stroke none of whose pen samples can reach bounds: the samples lie
+// within its mapped control points, each drawn at most its full half width
+// (or the softness) around, held to whole pixels. A stroke without finite
+// points is never passed over.
+bool PenStrokeMisses(const CurveStroke& stroke, float widthFactor, const WorkToImageTransform& t, double softness,
+                     const Rect& bounds) {
+  if (stroke.points.empty()) return true;
+  double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+  for (const PointD& p : stroke.points) {
+    const PointD m = t.Map(p);
+    left = std::min(left, m.x);
+    right = std::max(right, m.x);
+    top = std::min(top, m.y);
+    bottom = std::max(bottom, m.y);
+  }
+  const double half = double(widthFactor * float((t.scaleX + t.scaleY) * 0.5) * float(stroke.width));
+  const double grow = std::max(half, softness) + 2.0;
+  if (!(std::isfinite(grow) && std::isfinite(left) && std::isfinite(top) && std::isfinite(right) &&
+        std::isfinite(bottom)))
+    return false;
+  return right + grow < double(bounds.left) || left - grow > double(bounds.right) ||
+         bottom + grow < double(bounds.top) || top - grow > double(bounds.bottom);
 }
 
 }  // namespace
@@ -269,9 +296,11 @@ void StylizeStrokeRenderer<T, U>::DrawPenStrokes(const RenderContext<T>& context
       if (context.abortTester) context.abortTester->ThrowIfAborted();
       progress.SetProgress(double(j) / double(n));
     }
+    // Every stroke takes its amount, so each keeps it on every tile.
     const double amount = random.NextDouble(0.0, double(e));
+    if (PenStrokeMisses(strokes[j], G, transform, kPenSoftness, drawer.GetBounds())) continue;
     PenSamples(strokes[j], style, amount, 1.0, G, transform, samples);
-    RasterizeWideLine(drawer, drawer.GetBounds(), samples, 1.5);
+    RasterizeWideLine(drawer, drawer.GetBounds(), samples, kPenSoftness);
   }
 }
 

@@ -147,6 +147,29 @@ TYPED_TEST(InkRendererTest, CoverageZeroErasesToneStrokesExceptOnBlack) {
   EXPECT_EQ(this->MaxAlpha(*this->Render(*this->Source(Full<T>() / 8), Rect(0, 0, 40, 40))), 0);
 }
 
+// A tone blur and an edge reach of many pixels, a picture with detail: a
+// layer over part of the working rectangle holds the bytes of that part of
+// a layer over all of it, at the picture's corner, inside and in a strip.
+TYPED_TEST(InkRendererTest, ALayerOverPartOfTheWorkingRectangleHoldsThatPartsBytes) {
+  using T = TypeParam;
+  this->settings.brushSize = 40.0f;
+  this->settings.smoothingFactor = 0.35;
+  ASSERT_GT(InkToneReach(this->settings), 15);
+  const auto source = media_test::Picture<T>(40, 40);
+  const Rect work(-20, -20, 60, 60);
+  const auto whole = this->Render(*source, work);
+  for (const Rect& part : {Rect(-3, -3, 9, 9), Rect(12, 14, 26, 27), Rect(17, -20, 20, 60)}) {
+    SCOPED_TRACE(testing::Message() << part.left << "," << part.top);
+    Image<T> layer(PixelFormat(kColorModelGray, 1, true, 0, 1), part);
+    layer.FillRect(Pixel<T>(layer.format), part);
+    NullProgressSink progress;
+    this->renderer.Render(this->context, this->settings, layer, *source, this->data, progress, work);
+    Image<T> expected(whole->format, part);
+    expected.CopyFrom(*whole, part);
+    EXPECT_TRUE(media_test::SameBytes(layer, expected));
+  }
+}
+
 TYPED_TEST(InkRendererTest, WithoutBrushesTheRendererFails) {
   this->renderer.textures.reset();
   EXPECT_THROW(this->Render(*this->Source(0), Rect(0, 0, 40, 40)), RenderException);

@@ -80,6 +80,18 @@ TEST_F(OneTile, ALayerUnderThreePixelsStaysTransparent) {
   EXPECT_FALSE(AlphaAllZero(Draw(Rect(100, 100, 103, 200), 0, 0)));
 }
 
+// The set-up draws the background's textures once; a renderer without them
+// draws its own per tile, and a mid grey tile comes out byte for byte alike.
+TEST_F(OneTile, TexturesDrawnOnceGiveTheMarksOfTexturesDrawnPerTile) {
+  const Rect r(150, 90, 330, 220);
+  ASSERT_FALSE(renderer->backgroundTextures.lists[0].empty());
+  const Image<unsigned char> shared = Draw(r, 90, 40);
+  renderer->backgroundTextures = {};
+  const Image<unsigned char> own = Draw(r, 90, 40);
+  EXPECT_FALSE(AlphaAllZero(own));
+  EXPECT_TRUE(media_test::SameBytes(shared, own));
+}
+
 TEST_F(OneTile, PencilVanishesOnWhiteAndStaysOnBlack) {
   const Rect r(200, 100, 300, 180);
   for (const int photorealism : {0, 100}) {

@@ -55,29 +55,6 @@ void PencilSketchOperation<T>::DrawPixel(const Point& texturePosition, const Poi
 }
 
 template <typename T>
-void BuildPencilSketchOperations(Image<T>& target, RasterOperationList& out, int count, float size,
-                                 double pressure, int seed, const BrushImageList& brushes) {
-  out.clear();
-  if (count <= 0) return;
-  if (brushes.empty()) throw RenderException("pencil operations without brush images");
-  const int side = TextureSide(size);
-  const Rect textureRect(0, 0, side, side);
-  RequireWorkingMemory(textureRect, int64_t(count) * 2 * int64_t(sizeof(unsigned short)));
-  RandomGenerator random(seed);
-  out.reserve(size_t(count));
-  for (int i = 0; i < count; ++i) {
-    const std::shared_ptr<Image<unsigned char>>& brush = brushes[size_t(i) % brushes.size()];
-    if (!brush) throw RenderException("pencil operations without brush images");
-    auto op = std::make_shared<PencilSketchOperation<T>>(target);
-    op->texture = std::make_shared<Image<unsigned short>>(PencilTextureFormat(), textureRect);
-    op->sample = Pixel<unsigned short>(PencilTextureFormat());
-    const double p = pressure * random.NextDouble(0.7, 1.0);
-    BuildBrushTexture<T>(*brush, *op->texture, p, 0.0);
-    out.push_back(op);
-  }
-}
-
-template <typename T>
 PencilTextures BuildPencilSketchTextures(int count, float size, double pressure, int seed,
                                          const BrushImageList& brushes) {
   PencilTextures textures;
@@ -109,6 +86,13 @@ void PencilSketchOperationsOver(Image<T>& target, const PencilTextures& textures
     op->sample = Pixel<unsigned short>(PencilTextureFormat());
     out.push_back(op);
   }
+}
+
+template <typename T>
+void BuildPencilSketchOperations(Image<T>& target, RasterOperationList& out, int count, float size,
+                                 double pressure, int seed, const BrushImageList& brushes) {
+  out.clear();
+  PencilSketchOperationsOver<T>(target, BuildPencilSketchTextures<T>(count, size, pressure, seed, brushes), out);
 }
 
 template class PencilSketchOperation<unsigned char>;

@@ -48,14 +48,8 @@ BrushImageList SlotImages(const TextureList& brushes, int group, int slot) {
 // ribbon builder adds beside the curve.
 bool StrokeMissesRect(const CurveStroke& stroke, const WorkToImageTransform& t, const Rect& rect) {
   if (stroke.points.empty()) return true;
-  double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
-  for (const PointD& p : stroke.points) {
-    const PointD m = t.Map(p);
-    left = std::min(left, m.x);
-    right = std::max(right, m.x);
-    top = std::min(top, m.y);
-    bottom = std::max(bottom, m.y);
-  }
+  const RectD box = MappedControlBox(stroke, t);
+  const double left = box.left, top = box.top, right = box.right, bottom = box.bottom;
   const double half = 0.5 * stroke.width * std::max(std::fabs(t.scaleX), std::fabs(t.scaleY));
   const double grow = half + ((right - left) + (bottom - top) + 2.0 * half) / 3.0 + 2.0;
   if (!std::isfinite(grow) || !std::isfinite(left) || !std::isfinite(top)) return false;

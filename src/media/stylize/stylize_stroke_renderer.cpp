@@ -163,14 +163,8 @@ void ShadeLineArt(Image<T>& layer, const Image<T>& source, const StrokeSettings&
 bool PenStrokeMisses(const CurveStroke& stroke, float widthFactor, const WorkToImageTransform& t, double softness,
                      const Rect& bounds) {
   if (stroke.points.empty()) return true;
-  double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
-  for (const PointD& p : stroke.points) {
-    const PointD m = t.Map(p);
-    left = std::min(left, m.x);
-    right = std::max(right, m.x);
-    top = std::min(top, m.y);
-    bottom = std::max(bottom, m.y);
-  }
+  const RectD box = MappedControlBox(stroke, t);
+  const double left = box.left, top = box.top, right = box.right, bottom = box.bottom;
   const double half = double(widthFactor * float((t.scaleX + t.scaleY) * 0.5) * float(stroke.width));
   const double grow = std::max(half, softness) + 2.0;
   if (!(std::isfinite(grow) && std::isfinite(left) && std::isfinite(top) && std::isfinite(right) &&

@@ -4,6 +4,8 @@
 // its start), rows across it (row 0 on its left-hand side, side A).
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "image/image.h"
@@ -20,6 +22,20 @@ struct CurveStroke {
   // 8-bit, in the format of the image it was taken from.
   Pixel<unsigned char> color{PixelFormat(kColorModelNone, 0, false, 1, 1)};
 };
+
+// The box of a stroke's control points mapped into the image; the curve and
+// its handles lie inside it. Without points it is inverted (infinite sides).
+inline RectD MappedControlBox(const CurveStroke& stroke, const WorkToImageTransform& t) {
+  RectD box{INFINITY, INFINITY, -INFINITY, -INFINITY};
+  for (const PointD& p : stroke.points) {
+    const PointD m = t.Map(p);
+    box.left = std::min(box.left, m.x);
+    box.right = std::max(box.right, m.x);
+    box.top = std::min(box.top, m.y);
+    box.bottom = std::max(box.bottom, m.y);
+  }
+  return box;
+}
 
 // Draws one stroke; op already carries the stroke's colour and its texture
 // gives the texture size. Returns -1 for a stroke without control points or an

@@ -399,13 +399,19 @@ template <typename T, typename TrainT>
 void Segmenter<T, TrainT>::CleanUpLabels(SingleChannelImage<unsigned char>& labels, AbortTester* abort) {
   const Rect inner = labels.GetRect().Inflated(-1);
   if (inner.IsEmpty()) return;
-  const ptrdiff_t stride = labels.rowStride;
+  // Every pixel reads the labels as they were before the pass. Read in
+  // place, a change rode on into the pixels after it without end, so a
+  // tile cleaned up differently from the whole picture.
+  SingleChannelImage<unsigned char> before(labels.GetRect());
+  before.CopyFrom(labels);
+  const ptrdiff_t stride = before.rowStride;
   // Neighbour offsets in the order the last differing one wins.
   const ptrdiff_t neighbours[8] = {-stride - 1, -stride, -stride + 1, -1, 1, stride - 1, stride, stride + 1};
   for (int y = inner.top; y < inner.bottom; ++y) {
     Poll(abort);
-    unsigned char* p = labels.PixelAddress(inner.left, y);
-    for (int x = inner.left; x < inner.right; ++x, ++p) {
+    const unsigned char* p = before.PixelAddress(inner.left, y);
+    unsigned char* out = labels.PixelAddress(inner.left, y);
+    for (int x = inner.left; x < inner.right; ++x, ++p, ++out) {
       const unsigned char own = *p;
       int same = 0;
       unsigned char other = own;
@@ -416,7 +422,7 @@ void Segmenter<T, TrainT>::CleanUpLabels(SingleChannelImage<unsigned char>& labe
         else
           other = n;
       }
-      if (same <= 2) *p = other;
+      if (same <= 2) *out = other;
     }
   }
 }

@@ -488,4 +488,37 @@ TEST(SegmenterTest, HostileInputsEndCleanly) {
   }
 }
 
+// The clean-up reads only the labels as they were, so a piece of the label
+// image cleans up as the whole does one pixel inside its edge; read in place,
+// changes rode on across the noise and the pieces of a render differed.
+TEST(SegmenterTest, APieceOfTheLabelsCleansUpAsTheWholeDoes) {
+  SingleChannelImage<unsigned char> whole(Rect(0, 0, 200, 150));
+  RandomGenerator random(3);
+  for (int y = 0; y < 150; ++y)
+    for (int x = 0; x < 200; ++x) whole.At(x, y) = (unsigned char)random.NextInt(3);
+  const Rect piece(37, 21, 161, 118);
+  SingleChannelImage<unsigned char> cut(piece);
+  for (int y = piece.top; y < piece.bottom; ++y)
+    for (int x = piece.left; x < piece.right; ++x) cut.At(x, y) = whole.At(x, y);
+  Segmenter8::CleanUpLabels(whole, nullptr);
+  Segmenter8::CleanUpLabels(cut, nullptr);
+  const Rect inside = piece.Inflated(-1);
+  int differing = 0;
+  for (int y = inside.top; y < inside.bottom; ++y)
+    for (int x = inside.left; x < inside.right; ++x) differing += cut.At(x, y) != whole.At(x, y);
+  EXPECT_EQ(differing, 0);
+
+  // A lone pixel takes its neighbours' label; one with three alike stays.
+  SingleChannelImage<unsigned char> dot(Rect(0, 0, 3, 3));
+  dot.Fill(1, dot.GetRect());
+  dot.At(1, 1) = 2;
+  Segmenter8::CleanUpLabels(dot, nullptr);
+  EXPECT_EQ(dot.At(1, 1), 1);
+  SingleChannelImage<unsigned char> corner(Rect(0, 0, 3, 3));
+  corner.Fill(1, corner.GetRect());
+  corner.At(1, 1) = corner.At(0, 0) = corner.At(1, 0) = corner.At(0, 1) = 2;
+  Segmenter8::CleanUpLabels(corner, nullptr);
+  EXPECT_EQ(corner.At(1, 1), 2);
+}
+
 }  // namespace

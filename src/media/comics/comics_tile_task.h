@@ -14,6 +14,7 @@
 #include "media/comics/comics_traits.h"
 #include "media/common/medium_tile_task.h"
 #include "paint/analysis/blur.h"
+#include "paint/analysis/blur_plan.h"
 #include "paint/analysis/segmenter.h"
 #include "paint/toolkit/feature_fields.h"
 #include "paint/toolkit/pixel_values.h"
@@ -40,18 +41,21 @@ struct ComicsTileMedium : ComicsTraits {
     if (!segmenter) throw RenderException("comics colour tile without a trained segmenter");
     Image<T>& layer = *call.strokeLayer;
     const float sigma = float(std::max(0.5, 0.2 * double(call.settings.brushSize)));
-    // Blurred and segmented over the whole working rectangle: the
-    // segmenter's clean-up is not local (a region's fate depends on all of
-    // it), so a smaller area would cut the picture differently per tile.
-    Image<T> colors(layer.format, call.workRect);
+    // The segmenter's one-pixel clean-up and its two lightness smoothings settle
+    // within three smoothings of the layer, the blur reads its own reach
+    // past them; the colours are worked out that far, no further.
+    const Rect segmented = GrownWithin(layer.GetRect(), 3 * int(kSmoothingSettle), call.workRect);
+    const Rect blurred = GrownWithin(segmented, BlurSupportRadius(sigma), call.workRect);
+    Image<T> colors(layer.format, blurred);
     CopyImage<T>(call.source, colors);
     PremultiplyImage(colors);
-    BlurImage<T>(colors, colors.GetRect(), sigma, sigma, 1, abort, call.preparation, 0.0, 0.2);
-    UnpremultiplyImage(colors);
+    BlurImage<T>(colors, segmented, sigma, sigma, 1, abort, call.preparation, 0.0, 0.2);
+    Image<T> segment(colors.format, colors.buffer.View(segmented));
+    UnpremultiplyImage(segment);
     ProgressRange segmenting(call.preparation, 0.2, 1.0);
-    ThrowForResult(segmenter->Segment(colors, abort, &segmenting));
-    layer.format = colors.format;
-    layer.CopyFrom(colors, layer.GetRect());
+    ThrowForResult(segmenter->Segment(segment, abort, &segmenting));
+    layer.format = segment.format;
+    layer.CopyFrom(segment, layer.GetRect());
   }
 
   template <typename T>

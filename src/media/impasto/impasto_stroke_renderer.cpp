@@ -113,26 +113,29 @@ class StrokeExtent {
   }
 
   void AddCurves(const std::vector<CurveStroke>& strokes, const WorkToImageTransform& t) {
-    const double scale = 0.5 * (t.scaleX + t.scaleY);
-    for (const CurveStroke& stroke : strokes) {
-      if (stroke.points.empty()) continue;
-      // The ribbon's edges lie within the half width of the control points;
-      // their inner handles within a third of an edge's chord beyond, less
-      // than a third of the width plus the longest step between points.
-      double chord = 0.0;
-      PointD previous = t.Map(stroke.points.front());
-      for (const PointD& point : stroke.points) {
-        const PointD p = t.Map(point);
-        chord = std::max(chord, std::hypot(p.x - previous.x, p.y - previous.y));
-        previous = p;
-      }
-      const double grow = std::fabs(scale * stroke.width) + chord;
-      for (const PointD& point : stroke.points) {
-        const PointD p = t.Map(point);
-        Add(p.x, p.y, grow);
-      }
+    for (const CurveStroke& stroke : strokes) AddCurve(stroke, t);
+  }
+
+  void AddCurve(const CurveStroke& stroke, const WorkToImageTransform& t) {
+    if (stroke.points.empty()) return;
+    // The ribbon's edges lie within the half width of the control points;
+    // their inner handles within a third of an edge's chord beyond, less
+    // than a third of the width plus the longest step between points.
+    double chord = 0.0;
+    PointD previous = t.Map(stroke.points.front());
+    for (const PointD& point : stroke.points) {
+      const PointD p = t.Map(point);
+      chord = std::max(chord, std::hypot(p.x - previous.x, p.y - previous.y));
+      previous = p;
+    }
+    const double grow = std::fabs(0.5 * (t.scaleX + t.scaleY) * stroke.width) + chord;
+    for (const PointD& point : stroke.points) {
+      const PointD p = t.Map(point);
+      Add(p.x, p.y, grow);
     }
   }
+
+  bool Unbounded() const { return !bounded_; }
 
   Rect Bounds() const {
     if (!bounded_ || !(left_ <= right_ && top_ <= bottom_)) return Rect();
@@ -169,18 +172,30 @@ Rect WithinStrokeExtent(const Rect& padded, const Rect& layer, const std::vector
 
 constexpr int kPickupCellSide = 16;
 
-// The pixels RenderImpastoStrokes picks paint up from, on a target over rect.
-void MarkPickups(const std::vector<CurveStroke>& strokes, const Rect& rect, const WorkToImageTransform& transform,
-                 float brushSize, DabCells& cells) {
+// Which of the strokes RenderImpastoStrokes draws on a target over rect
+// leave paint that is read: over the marked cells, or under the start of a
+// later such stroke, whose pickup reads it. Walked from the last stroke back,
+// each one found marks its pickup; the cells end up holding every pixel a
+// read pixel depends on, and the strokes left out change none of them.
+std::vector<unsigned char> MarkReadStrokes(const std::vector<CurveStroke>& strokes, const Rect& rect,
+                                           const WorkToImageTransform& transform, float brushSize,
+                                           DabCells& cells) {
   const Rect culling = rect.Inflated(MarginPixels(2.0 * double(brushSize)));
-  for (const CurveStroke& stroke : strokes) {
+  std::vector<unsigned char> read(strokes.size(), 0);
+  for (size_t n = strokes.size(); n-- > 0;) {
+    const CurveStroke& stroke = strokes[n];
     if (stroke.points.empty()) continue;
     const PointD start = transform.Map(stroke.points.front());
     if (!(start.x >= double(culling.left) && start.x < double(culling.right) && start.y >= double(culling.top) &&
           start.y < double(culling.bottom)))
       continue;
+    StrokeExtent extent;
+    extent.AddCurve(stroke, transform);
+    if (!extent.Unbounded() && !cells.AnyMarked(extent.Bounds())) continue;
+    read[n] = 1;
     cells.Mark(rect.ClampPoint(Point{int32_t(std::floor(start.x + 0.5)), int32_t(std::floor(start.y + 0.5))}));
   }
+  return read;
 }
 
 template <typename T>
@@ -200,6 +215,14 @@ void PaintLayerStrokes(const LayerTargets<T>& targets, const std::vector<BrushDa
   const Rect reachable = WithinImageReach(layer.Inflated(std::min(2 * reach, kMaximumMarginPixels)), layer, targets.image);
   const Rect padded = WithinStrokeExtent(reachable, layer, fills, traced, edges, dabTransform, curveTransform);
   RequireWorkingMemory(padded, int64_t(targets.paint.format.totalChannels) * int64_t(sizeof(T)) + 4);
+  // Of the padding only the cells whose paint is read are painted: the
+  // layers, and the starts of strokes whose paint is read, found from the
+  // last stroke back. The edges come last, so they are walked first.
+  DabCells needed(padded, kPickupCellSide);
+  needed.Mark(targets.paint.GetRect());
+  needed.Mark(targets.height.GetRect());
+  const std::vector<unsigned char> drawnEdges = MarkReadStrokes(edges, padded, curveTransform, brushSize, needed);
+  const std::vector<unsigned char> drawnTraced = MarkReadStrokes(traced, padded, curveTransform, brushSize, needed);
   Image<T> paint(targets.paint.format, padded);
   FillImage(paint, Pixel<T>(paint.format));
   Image<unsigned short> height(targets.height.format, padded);
@@ -213,21 +236,15 @@ void PaintLayerStrokes(const LayerTargets<T>& targets, const std::vector<BrushDa
   RasterOperationList ops;
   BuildImpastoPaintOperations<T>(paint, height, ops, count, width, 0.25, 0.25 + 0.25 * c, 1.0, seed,
                                  group.GetSlot(0));
-  // Beyond the layers only the pixels under the strokes' starts are ever
-  // read, by the pickups; the fills go there and into the layers alone.
-  DabCells needed(padded, kPickupCellSide);
-  needed.Mark(targets.paint.GetRect());
-  needed.Mark(targets.height.GetRect());
-  MarkPickups(traced, padded, curveTransform, brushSize, needed);
-  MarkPickups(edges, padded, curveTransform, brushSize, needed);
+  // The fills go into the read cells alone.
   RenderBrushDabsInCells<T>(fills, paint, height, padded.Inflated(DabReach(fills, dabTransform)), ops, dabTransform,
                             abort, fillProgress, needed);
   BuildImpastoOperations<T>(paint, height, ops, count, width, 0.25, 0.25 + 0.5 * c, 0.5 + 0.5 * c, contrast, seed,
                             group.GetSlot(1));
-  RenderImpastoStrokes<T>(traced, paint, ops, curveTransform, brushSize, abort, tracedProgress);
+  RenderImpastoStrokes<T>(traced, paint, ops, curveTransform, brushSize, abort, tracedProgress, &drawnTraced);
   BuildImpastoOperations<T>(paint, height, ops, count, width, 0.25, 0.25 + 0.5 * c, 0.5 + 0.4 * c, contrast, seed,
                             group.GetSlot(2));
-  RenderImpastoStrokes<T>(edges, paint, ops, curveTransform, brushSize, abort, edgeProgress);
+  RenderImpastoStrokes<T>(edges, paint, ops, curveTransform, brushSize, abort, edgeProgress, &drawnEdges);
   targets.paint.CopyFrom(paint, targets.paint.GetRect());
   targets.height.CopyFrom(height, targets.height.GetRect());
 }
@@ -286,8 +303,9 @@ void BuildImpastoOperations(Image<T>& colorTarget, Image<unsigned short>& height
 template <typename T>
 void RenderImpastoStrokes(const std::vector<CurveStroke>& strokes, Image<T>& target, const RasterOperationList& ops,
                           const WorkToImageTransform& transform, float brushSize, AbortTester* abort,
-                          ProgressUpdateSink* progress) {
+                          ProgressUpdateSink* progress, const std::vector<unsigned char>* drawn) {
   if (strokes.empty() || ops.empty()) return;
+  if (drawn && drawn->size() != strokes.size()) throw RenderException("impasto strokes and their marks differ");
   std::vector<ImpastoOperation<T>*> impasto;
   impasto.reserve(ops.size());
   for (const auto& op : ops) {
@@ -311,6 +329,7 @@ void RenderImpastoStrokes(const std::vector<CurveStroke>& strokes, Image<T>& tar
       if (progress) progress->SetProgress(double(n) / double(count));
       if (abort) abort->ThrowIfAborted();
     }
+    if (drawn && !(*drawn)[n]) continue;
     const Point pickup = rect.ClampPoint(Point{int32_t(std::floor(start.x + 0.5)), int32_t(std::floor(start.y + 0.5))});
     Pixel<T> under(target.format);
     const T* p = target.PixelAddress(pickup.x, pickup.y);
@@ -417,7 +436,8 @@ void ImpastoStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const 
   template void BuildImpastoOperations<T>(Image<T>&, Image<unsigned short>&, RasterOperationList&, int, float, double, \
                                           double, double, double, int, const BrushImageList&);                         \
   template void RenderImpastoStrokes<T>(const std::vector<CurveStroke>&, Image<T>&, const RasterOperationList&,        \
-                                        const WorkToImageTransform&, float, AbortTester*, ProgressUpdateSink*);
+                                        const WorkToImageTransform&, float, AbortTester*, ProgressUpdateSink*,         \
+                                        const std::vector<unsigned char>*);
 DAUBERY_INSTANTIATE(unsigned char)
 DAUBERY_INSTANTIATE(unsigned short)
 #undef DAUBERY_INSTANTIATE

@@ -74,12 +74,12 @@ void BuildImpastoOperations(Image<T>& colorTarget, Image<unsigned short>& height
 // Draws the strokes in list order into target, stroke n with ops[n mod
 // size], each picking up the target's colour under its mapped start. A
 // stroke whose start maps outside the target grown by 2 x brushSize (image
-// pixels) is not drawn. ops must be ImpastoOperations over target
-// (RenderException otherwise).
+// pixels) is not drawn, nor is stroke n when drawn is given and drawn[n] is
+// 0. ops must be ImpastoOperations over target (RenderException otherwise).
 template <typename T>
 void RenderImpastoStrokes(const std::vector<CurveStroke>& strokes, Image<T>& target, const RasterOperationList& ops,
                           const WorkToImageTransform& transform, float brushSize, AbortTester* abort,
-                          ProgressUpdateSink* progress);
+                          ProgressUpdateSink* progress, const std::vector<unsigned char>* drawn = nullptr);
 
 // The box around every pixel the dabs and curves can paint and every start
 // they pick up from, in image pixels, with a few to spare. A tile's padded

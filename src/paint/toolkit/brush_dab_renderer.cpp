@@ -117,6 +117,17 @@ void DabCells::Mark(const Rect& r) {
     for (int column = c0; column <= c1; ++column) marked_[size_t(row) * size_t(columns_) + size_t(column)] = 1;
 }
 
+bool DabCells::AnyMarked(const Rect& r) const {
+  const Rect meet = r.Intersected(area_);
+  if (meet.IsEmpty()) return false;
+  const int c0 = (meet.left - area_.left) / side_, c1 = (meet.right - 1 - area_.left) / side_;
+  const int r0 = (meet.top - area_.top) / side_, r1 = (meet.bottom - 1 - area_.top) / side_;
+  for (int row = r0; row <= r1; ++row)
+    for (int column = c0; column <= c1; ++column)
+      if (IsMarked(column, row)) return true;
+  return false;
+}
+
 Rect DabCells::Cell(int column, int row) const {
   const int left = area_.left + column * side_, top = area_.top + row * side_;
   return Rect(left, top, std::min(area_.right, left + side_), std::min(area_.bottom, top + side_));

@@ -69,6 +69,7 @@ class DabCells {
   DabCells(const Rect& area, int side);
   void Mark(const Point& p);
   void Mark(const Rect& r);
+  bool AnyMarked(const Rect& r) const;
   // The marked cells that meet r, as disjoint rectangles within the area:
   // one when all of them are marked, else a run of cells at a time.
   template <typename F>

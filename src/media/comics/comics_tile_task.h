@@ -13,6 +13,7 @@
 #include "media/comics/comics_stroke_renderer.h"
 #include "media/comics/comics_traits.h"
 #include "media/common/medium_tile_task.h"
+#include "media/common/segmented_layer.h"
 #include "paint/analysis/blur.h"
 #include "paint/analysis/blur_plan.h"
 #include "paint/analysis/segmenter.h"
@@ -41,21 +42,7 @@ struct ComicsTileMedium : ComicsTraits {
     if (!segmenter) throw RenderException("comics colour tile without a trained segmenter");
     Image<T>& layer = *call.strokeLayer;
     const float sigma = float(std::max(0.5, 0.2 * double(call.settings.brushSize)));
-    // The segmenter's one-pixel clean-up and its two lightness smoothings settle
-    // within three smoothings of the layer, the blur reads its own reach
-    // past them; the colours are worked out that far, no further.
-    const Rect segmented = GrownWithin(layer.GetRect(), 3 * int(kSmoothingSettle), call.workRect);
-    const Rect blurred = GrownWithin(segmented, BlurSupportRadius(sigma), call.workRect);
-    Image<T> colors(layer.format, blurred);
-    CopyImage<T>(call.source, colors);
-    PremultiplyImage(colors);
-    BlurImage<T>(colors, segmented, sigma, sigma, 1, abort, call.preparation, 0.0, 0.2);
-    Image<T> segment(colors.format, colors.buffer.View(segmented));
-    UnpremultiplyImage(segment);
-    ProgressRange segmenting(call.preparation, 0.2, 1.0);
-    ThrowForResult(segmenter->Segment(segment, abort, &segmenting));
-    layer.format = segment.format;
-    layer.CopyFrom(segment, layer.GetRect());
+    SegmentIntoLayer(layer, call.source, *segmenter, sigma, call.workRect, abort, call.preparation);
   }
 
   template <typename T>

@@ -4,11 +4,6 @@
 
 #include "paint/analysis/blur_plan.h"
 
-Rect GrownWithin(const Rect& rect, int64_t reach, const Rect& work) {
-  const int64_t most = std::max(work.Width(), work.Height());
-  return rect.Inflated(int(std::clamp<int64_t>(reach, 0, most))).Intersected(work);
-}
-
 // The longest chain of the per-tile blurs and edge smoothings, over the
 // brush and every area's own size: the line mask (0.05 x size, then
 // smoothing x size, then two edge smoothings), the colour preparation

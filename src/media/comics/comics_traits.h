@@ -35,10 +35,6 @@ class ComicsPipelineData : public DauberyPipelineData<T> {
 
 // Keeps its scaled paper in the base's canvasTexture.
 
-// rect grown by reach, within work (which holds rect): what a pass reading
-// that far past rect works out. A reach as wide as work takes all of it.
-Rect GrownWithin(const Rect& rect, int64_t reach, const Rect& work);
-
 struct ComicsTraits {
   static constexpr int kCode = Code::FiCO;
   template <typename T>

@@ -31,6 +31,11 @@ int AreaLengthPercent(const LayerParameters& area, int percent) {
   return AdjustPercentByRelative(percent, length);
 }
 
+Rect GrownWithin(const Rect& rect, int64_t reach, const Rect& work) {
+  const int64_t most = std::max(work.Width(), work.Height());
+  return rect.Inflated(int(std::clamp<int64_t>(reach, 0, most))).Intersected(work);
+}
+
 float DabReach(float length, float halfWidth) {
   const float ahead = std::max(length, halfWidth);
   return std::sqrt(ahead * ahead + halfWidth * halfWidth) + 1.0f;

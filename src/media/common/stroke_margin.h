@@ -5,6 +5,8 @@
 // shared shapes and the pieces the media's own margins are made of are here.
 #pragma once
 
+#include <cstdint>
+
 #include "image/rect.h"
 #include "masks/mask_layer_set.h"
 #include "media/common/medium_stroke_settings.h"
@@ -26,6 +28,10 @@ int AreaLengthPercent(const LayerParameters& area, int percent);
 // width behind, max(half width, length) ahead, half a width to either side,
 // plus one pixel for the half-pixel offset and the rounding of the corners.
 float DabReach(float length, float halfWidth);
+
+// rect grown by reach, within work (which holds rect): what a pass reading
+// that far past rect works out. A reach as wide as work takes all of it.
+Rect GrownWithin(const Rect& rect, int64_t reach, const Rect& work);
 
 // An edge smoothing pass (SmoothAlongEdges) reads up to two pixels around
 // each pixel, and the pixels of a field's outer ring, having no gradient of

@@ -9,6 +9,7 @@
 
 #include "image/render_exception.h"
 #include "media/common/medium_tile_task.h"
+#include "media/common/segmented_layer.h"
 #include "media/stylize/stylize_stroke_renderer.h"
 #include "media/stylize/stylize_traits.h"
 #include "paint/analysis/blur.h"
@@ -31,23 +32,16 @@ struct StylizeTileMedium : StylizeTraits {
     // Held for the call: a later set-up may replace the data's one.
     const auto segmenter = call.data.segmenter;
     if (!segmenter) throw RenderException("stylize colour tile without a trained segmenter");
-    Image<T>& layer = *call.strokeLayer;
-    CopyImage<T>(call.source, layer);
     const float sigma = std::max(0.5f, 0.2f * call.settings.brushSize);
-    PremultiplyImage(layer);
-    BlurImage<T>(layer, layer.GetRect(), sigma, sigma, 1, abort, call.preparation, 0.0, 0.2);
-    UnpremultiplyImage(layer);
-    ProgressRange segmenting(call.preparation, 0.2, 1.0);
-    ThrowForResult(segmenter->Segment(layer, abort, &segmenting));
+    SegmentIntoLayer(*call.strokeLayer, call.source, *segmenter, sigma, call.workRect, abort, call.preparation);
   }
 
   // How far past the tile the pen work is drawn: the finishing reads one
-  // pixel around it.
+  // pixel around it. Colour tiles segment, and line art shades, from the
+  // source read over the working rectangle, so the layer needs to reach
+  // only as far as the pen work.
   static constexpr int kPenHalo = 2;
-  // Colour tiles blur and segment their layer over the margin; line art
-  // shades it from the source read over the working rectangle, so its layer
-  // needs to reach only as far as the pen work.
-  static int LayerHaloFor(const StrokeSettings& settings) { return IsStylizeLineArt(settings) ? kPenHalo : -1; }
+  static constexpr int kLayerHalo = kPenHalo;
 
   template <typename T>
   static void Render(MediumTileCall<T, Data<T>>& call) {

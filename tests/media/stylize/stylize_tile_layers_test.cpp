@@ -1,5 +1,5 @@
-// The stylize tile task draws its pen work, and in line art keeps its layer,
-// only a few pixels past its tile: every tile gives the bytes of one whose
+// The stylize tile task draws its pen work and keeps its layer only a few
+// pixels past its tile: every tile gives the bytes of one whose
 // layer and pen work cover the whole working rectangle, in colour and line
 // art, with and without a painted area, in both depths.
 #include <gtest/gtest.h>

@@ -176,6 +176,8 @@ void ImpastoSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
   EnsureBrushTextures(run.data.brushTextures, ImpastoBrushFiles(), "impasto brushes did not load", progress.brushes,
                       kBrushSlots);
   run.PaperBesideStrokes(progress.paper, [&] { BuildImpastoStrokes(run, progress); });
+  // Every render its own pickups, whether or not the strokes were built anew.
+  if (run.data.strokeRenderer) run.data.strokeRenderer->PreparePickups(*this->context, run.settings, run.data);
 }
 
 template class ImpastoSetupTask<unsigned char>;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "image/parallel_rows.h"
 #include "masks/mask_layer_set.h"
 #include "media/common/blurred_source.h"
 #include "media/common/dab_reach.h"
@@ -79,7 +80,6 @@ struct LayerTargets {
   Image<T>& paint;
   Image<unsigned short>& height;
   Rect image;  // the render's image; the padding stays within its reach
-  Rect work;   // what the padding grows from; holds the layers
 };
 
 // How far a curved stroke reaches from its first control point, in image
@@ -159,6 +159,18 @@ class StrokeExtent {
   double left_ = HUGE_VAL, top_ = HUGE_VAL, right_ = -HUGE_VAL, bottom_ = -HUGE_VAL;
 };
 
+// The box of the pixels one curve can paint; everything when it is not
+// finite or too far off.
+Rect CurveBox(const CurveStroke& stroke, const WorkToImageTransform& t, const Rect& everything) {
+  StrokeExtent extent;
+  extent.AddCurve(stroke, t);
+  return extent.Unbounded() ? everything : extent.Bounds();
+}
+
+bool StrokeMeets(const CurveStroke& stroke, const WorkToImageTransform& t, const Rect& rect) {
+  return !CurveBox(stroke, t, rect).Intersected(rect).IsEmpty();
+}
+
 // The padded rectangle cut to what the strokes can reach. Every stroke start
 // lies inside the cut, so culling and pickups see the same pixels, and
 // nothing paints the part left out: the layer keeps its pixels.
@@ -170,83 +182,250 @@ Rect WithinStrokeExtent(const Rect& padded, const Rect& layer, const std::vector
   return padded.Intersected(bounds.United(layer));
 }
 
-constexpr int kPickupCellSide = 16;
+template <class Operation>
+RasterOperationList CopiesOf(const RasterOperationList& ops) {
+  RasterOperationList copies;
+  copies.reserve(ops.size());
+  for (const auto& op : ops) copies.push_back(std::make_shared<Operation>(static_cast<const Operation&>(*op)));
+  return copies;
+}
 
-// Which of the strokes RenderImpastoStrokes draws on a target over rect
-// leave paint that is read: over the marked cells, or under the start of a
-// later such stroke, whose pickup reads it. Walked from the last stroke back,
-// each one found marks its pickup; the cells end up holding every pixel a
-// read pixel depends on, and the strokes left out change none of them.
-std::vector<unsigned char> MarkReadStrokes(const std::vector<CurveStroke>& strokes, const Rect& rect,
-                                           const WorkToImageTransform& transform, float brushSize,
-                                           DabCells& cells) {
-  const Rect culling = rect.Inflated(MarginPixels(2.0 * double(brushSize)));
-  std::vector<unsigned char> read(strokes.size(), 0);
-  for (size_t n = strokes.size(); n-- > 0;) {
-    const CurveStroke& stroke = strokes[n];
+// The operations of a layer's three passes over one pair of targets.
+template <typename T>
+struct PassOperations {
+  RasterOperationList fills, traced, edges;
+
+  // Copies sharing the textures: the operations keep each stroke's colours,
+  // so every band of work draws with its own.
+  PassOperations(const PassOperations& o)
+      : fills(CopiesOf<PaintOperation<T>>(o.fills)),
+        traced(CopiesOf<ImpastoOperation<T>>(o.traced)),
+        edges(CopiesOf<ImpastoOperation<T>>(o.edges)) {}
+
+  PassOperations(Image<T>& paint, Image<unsigned short>& height, const LayerValues& v, int seed,
+                 const BrushTexture& group, const Rect& image) {
+    const int count = ImpastoStrokeRenderer<T, unsigned char>::kOperationsPerPass;
+    const float width = TextureSizeWithinImage(v.width, image);
+    const double c = double(v.coverage);
+    const double contrast = 0.5 + 0.5 * double(v.variation);
+    RequirePassMemory(v.width);
+    BuildImpastoPaintOperations<T>(paint, height, fills, count, width, 0.25, 0.25 + 0.25 * c, 1.0, seed,
+                                   group.GetSlot(0));
+    BuildImpastoOperations<T>(paint, height, traced, count, width, 0.25, 0.25 + 0.5 * c, 0.5 + 0.5 * c, contrast,
+                              seed, group.GetSlot(1));
+    BuildImpastoOperations<T>(paint, height, edges, count, width, 0.25, 0.25 + 0.5 * c, 0.5 + 0.4 * c, contrast, seed,
+                              group.GetSlot(2));
+  }
+};
+
+const PixelFormat kHeightFormat(kColorModelGray, 1, true, 0, 1);
+
+bool SameFormat(const PixelFormat& a, const PixelFormat& b) {
+  return a.colorModel == b.colorModel && a.colorChannels == b.colorChannels && a.hasAlpha == b.hasAlpha &&
+         a.straightAlpha == b.straightAlpha && a.alphaLast == b.alphaLast && a.totalChannels == b.totalChannels;
+}
+
+// Item numbers, ascending, under every square of a grid over an area that
+// their box meets.
+class BoxBuckets {
+ public:
+  BoxBuckets(const Rect& area, int side)
+      : area_(area.IsEmpty() ? Rect() : area),
+        side_(side),
+        columns_(area_.IsEmpty() ? 0 : (area_.Width() + side - 1) / side),
+        rows_(area_.IsEmpty() ? 0 : (area_.Height() + side - 1) / side),
+        lists_(size_t(columns_) * size_t(rows_)) {}
+
+  void Add(uint32_t item, const Rect& box) {
+    const Rect meet = box.Intersected(area_);
+    if (meet.IsEmpty()) return;
+    for (int row = (meet.top - area_.top) / side_; row <= (meet.bottom - 1 - area_.top) / side_; ++row)
+      for (int column = (meet.left - area_.left) / side_; column <= (meet.right - 1 - area_.left) / side_; ++column)
+        lists_[size_t(row) * size_t(columns_) + size_t(column)].push_back(item);
+  }
+
+  const std::vector<uint32_t>& At(const Point& p) const {
+    static const std::vector<uint32_t> kNone;
+    if (!area_.Contains(p)) return kNone;
+    return lists_[size_t((p.y - area_.top) / side_) * size_t(columns_) + size_t((p.x - area_.left) / side_)];
+  }
+
+ private:
+  Rect area_;
+  int side_, columns_, rows_;
+  std::vector<std::vector<uint32_t>> lists_;
+};
+
+constexpr int kBucketSide = 64;
+
+// What RenderImpastoStrokes would pick up for every stroke of one layer if
+// the layers were padded as a render over the whole image pads them: two
+// stroke reaches around the image, cut to what the strokes reach. Each
+// start is worked out on a pixel of its own: the fills that reach it, then
+// the strokes before it whose box holds it, with their own pickups. A
+// stroke's pickup needs only those of the strokes under its start, so the
+// strokes are taken a level at a time, one past the highest under them, and
+// a level's strokes side by side.
+template <typename T>
+ImpastoPickups<T> LayerPickups(const std::vector<BrushDab>& fills, const std::vector<CurveStroke>& traced,
+                               const std::vector<CurveStroke>& edges, const LayerValues& v, float brushSize, int seed,
+                               const BrushTexture& group, const WorkToImageTransformF& dabTransform,
+                               const WorkToImageTransform& curveTransform, const Rect& image, const PixelFormat& format,
+                               bool onPool, AbortTester* abort) {
+  const size_t tracedCount = traced.size();
+  const size_t total = tracedCount + edges.size();
+  if (total > size_t(UINT32_MAX)) throw RenderException("too many impasto strokes");
+  ImpastoPickups<T> out;
+  out.colors.assign(total, Pixel<T>(format));
+  out.drawn.assign(total, 0);
+  if (total == 0) return out;
+  auto strokeAt = [&](size_t k) -> const CurveStroke& { return k < tracedCount ? traced[k] : edges[k - tracedCount]; };
+
+  const int reach = std::max(CurveReach(traced, curveTransform), CurveReach(edges, curveTransform));
+  const Rect reachable = WithinImageReach(image.Inflated(std::min(2 * reach, kMaximumMarginPixels)), image, image);
+  const Rect everywhere = WithinStrokeExtent(reachable, image, fills, traced, edges, dabTransform, curveTransform);
+  const Rect culling = everywhere.Inflated(MarginPixels(2.0 * double(brushSize)));
+
+  std::vector<Point> starts(total);
+  std::vector<Rect> boxes(total);
+  BoxBuckets strokeBuckets(everywhere, kBucketSide);
+  for (size_t k = 0; k < total; ++k) {
+    const CurveStroke& stroke = strokeAt(k);
     if (stroke.points.empty()) continue;
-    const PointD start = transform.Map(stroke.points.front());
+    const PointD start = curveTransform.Map(stroke.points.front());
     if (!(start.x >= double(culling.left) && start.x < double(culling.right) && start.y >= double(culling.top) &&
           start.y < double(culling.bottom)))
       continue;
-    StrokeExtent extent;
-    extent.AddCurve(stroke, transform);
-    if (!extent.Unbounded() && !cells.AnyMarked(extent.Bounds())) continue;
-    read[n] = 1;
-    cells.Mark(rect.ClampPoint(Point{int32_t(std::floor(start.x + 0.5)), int32_t(std::floor(start.y + 0.5))}));
+    out.drawn[k] = 1;
+    starts[k] = everywhere.ClampPoint(Point{int32_t(std::floor(start.x + 0.5)), int32_t(std::floor(start.y + 0.5))});
+    boxes[k] = CurveBox(stroke, curveTransform, everywhere);
+    strokeBuckets.Add(uint32_t(k), boxes[k]);
   }
-  return read;
+  if (abort) abort->ThrowIfAborted();
+
+  std::vector<std::vector<uint32_t>> under(total);
+  std::vector<int> level(total, 0);
+  int levels = 0;
+  for (size_t k = 0; k < total; ++k) {
+    if (!out.drawn[k]) continue;
+    for (const uint32_t m : strokeBuckets.At(starts[k])) {
+      if (m >= k) break;
+      if (!boxes[m].Contains(starts[k])) continue;
+      under[k].push_back(m);
+      level[k] = std::max(level[k], level[m] + 1);
+    }
+    levels = std::max(levels, level[k] + 1);
+  }
+  std::vector<std::vector<uint32_t>> byLevel(static_cast<size_t>(levels));
+  for (size_t k = 0; k < total; ++k)
+    if (out.drawn[k]) byLevel[size_t(level[k])].push_back(uint32_t(k));
+
+  const Rect dabBounds = everywhere.Inflated(DabReach(fills, dabTransform));
+  std::vector<Rect> dabBoxes(fills.size());
+  BoxBuckets fillBuckets(everywhere, kBucketSide);
+  for (size_t n = 0; n < fills.size(); ++n) {
+    dabBoxes[n] = BrushDabBox(fills[n], dabTransform);
+    fillBuckets.Add(uint32_t(n), dabBoxes[n]);
+  }
+
+  // Held for the whole of it: the shared textures live as long as someone
+  // holds them.
+  Image<T> scratch(format, Rect(0, 0, 1, 1));
+  Image<unsigned short> scratchHeight(kHeightFormat, Rect(0, 0, 1, 1));
+  const PassOperations<T> prototype(scratch, scratchHeight, v, seed, group, image);
+  // The fills under every start first, all side by side; then the strokes
+  // over them, a level at a time.
+  const size_t pixelChannels = size_t(std::min(format.totalChannels, 6));
+  const size_t heightChannels = size_t(kHeightFormat.totalChannels);
+  std::vector<T> filled(total * pixelChannels, T(0));
+  std::vector<unsigned short> filledHeight(total * heightChannels, 0);
+  std::vector<uint32_t> drawnList;
+  for (size_t k = 0; k < total; ++k)
+    if (out.drawn[k]) drawnList.push_back(uint32_t(k));
+  auto fill = [&](int begin, int end) {
+    PassOperations<T> ops(prototype);
+    std::vector<uint32_t> reaching;
+    for (int i = begin; i < end; ++i) {
+      const uint32_t k = drawnList[size_t(i)];
+      const Point p = starts[k];
+      reaching.clear();
+      for (const uint32_t n : fillBuckets.At(p))
+        if (dabBoxes[n].Contains(p)) reaching.push_back(n);
+      if (reaching.empty()) continue;
+      const Rect pixel(p.x, p.y, p.x + 1, p.y + 1);
+      Image<T> paint(format, pixel);
+      FillImage(paint, Pixel<T>(format));
+      Image<unsigned short> height(kHeightFormat, pixel);
+      FillImage(height, Pixel<unsigned short>(kHeightFormat));
+      RenderListedBrushDabs<T>(fills, reaching, paint, height, dabBounds, ops.fills, dabTransform);
+      std::copy_n(paint.PixelAddress(p.x, p.y), pixelChannels, filled.begin() + ptrdiff_t(k * pixelChannels));
+      std::copy_n(height.PixelAddress(p.x, p.y), heightChannels,
+                  filledHeight.begin() + ptrdiff_t(k * heightChannels));
+    }
+  };
+  if (onPool)
+    ForEachIndexBand(int(drawnList.size()), fill, 16);
+  else
+    fill(0, int(drawnList.size()));
+
+  for (const std::vector<uint32_t>& strokes : byLevel) {
+    if (abort) abort->ThrowIfAborted();
+    auto work = [&](int begin, int end) {
+      PassOperations<T> ops(prototype);
+      const std::vector<ColorOperation<T>*> tracedOps = ColorOperationsOf<T>(ops.traced);
+      const std::vector<ColorOperation<T>*> edgeOps = ColorOperationsOf<T>(ops.edges);
+      for (int i = begin; i < end; ++i) {
+        const uint32_t k = strokes[size_t(i)];
+        const Point p = starts[k];
+        const Rect pixel(p.x, p.y, p.x + 1, p.y + 1);
+        Image<T> paint(format, pixel);
+        FillImage(paint, Pixel<T>(format));
+        std::copy_n(filled.begin() + ptrdiff_t(k * pixelChannels), pixelChannels, paint.PixelAddress(p.x, p.y));
+        Image<unsigned short> height(kHeightFormat, pixel);
+        std::copy_n(filledHeight.begin() + ptrdiff_t(k * heightChannels), heightChannels,
+                    height.PixelAddress(p.x, p.y));
+        StrokeRasterizer rasterizer(pixel);
+        for (const uint32_t m : under[k]) {
+          const bool edge = m >= tracedCount;
+          const size_t index = edge ? m - tracedCount : m;
+          const std::vector<ColorOperation<T>*>& list = edge ? edgeOps : tracedOps;
+          auto& op = static_cast<ImpastoOperation<T>&>(*list[index % list.size()]);
+          op.colorTarget = &paint;
+          op.heightTarget = &height;
+          op.SetColor(StrokeColorFor<T>(strokeAt(m).color));
+          op.SetPickupColor(out.colors[m]);
+          RasterizeBezierStroke<T>(rasterizer, strokeAt(m), op, true, curveTransform);
+        }
+        Pixel<T> picked(format);
+        std::copy_n(paint.PixelAddress(p.x, p.y), pixelChannels, picked.components);
+        out.colors[k] = picked;
+      }
+    };
+    if (onPool)
+      ForEachIndexBand(int(strokes.size()), work, 4);
+    else
+      work(0, int(strokes.size()));
+  }
+  return out;
 }
 
 template <typename T>
 void PaintLayerStrokes(const LayerTargets<T>& targets, const std::vector<BrushDab>& fills,
                        const std::vector<CurveStroke>& traced, const std::vector<CurveStroke>& edges,
-                       const LayerValues& v, float brushSize, int seed, const BrushTexture& group,
-                       const WorkToImageTransformF& dabTransform, const WorkToImageTransform& curveTransform,
-                       AbortTester* abort, ProgressUpdateSink* fillProgress, ProgressUpdateSink* tracedProgress,
-                       ProgressUpdateSink* edgeProgress) {
-  // A stroke picks up the paint under its start, which earlier strokes laid
-  // down, which picked up paint further out again. Painting two stroke
-  // reaches beyond the layer lets that chain play out as it does wherever the
-  // tile is cut; the pickup's share shrinks at every link, so what lies
-  // further out no longer changes a level of the tile.
-  const int reach = std::max(CurveReach(traced, curveTransform), CurveReach(edges, curveTransform));
-  const Rect& layer = targets.work;
-  const Rect reachable = WithinImageReach(layer.Inflated(std::min(2 * reach, kMaximumMarginPixels)), layer, targets.image);
-  const Rect padded = WithinStrokeExtent(reachable, layer, fills, traced, edges, dabTransform, curveTransform);
-  RequireWorkingMemory(padded, int64_t(targets.paint.format.totalChannels) * int64_t(sizeof(T)) + 4);
-  // Of the padding only the cells whose paint is read are painted: the
-  // layers, and the starts of strokes whose paint is read, found from the
-  // last stroke back. The edges come last, so they are walked first.
-  DabCells needed(padded, kPickupCellSide);
-  needed.Mark(targets.paint.GetRect());
-  needed.Mark(targets.height.GetRect());
-  const std::vector<unsigned char> drawnEdges = MarkReadStrokes(edges, padded, curveTransform, brushSize, needed);
-  const std::vector<unsigned char> drawnTraced = MarkReadStrokes(traced, padded, curveTransform, brushSize, needed);
-  Image<T> paint(targets.paint.format, padded);
-  FillImage(paint, Pixel<T>(paint.format));
-  Image<unsigned short> height(targets.height.format, padded);
-  FillImage(height, Pixel<unsigned short>(height.format));
-
-  const int count = ImpastoStrokeRenderer<T, unsigned char>::kOperationsPerPass;
-  const float width = TextureSizeWithinImage(v.width, targets.image);
-  const double c = double(v.coverage);
-  const double contrast = 0.5 + 0.5 * double(v.variation);
-  RequirePassMemory(v.width);
-  RasterOperationList ops;
-  BuildImpastoPaintOperations<T>(paint, height, ops, count, width, 0.25, 0.25 + 0.25 * c, 1.0, seed,
-                                 group.GetSlot(0));
-  // The fills go into the read cells alone.
-  RenderBrushDabsInCells<T>(fills, paint, height, padded.Inflated(DabReach(fills, dabTransform)), ops, dabTransform,
-                            abort, fillProgress, needed);
-  BuildImpastoOperations<T>(paint, height, ops, count, width, 0.25, 0.25 + 0.5 * c, 0.5 + 0.5 * c, contrast, seed,
-                            group.GetSlot(1));
-  RenderImpastoStrokes<T>(traced, paint, ops, curveTransform, brushSize, abort, tracedProgress, &drawnTraced);
-  BuildImpastoOperations<T>(paint, height, ops, count, width, 0.25, 0.25 + 0.5 * c, 0.5 + 0.4 * c, contrast, seed,
-                            group.GetSlot(2));
-  RenderImpastoStrokes<T>(edges, paint, ops, curveTransform, brushSize, abort, edgeProgress, &drawnEdges);
-  targets.paint.CopyFrom(paint, targets.paint.GetRect());
-  targets.height.CopyFrom(height, targets.height.GetRect());
+                       const ImpastoPickups<T>& pickups, const LayerValues& v, float brushSize, int seed,
+                       const BrushTexture& group, const WorkToImageTransformF& dabTransform,
+                       const WorkToImageTransform& curveTransform, AbortTester* abort, ProgressUpdateSink* fillProgress,
+                       ProgressUpdateSink* tracedProgress, ProgressUpdateSink* edgeProgress) {
+  // The strokes pick up what they would over the whole image, so the layers
+  // need no padding: the fills that reach them, then the strokes that do.
+  PassOperations<T> ops(targets.paint, targets.height, v, seed, group, targets.image);
+  const Rect layers = targets.paint.GetRect().United(targets.height.GetRect());
+  RenderBrushDabs<T>(fills, targets.paint, targets.height, layers.Inflated(DabReach(fills, dabTransform)), ops.fills,
+                     dabTransform, abort, fillProgress);
+  RenderImpastoStrokes<T>(traced, targets.paint, ops.traced, curveTransform, brushSize, abort, tracedProgress,
+                          &pickups, 0);
+  RenderImpastoStrokes<T>(edges, targets.paint, ops.edges, curveTransform, brushSize, abort, edgeProgress, &pickups,
+                          traced.size());
 }
 
 }  // namespace
@@ -303,9 +482,10 @@ void BuildImpastoOperations(Image<T>& colorTarget, Image<unsigned short>& height
 template <typename T>
 void RenderImpastoStrokes(const std::vector<CurveStroke>& strokes, Image<T>& target, const RasterOperationList& ops,
                           const WorkToImageTransform& transform, float brushSize, AbortTester* abort,
-                          ProgressUpdateSink* progress, const std::vector<unsigned char>* drawn) {
+                          ProgressUpdateSink* progress, const ImpastoPickups<T>* pickups, size_t first) {
   if (strokes.empty() || ops.empty()) return;
-  if (drawn && drawn->size() != strokes.size()) throw RenderException("impasto strokes and their marks differ");
+  if (pickups && (pickups->colors.size() < first + strokes.size() || pickups->drawn.size() < first + strokes.size()))
+    throw RenderException("impasto strokes and their pickups differ");
   std::vector<ImpastoOperation<T>*> impasto;
   impasto.reserve(ops.size());
   for (const auto& op : ops) {
@@ -321,6 +501,18 @@ void RenderImpastoStrokes(const std::vector<CurveStroke>& strokes, Image<T>& tar
   for (size_t n = 0; n < count; ++n) {
     const CurveStroke& stroke = strokes[n];
     if (stroke.points.empty()) continue;
+    if (pickups) {
+      if (n % kProgressEvery == 0) {
+        if (progress) progress->SetProgress(double(n) / double(count));
+        if (abort) abort->ThrowIfAborted();
+      }
+      if (!pickups->drawn[first + n] || !StrokeMeets(stroke, transform, rect)) continue;
+      ImpastoOperation<T>& op = *impasto[n % impasto.size()];
+      op.SetColor(StrokeColorFor<T>(stroke.color));
+      op.SetPickupColor(pickups->colors[first + n]);
+      RasterizeBezierStroke<T>(rasterizer, stroke, op, true, transform);
+      continue;
+    }
     const PointD start = transform.Map(stroke.points.front());
     if (!(start.x >= double(culling.left) && start.x < double(culling.right) && start.y >= double(culling.top) &&
           start.y < double(culling.bottom)))
@@ -329,7 +521,6 @@ void RenderImpastoStrokes(const std::vector<CurveStroke>& strokes, Image<T>& tar
       if (progress) progress->SetProgress(double(n) / double(count));
       if (abort) abort->ThrowIfAborted();
     }
-    if (drawn && !(*drawn)[n]) continue;
     const Point pickup = rect.ClampPoint(Point{int32_t(std::floor(start.x + 0.5)), int32_t(std::floor(start.y + 0.5))});
     Pixel<T> under(target.format);
     const T* p = target.PixelAddress(pickup.x, pickup.y);
@@ -346,16 +537,7 @@ template <typename T, typename U>
 void ImpastoStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const StrokeSettings& settings,
                                          Image<T>& paintLayer, const Image<T>& source, const Image<T>& tile,
                                          const ImpastoPipelineData<T>& data, Image<unsigned short>& heightLayer,
-                                         const SingleChannelImage<T>& canvasTile, ProgressUpdateSink& progress) const {
-  Render(context, settings, paintLayer, source, tile, data, heightLayer, canvasTile, progress, paintLayer.GetRect());
-}
-
-template <typename T, typename U>
-void ImpastoStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const StrokeSettings& settings,
-                                         Image<T>& paintLayer, const Image<T>& source, const Image<T>& tile,
-                                         const ImpastoPipelineData<T>& data, Image<unsigned short>& heightLayer,
-                                         const SingleChannelImage<T>&, ProgressUpdateSink& progress,
-                                         const Rect& workRect) const {
+                                         const SingleChannelImage<T>&, ProgressUpdateSink& progress) const {
   const MaskLayerSet areas = data.maskLayers;
   const Rect layerRect = paintLayer.GetRect();
   if (layerRect.Width() <= 2 || layerRect.Height() <= 2) return;
@@ -381,8 +563,13 @@ void ImpastoStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const 
   const WorkToImageTransformF dabTransform = settings.WorkToImageTransformF(context.scale);
   const WorkToImageTransform curveTransform = settings.WorkToImageTransform(context.scale);
 
-  const LayerTargets<T> background{paintLayer, heightLayer, context.renderRect, workRect.United(layerRect)};
-  PaintLayerStrokes(background, fillStrokes, impastoStrokes, edgeStrokes, LayerValues{2.0f * b, c, v}, b, seed,
+  std::shared_ptr<const PickupSet> picked = std::atomic_load(&pickups_);
+  if (!picked || !(picked->scale == context.scale && picked->image == context.renderRect &&
+                   SameFormat(picked->format, paintLayer.format) && picked->brushSize == b && picked->seed == seed))
+    picked = WorkOutPickups(context, settings, data, paintLayer.format, false);
+  const LayerTargets<T> background{paintLayer, heightLayer, context.renderRect};
+  PaintLayerStrokes(background, fillStrokes, impastoStrokes, edgeStrokes, picked->background,
+                    LayerValues{2.0f * b, c, v}, b, seed,
                     *brushTextures->GetBrush(GetIntParameter(params, PTbp)), dabTransform, curveTransform, &abort,
                     &fillRange, &tracedRange, &edgeRange);
   // Blurred once the background strokes are down, so it never lives beside
@@ -414,9 +601,10 @@ void ImpastoStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const 
     const LayerValues areaValues{2.0f * std::max(settings.minBrushSize, (1.0f + values.GetRelativeAmount(BEsi)) * b),
                                  AdjustFractionByRelative(c, values.GetRelativeAmount(BEco)),
                                  AdjustFractionByRelative(v, values.GetRelativeAmount(BEcv))};
-    const LayerTargets<T> targets{areaPaint, areaHeight, context.renderRect, workRect.United(layerRect)};
+    const LayerTargets<T> targets{areaPaint, areaHeight, context.renderRect};
+    if (size_t(i) >= picked->areas.size()) throw RenderException("impasto area without pickups");
     PaintLayerStrokes(targets, ListAt(layerFillStrokes, i), ListAt(layerImpastoStrokes, i), ListAt(layerEdgeStrokes, i),
-                      areaValues, b, seed, *brushTextures->GetBrush(VariantToInt(values.GetValue(BEbs))), dabTransform,
+                      picked->areas[size_t(i)], areaValues, b, seed, *brushTextures->GetBrush(VariantToInt(values.GetValue(BEbs))), dabTransform,
                       curveTransform, &abort, &areaFill, &areaTraced, &areaEdge);
     const float pi = AdjustFractionByRelative(p, values.GetRelativeAmount(BEpr));
     BlendTowardSource<T>(areaPaint, blurred, tileRect, float(0.35 * double(pi) * double(pi)), &abort, &areaBlend,
@@ -430,6 +618,54 @@ void ImpastoStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const 
   UnpremultiplyImage(paintLayer);
 }
 
+template <typename T, typename U>
+std::shared_ptr<typename ImpastoStrokeRenderer<T, U>::PickupSet> ImpastoStrokeRenderer<T, U>::WorkOutPickups(
+    const RenderContext<T>& context, const StrokeSettings& settings, const ImpastoPipelineData<T>& data,
+    const PixelFormat& format, bool onPool) const {
+  if (!brushTextures) throw RenderException("impasto renderer without brushes");
+  auto set = std::make_shared<PickupSet>();
+  set->scale = context.scale;
+  set->image = context.renderRect;
+  set->format = format;
+  const ParameterMap& params = settings.parameters;
+  const float b = settings.brushSize;
+  set->brushSize = b;
+  set->seed = settings.seed;
+  const float c = float(PercentParameter(params, PTco)) * 0.01f;
+  const float v = float(PercentParameter(params, COcv)) * 0.01f;
+  const WorkToImageTransformF dabTransform = settings.WorkToImageTransformF(context.scale);
+  const WorkToImageTransform curveTransform = settings.WorkToImageTransform(context.scale);
+  AbortTester* abort = context.abortTester;
+  set->background = LayerPickups<T>(fillStrokes, impastoStrokes, edgeStrokes, LayerValues{2.0f * b, c, v}, b,
+                                    settings.seed, *brushTextures->GetBrush(GetIntParameter(params, PTbp)),
+                                    dabTransform, curveTransform, context.renderRect, format, onPool, abort);
+  const MaskLayerSet areas = data.maskLayers;
+  const int n = std::clamp(areas.layerCount, 0, MaskLayerSet::kSlotCount);
+  set->areas.resize(size_t(n));
+  for (int i = 0; i < n; ++i) {
+    if (!areas.IsLayerActive(i)) continue;
+    const LayerParameters values = areas.GetLayerParameters(i);
+    const LayerValues areaValues{2.0f * std::max(settings.minBrushSize, (1.0f + values.GetRelativeAmount(BEsi)) * b),
+                                 AdjustFractionByRelative(c, values.GetRelativeAmount(BEco)),
+                                 AdjustFractionByRelative(v, values.GetRelativeAmount(BEcv))};
+    set->areas[size_t(i)] = LayerPickups<T>(ListAt(layerFillStrokes, i), ListAt(layerImpastoStrokes, i),
+                                            ListAt(layerEdgeStrokes, i), areaValues, b, settings.seed,
+                                            *brushTextures->GetBrush(VariantToInt(values.GetValue(BEbs))),
+                                            dabTransform, curveTransform, context.renderRect, format, onPool, abort);
+  }
+  return set;
+}
+
+template <typename T, typename U>
+void ImpastoStrokeRenderer<T, U>::PreparePickups(const RenderContext<T>& context, const StrokeSettings& settings,
+                                                 const ImpastoPipelineData<T>& data) {
+  if (!context.outputImage) return;
+  const PixelFormat& f = context.outputImage->format;
+  std::atomic_store(&pickups_, std::shared_ptr<const PickupSet>(WorkOutPickups(
+                                  context, settings, data,
+                                  PixelFormat(f.colorModel, f.colorChannels, true, 0, f.alphaLast), true)));
+}
+
 #define DAUBERY_INSTANTIATE(T)                                                                                         \
   template void BuildImpastoPaintOperations<T>(Image<T>&, Image<unsigned short>&, RasterOperationList&, int, float,    \
                                                double, double, double, int, const BrushImageList&);                    \
@@ -437,7 +673,7 @@ void ImpastoStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const 
                                           double, double, double, int, const BrushImageList&);                         \
   template void RenderImpastoStrokes<T>(const std::vector<CurveStroke>&, Image<T>&, const RasterOperationList&,        \
                                         const WorkToImageTransform&, float, AbortTester*, ProgressUpdateSink*,         \
-                                        const std::vector<unsigned char>*);
+                                        const ImpastoPickups<T>*, size_t);
 DAUBERY_INSTANTIATE(unsigned char)
 DAUBERY_INSTANTIATE(unsigned short)
 #undef DAUBERY_INSTANTIATE

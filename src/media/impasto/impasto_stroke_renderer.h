@@ -6,10 +6,12 @@
 // operation, then the traced strokes and the edge strokes with the impasto
 // operation, which mixes in the paint under each stroke's start; then a pull
 // toward the blurred photograph, and the same for each painted mask area, cut
-// by its mask and laid over. Strokes are drawn in list order, so a stroke
-// picks up what earlier strokes of its tile laid down. Filled by the set-up
-// task and only read afterwards: many tile tasks call Render at once, each
-// with layers of its own. T is the tile's channel type; brushes are 8-bit.
+// by its mask and laid over. Strokes are drawn in list order, and a stroke
+// picks up what the fills and earlier strokes laid down under its start
+// over the whole picture, worked out once per render (PreparePickups), so a
+// tile paints only what reaches it. Filled by the set-up task and only read
+// afterwards: many tile tasks call Render at once, each with layers of its
+// own. T is the tile's channel type; brushes are 8-bit.
 #pragma once
 
 #include <memory>
@@ -26,10 +28,27 @@
 #include "paint/toolkit/work_to_image_transform.h"
 #include "render/pipeline/render_context.h"
 
+// What every stroke of one layer's lists (the traced strokes, then the
+// edge strokes) picks up, and whether it is drawn at all: the paint under
+// its start once the fills and every stroke before it are down, as over the
+// whole picture. A tile paints its strokes with these, wherever it is cut.
+template <typename T>
+struct ImpastoPickups {
+  std::vector<Pixel<T>> colors;
+  std::vector<unsigned char> drawn;
+};
+
 template <typename T, typename U>
 class ImpastoStrokeRenderer : public BrushStrokePlan {
  public:
   static constexpr int kOperationsPerPass = 20;
+
+  // Works out the pickups of every layer for the render of context (its
+  // scale, image and output format) on the pool; the set-up task calls it
+  // once the strokes are down, before any tile. Tiles of another render work
+  // out their own.
+  void PreparePickups(const RenderContext<T>& context, const StrokeSettings& settings,
+                      const ImpastoPipelineData<T>& data);
 
   // Paints the strokes over paintLayer (premultiplied, all 0 on entry, over
   // the tile grown by the stroke margin) and their height into heightLayer
@@ -41,17 +60,25 @@ class ImpastoStrokeRenderer : public BrushStrokePlan {
               const Image<T>& source, const Image<T>& tile, const ImpastoPipelineData<T>& data,
               Image<unsigned short>& heightLayer, const SingleChannelImage<T>& canvasTile,
               ProgressUpdateSink& progress) const;
-  // The same with layers over only part of workRect, the tile grown by the
-  // stroke margin: strokes are painted as far around it as around layers
-  // over all of it, so the layers' pixels come out the same.
-  void Render(const RenderContext<T>& context, const StrokeSettings& settings, Image<T>& paintLayer,
-              const Image<T>& source, const Image<T>& tile, const ImpastoPipelineData<T>& data,
-              Image<unsigned short>& heightLayer, const SingleChannelImage<T>& canvasTile,
-              ProgressUpdateSink& progress, const Rect& workRect) const;
 
   // The traced strokes, background and one list per mask area.
   std::vector<CurveStroke> impastoStrokes;
   std::vector<std::vector<CurveStroke>> layerImpastoStrokes;
+
+ private:
+  struct PickupSet {
+    double scale = 0.0;
+    Rect image;
+    PixelFormat format;
+    float brushSize = 0.0f;
+    int seed = 0;
+    ImpastoPickups<T> background;
+    std::vector<ImpastoPickups<T>> areas;  // empty for an inactive area
+  };
+  std::shared_ptr<PickupSet> WorkOutPickups(const RenderContext<T>& context, const StrokeSettings& settings,
+                                            const ImpastoPipelineData<T>& data, const PixelFormat& format,
+                                            bool onPool) const;
+  std::shared_ptr<const PickupSet> pickups_;
 };
 
 // Replaces out with count Paint operations for fill dabs over the two
@@ -74,16 +101,19 @@ void BuildImpastoOperations(Image<T>& colorTarget, Image<unsigned short>& height
 // Draws the strokes in list order into target, stroke n with ops[n mod
 // size], each picking up the target's colour under its mapped start. A
 // stroke whose start maps outside the target grown by 2 x brushSize (image
-// pixels) is not drawn, nor is stroke n when drawn is given and drawn[n] is
-// 0. ops must be ImpastoOperations over target (RenderException otherwise).
+// pixels) is not drawn. Given pickups (entry first + n for stroke n), every
+// stroke they mark drawn whose box meets the target is drawn, with its
+// pickup instead of the target's colour. ops must be ImpastoOperations over
+// target (RenderException otherwise).
 template <typename T>
 void RenderImpastoStrokes(const std::vector<CurveStroke>& strokes, Image<T>& target, const RasterOperationList& ops,
                           const WorkToImageTransform& transform, float brushSize, AbortTester* abort,
-                          ProgressUpdateSink* progress, const std::vector<unsigned char>* drawn = nullptr);
+                          ProgressUpdateSink* progress, const ImpastoPickups<T>* pickups = nullptr,
+                          size_t first = 0);
 
 // The box around every pixel the dabs and curves can paint and every start
-// they pick up from, in image pixels, with a few to spare. A tile's padded
-// layers need no more: what lies outside is never painted nor read. Empty
+// they pick up from, in image pixels, with a few to spare. The pickups need
+// no more: what lies outside is never painted nor read. Empty
 // when there is nothing to bound or a coordinate is not finite or too far
 // off.
 Rect ImpastoStrokeExtent(const std::vector<BrushDab>& fills, const std::vector<CurveStroke>& traced,

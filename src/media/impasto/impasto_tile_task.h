@@ -18,7 +18,7 @@ struct ImpastoTileMedium : ImpastoTraits {
   template <typename T>
   static void Render(MediumTileCall<T, Data<T>>& call) {
     call.renderer->Render(call.context, call.settings, *call.paintLayer, call.source, call.tile, call.data,
-                          *call.heightLayer, call.canvasTile, call.progress, call.workRect);
+                          *call.heightLayer, call.canvasTile, call.progress);
   }
 };
 

@@ -17,7 +17,41 @@ int32_t RoundCoordinate(float v) {
   return int32_t(r);
 }
 
+// The four corners of a dab's quad with its centre c, vector (dx, dy) and
+// half width h, reaching `reach` ahead, rounded as the converter takes them.
+void DabCorners(const PointF& c, float dx, float dy, float h, float reach, Point* corners) {
+  const float unitLength = float(std::sqrt(double(dx) * dx + double(dy) * dy));
+  const PointF u = unitLength >= 1e-10f ? PointF{dx / unitLength, dy / unitLength} : PointF{1.0f, 0.0f};
+  const PointF p{-u.y, u.x};
+  auto corner = [&](float along, float side) {
+    return Point{RoundCoordinate(c.x + along * u.x + side * p.x), RoundCoordinate(c.y + along * u.y + side * p.y)};
+  };
+  corners[0] = corner(-h, h);
+  corners[1] = corner(-h, -h);
+  corners[2] = corner(reach, h);
+  corners[3] = corner(reach, -h);
+}
+
 }  // namespace
+
+Rect BrushDabBox(const BrushDab& dab, const WorkToImageTransformF& t) {
+  const float s = (t.scaleX + t.scaleY) * 0.5f;
+  const float h = 0.5f * std::max(2.0f, s * dab.width);
+  const float dx = dab.dx * t.scaleX, dy = dab.dy * t.scaleY;
+  Point corners[4];
+  DabCorners(t.Map(PointF{dab.x, dab.y}), dx, dy, h, std::max(h, std::sqrt(dx * dx + dy * dy)), corners);
+  bool any = false;
+  int32_t left = 0, right = 0, top = 0, bottom = 0;
+  for (const Point& q : corners) {
+    if (!scan_detail::VertexInRange(q)) continue;
+    left = any ? std::min(left, q.x) : q.x;
+    right = any ? std::max(right, q.x) : q.x;
+    top = any ? std::min(top, q.y) : q.y;
+    bottom = any ? std::max(bottom, q.y) : q.y;
+    any = true;
+  }
+  return any ? Rect(left, top, right, bottom).Inflated(1) : Rect();
+}
 
 template <typename T>
 BrushDabRasterizer<T>::BrushDabRasterizer(Image<T>& colorTile, Image<unsigned short>& reliefLayer)
@@ -117,17 +151,6 @@ void DabCells::Mark(const Rect& r) {
     for (int column = c0; column <= c1; ++column) marked_[size_t(row) * size_t(columns_) + size_t(column)] = 1;
 }
 
-bool DabCells::AnyMarked(const Rect& r) const {
-  const Rect meet = r.Intersected(area_);
-  if (meet.IsEmpty()) return false;
-  const int c0 = (meet.left - area_.left) / side_, c1 = (meet.right - 1 - area_.left) / side_;
-  const int r0 = (meet.top - area_.top) / side_, r1 = (meet.bottom - 1 - area_.top) / side_;
-  for (int row = r0; row <= r1; ++row)
-    for (int column = c0; column <= c1; ++column)
-      if (IsMarked(column, row)) return true;
-  return false;
-}
-
 Rect DabCells::Cell(int column, int row) const {
   const int left = area_.left + column * side_, top = area_.top + row * side_;
   return Rect(left, top, std::min(area_.right, left + side_), std::min(area_.bottom, top + side_));
@@ -138,7 +161,8 @@ namespace {
 template <typename T>
 void DrawBrushDabs(const std::vector<BrushDab>& dabs, Image<T>& colorTile, Image<unsigned short>& reliefLayer,
                    const Rect& bounds, const RasterOperationList& ops, const WorkToImageTransformF& t,
-                   AbortTester* abort, ProgressUpdateSink* progress, const DabCells* cells) {
+                   AbortTester* abort, ProgressUpdateSink* progress, const DabCells* cells,
+                   const std::vector<uint32_t>* listed = nullptr) {
   if (ops.size() < 2) throw RenderException("brush dabs need at least one pair of operations");
   const std::vector<ColorOperation<T>*> colorOps = ColorOperationsOf<T>(ops);
   for (const ColorOperation<T>* op : colorOps)
@@ -153,7 +177,10 @@ void DrawBrushDabs(const std::vector<BrushDab>& dabs, Image<T>& colorTile, Image
   size_t drawn = 0;
   r.corners.resize(4);
   r.cornerTexture.resize(4);
-  for (size_t n = 0; n < total; ++n) {
+  const size_t steps = listed ? listed->size() : total;
+  for (size_t step = 0; step < steps; ++step) {
+    const size_t n = listed ? size_t((*listed)[step]) : step;
+    if (n >= total) throw RenderException("brush dab index past the list");
     const BrushDab& dab = dabs[n];
     const float w = std::max(2.0f, s * dab.width);
     const float dx = dab.dx * t.scaleX, dy = dab.dy * t.scaleY;
@@ -173,17 +200,8 @@ void DrawBrushDabs(const std::vector<BrushDab>& dabs, Image<T>& colorTile, Image
     ColorOperation<T>& op = *colorOps[2 * (n % pairs) + (elongated ? 1 : 0)];
     op.SetColor(StrokeColorFor<T>(dab.color));
 
-    const float unitLength = float(std::sqrt(double(dx) * dx + double(dy) * dy));
-    const PointF u = unitLength >= 1e-10f ? PointF{dx / unitLength, dy / unitLength} : PointF{1.0f, 0.0f};
-    const PointF p{-u.y, u.x};
     const int32_t tw = op.texture->Width() - 2, th = op.texture->Height() - 2;
-    auto corner = [&](float along, float side) {
-      return Point{RoundCoordinate(c.x + along * u.x + side * p.x), RoundCoordinate(c.y + along * u.y + side * p.y)};
-    };
-    r.corners[0] = corner(-h, h);
-    r.corners[1] = corner(-h, -h);
-    r.corners[2] = corner(reach, h);
-    r.corners[3] = corner(reach, -h);
+    DabCorners(c, dx, dy, h, reach, r.corners.data());
     r.cornerTexture[0] = Point{0, th};
     r.cornerTexture[1] = Point{0, 0};
     r.cornerTexture[2] = Point{tw, th};
@@ -232,6 +250,13 @@ void RenderBrushDabsInCells(const std::vector<BrushDab>& dabs, Image<T>& colorTi
   DrawBrushDabs(dabs, colorTile, reliefLayer, bounds, ops, t, abort, progress, &cells);
 }
 
+template <typename T>
+void RenderListedBrushDabs(const std::vector<BrushDab>& dabs, const std::vector<uint32_t>& listed, Image<T>& colorTile,
+                           Image<unsigned short>& reliefLayer, const Rect& bounds, const RasterOperationList& ops,
+                           const WorkToImageTransformF& t) {
+  DrawBrushDabs(dabs, colorTile, reliefLayer, bounds, ops, t, nullptr, nullptr, nullptr, &listed);
+}
+
 template class BrushDabRasterizer<unsigned char>;
 template class BrushDabRasterizer<unsigned short>;
 template void RenderBrushDabs<unsigned char>(const std::vector<BrushDab>&, Image<unsigned char>&,
@@ -248,3 +273,9 @@ template void RenderBrushDabsInCells<unsigned short>(const std::vector<BrushDab>
                                                      Image<unsigned short>&, const Rect&, const RasterOperationList&,
                                                      const WorkToImageTransformF&, AbortTester*, ProgressUpdateSink*,
                                                      const DabCells&);
+template void RenderListedBrushDabs<unsigned char>(const std::vector<BrushDab>&, const std::vector<uint32_t>&,
+                                                   Image<unsigned char>&, Image<unsigned short>&, const Rect&,
+                                                   const RasterOperationList&, const WorkToImageTransformF&);
+template void RenderListedBrushDabs<unsigned short>(const std::vector<BrushDab>&, const std::vector<uint32_t>&,
+                                                    Image<unsigned short>&, Image<unsigned short>&, const Rect&,
+                                                    const RasterOperationList&, const WorkToImageTransformF&);

@@ -4,6 +4,7 @@
 // numerous primitive of a render); coverage equals the strip converter's.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "image/image.h"
@@ -69,7 +70,6 @@ class DabCells {
   DabCells(const Rect& area, int side);
   void Mark(const Point& p);
   void Mark(const Rect& r);
-  bool AnyMarked(const Rect& r) const;
   // The marked cells that meet r, as disjoint rectangles within the area:
   // one when all of them are marked, else a run of cells at a time.
   template <typename F>
@@ -115,3 +115,15 @@ template <typename T>
 void RenderBrushDabsInCells(const std::vector<BrushDab>& dabs, Image<T>& colorTile, Image<unsigned short>& reliefLayer,
                             const Rect& bounds, const RasterOperationList& ops, const WorkToImageTransformF& t,
                             AbortTester* abort, ProgressUpdateSink* progress, const DabCells& cells);
+
+// The box a dab's pixels lie in, as RenderBrushDabs draws it; empty when no
+// corner is finite and near enough to draw.
+Rect BrushDabBox(const BrushDab& dab, const WorkToImageTransformF& t);
+
+// RenderBrushDabs over the listed dabs alone, in the list's order, each
+// with the operation its index in dabs gives it: on a small target, the
+// dabs that can reach it draw what the whole list would.
+template <typename T>
+void RenderListedBrushDabs(const std::vector<BrushDab>& dabs, const std::vector<uint32_t>& listed, Image<T>& colorTile,
+                           Image<unsigned short>& reliefLayer, const Rect& bounds, const RasterOperationList& ops,
+                           const WorkToImageTransformF& t);

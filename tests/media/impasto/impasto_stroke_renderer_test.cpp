@@ -317,6 +317,40 @@ TYPED_TEST(ImpastoRendererTest, StrokesOnBarePaintShowTheirOwnColour) {
   EXPECT_GT(picked, 20);
 }
 
+// A chain of long strokes across a wide picture, each starting on the one
+// before: what each picks up carries the colours before it on down the
+// chain, into a tile more than two stroke lengths away. The tile paints as
+// a layer over the whole picture does.
+TYPED_TEST(ImpastoRendererTest, APickupChainAcrossThePictureReachesEveryTile) {
+  using T = TypeParam;
+  RendererHarness<T> h;
+  h.document = Rect(0, 0, 220, 48);
+  h.source = std::make_shared<Image<T>>(PixelFormat::RGB(), h.document);
+  h.source->FillRect(Pixel<T>(PixelFormat::RGB()), h.document);
+  h.renderer.fillStrokes.clear();
+  auto chain = [&](unsigned char firstBlue) {
+    h.renderer.impastoStrokes.clear();
+    for (int i = 0; i < 7; ++i) {
+      const double x = 2.0 + 28.0 * i;
+      h.renderer.impastoStrokes.push_back(Curve({{x, 24.0}, {x + 13.0, 24.0}, {x + 26.0, 24.0}, {x + 40.0, 24.0}},
+                                                i < 2 ? 20 : 240, 60, i < 2 ? firstBlue : 40, 8.0));
+    }
+  };
+  chain(250);
+  const Rect tileRect(150, 16, 166, 32);
+  const auto whole = h.Paint(h.document, 0);
+  const auto tile = h.Paint(tileRect, 2);
+  for (int y = tileRect.top; y < tileRect.bottom; ++y)
+    for (int x = tileRect.left; x < tileRect.right; ++x)
+      for (int c = 0; c < kPaintFormat.totalChannels; ++c)
+        ASSERT_EQ(tile.first.PixelAddress(x, y)[c], whole.first.PixelAddress(x, y)[c]) << x << " " << y << " " << c;
+  // In 16-bit the first strokes' blue still shows in the tile.
+  if (sizeof(T) == 2) {
+    chain(40);
+    EXPECT_FALSE(SameLayer(h.Paint(tileRect, 2).first, tile.first));
+  }
+}
+
 TYPED_TEST(ImpastoRendererTest, SmallLayersStayAsTheyWere) {
   RendererHarness<TypeParam> h;
   for (const Rect work : {Rect(10, 10, 12, 30), Rect(10, 10, 30, 12)}) {

@@ -80,6 +80,8 @@ QList<FactoryPreset> FactoryPresets() {
 
           << Look(FiIN, "Ink", "Fine Pen", "A fine nib and close detail.",
                   {{PTbs, 8}, {PTet, 100}, {PTco, 85}, {PTma, 40}, {PTbp, 3}})
+          // The textured nib and a lower coverage leave sparse hatching on
+          // light mid tones instead of solid ink next to bare paper.
           << Look(FiIN, "Ink", "Bold Brush Pen", "Long, broad strokes of a brush pen.",
                   {{PTbs, 30}, {PTma, 70}, {PTco, 70}, {PTet, 100}, {COcb, 20}, {CObb, -15}, {PIsd, 135}, {PTbp, 3}})
           << Look(FiIN, "Ink", "Aged Paper", "Ink on an old, yellowed paper.",
@@ -133,8 +135,10 @@ QList<FactoryPreset> FactoryPresets() {
                   {{STpw, 25}, {STnl, 75}, {STcl, 10}, {CObb, 7}})
           << Look(FiST, "Stylize", "Bold Lines", "Few wide, expressive lines.",
                   {{STpw, 50}, {STnl, 45}, {STpa, 35}, {STss, 70}, {CObb, 12}})
+          // Line art is a fill of the darks plus lines: the fill reaches
+          // mid tones (about L* 51), and thin lines keep light areas light.
           << Look(FiST, "Stylize", "Line Art", "Flexible lines without color.",
-                  {{STsm, STla}, {STpa, 70}, {STtr, 84}, {STnl, 50}, {STpw, 25}});
+                  {{STsm, STla}, {STpa, 70}, {STtr, 94}, {STnl, 50}, {STpw, 5}});
   return presets;
 }
 

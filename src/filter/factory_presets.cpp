@@ -64,7 +64,7 @@ QList<FactoryPreset> FactoryPresets() {
                   {{PTbs, 20}, {PTbp, 1}, {PTet, 0}, {PTth, 55}, {COcv, 35}, {PTma, 40}, {CVpa, 90}, {CVcs, 10},
                    {CObb, -10}, {Brgh, 10}, {CVpt, FourCC("CVpG")}})
           << Look(FiPA, "Pastel", "Broad Chalk", "The side of the stick, in long varied strokes.",
-                  {{PTbs, 40}, {PTet, 0}, {PTth, 30}, {COcv, 55}, {PTma, 65}, {COsb, 0}, {CVpa, 55}, {CVcs, 30},
+                  {{PTbs, 40}, {PTet, 0}, {PTth, 30}, {COcv, 55}, {PTma, 65}, {COsb, 0}, {CVpa, 75}, {CVcs, 30},
                    {Brgh, 10}, {CVpt, FourCC("CVpG")}})
           << Look(FiPA, "Pastel", "Toned Paper", "Pastel on a textured, toned paper.",
                   {{CVct, pastelGround}, {CVpa, 100}, {CVcs, 60}, {PTth, 15}, {PTbs, 28}, {PTbp, 1}, {PTet, 0},
@@ -80,8 +80,10 @@ QList<FactoryPreset> FactoryPresets() {
 
           << Look(FiIN, "Ink", "Fine Pen", "A fine nib and close detail.",
                   {{PTbs, 8}, {PTet, 100}, {PTco, 85}, {PTma, 40}, {PTbp, 3}})
+          // The textured nib and a lower coverage leave sparse hatching on
+          // light mid tones instead of solid ink next to bare paper.
           << Look(FiIN, "Ink", "Bold Brush Pen", "Long, broad strokes of a brush pen.",
-                  {{PTbs, 30}, {PTma, 70}, {PTco, 85}, {PTet, 100}, {COcb, 20}, {CObb, -15}, {PIsd, 135}, {PTbp, 1}})
+                  {{PTbs, 30}, {PTma, 70}, {PTco, 70}, {PTet, 100}, {COcb, 20}, {CObb, -15}, {PIsd, 135}, {PTbp, 3}})
           << Look(FiIN, "Ink", "Aged Paper", "Ink on an old, yellowed paper.",
                   {{CVct, agedPaper}, {CVpa, 50}, {PTbs, 15}, {PTma, 55}, {PTco, 85}, {PTet, 85}, {PTbp, 3},
                    {CVpt, FourCC("CVp4")}})
@@ -133,8 +135,10 @@ QList<FactoryPreset> FactoryPresets() {
                   {{STpw, 25}, {STnl, 75}, {STcl, 10}, {CObb, 7}})
           << Look(FiST, "Stylize", "Bold Lines", "Few wide, expressive lines.",
                   {{STpw, 50}, {STnl, 45}, {STpa, 35}, {STss, 70}, {CObb, 12}})
+          // Line art is a fill of the darks plus lines: the fill reaches
+          // mid tones (about L* 51), and thin lines keep light areas light.
           << Look(FiST, "Stylize", "Line Art", "Flexible lines without color.",
-                  {{STsm, STla}, {STpa, 70}, {STtr, 84}, {STnl, 50}, {STpw, 25}});
+                  {{STsm, STla}, {STpa, 70}, {STtr, 94}, {STnl, 50}, {STpw, 5}});
   return presets;
 }
 

@@ -9,6 +9,7 @@
 // positions are the same as without clipping, so tiles join exactly.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -107,6 +108,15 @@ void ScanConvertPolygon(const Point* vertices, const Point* texture, int count, 
     if (vertices[i].y > vertices[bottom].y) bottom = i;
   }
   if (vertices[top].y >= vertices[bottom].y) return;
+  // Edges stay between their ends' columns, so a polygon beside the clip
+  // paints nothing there: skip walking it.
+  int32_t minX = vertices[0].x, maxX = vertices[0].x;
+  for (int i = 1; i < count; ++i) {
+    minX = std::min(minX, vertices[i].x);
+    maxX = std::max(maxX, vertices[i].x);
+  }
+  if (vertices[bottom].y <= clip.top || vertices[top].y >= clip.bottom || maxX <= clip.left || minX >= clip.right)
+    return;
 
   const int leftDirection = odd ? 1 : -1;
   const int rightDirection = -leftDirection;

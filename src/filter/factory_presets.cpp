@@ -41,21 +41,24 @@ QList<FactoryPreset> FactoryPresets() {
 
   // Per medium: finer and more detailed, coarser and looser, a different paper.
   presets << Look(FiOP, "Oil Paint", "Fine Detail", "Small, short strokes that keep the detail.",
-                  {{PTbs, 16}, {PTet, 0}, {PTth, 100}, {PTma, 70}, {COcv, 35}, {CVpa, 45}, {CVcs, 20}, {COsb, -5}})
+                  {{PTbs, 16}, {PTet, 0}, {PTth, 100}, {PTma, 70}, {COcv, 75}, {CVpa, 45}, {CVcs, 20}, {COsb, -20},
+                   {CObb, 8}})
           << Look(FiOP, "Oil Paint", "Bold Strokes", "Large, long strokes of thick paint.",
-                  {{PTbs, 50}, {PTet, 40}, {PTth, 100}, {PTma, 100}, {COcv, 50}, {COsb, -5}, {COcb, 30}})
+                  {{PTbs, 62}, {PTet, 30}, {PTth, 100}, {PTma, 100}, {COcv, 72}, {COsb, -12}, {COcb, 30}, {INcl, 59},
+                   {CObb, 16}})
           << Look(FiOP, "Oil Paint", "Heavy Canvas", "Thick paint on a coarse, cream canvas.",
-                  {{CVpa, 100}, {CVpt, FourCC("CVp9")}, {PTth, 30}, {PTbs, 30}, {CVct, cream}, {COsb, 0}, {COcv, 20}})
+                  {{CVpa, 100}, {CVpt, FourCC("CVp9")}, {CVcs, 40}, {PTth, 40}, {PTbs, 40}, {PTet, 10}, {CVct, cream},
+                   {COsb, -16}, {COcv, 64}})
 
           << Look(FiIM, "Impasto", "Fine Knife", "Small knife strokes with the detail kept.",
-                  {{PTbs, 14}, {PTth, 100}, {PTco, 90}, {PTet, 5}, {Brgh, 55}, {Shrp, 40}, {INcl, 50}, {CVpa, 10},
-                   {COsb, 5}, {COcv, 20}, {CObb, 26}})
+                  {{PTbs, 20}, {PTth, 100}, {PTco, 90}, {PTet, 0}, {Brgh, 55}, {Shrp, 40}, {INcl, 51}, {CVpa, 10},
+                   {COsb, 0}, {COcv, 70}, {CObb, 32}})
           << Look(FiIM, "Impasto", "Thick Paste", "Broad, curved strokes of heavy paste.",
-                  {{PTbs, 32}, {PTth, 100}, {PTco, 80}, {PTsc, 60}, {PTma, 80}, {PTet, 45}, {COsb, 20}, {Brgh, 60},
-                   {Shrp, 35}, {INcl, 45}, {CVpa, 10}, {CObb, 42}})
+                  {{PTbs, 40}, {PTth, 100}, {PTco, 80}, {PTsc, 60}, {PTma, 80}, {PTet, 25}, {COsb, 26}, {Brgh, 60},
+                   {Shrp, 35}, {INcl, 42}, {CVpa, 10}, {CObb, 54}, {COcv, 20}})
           << Look(FiIM, "Impasto", "Soft Relief", "Thin, short strokes on a smooth ground.",
-                  {{PTbs, 36}, {PTth, 45}, {PTma, 25}, {PTet, 25}, {CVpa, 5}, {COsb, -8}, {COcv, 15}, {Brgh, 25}, {INcl, 70},
-                   {CObb, -3}})
+                  {{PTbs, 48}, {PTth, 70}, {PTma, 25}, {PTet, 0}, {CVpa, 5}, {COsb, -18}, {COcv, 70}, {Brgh, 25},
+                   {INcl, 70}, {CObb, -3}})
 
           // Chalk is matte: the highlight stays low, or every grain of the
           // paper sparkles. The finer cold-press grain reads as a pastel

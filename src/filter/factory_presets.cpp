@@ -47,7 +47,7 @@ QList<FactoryPreset> FactoryPresets() {
                   {{PTbs, 62}, {PTet, 30}, {PTth, 100}, {PTma, 100}, {COcv, 72}, {COsb, -12}, {COcb, 30}, {INcl, 59},
                    {CObb, 16}})
           << Look(FiOP, "Oil Paint", "Heavy Canvas", "Thick paint on a coarse, cream canvas.",
-                  {{CVpa, 100}, {CVpt, FourCC("CVp9")}, {CVcs, 40}, {PTth, 40}, {PTbs, 40}, {PTet, 10}, {CVct, cream},
+                  {{CVpa, 100}, {CVpt, FourCC("CVp9")}, {PTth, 40}, {PTbs, 40}, {PTet, 10}, {CVct, cream},
                    {COsb, -16}, {COcv, 64}})
 
           << Look(FiIM, "Impasto", "Fine Knife", "Small knife strokes with the detail kept.",

@@ -119,8 +119,8 @@ QList<FactoryPreset> FactoryPresets() {
                   {{PTbs, 50}, {PTbp, 3}, {PTet, 0}, {PTco, 28}, {PTma, 70}, {COcv, 50}, {CVpa, 85}, {CVcs, 30},
                    {COsb, -34}, {COcb, -8}, {CObb, 5}, {CVpt, FourCC("CVp5")}})
           << Look(FiWA, "Watercolor", "Cold-Press Paper", "A coarse watercolor paper.",
-                  {{PTbs, 22}, {PTbp, 2}, {PTet, 10}, {PTco, 35}, {PTma, 45}, {COcv, 15}, {CVpa, 100}, {CVcs, 60},
-                   {COsb, -36}, {COcb, 0}, {CObb, 4}, {CVpt, FourCC("CVpG")}})
+                  {{PTbs, 22}, {PTbp, 2}, {PTet, 20}, {PTco, 35}, {PTma, 45}, {COcv, 15}, {CVpa, 100}, {CVcs, 60},
+                   {COsb, -32}, {COcb, 10}, {CObb, 4}, {CVpt, FourCC("CVpG")}})
 
           << Look(FiPO, "Pointillism", "Fine Dots", "Small, dense dots.",
                   {{PTbs, 7}, {PTco, 80}, {PTet, 30}, {CVpa, 8}, {CVpt, FourCC("CVp3")}})

@@ -96,7 +96,7 @@ QList<FactoryPreset> FactoryPresets() {
           // loose and textured looks; the hatching leaves paper between its
           // lines where the photo is light.
           << Look(FiCP, "Color Pencil", "Fine Detail", "Sharp pencils and dense strokes.",
-                  {{PTbs, 10}, {PTet, 35}, {PTco, 70}, {CVpa, 40}, {CVcs, 30}, {COsb, 0}, {CVpt, FourCC("CVpC")}})
+                  {{PTbs, 13}, {PTet, 0}, {PTco, 70}, {CVpa, 70}, {CVcs, 30}, {COsb, -10}, {CVpt, FourCC("CVpC")}})
           << Look(FiCP, "Color Pencil", "Loose Scribble", "Loose, curved strokes of varied color.",
                   {{PTbs, 45}, {PTsc, 55}, {PTco, 55}, {COcv, 45}, {CVpa, 70}, {CVcs, 40}, {COsb, -10},
                    {CVpt, FourCC("CVp5")}})
@@ -118,14 +118,14 @@ QList<FactoryPreset> FactoryPresets() {
           // paper. The paper's spread of the colour about its grey is held
           // back by the saturation. The three differ in brush, size and paper.
           << Look(FiWA, "Watercolor", "Fine Wash", "Small brushes that keep the detail.",
-                  {{PTbs, 10}, {PTet, 0}, {PTco, 60}, {PTma, 30}, {COcv, 10}, {CVpa, 85}, {CVcs, 10}, {COsb, -18},
-                   {COcb, 12}, {CObb, 3}, {CVpt, FourCC("CVpC")}})
+                  {{PTbs, 12}, {PTet, 0}, {PTco, 50}, {PTma, 30}, {COcv, 30}, {CVpa, 100}, {CVcs, 40}, {COsb, -30},
+                   {COcb, 0}, {CObb, 3}, {CVpt, FourCC("CVpC")}})
           << Look(FiWA, "Watercolor", "Loose Wash", "Big, wet strokes of varied color.",
-                  {{PTbs, 50}, {PTbp, 3}, {PTet, 15}, {PTco, 32}, {PTma, 70}, {COcv, 70}, {CVpa, 85}, {CVcs, 30},
+                  {{PTbs, 50}, {PTbp, 3}, {PTet, 0}, {PTco, 28}, {PTma, 70}, {COcv, 50}, {CVpa, 85}, {CVcs, 30},
                    {COsb, -34}, {COcb, -8}, {CObb, 5}, {CVpt, FourCC("CVp5")}})
           << Look(FiWA, "Watercolor", "Cold-Press Paper", "A coarse watercolor paper.",
-                  {{PTbs, 22}, {PTbp, 2}, {PTet, 10}, {PTco, 35}, {PTma, 45}, {COcv, 15}, {CVpa, 100}, {CVcs, 60},
-                   {COsb, -36}, {COcb, 0}, {CObb, 4}, {CVpt, FourCC("CVpG")}})
+                  {{PTbs, 22}, {PTbp, 2}, {PTet, 20}, {PTco, 35}, {PTma, 45}, {COcv, 15}, {CVpa, 100}, {CVcs, 60},
+                   {COsb, -32}, {COcb, 10}, {CObb, 4}, {CVpt, FourCC("CVpG")}})
 
           << Look(FiPO, "Pointillism", "Fine Dots", "Small, dense dots.",
                   {{PTbs, 7}, {PTco, 80}, {PTet, 30}, {CVpa, 8}, {CVpt, FourCC("CVp3")}})

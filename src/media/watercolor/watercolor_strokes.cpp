@@ -155,12 +155,6 @@ void TraceWatercolorStroke(int& status, CurveStroke& stroke, const WatercolorFea
   const double dx = n < 1e-10 ? 1.0 : g / n;
   const double dy = n < 1e-10 ? 0.0 : -h / n;
 
-  const double width = stroke.width;
-  const double u = double(float(length / width));
-  const double steps = u > 0.0 && std::isfinite(u) ? std::ceil(length / u) : 0.0;
-  // Hostile sizes cannot make the walk longer than a stroke can be wide.
-  const int64_t count = steps > 0.0 ? int64_t(std::min(steps, 1.0e6)) : 0;
-  const int64_t stride = std::max<int64_t>(1, int64_t(std::min(std::floor(width), 1.0e6)));
   const int limit = int(std::trunc(std::clamp(colorTolerance, 0.0f, 1.0f) * 255.0f));
   const PixelFormat& cf = colour.format;
   const int first = cf.FirstColorIndex();
@@ -177,6 +171,29 @@ void TraceWatercolorStroke(int& status, CurveStroke& stroke, const WatercolorFea
     }
     return sum > 3 * bound * bound;
   };
+  // A wide stroke running along a strong edge would lay its far side over
+  // the shape beside it (an eye, a dark head): it is halved when one of its
+  // sides at the seed lies across such an edge. Softer changes keep the full
+  // width, or the wash would break up into paper gaps. It is a smaller brush,
+  // so it runs half as far too: at full length, laid twice, it read as a
+  // line drawn along the edge (a nose's side) rather than a wash.
+  const int64_t strong = 4 * int64_t(limit);
+  const auto acrossEdge = [&](double along) {
+    const Point p{TruncatedCoordinate(std::floor(double(seed.x) - along * dy + 0.5)),
+                  TruncatedCoordinate(std::floor(double(seed.y) + along * dx + 0.5))};
+    return inside.Contains(p) && differsBeyond(p, strong);
+  };
+  if (acrossEdge(0.5 * stroke.width) || acrossEdge(-0.5 * stroke.width)) {
+    stroke.width *= 0.5;
+    length *= 0.5;
+  }
+
+  const double width = stroke.width;
+  const double u = double(float(length / width));
+  const double steps = u > 0.0 && std::isfinite(u) ? std::ceil(length / u) : 0.0;
+  // Hostile sizes cannot make the walk longer than a stroke can be wide.
+  const int64_t count = steps > 0.0 ? int64_t(std::min(steps, 1.0e6)) : 0;
+  const int64_t stride = std::max<int64_t>(1, int64_t(std::min(std::floor(width), 1.0e6)));
   // Every sample is tested, so a wide stroke stops at the first colour
   // change on its way; only every stride-th becomes a point of its line. A
   // test at the stride alone would let a wide stroke jump across a rim.
@@ -200,18 +217,6 @@ void TraceWatercolorStroke(int& status, CurveStroke& stroke, const WatercolorFea
   walk(-1.0, count / 2, polyline);
   std::reverse(polyline.begin(), polyline.end());
   walk(1.0, count - count / 2, polyline);
-
-  // A wide stroke running along a strong edge would lay its far side over
-  // the shape beside it (an eye, a dark head): it is halved when one of its
-  // sides at the seed lies across such an edge. Softer changes keep the full
-  // width, or the wash would break up into paper gaps.
-  const int64_t strong = 4 * int64_t(limit);
-  const auto acrossEdge = [&](double along) {
-    const Point p{TruncatedCoordinate(std::floor(double(seed.x) - along * dy + 0.5)),
-                  TruncatedCoordinate(std::floor(double(seed.y) + along * dx + 0.5))};
-    return inside.Contains(p) && differsBeyond(p, strong);
-  };
-  if (acrossEdge(0.5 * width) || acrossEdge(-0.5 * width)) stroke.width = 0.5 * width;
 
   FitBezierToPolyline(*features.luminance, polyline, stroke.width, stroke.points);
   // The ends grow by half the stroke's own width, so a narrowed stroke does

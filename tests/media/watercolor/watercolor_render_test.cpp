@@ -172,7 +172,9 @@ TEST(WatercolorFaceTest, EyesAndMouthSurviveALooseWash) {
       {375, 300, 15, 7, 45, 32, 28}, {625, 300, 15, 7, 45, 32, 28}, {500, 500, 45, 5, 120, 40, 42}};
   const auto face = media_test::FacePicture(skinColour, 1000, 750, {features[0], features[1], features[2]});
   ParameterMap params = Defaults(1);
-  // The factory "Loose Wash".
+  // Big, loose washes on a rough paper, written out here rather than read
+  // from a factory preset, so the bounds below keep their meaning when the
+  // presets are retuned.
   for (const auto& [key, value] :
        {std::pair<int, QVariant>{Code::PTbs, 50}, {Code::PTbp, 3}, {Code::PTet, 25}, {Code::PTco, 32},
         {Code::PTma, 70}, {Code::COcv, 40}, {Code::CVpa, 70}, {Code::CVcs, 30}, {Code::COsb, -24}, {Code::CObb, 6}})

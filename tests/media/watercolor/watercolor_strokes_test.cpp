@@ -196,13 +196,15 @@ TEST(WatercolorTraceTest, AWideStrokeStopsAtTheFirstColourStep) {
 
 // A stroke running beside a dark shape is halved when a side at the seed
 // lies across its edge, so it does not lay its far side over the shape; a
-// soft change keeps the width.
+// soft change keeps the width. A halved stroke is a smaller brush and walks
+// half the length, or laid twice along the edge it reads as a drawn line.
 TEST(WatercolorTraceTest, AStrokeBesideADarkShapeNarrows) {
   const struct {
     int darkFrom;  // first row of the shape below the seed's row 20; 0: none
     double width;
     unsigned char grey;
-  } rows[] = {{0, 8.0, 30}, {25, 8.0, 30}, {23, 4.0, 30}, {23, 8.0, 160}};
+    double walk;  // how far the walk runs each way: half the length, halved with the width
+  } rows[] = {{0, 8.0, 30, 15.0}, {25, 8.0, 30, 15.0}, {23, 4.0, 30, 7.5}, {23, 8.0, 160, 15.0}};
   for (const auto& r : rows) {
     Features f(80, 40, 200, 255, 8000);
     if (r.darkFrom > 0)
@@ -220,7 +222,8 @@ TEST(WatercolorTraceTest, AStrokeBesideADarkShapeNarrows) {
     // The ends grow by half the narrowed width only.
     double reach = 0.0;
     for (const PointD& p : stroke.points) reach = std::max(reach, p.x);
-    EXPECT_LT(reach, 10.0 + 30.0 + 0.5 * r.width + 0.5) << r.darkFrom;
+    EXPECT_GE(reach, 10.0 + r.walk) << r.darkFrom;
+    EXPECT_LT(reach, 10.0 + r.walk + 0.5 * r.width + 0.5) << r.darkFrom;
   }
 }
 

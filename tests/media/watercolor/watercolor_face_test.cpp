@@ -34,11 +34,9 @@ std::array<double, 4> ContrastKept(const Image<unsigned char>& out) {
 }
 
 TEST(WatercolorFaceTest, EyesAndMouthKeepTheirContrastUnderTheFactoryPresets) {
-  // Without the marks over the washes "Loose Wash" kept 0.06 and 0.20 of
-  // the eyes' contrast, 0.05 of the nostril's and 0.57 of the mouth's (0.72,
-  // 0.71, 0.35, 0.71 with them); "Cold-Press Paper" 0.25, 0.26, 0.03, 0.64
-  // (0.47, 0.51, 0.37, 0.70); "Fine Wash" 0.39, 0.46, 0.17, 0.68 (its
-  // nostril 0.33).
+  // Each bound sits a little below what its preset keeps. Without the small
+  // marks laid over the washes, "Loose Wash" kept at most a fifth of an
+  // eye's contrast and a twentieth of the nostril's.
   const struct {
     const char* file;
     double eyes, nostril, mouth;

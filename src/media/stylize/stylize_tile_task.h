@@ -32,16 +32,21 @@ struct StylizeTileMedium : StylizeTraits {
     // Held for the call: a later set-up may replace the data's one.
     const auto segmenter = call.data.segmenter;
     if (!segmenter) throw RenderException("stylize colour tile without a trained segmenter");
-    const float sigma = std::max(0.5f, 0.2f * call.settings.brushSize);
-    SegmentIntoLayer(*call.strokeLayer, call.source, *segmenter, sigma, call.workRect, abort, call.preparation);
+    const Rect needed = call.tile.GetRect().Inflated(kPenHalo);
+    SegmentIntoLayer(*call.strokeLayer, call.source, *segmenter, ColorSigma(call.settings), call.workRect, abort,
+                     call.preparation, &needed);
   }
 
   // How far past the tile the pen work is drawn: the finishing reads one
-  // pixel around it. Colour tiles segment, and line art shades, from the
-  // source read over the working rectangle, so the layer needs to reach
-  // only as far as the pen work.
+  // pixel around it. Line art shades from the source read over the working
+  // rectangle, so its layer reaches only as far as the pen work; a colour
+  // layer also holds what its colours are worked out from, and is worked in
+  // place.
   static constexpr int kPenHalo = 2;
-  static constexpr int kLayerHalo = kPenHalo;
+  static float ColorSigma(const StrokeSettings& settings) { return std::max(0.5f, 0.2f * settings.brushSize); }
+  static int LayerHaloFor(const StrokeSettings& settings) {
+    return IsStylizeLineArt(settings) ? kPenHalo : kPenHalo + SegmentedLayerReach(ColorSigma(settings));
+  }
 
   template <typename T>
   static void Render(MediumTileCall<T, Data<T>>& call) {

@@ -32,17 +32,13 @@ void DabCorners(const PointF& c, float dx, float dy, float h, float reach, Point
   corners[3] = corner(reach, -h);
 }
 
-}  // namespace
-
-Rect BrushDabBox(const BrushDab& dab, const WorkToImageTransformF& t) {
-  const float s = (t.scaleX + t.scaleY) * 0.5f;
-  const float h = 0.5f * std::max(2.0f, s * dab.width);
-  const float dx = dab.dx * t.scaleX, dy = dab.dy * t.scaleY;
-  Point corners[4];
-  DabCorners(t.Map(PointF{dab.x, dab.y}), dx, dy, h, std::max(h, std::sqrt(dx * dx + dy * dy)), corners);
+// Spans stay within the box of the corners the converter takes, grown by a
+// pixel; empty when it takes none.
+Rect CornerBox(const Point* corners) {
   bool any = false;
   int32_t left = 0, right = 0, top = 0, bottom = 0;
-  for (const Point& q : corners) {
+  for (int i = 0; i < 4; ++i) {
+    const Point& q = corners[i];
     if (!scan_detail::VertexInRange(q)) continue;
     left = any ? std::min(left, q.x) : q.x;
     right = any ? std::max(right, q.x) : q.x;
@@ -51,6 +47,17 @@ Rect BrushDabBox(const BrushDab& dab, const WorkToImageTransformF& t) {
     any = true;
   }
   return any ? Rect(left, top, right, bottom).Inflated(1) : Rect();
+}
+
+}  // namespace
+
+Rect BrushDabBox(const BrushDab& dab, const WorkToImageTransformF& t) {
+  const float s = (t.scaleX + t.scaleY) * 0.5f;
+  const float h = 0.5f * std::max(2.0f, s * dab.width);
+  const float dx = dab.dx * t.scaleX, dy = dab.dy * t.scaleY;
+  Point corners[4];
+  DabCorners(t.Map(PointF{dab.x, dab.y}), dx, dy, h, std::max(h, std::sqrt(dx * dx + dy * dy)), corners);
+  return CornerBox(corners);
 }
 
 template <typename T>
@@ -210,21 +217,11 @@ void DrawBrushDabs(const std::vector<BrushDab>& dabs, Image<T>& colorTile, Image
       r.FillTriangleEven(op, StrokePolygon{3, &r.corners[0]}, &r.cornerTexture[0]);
       r.FillTriangleOdd(op, StrokePolygon{3, &r.corners[1]}, &r.cornerTexture[1]);
     } else {
-      // Spans stay within the box of the corners the converter takes;
-      // clipping never moves a pixel's texture position, so each cell gets
+      // Clipping never moves a pixel's texture position, so each cell gets
       // the pixels the whole layer would.
-      bool any = false;
-      int32_t left = 0, right = 0, top = 0, bottom = 0;
-      for (const Point& q : r.corners) {
-        if (!scan_detail::VertexInRange(q)) continue;
-        left = any ? std::min(left, q.x) : q.x;
-        right = any ? std::max(right, q.x) : q.x;
-        top = any ? std::min(top, q.y) : q.y;
-        bottom = any ? std::max(bottom, q.y) : q.y;
-        any = true;
-      }
-      if (any)
-        cells->ForEachMarked(Rect(left, top, right, bottom).Inflated(1), [&](const Rect& cell) {
+      const Rect box = CornerBox(r.corners.data());
+      if (!box.IsEmpty())
+        cells->ForEachMarked(box, [&](const Rect& cell) {
           r.clip = cell.Intersected(whole);
           r.FillTriangleEven(op, StrokePolygon{3, &r.corners[0]}, &r.cornerTexture[0]);
           r.FillTriangleOdd(op, StrokePolygon{3, &r.corners[1]}, &r.cornerTexture[1]);

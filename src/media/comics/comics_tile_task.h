@@ -14,12 +14,7 @@
 #include "media/comics/comics_traits.h"
 #include "media/common/medium_tile_task.h"
 #include "media/common/segmented_layer.h"
-#include "paint/analysis/blur.h"
-#include "paint/analysis/blur_plan.h"
 #include "paint/analysis/segmenter.h"
-#include "paint/toolkit/feature_fields.h"
-#include "paint/toolkit/pixel_values.h"
-#include "params/process_task.h"
 
 struct ComicsTileMedium : ComicsTraits {
   // The renderer draws without the paper; the finishing lights it.

@@ -75,6 +75,20 @@ struct LayerValues {
   float variation;  // v
 };
 
+// The background's values, and an area's from its own relative amounts.
+LayerValues BackgroundValues(const StrokeSettings& settings) {
+  const ParameterMap& params = settings.parameters;
+  return LayerValues{2.0f * settings.brushSize, float(PercentParameter(params, PTco)) * 0.01f,
+                     float(PercentParameter(params, COcv)) * 0.01f};
+}
+
+LayerValues AreaValues(const StrokeSettings& settings, const LayerParameters& area) {
+  const LayerValues back = BackgroundValues(settings);
+  return LayerValues{2.0f * std::max(settings.minBrushSize, (1.0f + area.GetRelativeAmount(BEsi)) * settings.brushSize),
+                     AdjustFractionByRelative(back.coverage, area.GetRelativeAmount(BEco)),
+                     AdjustFractionByRelative(back.variation, area.GetRelativeAmount(BEcv))};
+}
+
 template <typename T>
 struct LayerTargets {
   Image<T>& paint;
@@ -556,8 +570,6 @@ void ImpastoStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const 
   const ParameterMap& params = settings.parameters;
   const float b = settings.brushSize;
   const int seed = settings.seed;
-  const float c = float(PercentParameter(params, PTco)) * 0.01f;
-  const float v = float(PercentParameter(params, COcv)) * 0.01f;
   const float p = float(GetIntParameter(params, PTet)) * 0.01f;
   const Rect tileRect = tile.GetRect();
   const WorkToImageTransformF dabTransform = settings.WorkToImageTransformF(context.scale);
@@ -569,11 +581,9 @@ void ImpastoStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const 
     picked = WorkOutPickups(context, settings, data, paintLayer.format, false);
   const LayerTargets<T> background{paintLayer, heightLayer, context.renderRect};
   PaintLayerStrokes(background, fillStrokes, impastoStrokes, edgeStrokes, picked->background,
-                    LayerValues{2.0f * b, c, v}, b, seed,
-                    *brushTextures->GetBrush(GetIntParameter(params, PTbp)), dabTransform, curveTransform, &abort,
-                    &fillRange, &tracedRange, &edgeRange);
-  // Blurred once the background strokes are down, so it never lives beside
-  // their padded working layers.
+                    BackgroundValues(settings), b, seed, *brushTextures->GetBrush(GetIntParameter(params, PTbp)),
+                    dabTransform, curveTransform, &abort, &fillRange, &tracedRange, &edgeRange);
+  // Blurred only now: the strokes never read it.
   const float sigma = float(0.3 * double(b) * settings.smoothingFactor);
   const Image<T> blurred = BlurredSource(source, tileRect, sigma, &abort, &blurRange);
   const float amount = std::clamp(float(0.35 * double(p) * double(p)), 0.0f, 1.0f);
@@ -598,14 +608,12 @@ void ImpastoStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const 
 
     Image<T> areaPaint = ClearedLike(paintLayer);
     Image<unsigned short> areaHeight = ClearedLike(heightLayer);
-    const LayerValues areaValues{2.0f * std::max(settings.minBrushSize, (1.0f + values.GetRelativeAmount(BEsi)) * b),
-                                 AdjustFractionByRelative(c, values.GetRelativeAmount(BEco)),
-                                 AdjustFractionByRelative(v, values.GetRelativeAmount(BEcv))};
     const LayerTargets<T> targets{areaPaint, areaHeight, context.renderRect};
     if (size_t(i) >= picked->areas.size()) throw RenderException("impasto area without pickups");
     PaintLayerStrokes(targets, ListAt(layerFillStrokes, i), ListAt(layerImpastoStrokes, i), ListAt(layerEdgeStrokes, i),
-                      picked->areas[size_t(i)], areaValues, b, seed, *brushTextures->GetBrush(VariantToInt(values.GetValue(BEbs))), dabTransform,
-                      curveTransform, &abort, &areaFill, &areaTraced, &areaEdge);
+                      picked->areas[size_t(i)], AreaValues(settings, values), b, seed,
+                      *brushTextures->GetBrush(VariantToInt(values.GetValue(BEbs))), dabTransform, curveTransform,
+                      &abort, &areaFill, &areaTraced, &areaEdge);
     const float pi = AdjustFractionByRelative(p, values.GetRelativeAmount(BEpr));
     BlendTowardSource<T>(areaPaint, blurred, tileRect, float(0.35 * double(pi) * double(pi)), &abort, &areaBlend,
                          kPhotorealismBias);
@@ -631,12 +639,10 @@ std::shared_ptr<typename ImpastoStrokeRenderer<T, U>::PickupSet> ImpastoStrokeRe
   const float b = settings.brushSize;
   set->brushSize = b;
   set->seed = settings.seed;
-  const float c = float(PercentParameter(params, PTco)) * 0.01f;
-  const float v = float(PercentParameter(params, COcv)) * 0.01f;
   const WorkToImageTransformF dabTransform = settings.WorkToImageTransformF(context.scale);
   const WorkToImageTransform curveTransform = settings.WorkToImageTransform(context.scale);
   AbortTester* abort = context.abortTester;
-  set->background = LayerPickups<T>(fillStrokes, impastoStrokes, edgeStrokes, LayerValues{2.0f * b, c, v}, b,
+  set->background = LayerPickups<T>(fillStrokes, impastoStrokes, edgeStrokes, BackgroundValues(settings), b,
                                     settings.seed, *brushTextures->GetBrush(GetIntParameter(params, PTbp)),
                                     dabTransform, curveTransform, context.renderRect, format, onPool, abort);
   const MaskLayerSet areas = data.maskLayers;
@@ -645,11 +651,8 @@ std::shared_ptr<typename ImpastoStrokeRenderer<T, U>::PickupSet> ImpastoStrokeRe
   for (int i = 0; i < n; ++i) {
     if (!areas.IsLayerActive(i)) continue;
     const LayerParameters values = areas.GetLayerParameters(i);
-    const LayerValues areaValues{2.0f * std::max(settings.minBrushSize, (1.0f + values.GetRelativeAmount(BEsi)) * b),
-                                 AdjustFractionByRelative(c, values.GetRelativeAmount(BEco)),
-                                 AdjustFractionByRelative(v, values.GetRelativeAmount(BEcv))};
     set->areas[size_t(i)] = LayerPickups<T>(ListAt(layerFillStrokes, i), ListAt(layerImpastoStrokes, i),
-                                            ListAt(layerEdgeStrokes, i), areaValues, b, settings.seed,
+                                            ListAt(layerEdgeStrokes, i), AreaValues(settings, values), b, settings.seed,
                                             *brushTextures->GetBrush(VariantToInt(values.GetValue(BEbs))),
                                             dabTransform, curveTransform, context.renderRect, format, onPool, abort);
   }

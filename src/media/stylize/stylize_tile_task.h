@@ -12,11 +12,7 @@
 #include "media/common/segmented_layer.h"
 #include "media/stylize/stylize_stroke_renderer.h"
 #include "media/stylize/stylize_traits.h"
-#include "paint/analysis/blur.h"
 #include "paint/analysis/segmenter.h"
-#include "paint/toolkit/feature_fields.h"
-#include "paint/toolkit/pixel_values.h"
-#include "params/process_task.h"
 
 struct StylizeTileMedium : StylizeTraits {
   // The renderer draws without the paper; the finishing lights it.

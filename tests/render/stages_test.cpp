@@ -54,6 +54,29 @@ TEST(StagePiecesTest, SmallAreasStayDisjointAndCovering) {
     EXPECT_TRUE(DisjointAndCovering(StagePieces(c.area, c.count), c.area)) << c.area.Width() << "x" << c.area.Height() << "/" << c.count;
 }
 
+TEST(TilePiecesTest, OnePieceAWorkerUntilTheirSharesGrowLarge) {
+  const struct { Rect block; int threads; size_t pieces; } cases[] = {
+      {{0, 0, 1000, 1000}, 8, 8},       // five pieces would do; the workers take eight
+      {{0, 0, 1000, 1000}, 4, 5},       // 1000000 / 200000
+      {{0, 0, 1000, 1001}, 4, 6},       // one pixel over five pieces
+      {{0, 0, 4240, 2830}, 15, 60},     // 12 MP: 11999200 / 200000 rounded up
+      {{0, 0, 4240, 2830}, 1, 60},      // one worker too
+      {{0, 0, 4240, 2830}, 64, 64},     // more workers than that
+      {{-40, -40, 1064, 1064}, 15, 15}, // 1218816 pixels, seven pieces' worth
+      {{0, 0, 2, 300000}, 4, 4},        // thin: 600000 pixels, three pieces' worth
+      {{0, 0, 0, 50}, 4, 0},
+  };
+  for (const auto& c : cases) {
+    const std::vector<Rect> pieces = TilePieces(c.block, c.threads);
+    EXPECT_EQ(pieces.size(), c.pieces) << c.block.Width() << "x" << c.block.Height() << "/" << c.threads;
+    if (c.block.IsEmpty()) continue;
+    EXPECT_TRUE(DisjointAndCovering(pieces, c.block));
+    EXPECT_EQ(pieces, StagePieces(c.block, int(c.pieces)));
+  }
+  // The 12 MP picture's pieces stay near the size named, whatever the workers.
+  for (const Rect& piece : TilePieces(Rect(0, 0, 4240, 2830), 15)) EXPECT_LE(piece.Area(), 1.1 * kTilePiecePixels);
+}
+
 TEST(MarginPixelsTest, CeilingSaturatedIntoRange) {
   const struct { double margin; int pixels; } cases[] = {
       {0.0, 0}, {3.2, 4}, {4.0, 4}, {12.2, 13}, {13.0, 13}, {92.0390625, 93}, {-5.0, 0},
@@ -122,6 +145,18 @@ TYPED_TEST(StageTest, RenderTilesAreViewsOfTheOutput) {
   EXPECT_EQ(input, Rect(-41, -41, 141, 141));  // ceil(40.5)
   this->stage(0).GetRequiredInputRect(Rect(0, 0, 100, 100), Rect(), this->context_, Point{}, input);
   EXPECT_EQ(input, Rect());
+}
+
+TYPED_TEST(StageTest, RenderCutsALargeBlockFinerThanTheWorkers) {
+  this->SetOutput(Rect(0, 0, 1000, 1001));
+  const TaskList<TypeParam> tasks = this->stage(2).CreateTasks(4, this->context_);
+  const std::vector<Rect> pieces = TilePieces(Rect(0, 0, 1000, 1001), 4);
+  ASSERT_EQ(tasks.size(), 6u);
+  for (size_t i = 0; i < tasks.size(); ++i) {
+    auto* tile = dynamic_cast<TileRenderStageTask<TypeParam>*>(tasks[i].get());
+    ASSERT_TRUE(tile);
+    EXPECT_EQ(tile->tileImage->GetRect(), pieces[i]);
+  }
 }
 
 TYPED_TEST(StageTest, RenderStageRecordsTheTextsOfItsPass) {

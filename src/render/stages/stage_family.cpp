@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "params/four_char_code.h"
 
@@ -63,6 +64,12 @@ std::vector<Rect> StagePieces(const Rect& area, int threadCount) {
   for (const Rect& piece : pieces)
     if (!piece.IsEmpty()) nonEmpty.push_back(piece);
   return nonEmpty;
+}
+
+std::vector<Rect> TilePieces(const Rect& block, int threadCount) {
+  const int64_t area = int64_t(std::max(block.Width(), 0)) * int64_t(std::max(block.Height(), 0));
+  const int64_t count = std::max<int64_t>(std::max(1, threadCount), (area + kTilePiecePixels - 1) / kTilePiecePixels);
+  return StagePieces(block, int(std::min<int64_t>(count, std::numeric_limits<int>::max())));
 }
 
 // ---- Setup ----------------------------------------------------------------
@@ -142,7 +149,7 @@ template <typename T>
 TaskList<T> TileRenderStage<T>::CreateTasks(int threadCount, RenderContext<T>& context) {
   TaskList<T> tasks;
   if (context.outputImage) {
-    for (const Rect& piece : StagePieces(context.outputImage->GetRect(), threadCount)) {
+    for (const Rect& piece : TilePieces(context.outputImage->GetRect(), threadCount)) {
       std::shared_ptr<TileRenderStageTask<T>> task = NewTask(context);
       task->tileImage = Image<T>::ViewOf(*context.outputImage, piece);
       tasks.push_back(std::move(task));

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -39,6 +40,17 @@ QString TextParameter(const ParameterMap& params, int key);
 
 // The pieces of area for threadCount workers: disjoint, covering, non-empty.
 std::vector<Rect> StagePieces(const Rect& area, int threadCount);
+
+// The most pixels a Render stage's piece holds when the block has more
+// than a piece for each worker (about 450 x 450).
+constexpr int64_t kTilePiecePixels = 200000;
+
+// The pieces of a Render stage's block: one per worker, more where a
+// worker's share would hold more than kTilePiecePixels. A tile task's
+// layers cover its piece grown by the stroke margin, so a share of a large
+// picture would keep each worker's layers a share of the picture in size;
+// the pieces give the same pixels whatever their number.
+std::vector<Rect> TilePieces(const Rect& block, int threadCount);
 
 template <typename T>
 DauberyPipelineData<T>* StageData(const RenderStage<T>* stage) {
@@ -137,7 +149,7 @@ template <typename T>
 class TileRenderStage : public MediumStage<T> {
  public:
   using MediumStage<T>::MediumStage;
-  // One task per piece of outputImage; records the three mask texts.
+  // One task per piece of outputImage (TilePieces); records the three mask texts.
   TaskList<T> CreateTasks(int threadCount, RenderContext<T>& context) override;
   void GetRequiredInputRect(const Rect& outputRect, const Rect&, const RenderContext<T>& context,
                             const Point&, Rect& result) override {

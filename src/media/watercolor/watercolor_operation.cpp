@@ -308,11 +308,12 @@ void WatercolorOperation<T>::DrawSpan(int32_t y, int32_t xBegin, int32_t xEnd, i
   setup.diagonalStep = texture.diagonalStride;
 
   const size_t length = size_t(int64_t(xEnd) - xBegin);
-  if (pendingCount_ + length > pending_.size()) {
+  std::vector<PendingPixel>& pending = *pending_;
+  if (pendingCount_ + length > pending.size()) {
     PaintPending();
-    if (length > pending_.size()) pending_.resize(std::max<size_t>(length, 4096));
+    if (length > pending.size()) pending.resize(std::max<size_t>(length, 4096));
   }
-  PendingPixel* next = pending_.data() + pendingCount_;
+  PendingPixel* next = pending.data() + pendingCount_;
   T* out = target->PixelAddress(xBegin, y);
   const T* paperPixel = paper->PixelAddress(xBegin, y);
   const ptrdiff_t outStep = target->pixelStride, paperStep = paper->pixelStride;
@@ -329,7 +330,7 @@ void WatercolorOperation<T>::DrawSpan(int32_t y, int32_t xBegin, int32_t xEnd, i
     next->grain = double(sample.grain);
     ++next;
   }
-  pendingCount_ = size_t(next - pending_.data());
+  pendingCount_ = size_t(next - pending.data());
 }
 
 template <typename T>
@@ -367,10 +368,10 @@ void WatercolorOperation<T>::PaintPending() {
   setup.coverage = color.coverage;
   size_t i = 0;
 #if defined(DAUBERY_WATERCOLOR_AVX2)
-  if (UseWideSpans() && WideSpanFits(setup)) i = PaintWide<T>(setup, pending_.data(), pendingCount_);
+  if (UseWideSpans() && WideSpanFits(setup)) i = PaintWide<T>(setup, pending_->data(), pendingCount_);
 #endif
   for (; i < pendingCount_; ++i) {
-    const PendingPixel& p = pending_[i];
+    const PendingPixel& p = (*pending_)[i];
     const PaperTerms terms = PaperTermsAt(setup, *p.paper);
     const double a = p.alpha / 32768.0;
     const double value = std::clamp(p.grain / 32768.0 / a, 0.0, 1.0) * setup.grain;
@@ -400,6 +401,7 @@ void BuildWatercolorOperations(Image<T>& target, const SingleChannelImage<T>& pa
   BrushImageList bodies;
   for (const auto& image : images) bodies.push_back(BrushBody(image));
   RandomGenerator random(seed);
+  std::shared_ptr<WatercolorOperation<T>> first;
   for (int i = 0; i < count; ++i) {
     const Image<unsigned char>& brush = *bodies[size_t(i) % bodies.size()];
     auto op = std::make_shared<WatercolorOperation<T>>(target, paper);
@@ -410,6 +412,8 @@ void BuildWatercolorOperations(Image<T>& target, const SingleChannelImage<T>& pa
     const double grain = random.NextDouble(0.5);
     BuildBrushTexture<T>(brush, *op->texture, pressure * strength, grain);
     op->grainScale = GrainScale(*op->texture);
+    if (first) op->ShareSpanBuffer(*first);
+    else first = op;
     out.push_back(std::move(op));
   }
 }

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "image/image.h"
@@ -33,6 +34,10 @@ class WatercolorOperation : public ColorOperation<T> {
   // Keeps the colour straight (a premultiplied colour is divided by its
   // alpha), with alpha full when the colour has none.
   void SetColor(const Pixel<T>& source) override;
+  // Samples into other's buffer from now on. A polygon's pixels are all laid
+  // when it is finished, so operations that draw one polygon at a time can
+  // share one buffer instead of each holding one of the longest run's size.
+  void ShareSpanBuffer(const WatercolorOperation& other) { pending_ = other.pending_; }
 
   Pixel<T> strokeColor{PixelFormat(kColorModelNone, 0, false, 1, 1)};
   Image<T>* target;                    // not owned
@@ -60,7 +65,9 @@ class WatercolorOperation : public ColorOperation<T> {
     double alpha;  // the texture sample's, 0..32768
     double grain;
   };
-  std::vector<PendingPixel> pending_;  // its first pendingCount_ in use
+  // Its first pendingCount_ in use. Shared by the operations of one list
+  // (ShareSpanBuffer).
+  std::shared_ptr<std::vector<PendingPixel>> pending_ = std::make_shared<std::vector<PendingPixel>>();
   size_t pendingCount_ = 0;
   void PaintPending();
   // 8-bit paper: k and the alpha factor of every paper value, for the paper

@@ -250,6 +250,40 @@ TEST(WatercolorOperationBuildTest, TexturesFollowTheSizeAndImagesCycle) {
   EXPECT_THROW(BuildWatercolorOperations<unsigned char>(target, paper, a, 20, 4.0f, 1.0, 0.0, 3, {}), RenderException);
 }
 
+// The twenty operations of one list sample into one buffer: polygons drawn
+// by each in turn over the same pixels, with runs longer than the buffer
+// starts with, paint what painting pixel by pixel does.
+TEST(WatercolorOperationBuildTest, OperationsOfOneListShareTheirRunsWithoutMixingThem) {
+  const Rect area(0, 0, 5000, 3);
+  SingleChannelImage<unsigned char> paper(area);
+  for (int x = 0; x < area.right; ++x)
+    for (int y = 0; y < 3; ++y) *paper.PixelAddress(x, y) = (unsigned char)(x * 7 + y * 31);
+  const BrushImageList images = {Brush(255), Brush(128), Brush(64)};
+  Image<unsigned char> spans(PixelFormat(kColorModelRGB, 3, true, 0, 1), area), pixels(spans.format, area);
+  Pixel<unsigned char> zero(spans.format);
+  spans.FillRect(zero, area);
+  pixels.FillRect(zero, area);
+  RasterOperationList bySpan, byPixel;
+  BuildWatercolorOperations<unsigned char>(spans, paper, bySpan, 20, 6.0f, 1.0, 0.6, 5, images);
+  BuildWatercolorOperations<unsigned char>(pixels, paper, byPixel, 20, 6.0f, 1.0, 0.6, 5, images);
+  Pixel<unsigned char> colour(PixelFormat(kColorModelRGB, 3, false, 1, 1));
+  for (int round = 0; round < 2; ++round)
+    for (size_t i = 0; i < bySpan.size(); ++i) {
+      colour.data[0] = (unsigned char)(40 + 9 * i), colour.data[1] = (unsigned char)(200 - 7 * i);
+      colour.data[2] = (unsigned char)(90 + 50 * round);
+      Op(bySpan, i).SetColor(colour);
+      Op(byPixel, i).SetColor(colour);
+      const int32_t from = int32_t(i) * 37 + round * 11, to = 4700 + int32_t(i) * 13;
+      for (int32_t y = 0; y < 3; ++y) {
+        Op(bySpan, i).DrawSpan(y, from, to, 1000, 65536 * y + 9000, 97, 5);
+        Op(byPixel, i).IRasterizerOperation::DrawSpan(y, from, to, 1000, 65536 * y + 9000, 97, 5);
+      }
+      Op(bySpan, i).FinishPolygon();
+    }
+  for (int y = 0; y < 3; ++y)
+    ASSERT_EQ(std::memcmp(spans.PixelAddress(0, y), pixels.PixelAddress(0, y), size_t(area.Width()) * 4), 0) << y;
+}
+
 // A brush with a dark rim round a light middle: through each of the twenty
 // grained operations, an opaque grey laid on every texel comes out as that
 // grey on average, the rim darker and the middle lighter.

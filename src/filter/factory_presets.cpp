@@ -117,9 +117,11 @@ QList<FactoryPreset> FactoryPresets() {
           // tooth shows through as granulation and the lightest places stay
           // paper. The paper's spread of the colour about its grey is held
           // back by the saturation. The three differ in brush, size and paper.
+          // Fine Wash's washes are thin and short and leave paper between
+          // them: laid full, a brush small enough for a face read as the photo.
           << Look(FiWA, "Watercolor", "Fine Wash", "Small brushes that keep the detail.",
-                  {{PTbs, 12}, {PTet, 0}, {PTco, 50}, {PTma, 30}, {COcv, 30}, {CVpa, 100}, {CVcs, 40}, {COsb, -30},
-                   {COcb, 0}, {CObb, 3}, {CVpt, FourCC("CVpC")}})
+                  {{PTbs, 14}, {PTet, 0}, {PTco, 28}, {PTma, 20}, {COcv, 40}, {CVpa, 100}, {CVcs, 40}, {COsb, -30},
+                   {COcb, 10}, {CObb, -2}, {CVpt, FourCC("CVpC")}})
           << Look(FiWA, "Watercolor", "Loose Wash", "Big, wet strokes of varied color.",
                   {{PTbs, 50}, {PTbp, 3}, {PTet, 0}, {PTco, 28}, {PTma, 70}, {COcv, 50}, {CVpa, 85}, {CVcs, 30},
                    {COsb, -34}, {COcb, -8}, {CObb, 5}, {CVpt, FourCC("CVp5")}})

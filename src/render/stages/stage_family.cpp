@@ -67,8 +67,8 @@ std::vector<Rect> StagePieces(const Rect& area, int threadCount) {
 }
 
 std::vector<Rect> TilePieces(const Rect& block, int threadCount) {
-  const int64_t area = int64_t(std::max(block.Width(), 0)) * int64_t(std::max(block.Height(), 0));
-  const int64_t count = std::max<int64_t>(std::max(1, threadCount), (area + kTilePiecePixels - 1) / kTilePiecePixels);
+  const int64_t count =
+      std::max<int64_t>(std::max(1, threadCount), (block.Area() + kTilePiecePixels - 1) / kTilePiecePixels);
   return StagePieces(block, int(std::min<int64_t>(count, std::numeric_limits<int>::max())));
 }
 

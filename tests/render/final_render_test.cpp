@@ -130,6 +130,35 @@ TEST_F(FinalRenderTest, JobConvertsSixteenBitSourcesInBandsAsInOnePass) {
   }
 }
 
+// A 16-bit source read into part of the plane at its own size is converted
+// straight into that part; at another size it is converted first, then
+// resampled; a destination of other channels is refused.
+TEST_F(FinalRenderTest, JobReadsSixteenBitSourcesIntoPartsAndOtherSizes) {
+  const Rect plane(0, 0, 120, 80);
+  FinalRenderingJob job;
+  job.pixelFormat = PixelFormat::RGB();
+  job.sourceBuffer = MakeSource(plane, 2, job.pixelFormat);
+  KWImageBuffer whole(plane, 1, 3);
+  Image<unsigned char> shallow(job.pixelFormat, whole.View(plane));
+  Image<unsigned short>(job.pixelFormat, job.sourceBuffer->View(plane)).CopyTo8Bit(shallow);
+
+  const Rect part(10, 5, 70, 200);  // reaches past the plane's bottom
+  KWImageBuffer target(part, 1, 3);
+  std::memset(target.pixels, 0xAB, size_t(target.rowBytes) * size_t(part.Height()));
+  ASSERT_EQ(job.ReadSource(target, Point{plane.Width(), plane.Height()}).Code(), 0);
+  EXPECT_TRUE(SameBytes(target, whole, part.Intersected(plane)));
+  EXPECT_TRUE(AllBytes(target, Rect(10, 80, 70, 200), 0xAB));
+
+  KWImageBuffer half(Rect(0, 0, 60, 40), 1, 3);
+  ASSERT_EQ(job.ReadSource(half, Point{60, 40}).Code(), 0);
+  Image<unsigned char> expected(job.pixelFormat, Rect(0, 0, 60, 40));
+  expected.Resample(shallow, plane, Rect(0, 0, 60, 40), 1);
+  EXPECT_TRUE(SameBytes(half, expected.buffer, half.rect));
+
+  KWImageBuffer grey(plane, 1, 1);
+  EXPECT_EQ(job.ReadSource(grey, Point{plane.Width(), plane.Height()}).Code(), -1);
+}
+
 TEST_F(FinalRenderTest, JobCopiesAtItsOwnSizeAndResamplesOtherwise) {
   FinalRenderingJob job = MakeJob(test_media::kPassThrough, Rect(0, 0, 200, 100));
   KWImageBuffer same(Rect(0, 0, 200, 100), 1, 3);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 #include "image/parallel_rows.h"
 #include "masks/mask_layer_set.h"
@@ -250,12 +252,23 @@ class BoxBuckets {
         rows_(area_.IsEmpty() ? 0 : (area_.Height() + side - 1) / side),
         lists_(size_t(columns_) * size_t(rows_)) {}
 
-  void Add(uint32_t item, const Rect& box) {
-    const Rect meet = box.Intersected(area_);
-    if (meet.IsEmpty()) return;
-    for (int row = (meet.top - area_.top) / side_; row <= (meet.bottom - 1 - area_.top) / side_; ++row)
-      for (int column = (meet.left - area_.left) / side_; column <= (meet.right - 1 - area_.left) / side_; ++column)
-        lists_[size_t(row) * size_t(columns_) + size_t(column)].push_back(item);
+  // Every box under its number, on the pool when asked: each band of grid
+  // rows goes through the boxes in order, so the lists are the same.
+  void AddAll(const std::vector<Rect>& boxes, bool onPool) {
+    auto addRows = [&](int begin, int end) {
+      for (size_t item = 0; item < boxes.size(); ++item) {
+        const Rect meet = boxes[item].Intersected(area_);
+        if (meet.IsEmpty()) continue;
+        const int top = std::max(begin, (meet.top - area_.top) / side_);
+        const int bottom = std::min(end - 1, (meet.bottom - 1 - area_.top) / side_);
+        for (int row = top; row <= bottom; ++row)
+          for (int column = (meet.left - area_.left) / side_; column <= (meet.right - 1 - area_.left) / side_;
+               ++column)
+            lists_[size_t(row) * size_t(columns_) + size_t(column)].push_back(uint32_t(item));
+      }
+    };
+    if (onPool) ForEachIndexBand(rows_, addRows, 1);
+    else addRows(0, rows_);
   }
 
   const std::vector<uint32_t>& At(const Point& p) const {
@@ -300,34 +313,47 @@ ImpastoPickups<T> LayerPickups(const std::vector<BrushDab>& fills, const std::ve
   const Rect everywhere = WithinStrokeExtent(reachable, image, fills, traced, edges, dabTransform, curveTransform);
   const Rect culling = everywhere.Inflated(MarginPixels(2.0 * double(brushSize)));
 
+  // The passes that work out one stroke or dab at a time, each writing only
+  // its own, go to the pool in bands when asked.
+  auto forEach = [onPool](size_t count, int64_t minimumItems, const std::function<void(int, int)>& work) {
+    if (onPool) ForEachIndexBand(int(count), work, minimumItems);
+    else work(0, int(count));
+  };
   std::vector<Point> starts(total);
-  std::vector<Rect> boxes(total);
+  std::vector<Rect> boxes(total);  // empty for a stroke not drawn
+  forEach(total, 64, [&](int begin, int end) {
+    for (size_t k = size_t(begin); k < size_t(end); ++k) {
+      const CurveStroke& stroke = strokeAt(k);
+      if (stroke.points.empty()) continue;
+      const PointD start = curveTransform.Map(stroke.points.front());
+      if (!(start.x >= double(culling.left) && start.x < double(culling.right) && start.y >= double(culling.top) &&
+            start.y < double(culling.bottom)))
+        continue;
+      out.drawn[k] = 1;
+      starts[k] =
+          everywhere.ClampPoint(Point{int32_t(std::floor(start.x + 0.5)), int32_t(std::floor(start.y + 0.5))});
+      boxes[k] = CurveBox(stroke, curveTransform, everywhere);
+    }
+  });
   BoxBuckets strokeBuckets(everywhere, kBucketSide);
-  for (size_t k = 0; k < total; ++k) {
-    const CurveStroke& stroke = strokeAt(k);
-    if (stroke.points.empty()) continue;
-    const PointD start = curveTransform.Map(stroke.points.front());
-    if (!(start.x >= double(culling.left) && start.x < double(culling.right) && start.y >= double(culling.top) &&
-          start.y < double(culling.bottom)))
-      continue;
-    out.drawn[k] = 1;
-    starts[k] = everywhere.ClampPoint(Point{int32_t(std::floor(start.x + 0.5)), int32_t(std::floor(start.y + 0.5))});
-    boxes[k] = CurveBox(stroke, curveTransform, everywhere);
-    strokeBuckets.Add(uint32_t(k), boxes[k]);
-  }
+  strokeBuckets.AddAll(boxes, onPool);
   if (abort) abort->ThrowIfAborted();
 
   std::vector<std::vector<uint32_t>> under(total);
+  forEach(total, 64, [&](int begin, int end) {
+    for (size_t k = size_t(begin); k < size_t(end); ++k) {
+      if (!out.drawn[k]) continue;
+      for (const uint32_t m : strokeBuckets.At(starts[k])) {
+        if (m >= k) break;
+        if (boxes[m].Contains(starts[k])) under[k].push_back(m);
+      }
+    }
+  });
   std::vector<int> level(total, 0);
   int levels = 0;
   for (size_t k = 0; k < total; ++k) {
     if (!out.drawn[k]) continue;
-    for (const uint32_t m : strokeBuckets.At(starts[k])) {
-      if (m >= k) break;
-      if (!boxes[m].Contains(starts[k])) continue;
-      under[k].push_back(m);
-      level[k] = std::max(level[k], level[m] + 1);
-    }
+    for (const uint32_t m : under[k]) level[k] = std::max(level[k], level[m] + 1);
     levels = std::max(levels, level[k] + 1);
   }
   std::vector<std::vector<uint32_t>> byLevel(static_cast<size_t>(levels));
@@ -336,17 +362,24 @@ ImpastoPickups<T> LayerPickups(const std::vector<BrushDab>& fills, const std::ve
 
   const Rect dabBounds = everywhere.Inflated(DabReach(fills, dabTransform));
   std::vector<Rect> dabBoxes(fills.size());
-  BoxBuckets fillBuckets(everywhere, kBucketSide);
-  for (size_t n = 0; n < fills.size(); ++n) {
-    dabBoxes[n] = BrushDabBox(fills[n], dabTransform);
-    fillBuckets.Add(uint32_t(n), dabBoxes[n]);
-  }
-
+  forEach(fills.size(), 1024, [&](int begin, int end) {
+    for (size_t n = size_t(begin); n < size_t(end); ++n) dabBoxes[n] = BrushDabBox(fills[n], dabTransform);
+  });
   // Held for the whole of it: the shared textures live as long as someone
   // holds them.
   Image<T> scratch(format, Rect(0, 0, 1, 1));
   Image<unsigned short> scratchHeight(kHeightFormat, Rect(0, 0, 1, 1));
-  const PassOperations<T> prototype(scratch, scratchHeight, v, seed, group, image);
+  // The operations are made beside the fills' buckets: neither reads the
+  // other.
+  std::unique_ptr<const PassOperations<T>> made;
+  BoxBuckets fillBuckets(everywhere, kBucketSide);
+  forEach(2, 1, [&](int begin, int end) {
+    for (int part = begin; part < end; ++part) {
+      if (part == 0) made = std::make_unique<const PassOperations<T>>(scratch, scratchHeight, v, seed, group, image);
+      else fillBuckets.AddAll(dabBoxes, onPool);
+    }
+  });
+  const PassOperations<T>& prototype = *made;
   // The fills under every start first, all side by side; then the strokes
   // over them, a level at a time.
   const size_t pixelChannels = size_t(std::min(format.totalChannels, 6));

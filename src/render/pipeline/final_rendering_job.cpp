@@ -62,6 +62,18 @@ KWResult FinalRenderingJob::ReadSource(KWImageBuffer& destination, Point size) c
   if (!sourceBuffer) return KWResult::kFailed;
   const KWImageBuffer* source = sourceBuffer.get();
   std::unique_ptr<KWImageBuffer> converted;
+  const bool sameSize = source->rect == Rect(0, 0, size.x, size.y);
+  if (destination.bytesPerSample == 1 && source->bytesPerSample == 2 && sameSize) {
+    // At the source's own size the samples go straight into the destination:
+    // no image-sized 8-bit copy between.
+    if (source->channels != destination.channels) return KWResult::kFailed;
+    const PixelFormat format = FormatFor(*source, pixelFormat);
+    const Image<unsigned short> deep(format, source->View(source->rect));
+    Image<unsigned char> shallow(format, destination.View(destination.rect));
+    ForEachRowBand(destination.rect.Intersected(source->rect),
+                   [&](const Rect& band) { deep.CopyRectTo8Bit(shallow, band); });
+    return KWResult::kDone;
+  }
   if (destination.bytesPerSample == 1) {
     if (source->bytesPerSample == 2) {
       converted = std::make_unique<KWImageBuffer>(source->rect, 1, source->channels);
@@ -78,7 +90,7 @@ KWResult FinalRenderingJob::ReadSource(KWImageBuffer& destination, Point size) c
     return KWResult::kFailed;
   }
   if (source->channels != destination.channels) return KWResult::kFailed;
-  if (source->rect == Rect(0, 0, size.x, size.y)) {
+  if (sameSize) {
     ForEachRowBand(destination.rect.Intersected(source->rect),
                    [&](const Rect& band) { destination.CopyRect(band, *source); });
   } else if (destination.bytesPerSample == 1) {

@@ -351,6 +351,54 @@ TYPED_TEST(ImpastoRendererTest, APickupChainAcrossThePictureReachesEveryTile) {
   }
 }
 
+// The set-up works the pickups out on the pool, its passes over the strokes,
+// the dabs and the grid in bands; a tile without them works them out itself
+// in one. Many strokes and dabs over several grid rows, so the bands differ.
+TYPED_TEST(ImpastoRendererTest, PickupsWorkedOutOnThePoolPaintAsATileOfItsOwn) {
+  using T = TypeParam;
+  RendererHarness<T> h;
+  h.document = Rect(0, 0, 300, 260);
+  h.source = std::make_shared<Image<T>>(PixelFormat::RGB(), h.document);
+  h.source->FillRect(Pixel<T>(PixelFormat::RGB()), h.document);
+  uint32_t state = 12345;
+  auto next = [&](int range) {
+    state = state * 1664525u + 1013904223u;
+    return double((state >> 8) % uint32_t(range));
+  };
+  h.renderer.impastoStrokes.clear();
+  for (int i = 0; i < 600; ++i) {
+    const double x = next(300), y = next(260);
+    h.renderer.impastoStrokes.push_back(Curve({{x, y}, {x + 9.0, y + next(9)}, {x + 18.0, y - next(9)}, {x + 27.0, y}},
+                                              static_cast<unsigned char>(next(256)), 90,
+                                              static_cast<unsigned char>(next(256)), 6.0 + next(6)));
+  }
+  for (int i = 0; i < 3000; ++i) {
+    BrushDab dab;
+    dab.x = float(next(300));
+    dab.y = float(next(260));
+    dab.width = 5.0f;
+    dab.dx = 6.0f;
+    dab.dy = 2.0f;
+    dab.color = Pixel<unsigned char>(PixelFormat::RGB());
+    dab.color[0] = static_cast<unsigned char>(next(256));
+    h.renderer.fillStrokes.push_back(dab);
+  }
+  const Rect tileRect(120, 100, 180, 160);
+  const auto own = h.Paint(tileRect, 4);
+
+  RenderContext<T> context;
+  context.filterRect = context.renderRect = context.imageRect = h.document;
+  context.parameters = &h.params;
+  context.scale = 1.0;
+  context.outputImage = std::make_shared<Image<T>>(PixelFormat::RGB(), h.document);
+  StrokeSettings settings;
+  SetupMediumStrokeSettings<ImpastoTraits>(settings, h.params, context, true, 1.0);
+  h.renderer.PreparePickups(context, settings, h.data);
+  const auto prepared = h.Paint(tileRect, 4);
+  EXPECT_TRUE(SameLayer(prepared.first, own.first));
+  EXPECT_TRUE(SameLayer(prepared.second, own.second));
+}
+
 TYPED_TEST(ImpastoRendererTest, SmallLayersStayAsTheyWere) {
   RendererHarness<TypeParam> h;
   for (const Rect work : {Rect(10, 10, 12, 30), Rect(10, 10, 30, 12)}) {

@@ -125,9 +125,12 @@ QList<FactoryPreset> FactoryPresets() {
           << Look(FiWA, "Watercolor", "Loose Wash", "Big, wet strokes of varied color.",
                   {{PTbs, 50}, {PTbp, 3}, {PTet, 0}, {PTco, 28}, {PTma, 70}, {COcv, 50}, {CVpa, 85}, {CVcs, 30},
                    {COsb, -34}, {COcb, -8}, {CObb, 5}, {CVpt, FourCC("CVp5")}})
+          // Cold-Press Paper's coarse grain broke up the small dark marks an
+          // iris gets and its long washes smeared it into the lid: a finer
+          // grain, a smaller, shorter brush and more of the photo keep it.
           << Look(FiWA, "Watercolor", "Cold-Press Paper", "A coarse watercolor paper.",
-                  {{PTbs, 22}, {PTbp, 2}, {PTet, 20}, {PTco, 35}, {PTma, 45}, {COcv, 15}, {CVpa, 100}, {CVcs, 60},
-                   {COsb, -32}, {COcb, 10}, {CObb, 4}, {CVpt, FourCC("CVpG")}})
+                  {{PTbs, 20}, {PTbp, 2}, {PTet, 50}, {PTco, 35}, {PTma, 35}, {COcv, 15}, {CVpa, 100}, {CVcs, 45},
+                   {COsb, -22}, {COcb, 10}, {CObb, 4}, {CVpt, FourCC("CVpG")}})
 
           << Look(FiPO, "Pointillism", "Fine Dots", "Small, dense dots.",
                   {{PTbs, 7}, {PTco, 80}, {PTet, 30}, {CVpa, 8}, {CVpt, FourCC("CVp3")}})

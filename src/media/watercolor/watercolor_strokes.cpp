@@ -292,7 +292,8 @@ void GenerateWatercolorStrokes(std::vector<CurveStroke>& out, float brushSize, f
     int status = -1;
     // The walk follows the blurred colour, so the washes about a feature
     // still run their length; only the paint comes from the sharper colour.
-    TraceWatercolorStroke(status, stroke, features, strokeSize, t, length, colorTolerance, color, 0.0f, tracing);
+    TraceWatercolorStroke(status, stroke, features, strokeSize, t, length, colorTolerance, color, kWashEdgeStrength,
+                          tracing);
     if (status != 0) continue;
     // A narrowed stroke takes the unblurred colour in proportion to its
     // narrowing, or it would paint an eye the colour of the skin around it.

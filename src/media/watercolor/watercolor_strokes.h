@@ -19,6 +19,11 @@
 #include "paint/toolkit/fill_strokes.h"
 #include "paint/toolkit/stroke_settings.h"
 
+// Below this orientation strength (the tensor's, 0..1) a flat area's field
+// is the photo's grain, not an edge: a wash laid along it curled into small
+// swirls over a sky, so it is laid nearly level there instead.
+inline constexpr float kWashEdgeStrength = 0.03f;
+
 // The seven feature images of the set-up, in their slot order: colour
 // (premultiplied, blurred), edge strength, unused, detail map (the stroke
 // size), luminance, orientation A and B; all over the working rectangle.

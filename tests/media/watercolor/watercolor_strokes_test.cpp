@@ -110,6 +110,34 @@ TEST(WatercolorTraceTest, FlatAreasWalkNearlyHorizontally) {
   }
 }
 
+// A flat area's orientation field is the photo's grain: faint, it leaves the
+// washes level; only an edge strong enough to be one turns them.
+TEST(WatercolorPlacementTest, OnlyAnEdgeTurnsTheWashes) {
+  const struct {
+    float strength;
+    bool turned;
+  } rows[] = {{0.0f, false}, {0.015f, false}, {0.06f, true}, {0.6f, true}};
+  for (const auto& r : rows) {
+    Features f(80, 60, 120, 255, 8000);
+    // Across vertical edges: a stroke that follows it runs straight down.
+    f.strength.Fill(r.strength, f.rect);
+    f.ax.Fill(1.0f, f.rect);
+    int walked = 0;
+    for (const CurveStroke& s : Place(f, 1.0f)) {
+      const PointD a = s.points.front(), b = s.points.back();
+      // Ends held to the picture's border bend the chord.
+      const auto inside = [](PointD p) { return p.x > 1.0 && p.x < 79.0 && p.y > 1.0 && p.y < 59.0; };
+      if (!inside(a) || !inside(b)) continue;
+      const double along = r.turned ? std::fabs(b.y - a.y) : std::fabs(b.x - a.x);
+      const double across = r.turned ? std::fabs(b.x - a.x) : std::fabs(b.y - a.y);
+      if (along < 3.0) continue;
+      ++walked;
+      EXPECT_LE(across, 0.1 * along + 1e-6) << r.strength;
+    }
+    EXPECT_GT(walked, 20) << r.strength;
+  }
+}
+
 // A stroke stopped by a feature on one side still reaches the other way, so
 // no stretch of paper stays bare behind a feature in the strokes' direction.
 TEST(WatercolorTraceTest, AStrokeWalksBothWaysFromItsSeed) {

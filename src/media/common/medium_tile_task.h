@@ -77,9 +77,9 @@ Rect WorkingLayerRect(const Rect& tile, int marginPixels, const Rect& image);
 // the style has one. strokeLayer is whichever of greyLayer and paintLayer
 // the style takes. All layers cover workRect, or only the tile grown by the
 // medium's halo when it declares one (tile_task_detail::LayerHalo; the height
-// layer may reach less far, HeightLayerHalo), are all
-// 0 on entry and have premultiplied-flag formats (straightAlpha 0); the
-// renderer leaves the colour layer with straight alpha. canvasTile covers the
+// layer may reach less far, HeightLayerHalo), are all 0 on entry and have
+// premultiplied-flag formats (straightAlpha 0); the renderer leaves the colour
+// layer with straight alpha. canvasTile covers the
 // layers too, unless the medium says its renderer never reads it
 // (kRendererReadsPaper false). data is only read.
 template <typename T, class Data>
@@ -270,7 +270,8 @@ class MediumTileTaskFrame : public TileRenderStageTask<T> {
     }
     if (kLayers.height) {
       constexpr int kHeightHalo = tile_task_detail::HeightLayerHalo<Medium>::value;
-      const Rect heightRect = kHeightHalo >= 0 ? layerRect.Intersected(tile->GetRect().Inflated(kHeightHalo)) : layerRect;
+      const Rect heightRect =
+          kHeightHalo >= 0 ? layerRect.Intersected(tile->GetRect().Inflated(kHeightHalo)) : layerRect;
       heightLayer =
           std::make_unique<Image<unsigned short>>(PixelFormat(kColorModelGray, 1, kHeightAlpha, 0, 1), heightRect);
       tile_task_detail::ClearImage(*heightLayer);

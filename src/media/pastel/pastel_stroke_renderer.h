@@ -60,7 +60,8 @@ class PastelStrokeRenderer : public BrushStrokePlan {
  public:
   static constexpr int kOperationsPerPass = 20;
 
-  // brushTextures cut by the set-up task; when null, each Render cuts its own.
+  // brushTextures cut to their bodies once by the set-up task, so that every
+  // tile shares their textures; when null, each Render cuts its own.
   std::shared_ptr<const PastelBrushBodies> brushBodies;
 
   // Paints the strokes that reach paintLayer (premultiplied, all 0, over the

@@ -76,9 +76,10 @@ Rect WorkingLayerRect(const Rect& tile, int marginPixels, const Rect& image);
 // greyLayer (grey + alpha), a colour one paintLayer, with heightLayer when
 // the style has one. strokeLayer is whichever of greyLayer and paintLayer
 // the style takes. All layers cover workRect, or only the tile grown by the
-// medium's halo when it declares one (tile_task_detail::LayerHalo), are all
-// 0 on entry and have premultiplied-flag formats (straightAlpha 0); the
-// renderer leaves the colour layer with straight alpha. canvasTile covers the
+// medium's halo when it declares one (tile_task_detail::LayerHalo; the height
+// layer may reach less far, HeightLayerHalo), are all 0 on entry and have
+// premultiplied-flag formats (straightAlpha 0); the renderer leaves the colour
+// layer with straight alpha. canvasTile covers the
 // layers too, unless the medium says its renderer never reads it
 // (kRendererReadsPaper false). data is only read.
 template <typename T, class Data>
@@ -116,7 +117,7 @@ void ClearImage(ImageT& image) {
 // Which working layers a finishing branch takes.
 struct TileLayerSet {
   bool color;   // paintLayer: the tile's format with alpha
-  bool height;  // heightLayer: 16-bit grey + alpha
+  bool height;  // heightLayer: 16-bit grey, + alpha unless HeightLayerAlpha says not
   bool grey;    // greyLayer: grey + alpha in T
 };
 constexpr TileLayerSet LayersOf(const TileFinishingStyle& f) {
@@ -166,6 +167,25 @@ struct RendererReadsPaper : std::true_type {};
 template <class Medium>
 struct RendererReadsPaper<Medium, std::void_t<decltype(Medium::kRendererReadsPaper)>>
     : std::bool_constant<Medium::kRendererReadsPaper> {};
+
+// Whether the height layer keeps a coverage beside its value (true when the
+// medium does not say). A medium whose renderer and finishing read only the
+// value keeps one channel.
+template <class Medium, class = void>
+struct HeightLayerAlpha : std::true_type {};
+template <class Medium>
+struct HeightLayerAlpha<Medium, std::void_t<decltype(Medium::kHeightLayerAlpha)>>
+    : std::bool_constant<Medium::kHeightLayerAlpha> {};
+
+// How far past the tile the height layer must reach; -1, all of the layers'
+// rectangle, when the medium does not say. A medium whose renderer and
+// finishing read the heights only that near the tile may declare
+// kHeightLayerHalo: strokes then paint heights only there.
+template <class Medium, class = void>
+struct HeightLayerHalo : std::integral_constant<int, -1> {};
+template <class Medium>
+struct HeightLayerHalo<Medium, std::void_t<decltype(Medium::kHeightLayerHalo)>>
+    : std::integral_constant<int, Medium::kHeightLayerHalo> {};
 
 template <class Medium, class Call, class = void>
 struct HasPrepare : std::false_type {};
@@ -219,9 +239,10 @@ class MediumTileTaskFrame : public TileRenderStageTask<T> {
     constexpr tile_task_detail::TileLayerSet kLayers = tile_task_detail::LayersOf(Medium::kFinishing);
     constexpr bool kCoverage = Medium::kFinishing.strokeLayer == TileStrokeLayer::kInkCoverage;
     // Layers, the height layer's copy, paper tile, relief field, ink coverage.
+    constexpr bool kHeightAlpha = tile_task_detail::HeightLayerAlpha<Medium>::value;
     const int64_t sample = int64_t(sizeof(T));
     const int64_t layerBytes = (kLayers.color ? int64_t(tile->format.colorChannels + 1) * sample : 0) +
-                               (kLayers.grey ? 2 * sample : 0) + (kLayers.height ? 4 + 2 : 0) +
+                               (kLayers.grey ? 2 * sample : 0) + (kLayers.height ? (kHeightAlpha ? 4 : 2) + 2 : 0) +
                                (kCoverage ? sample : 0);
     RequireWorkingMemory(layerRect.Inflated(1), layerBytes + sample + 4);
 
@@ -248,7 +269,11 @@ class MediumTileTaskFrame : public TileRenderStageTask<T> {
       if (abort) abort->ThrowIfAborted();
     }
     if (kLayers.height) {
-      heightLayer = std::make_unique<Image<unsigned short>>(PixelFormat(kColorModelGray, 1, true, 0, 1), layerRect);
+      constexpr int kHeightHalo = tile_task_detail::HeightLayerHalo<Medium>::value;
+      const Rect heightRect =
+          kHeightHalo >= 0 ? layerRect.Intersected(tile->GetRect().Inflated(kHeightHalo)) : layerRect;
+      heightLayer =
+          std::make_unique<Image<unsigned short>>(PixelFormat(kColorModelGray, 1, kHeightAlpha, 0, 1), heightRect);
       tile_task_detail::ClearImage(*heightLayer);
       if (abort) abort->ThrowIfAborted();
     }

@@ -65,6 +65,7 @@ void PastelSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
   auto renderer = std::make_shared<PastelStrokeRenderer<T, unsigned char>>();
   data.strokeRenderer = renderer;
   renderer->brushTextures = data.brushTextures;
+  renderer->brushBodies = std::make_shared<const PastelBrushBodies>(*data.brushTextures);
 
   const int64_t documentWidth = int64_t(settings.documentRect.right) - settings.documentRect.left;
   const int64_t workWidth = int64_t(workRect.right) - workRect.left;
@@ -107,6 +108,14 @@ void PastelSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
                      kAreaEdgePoints, seed, &abort, &areaEdges);
   }
 
+  // The tiles read only the strokes: the feature images go now instead of
+  // living beside every tile's layers. A rebuild computes them afresh.
+  data.smoothedImage.reset();
+  data.luminanceField.reset();
+  data.detailMap.reset();
+  data.orientationStrength.reset();
+  data.orientationX.reset();
+  data.orientationY.reset();
   data.strokeCache.Store(run.params, context.scale);
 }
 

@@ -32,21 +32,12 @@ Rect PassTextureRect(float size) {
 }
 
 template <typename T>
-Image<T> ClearedLike(const Image<T>& layer) {
-  RequireWorkingMemory(layer.GetRect(), int64_t(layer.format.totalChannels) * int64_t(sizeof(T)));
-  Image<T> image(layer.format, layer.GetRect());
+Image<T> Cleared(const PixelFormat& format, const Rect& rect) {
+  RequireWorkingMemory(rect, int64_t(format.totalChannels) * int64_t(sizeof(T)));
+  Image<T> image(format, rect);
   Pixel<T> zero(image.format);
   image.FillRect(zero, image.GetRect());
   return image;
-}
-
-// A slot's brushes cut to their bodies: the chalk images leave a wide clear
-// margin, and where detail keeps the dabs short and few that margin left the
-// paper showing through eyes and mouths.
-BrushImageList SlotImages(const TextureList& brushes, int group, int slot) {
-  BrushImageList bodies;
-  for (const auto& image : brushes.GetBrush(group)->GetSlot(slot)) bodies.push_back(image ? BrushBody(image) : image);
-  return bodies;
 }
 
 template <typename T>
@@ -66,6 +57,28 @@ const T& Element(const std::vector<T>& list, size_t i) {
 }
 
 }  // namespace
+
+// The chalk images leave a wide clear margin, and where detail keeps the
+// dabs short and few that margin left the paper showing through eyes and
+// mouths.
+PastelBrushBodies::PastelBrushBodies(const TextureList& brushes) {
+  for (int g = 0; g < brushes.GroupCount(); ++g) {
+    const BrushTexture& group = *brushes.GetBrush(g);
+    std::vector<BrushImageList> lists;
+    for (int slot = 0; slot < group.SlotCount(); ++slot) {
+      BrushImageList bodies;
+      for (const auto& image : group.GetSlot(slot)) bodies.push_back(image ? BrushBody(image) : image);
+      lists.push_back(std::move(bodies));
+    }
+    groups_.push_back(std::move(lists));
+  }
+}
+
+const BrushImageList& PastelBrushBodies::Slot(int group, int slot) const {
+  const std::vector<BrushImageList>& lists = groups_[size_t(std::clamp(group, 0, int(groups_.size()) - 1))];
+  if (slot < 0 || slot >= int(lists.size())) throw RenderException("brush slot out of range");
+  return lists[size_t(slot)];
+}
 
 PastelPassValues PastelFillPassValues(float t) { return {0.5 + 0.4 * double(t), 0.7, 0.2f}; }
 
@@ -94,6 +107,8 @@ void PastelStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const S
   const Rect layerRect = paintLayer.GetRect();
   if (layerRect.Width() <= 2 || layerRect.Height() <= 2) return;
   if (!brushTextures) throw RenderException("pastel renderer without brushes");
+  const std::shared_ptr<const PastelBrushBodies> bodies =
+      brushBodies ? brushBodies : std::make_shared<const PastelBrushBodies>(*brushTextures);
 
   DummyAbortTester never;
   AbortTester& abort = context.abortTester ? *context.abortTester : never;
@@ -116,7 +131,7 @@ void PastelStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const S
   RasterOperationList ops;
   const int group = GetIntParameter(params, Code::PTbp);
   BuildPass(paintLayer, heightLayer, ops, 2.0f * s, PastelFillPassValues(t), seed,
-            SlotImages(*brushTextures, group, 0), context.renderRect);
+            bodies->Slot(group, 0), context.renderRect);
   // Past the tile only the finishing's one pixel is read; the layer keeps
   // its size for the paper grain's sequence.
   DabCells read(layerRect, kFillCellSide);
@@ -125,7 +140,7 @@ void PastelStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const S
                             layerRect.Inflated(DabReach(fillStrokes, dabTransform)), ops, dabTransform, &abort,
                             &fillProgress, read);
   BuildPass(paintLayer, heightLayer, ops, 2.0f * s, PastelEdgePassValues(t), seed,
-            SlotImages(*brushTextures, group, 1), context.renderRect);
+            bodies->Slot(group, 1), context.renderRect);
   RenderCurveStrokes<T>(edgeStrokes, paintLayer, ops, ribbonTransform, abort);
   backgroundProgress.SetProgress(1.0);
   // Blurred once the background strokes are down, so it never lives beside
@@ -133,7 +148,9 @@ void PastelStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const S
   const float sigma = float(0.4 * double(s) * settings.smoothingFactor);
   const Image<T> blurred = BlurredSource(source, tileRect, sigma, &abort, &blurProgress);
 
-  ApplyPaperGrain<T>(paintLayer, canvasTile, grain, seed, &abort, &blendProgress);
+  // Only where the paper tile lies: past it the finishing reads nothing.
+  const Rect grainRect = canvasTile.GetRect().Intersected(layerRect);
+  ApplyPaperGrain<T>(*Image<T>::ViewOf(paintLayer, grainRect), canvasTile, grain, seed, &abort, &blendProgress);
   BlendTowardSource<T>(paintLayer, blurred, tileRect, PastelPhotorealismAmount(GetIntParameter(params, Code::PTet)),
                        &abort, &blendProgress, kPhotorealismBias);
 
@@ -147,25 +164,27 @@ void PastelStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const S
     if (box.IsEmpty()) continue;
 
     const LayerParameters area = areas.GetLayerParameters(i);
-    Image<T> areaPaint = ClearedLike(paintLayer);
-    Image<unsigned short> areaHeight = ClearedLike(heightLayer);
+    Image<T> areaPaint = Cleared<T>(paintLayer.format, layerRect);
+    // With its coverage, which lays the area's heights over the background's.
+    Image<unsigned short> areaHeight =
+        Cleared<unsigned short>(PixelFormat(kColorModelGray, 1, true, 0, 1), heightLayer.GetRect());
     const float si = std::max(settings.minBrushSize, (1.0f + area.GetRelativeAmount(Code::BEsi)) * s);
     const float ti = AdjustFractionByRelative(t, area.GetRelativeAmount(Code::BEbt));
     const int areaGroup = VariantToInt(area.GetValue(Code::BEbs));
 
     ProgressRange areaFill(&areaProgress, 0.1, 0.3);
     BuildPass(areaPaint, areaHeight, ops, 2.0f * si, PastelFillPassValues(ti), seed,
-              SlotImages(*brushTextures, areaGroup, 0), context.renderRect);
+              bodies->Slot(areaGroup, 0), context.renderRect);
     const std::vector<BrushDab>& areaDabs = Element(layerFillStrokes, size_t(i));
     RenderBrushDabs<T>(areaDabs, areaPaint, areaHeight, box.Inflated(DabReach(areaDabs, dabTransform)), ops,
                        dabTransform, &abort, &areaFill);
     BuildPass(areaPaint, areaHeight, ops, 2.0f * si, PastelEdgePassValues(ti), seed,
-              SlotImages(*brushTextures, areaGroup, 1), context.renderRect);
+              bodies->Slot(areaGroup, 1), context.renderRect);
     RenderCurveStrokes<T>(Element(layerEdgeStrokes, size_t(i)), areaPaint, ops, ribbonTransform, abort);
     areaProgress.SetProgress(0.7);
 
     ProgressRange areaGrain(&areaProgress, 0.7, 0.8);
-    ApplyPaperGrain<T>(areaPaint, canvasTile, grain, seed, &abort, &areaGrain);
+    ApplyPaperGrain<T>(*Image<T>::ViewOf(areaPaint, grainRect), canvasTile, grain, seed, &abort, &areaGrain);
     ProgressRange areaBlend(&areaProgress, 0.8, 0.9);
     const float areaPhotorealism =
         AdjustFractionByRelative(photorealism, area.GetRelativeAmount(Code::BEpr)) * 0.3f;

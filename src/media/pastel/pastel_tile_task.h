@@ -10,6 +10,12 @@
 
 struct PastelTileMedium : PastelTraits {
   static constexpr bool kNeedsBrushTextures = false;
+  // The finishing reads paint, paper and heights only one pixel past the
+  // tile, and of the heights only their value; the grain and the heights go
+  // only there.
+  static constexpr bool kRendererReadsPaper = false;
+  static constexpr bool kHeightLayerAlpha = false;
+  static constexpr int kHeightLayerHalo = 1;
   template <typename T>
   static void Render(MediumTileCall<T, Data<T>>& call) {
     call.renderer->Render(call.context, call.settings, *call.paintLayer, call.source, call.tile, call.data,

@@ -59,8 +59,12 @@ void PaintOperation<T>::DrawPixel(const Point& texturePosition, const Point& pix
   const int64_t paint = this->sample.data[0];
   const int64_t height = this->sample.data[1];
 
+  // Past a relief layer smaller than the colour tile only the colour is kept.
+  unsigned short spare[2] = {0, 0};
+  unsigned short* relief =
+      reliefLayer->GetRect().Contains(pixel) ? reliefLayer->PixelAddress(pixel.x, pixel.y) : spare;
   paint_detail::CompositePaint(colorTile->PixelAddress(pixel.x, pixel.y), colorTile->format, this->color, paint,
-                               height, coverage, reliefLayer->PixelAddress(pixel.x, pixel.y), reliefLayer->format);
+                               height, coverage, relief, reliefLayer->format);
 }
 
 template <typename T>

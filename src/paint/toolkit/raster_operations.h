@@ -8,9 +8,11 @@
 // - The Paint texture is h x h, three channels: paint amount P, height H,
 //   coverage A (grey, two colour channels, alpha last, premultiplied), with
 //   P <= A, H <= A and a zero outer ring, so sampling fades out at the edge.
-// - The relief layer is 16-bit, value then alpha, over the colour tile's pixels.
+// - The relief layer is 16-bit, value then alpha (or value alone), over the
+//   colour tile's pixels or a part of them.
 // - Operations are built per tile and pass, hold the current stroke colour and
-//   belong to one thread. The caller passes only pixels inside both images.
+//   belong to one thread. The caller passes only pixels inside the colour
+//   tile; the relief takes those it covers.
 #pragma once
 
 #include <cstdint>

@@ -47,6 +47,14 @@ TEST(PastelValuesTest, PassValuesAndAmounts) {
   EXPECT_EQ(PastelGrainAmount(s), 0.0f);
 }
 
+// Where a test lays the heights and the paper; empty rectangles cover the
+// whole working rectangle.
+struct Shape {
+  Rect height;
+  bool heightAlpha = true;
+  Rect paper;
+};
+
 // One tile of the 600 x 400 sample picture painted by the renderer the
 // set-up built, with a paper pattern under it.
 class PastelRendererTest : public ::testing::Test {
@@ -67,7 +75,7 @@ class PastelRendererTest : public ::testing::Test {
   template <typename T>
   LayersOf<T> PaintIn(const PastelStrokeRenderer<T, unsigned char>& painter, const ParameterMap& params,
                       const Image<T>& picture, const DauberyPipelineData<T>& data, const Rect& work,
-                      bool canvasEnabled) {
+                      bool canvasEnabled, const Shape& shape = Shape()) {
     RenderContext<T> context;
     context.filterRect = context.renderRect = run.context.filterRect;
     context.scale = 1.0;
@@ -76,20 +84,22 @@ class PastelRendererTest : public ::testing::Test {
     SetupMediumStrokeSettings<PastelTraits>(settings, params, context, canvasEnabled, 1.0);
     LayersOf<T> out;
     out.paint = std::make_shared<Image<T>>(PixelFormat(kColorModelRGB, 3, true, 0, 1), work);
-    out.height = std::make_shared<Image<unsigned short>>(PixelFormat(kColorModelGray, 1, true, 0, 1), work);
+    out.height = std::make_shared<Image<unsigned short>>(PixelFormat(kColorModelGray, 1, shape.heightAlpha, 0, 1),
+                                                         shape.height.IsEmpty() ? work : shape.height);
     Clear(out.paint->buffer);
     Clear(out.height->buffer);
-    SingleChannelImage<T> paper(work);
+    const Rect paperRect = shape.paper.IsEmpty() ? work : shape.paper;
+    SingleChannelImage<T> paper(paperRect);
     constexpr int kFull = sizeof(T) == 1 ? 255 : 32768;
-    for (int y = work.top; y < work.bottom; ++y)
-      for (int x = work.left; x < work.right; ++x) paper.At(x, y) = T((x * 37 + y * 11) % 256 * kFull / 255);
+    for (int y = paperRect.top; y < paperRect.bottom; ++y)
+      for (int x = paperRect.left; x < paperRect.right; ++x) paper.At(x, y) = T((x * 37 + y * 11) % 256 * kFull / 255);
     const auto tile = Image<T>::ViewOf(picture, kTile.Intersected(work));
     ProgressRange progress(&silent, 0.0, 1.0);
     painter.Render(context, settings, *out.paint, picture, *tile, data, *out.height, paper, progress);
     return out;
   }
-  Layers Paint(const ParameterMap& params, const Rect& work, bool canvasEnabled = true) {
-    return PaintIn(renderer, params, *source, run.data, work, canvasEnabled);
+  Layers Paint(const ParameterMap& params, const Rect& work, bool canvasEnabled = true, const Shape& shape = Shape()) {
+    return PaintIn(renderer, params, *source, run.data, work, canvasEnabled, shape);
   }
   Layers Paint(const ParameterMap& params) { return Paint(params, kTile.Inflated(30)); }
 
@@ -195,6 +205,55 @@ TEST_F(PastelRendererTest, AnAreaReplacesTheBackgroundInsideItsMask) {
   renderer.layerFillStrokes.assign(1, renderer.fillStrokes);
   renderer.layerEdgeStrokes.assign(1, renderer.edgeStrokes);
   EXPECT_TRUE(Same(Paint(AreaWithMask({{Code::BEbs, -20}}, square)), Paint(AreaWithMask({{Code::BEbs, 0}}, square))));
+}
+
+// The tile task keeps the heights (their value alone) and the paper only one
+// pixel round the tile, the part the finishing reads: there paint and heights
+// must be what layers over the whole working rectangle hold.
+TEST_F(PastelRendererTest, HeightsAndPaperRoundTheTileAloneGiveTheSameTile) {
+  const Rect work = kTile.Inflated(30);
+  const Rect read = kTile.Inflated(1);
+  const Shape narrow{read, false, read};
+  auto expectSameTile = [&](const char* name, const ParameterMap& params) {
+    const Layers whole = Paint(params, work);
+    const Layers kept = Paint(params, work, true, narrow);
+    EXPECT_TRUE(Same(*kept.paint, *whole.paint, read)) << name;
+    int differing = 0;
+    for (int y = read.top; y < read.bottom; ++y)
+      for (int x = read.left; x < read.right; ++x)
+        differing += kept.height->PixelAddress(x, y)[0] != whole.height->PixelAddress(x, y)[0];
+    EXPECT_EQ(differing, 0) << name;
+  };
+  expectSameTile("background", run.params);
+  renderer.layerFillStrokes.assign(1, renderer.fillStrokes);
+  renderer.layerEdgeStrokes.assign(1, renderer.edgeStrokes);
+  // An area across the tile's edge, with strokes of its own.
+  expectSameTile("area", AreaWithMask({{Code::BEsi, 40}}, Rect(150, 150, 260, 250)));
+}
+
+// Every tile's passes draw from the very images the set-up cut, so the tiles
+// share each pass's textures instead of drawing a set each.
+TEST_F(PastelRendererTest, TilesShareTheirBrushTextures) {
+  ASSERT_TRUE(renderer.brushBodies);
+  const PastelBrushBodies& bodies = *renderer.brushBodies;
+  EXPECT_EQ(&bodies.Slot(-4, 0), &bodies.Slot(0, 0));
+  EXPECT_EQ(&bodies.Slot(9, 1), &bodies.Slot(3, 1));
+  EXPECT_THROW(bodies.Slot(0, 2), RenderException);
+
+  Image<unsigned char> paintA(PixelFormat(kColorModelRGB, 3, true, 0, 1), Rect(0, 0, 8, 8));
+  Image<unsigned char> paintB(paintA.format, Rect(8, 0, 16, 8));
+  Image<unsigned short> heightA(PixelFormat(kColorModelGray, 1, false, 0, 1), paintA.GetRect());
+  Image<unsigned short> heightB(heightA.format, paintB.GetRect());
+  RasterOperationList a, b;
+  BuildPaintOperations<unsigned char>(paintA, heightA, a, 20, 24.0f, 0.7, 0.7, 5, 0.2f, bodies.Slot(1, 0));
+  BuildPaintOperations<unsigned char>(paintB, heightB, b, 20, 24.0f, 0.7, 0.7, 5, 0.2f, bodies.Slot(1, 0));
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) {
+    const auto* first = dynamic_cast<const TextureOperation<unsigned char>*>(a[i].get());
+    const auto* second = dynamic_cast<const TextureOperation<unsigned char>*>(b[i].get());
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->texture, second->texture) << i;
+  }
 }
 
 TEST_F(PastelRendererTest, BothDepthsPaintAlike) {

@@ -83,10 +83,11 @@ QList<FactoryPreset> FactoryPresets() {
 
           << Look(FiIN, "Ink", "Fine Pen", "A fine nib and close detail.",
                   {{PTbs, 8}, {PTet, 100}, {PTco, 85}, {PTma, 40}, {PTbp, 3}})
-          // The textured nib and a lower coverage leave sparse hatching on
-          // light mid tones instead of solid ink next to bare paper.
+          // The double-line nib and a lower coverage leave sparse hatching on
+          // light mid tones instead of solid ink next to bare paper. The dotted
+          // nib, stretched along such long strokes, turns a soft sky to specks.
           << Look(FiIN, "Ink", "Bold Brush Pen", "Long, broad strokes of a brush pen.",
-                  {{PTbs, 30}, {PTma, 70}, {PTco, 70}, {PTet, 100}, {COcb, 20}, {CObb, -15}, {PIsd, 135}, {PTbp, 3}})
+                  {{PTbs, 30}, {PTma, 100}, {PTco, 70}, {PTet, 100}, {COcb, 20}, {CObb, -15}, {PIsd, 135}, {PTbp, 1}})
           << Look(FiIN, "Ink", "Aged Paper", "Ink on an old, yellowed paper.",
                   {{CVct, agedPaper}, {CVpa, 50}, {PTbs, 15}, {PTma, 55}, {PTco, 85}, {PTet, 85}, {PTbp, 3},
                    {CVpt, FourCC("CVp4")}})

@@ -1,0 +1,349 @@
+#include "image/fixed_halving.h"
+
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define DAUBERY_HALVING_AVX2 1
+#define DAUBERY_TARGET_AVX2 __attribute__((target("avx2")))
+#endif
+
+namespace fixed_halving {
+namespace {
+
+template <typename T>
+constexpr bool kEightBit = std::is_same<T, unsigned char>::value;
+
+// 16-bit samples (0..32768) shifted into signed words.
+constexpr int kBias = 16384;
+
+// Output pixels per block of 16-bit pairs: the pair words stay in L1.
+constexpr int kPairBlock = 256;
+
+int16_t ClampToWord(int32_t v) { return int16_t(std::clamp(v, -32768, 32767)); }
+
+// Weights rounded to `bits` fractional bits; the rounding slack goes to the
+// largest weight so the sum is exact.
+void QuantiseTo(const float* weights, int bits, int32_t* out) {
+  const double scale = double(int64_t(1) << bits);
+  int64_t sum = 0;
+  int largest = 0;
+  for (int k = 0; k < 4; ++k) {
+    out[k] = int32_t(std::lround(double(weights[k]) * scale));
+    sum += out[k];
+    if (weights[k] > weights[largest]) largest = k;
+  }
+  out[largest] += int32_t((int64_t(1) << bits) - sum);
+}
+
+// The intermediate of one sample from its four taps s[k].
+template <typename T>
+int16_t Horizontal(const int32_t* s, const Taps& t) {
+  if (kEightBit<T>) {
+    const int32_t h = t.high[0] * s[0] + t.high[1] * s[1] + t.high[2] * s[2] + t.high[3] * s[3];
+    return ClampToWord((h + 128) >> 8);
+  }
+  const int32_t h = t.high[0] * s[0] + t.high[1] * s[1] + t.high[2] * s[2] + t.high[3] * s[3];
+  const int32_t l = t.low[0] * s[0] + t.low[1] * s[1] + t.low[2] * s[2] + t.low[3] * s[3];
+  return ClampToWord((h + (l >> 7) + 16384) >> 15);
+}
+
+// A source sample as the horizontal pass multiplies it.
+template <typename T>
+int32_t Operand(T v) {
+  if (kEightBit<T>) return v;
+  return int16_t(uint16_t(v - kBias));  // wraps as the word subtraction does
+}
+
+template <typename T>
+T Vertical(int32_t h0, int32_t h1, int32_t h2, int32_t h3, const Taps& t) {
+  const int32_t v = t.high[0] * h0 + t.high[1] * h1 + t.high[2] * h2 + t.high[3] * h3;
+  if (kEightBit<T>) return T(std::clamp((v + (1 << 19)) >> 20, 0, 255));
+  const int32_t l = t.low[0] * h0 + t.low[1] * h1 + t.low[2] * h2 + t.low[3] * h3;
+  return T(std::clamp(((v + (l >> 7) + 16384) >> 15) + kBias, 0, 32768));
+}
+
+// Run samples [from, to), counted from the run's first column.
+template <typename T>
+void FilterRunSamples(const T* row, int pixelStride, int channels, const Columns& columns, int from, int to,
+                      int16_t* out) {
+  for (int j = from; j < to; ++j) {
+    const int x = j / channels, c = j % channels;
+    const T* p = row + size_t(columns.runFirst + 2 * x) * size_t(pixelStride) + size_t(c);
+    int32_t s[4];
+    for (int k = 0; k < 4; ++k) s[k] = Operand(p[k * pixelStride]);
+    out[size_t(columns.runFrom) * size_t(channels) + size_t(j)] = Horizontal<T>(s, columns.runTaps);
+  }
+}
+
+template <typename T>
+void FilterIndexedColumns(const T* row, int pixelStride, int channels, const Columns& columns, int from, int to,
+                          int16_t* out) {
+  for (int x = from; x < to; ++x) {
+    const int32_t* index = &columns.index[size_t(x) * 4];
+    for (int c = 0; c < channels; ++c) {
+      int32_t s[4];
+      for (int k = 0; k < 4; ++k) s[k] = Operand(row[size_t(index[k]) * size_t(pixelStride) + size_t(c)]);
+      out[size_t(x) * size_t(channels) + size_t(c)] = Horizontal<T>(s, columns.taps[size_t(x)]);
+    }
+  }
+}
+
+#if defined(DAUBERY_HALVING_AVX2)
+bool HasAvx2() {
+  static const bool available = __builtin_cpu_supports("avx2");
+  return available;
+}
+
+// Two weights as the word pair _mm256_madd_epi16 multiplies.
+DAUBERY_TARGET_AVX2 __m256i WordPair(int32_t first, int32_t second) {
+  return _mm256_set1_epi32(int32_t(uint32_t(uint16_t(first)) | (uint32_t(uint16_t(second)) << 16)));
+}
+
+// 16 bytes at low in the low lane, 16 at high in the high lane.
+DAUBERY_TARGET_AVX2 inline __m256i TwoLoads(const void* low, const void* high) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(static_cast<const __m128i*>(low))),
+                                 _mm_loadu_si128(static_cast<const __m128i*>(high)), 1);
+}
+
+// 8-bit run: four samples per 16-byte load. Group g (samples 4g..4g+3)
+// loads at byte 8g - (4g mod C), and a shuffle lays out each sample's taps
+// 0, 1 and 2, 3 as zero-extended word pairs. The group pattern repeats every
+// three 16-sample steps. Returns the samples done.
+DAUBERY_TARGET_AVX2 int FilterRunAvx2(const unsigned char* p, int channels, int samples, size_t bytes,
+                                      ptrdiff_t ahead, const Taps& t, int16_t* out) {
+  auto offset = [channels](int g) { return size_t(8 * g - (4 * g) % channels); };
+  char first[12][16], second[12][16];
+  for (int g = 0; g < 12; ++g) {
+    for (int i = 0; i < 4; ++i) {
+      const int j = 4 * g + i, x = j / channels, c = j % channels;
+      const int base = 2 * x * channels + c - int(offset(g));
+      first[g][4 * i] = char(base);
+      first[g][4 * i + 2] = char(base + channels);
+      second[g][4 * i] = char(base + 2 * channels);
+      second[g][4 * i + 2] = char(base + 3 * channels);
+      first[g][4 * i + 1] = first[g][4 * i + 3] = second[g][4 * i + 1] = second[g][4 * i + 3] = char(-1);
+    }
+  }
+  __m256i maskFirst[6], maskSecond[6];
+  for (int m = 0; m < 6; ++m) {
+    maskFirst[m] = TwoLoads(first[2 * m], first[2 * m + 1]);
+    maskSecond[m] = TwoLoads(second[2 * m], second[2 * m + 1]);
+  }
+  const __m256i w01 = WordPair(t.high[0], t.high[1]), w23 = WordPair(t.high[2], t.high[3]);
+  const __m256i half = _mm256_set1_epi32(128);
+  size_t at[12];  // the loads of three steps, which then move 96 bytes on
+  for (int g = 0; g < 12; ++g) at[g] = offset(g);
+  int j = 0;
+  for (int step = 0; j + 16 <= samples && at[4 * step + 3] + 16 <= bytes; j += 16) {
+    if (step != 1) _mm_prefetch(reinterpret_cast<const char*>(p + at[4 * step]) + ahead, _MM_HINT_T0);
+    __m256i h[2];
+    for (int v = 0; v < 2; ++v) {
+      const __m256i in = TwoLoads(p + at[4 * step + 2 * v], p + at[4 * step + 2 * v + 1]);
+      const __m256i a = _mm256_shuffle_epi8(in, maskFirst[2 * step + v]);
+      const __m256i b = _mm256_shuffle_epi8(in, maskSecond[2 * step + v]);
+      const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(a, w01), _mm256_madd_epi16(b, w23));
+      h[v] = _mm256_srai_epi32(_mm256_add_epi32(sum, half), 8);
+    }
+    // Lanes hold groups 0, 2 | 1, 3 after the pack: put the quarters in order.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j),
+                        _mm256_permute4x64_epi64(_mm256_packs_epi32(h[0], h[1]), 0xD8));
+    if (++step == 3) {
+      step = 0;
+      for (size_t& a : at) a += 96;
+    }
+  }
+  return j;
+}
+
+// 16-bit run pairs: element i = (x, c) holds the biased words of pixels 2x
+// and 2x + 1 of channel c. Returns the pairs done.
+DAUBERY_TARGET_AVX2 int PairWordsAvx2(const unsigned short* p, int channels, int pairs, size_t words,
+                                      ptrdiff_t ahead, int32_t* pairWords) {
+  const int perLoad = channels == 3 ? 1 : 4 / channels;
+  char mask[16];
+  std::fill(std::begin(mask), std::end(mask), char(-1));
+  for (int i = 0; i < perLoad * channels; ++i) {
+    const int word = (i / channels) * 2 * channels + i % channels;
+    mask[4 * i] = char(2 * word);
+    mask[4 * i + 1] = char(2 * word + 1);
+    mask[4 * i + 2] = char(2 * (word + channels));
+    mask[4 * i + 3] = char(2 * (word + channels) + 1);
+  }
+  const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask));
+  const __m128i bias = _mm_set1_epi16(kBias);
+  int x = 0;
+  for (unsigned loads = 0; x + perLoad <= pairs && size_t(2 * channels * x + 8) <= words; x += perLoad, ++loads) {
+    if (loads % 4 == 0) _mm_prefetch(reinterpret_cast<const char*>(p + 2 * channels * x) + ahead, _MM_HINT_T0);
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * channels * x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pairWords + channels * x),
+                     _mm_sub_epi16(_mm_shuffle_epi8(v, m), bias));
+  }
+  return x;
+}
+
+DAUBERY_TARGET_AVX2 int FilterPairWordsAvx2(const int32_t* pairWords, int channels, int samples, const Taps& t,
+                                            int16_t* out) {
+  const __m256i h01 = WordPair(t.high[0], t.high[1]), h23 = WordPair(t.high[2], t.high[3]);
+  const __m256i l01 = WordPair(t.low[0], t.low[1]), l23 = WordPair(t.low[2], t.low[3]);
+  const __m256i half = _mm256_set1_epi32(16384);
+  int j = 0;
+  for (; j + 16 <= samples; j += 16) {
+    __m256i h[2];
+    for (int v = 0; v < 2; ++v) {
+      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairWords + j + 8 * v));
+      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairWords + j + 8 * v + channels));
+      const __m256i high = _mm256_add_epi32(_mm256_madd_epi16(a, h01), _mm256_madd_epi16(b, h23));
+      const __m256i low = _mm256_add_epi32(_mm256_madd_epi16(a, l01), _mm256_madd_epi16(b, l23));
+      h[v] = _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(high, _mm256_srai_epi32(low, 7)), half), 15);
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j),
+                        _mm256_permute4x64_epi64(_mm256_packs_epi32(h[0], h[1]), 0xD8));
+  }
+  return j;
+}
+
+// Sixteen samples' sums of the four rows, split as the pairs fall: samples
+// 0-3 and 8-11 in `first`, 4-7 and 12-15 in `second`.
+struct RowSums {
+  __m256i first, second;
+};
+
+DAUBERY_TARGET_AVX2 RowSums SumRows(const int16_t* const* rows, size_t i, __m256i w01, __m256i w23) {
+  const __m256i r0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[0] + i));
+  const __m256i r1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[1] + i));
+  const __m256i r2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[2] + i));
+  const __m256i r3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[3] + i));
+  return {_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(r0, r1), w01),
+                           _mm256_madd_epi16(_mm256_unpacklo_epi16(r2, r3), w23)),
+          _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(r0, r1), w01),
+                           _mm256_madd_epi16(_mm256_unpackhi_epi16(r2, r3), w23))};
+}
+
+DAUBERY_TARGET_AVX2 size_t CombineRowsAvx2(const int16_t* const* rows, const Taps& t, size_t count,
+                                           unsigned char* out) {
+  const __m256i w01 = WordPair(t.high[0], t.high[1]), w23 = WordPair(t.high[2], t.high[3]);
+  const __m256i half = _mm256_set1_epi32(1 << 19);
+  size_t i = 0;
+  for (; i + 32 <= count; i += 32) {
+    __m256i words[2];
+    for (int v = 0; v < 2; ++v) {
+      const RowSums s = SumRows(rows, i + 16 * size_t(v), w01, w23);
+      // The pack puts the split halves back in order within each lane.
+      words[v] = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_add_epi32(s.first, half), 20),
+                                    _mm256_srai_epi32(_mm256_add_epi32(s.second, half), 20));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                        _mm256_permute4x64_epi64(_mm256_packus_epi16(words[0], words[1]), 0xD8));
+  }
+  return i;
+}
+
+DAUBERY_TARGET_AVX2 size_t CombineRowsAvx2(const int16_t* const* rows, const Taps& t, size_t count,
+                                           unsigned short* out) {
+  const __m256i h01 = WordPair(t.high[0], t.high[1]), h23 = WordPair(t.high[2], t.high[3]);
+  const __m256i l01 = WordPair(t.low[0], t.low[1]), l23 = WordPair(t.low[2], t.low[3]);
+  const __m256i half = _mm256_set1_epi32(16384), bias = _mm256_set1_epi32(kBias);
+  const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi32(32768);
+  size_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const RowSums high = SumRows(rows, i, h01, h23);
+    const RowSums low = SumRows(rows, i, l01, l23);
+    __m256i v[2] = {_mm256_add_epi32(high.first, _mm256_srai_epi32(low.first, 7)),
+                    _mm256_add_epi32(high.second, _mm256_srai_epi32(low.second, 7))};
+    for (__m256i& w : v)
+      w = _mm256_min_epi32(
+          _mm256_max_epi32(_mm256_add_epi32(_mm256_srai_epi32(_mm256_add_epi32(w, half), 15), bias), zero), top);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi32(v[0], v[1]));
+  }
+  return i;
+}
+#endif
+
+}  // namespace
+
+template <typename T>
+Taps Quantise(const float* weights) {
+  Taps t;
+  if (kEightBit<T>) {
+    QuantiseTo(weights, 14, t.high);
+    return t;
+  }
+  int32_t fine[4];
+  QuantiseTo(weights, 22, fine);
+  for (int k = 0; k < 4; ++k) {
+    t.high[k] = fine[k] >> 7;
+    t.low[k] = fine[k] - t.high[k] * 128;
+  }
+  return t;
+}
+
+template <typename T>
+void FilterRow(const T* row, int pixelStride, int channels, int rowPixels, ptrdiff_t ahead, const Columns& columns,
+               int width, int16_t* out, std::vector<int32_t>& scratch, bool wide) {
+  FilterIndexedColumns(row, pixelStride, channels, columns, 0, columns.runFrom, out);
+  FilterIndexedColumns(row, pixelStride, channels, columns, columns.runTo, width, out);
+  const int samples = (columns.runTo - columns.runFrom) * channels;
+  int done = 0;
+#if defined(DAUBERY_HALVING_AVX2)
+  if (wide && HasAvx2() && pixelStride == channels && channels <= 4 && samples > 0) {
+    const T* run = row + size_t(columns.runFirst) * size_t(channels);
+    const size_t available = size_t(rowPixels - columns.runFirst) * size_t(channels);
+    if (kEightBit<T>) {
+      done += FilterRunAvx2(reinterpret_cast<const unsigned char*>(run), channels, samples, available, ahead,
+                            columns.runTaps, out + size_t(columns.runFrom) * size_t(channels));
+    } else {
+      scratch.resize(size_t(kPairBlock + 1) * size_t(channels) + 4);
+      const auto* words = reinterpret_cast<const unsigned short*>(run);
+      while (done < samples) {
+        // Pairs [x, x + count] feed the block's count columns.
+        const int x = done / channels, count = std::min(kPairBlock, samples / channels - x);
+        const unsigned short* block = words + size_t(2 * x) * size_t(channels);
+        int paired = PairWordsAvx2(block, channels, count + 1, available - size_t(2 * x) * size_t(channels), ahead,
+                                   scratch.data());
+        for (; paired <= count; ++paired)
+          for (int c = 0; c < channels; ++c) {
+            const size_t at = size_t(2 * paired * channels + c);
+            const uint32_t even = uint16_t(Operand(block[at]));
+            const uint32_t odd = uint16_t(Operand(block[at + size_t(channels)]));
+            scratch[size_t(paired * channels + c)] = int32_t(even | (odd << 16));
+          }
+        const int filtered = FilterPairWordsAvx2(scratch.data(), channels, count * channels, columns.runTaps,
+                                                 out + size_t(columns.runFrom) * size_t(channels) + size_t(done));
+        FilterRunSamples(row, pixelStride, channels, columns, done + filtered, done + count * channels, out);
+        done += count * channels;
+      }
+    }
+  }
+#else
+  (void)wide;
+  (void)rowPixels;
+  (void)ahead;
+  (void)scratch;
+#endif
+  FilterRunSamples(row, pixelStride, channels, columns, done, samples, out);
+}
+
+template <typename T>
+void CombineRows(const int16_t* const* rows, const Taps& taps, size_t count, T* out, bool wide) {
+  size_t i = 0;
+#if defined(DAUBERY_HALVING_AVX2)
+  if (wide && HasAvx2()) i = CombineRowsAvx2(rows, taps, count, out);
+#else
+  (void)wide;
+#endif
+  for (; i < count; ++i) out[i] = Vertical<T>(rows[0][i], rows[1][i], rows[2][i], rows[3][i], taps);
+}
+
+template Taps Quantise<unsigned char>(const float*);
+template Taps Quantise<unsigned short>(const float*);
+template void FilterRow(const unsigned char*, int, int, int, ptrdiff_t, const Columns&, int, int16_t*,
+                        std::vector<int32_t>&, bool);
+template void FilterRow(const unsigned short*, int, int, int, ptrdiff_t, const Columns&, int, int16_t*,
+                        std::vector<int32_t>&, bool);
+template void CombineRows(const int16_t* const*, const Taps&, size_t, unsigned char*, bool);
+template void CombineRows(const int16_t* const*, const Taps&, size_t, unsigned short*, bool);
+
+}  // namespace fixed_halving

@@ -112,49 +112,72 @@ DAUBERY_TARGET_AVX2 inline __m256i TwoLoads(const void* low, const void* high) {
 // loads at byte 8g - (4g mod C), and a shuffle lays out each sample's taps
 // 0, 1 and 2, 3 as zero-extended word pairs. The group pattern repeats every
 // three 16-sample steps. Returns the samples done.
+// The shuffles and load offsets of one channel count, made once.
+struct RunShuffles {
+  char first[12][16];
+  char second[12][16];
+  size_t at[12];
+};
+
+const RunShuffles& RunShufflesFor(int channels) {
+  static const auto table = [] {
+    std::vector<RunShuffles> made(5);
+    for (int channels = 1; channels <= 4; ++channels) {
+      RunShuffles& r = made[size_t(channels)];
+      for (int g = 0; g < 12; ++g) {
+        r.at[g] = size_t(8 * g - (4 * g) % channels);
+        for (int i = 0; i < 4; ++i) {
+          const int j = 4 * g + i, x = j / channels, c = j % channels;
+          const int base = 2 * x * channels + c - int(r.at[g]);
+          r.first[g][4 * i] = char(base);
+          r.first[g][4 * i + 2] = char(base + channels);
+          r.second[g][4 * i] = char(base + 2 * channels);
+          r.second[g][4 * i + 2] = char(base + 3 * channels);
+          r.first[g][4 * i + 1] = r.first[g][4 * i + 3] = r.second[g][4 * i + 1] = r.second[g][4 * i + 3] = char(-1);
+        }
+      }
+    }
+    return made;
+  }();
+  return table[size_t(channels)];
+}
+
+// Sixteen samples from the four loads at q + at[0..3].
+DAUBERY_TARGET_AVX2 inline void FilterRunStep(const unsigned char* q, const size_t* at, const __m256i* first,
+                                              const __m256i* second, __m256i w01, __m256i w23, int16_t* out) {
+  const __m256i half = _mm256_set1_epi32(128);
+  __m256i h[2];
+  for (int v = 0; v < 2; ++v) {
+    const __m256i in = TwoLoads(q + at[2 * v], q + at[2 * v + 1]);
+    const __m256i a = _mm256_shuffle_epi8(in, first[v]);
+    const __m256i b = _mm256_shuffle_epi8(in, second[v]);
+    const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(a, w01), _mm256_madd_epi16(b, w23));
+    h[v] = _mm256_srai_epi32(_mm256_add_epi32(sum, half), 8);
+  }
+  // Lanes hold groups 0, 2 | 1, 3 after the pack: put the quarters in order.
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute4x64_epi64(_mm256_packs_epi32(h[0], h[1]), 0xD8));
+}
+
 DAUBERY_TARGET_AVX2 int FilterRunAvx2(const unsigned char* p, int channels, int samples, size_t bytes,
                                       ptrdiff_t ahead, const Taps& t, int16_t* out) {
-  auto offset = [channels](int g) { return size_t(8 * g - (4 * g) % channels); };
-  char first[12][16], second[12][16];
-  for (int g = 0; g < 12; ++g) {
-    for (int i = 0; i < 4; ++i) {
-      const int j = 4 * g + i, x = j / channels, c = j % channels;
-      const int base = 2 * x * channels + c - int(offset(g));
-      first[g][4 * i] = char(base);
-      first[g][4 * i + 2] = char(base + channels);
-      second[g][4 * i] = char(base + 2 * channels);
-      second[g][4 * i + 2] = char(base + 3 * channels);
-      first[g][4 * i + 1] = first[g][4 * i + 3] = second[g][4 * i + 1] = second[g][4 * i + 3] = char(-1);
-    }
-  }
+  const RunShuffles& r = RunShufflesFor(channels);
   __m256i maskFirst[6], maskSecond[6];
   for (int m = 0; m < 6; ++m) {
-    maskFirst[m] = TwoLoads(first[2 * m], first[2 * m + 1]);
-    maskSecond[m] = TwoLoads(second[2 * m], second[2 * m + 1]);
+    maskFirst[m] = TwoLoads(r.first[2 * m], r.first[2 * m + 1]);
+    maskSecond[m] = TwoLoads(r.second[2 * m], r.second[2 * m + 1]);
   }
   const __m256i w01 = WordPair(t.high[0], t.high[1]), w23 = WordPair(t.high[2], t.high[3]);
-  const __m256i half = _mm256_set1_epi32(128);
-  size_t at[12];  // the loads of three steps, which then move 96 bytes on
-  for (int g = 0; g < 12; ++g) at[g] = offset(g);
   int j = 0;
-  for (int step = 0; j + 16 <= samples && at[4 * step + 3] + 16 <= bytes; j += 16) {
-    if (step != 1) _mm_prefetch(reinterpret_cast<const char*>(p + at[4 * step]) + ahead, _MM_HINT_T0);
-    __m256i h[2];
-    for (int v = 0; v < 2; ++v) {
-      const __m256i in = TwoLoads(p + at[4 * step + 2 * v], p + at[4 * step + 2 * v + 1]);
-      const __m256i a = _mm256_shuffle_epi8(in, maskFirst[2 * step + v]);
-      const __m256i b = _mm256_shuffle_epi8(in, maskSecond[2 * step + v]);
-      const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(a, w01), _mm256_madd_epi16(b, w23));
-      h[v] = _mm256_srai_epi32(_mm256_add_epi32(sum, half), 8);
-    }
-    // Lanes hold groups 0, 2 | 1, 3 after the pack: put the quarters in order.
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j),
-                        _mm256_permute4x64_epi64(_mm256_packs_epi32(h[0], h[1]), 0xD8));
-    if (++step == 3) {
-      step = 0;
-      for (size_t& a : at) a += 96;
-    }
+  auto fits = [&](int step) { return j + 16 <= samples && size_t(j / 16 / 3) * 96 + r.at[4 * step + 3] + 16 <= bytes; };
+  // Three steps at a time keep every shuffle and offset a constant.
+  for (; j + 48 <= samples && size_t(j / 48) * 96 + r.at[11] + 16 <= bytes; j += 48) {
+    const unsigned char* q = p + size_t(j / 48) * 96;
+    _mm_prefetch(reinterpret_cast<const char*>(q) + ahead, _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(q + 64) + ahead, _MM_HINT_T0);
+    for (int step = 0; step < 3; ++step) FilterRunStep(q, r.at + 4 * step, maskFirst + 2 * step, maskSecond + 2 * step, w01, w23, out + j + 16 * step);
   }
+  for (int step = 0; step < 3 && fits(step); ++step, j += 16)
+    FilterRunStep(p + size_t(j / 48) * 96, r.at + 4 * step, maskFirst + 2 * step, maskSecond + 2 * step, w01, w23, out + j);
   return j;
 }
 
@@ -174,9 +197,18 @@ DAUBERY_TARGET_AVX2 int PairWordsAvx2(const unsigned short* p, int channels, int
   }
   const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask));
   const __m128i bias = _mm_set1_epi16(kBias);
+  const __m256i m2 = _mm256_broadcastsi128_si256(m), bias2 = _mm256_broadcastsi128_si256(bias);
+  const int step = 2 * channels * perLoad;  // words per load
   int x = 0;
-  for (unsigned loads = 0; x + perLoad <= pairs && size_t(2 * channels * x + 8) <= words; x += perLoad, ++loads) {
-    if (loads % 4 == 0) _mm_prefetch(reinterpret_cast<const char*>(p + 2 * channels * x) + ahead, _MM_HINT_T0);
+  // Two loads per round, one shuffle for both.
+  for (; x + 2 * perLoad <= pairs && size_t(2 * channels * x + step + 8) <= words; x += 2 * perLoad) {
+    const unsigned short* q = p + 2 * channels * x;
+    _mm_prefetch(reinterpret_cast<const char*>(q) + ahead, _MM_HINT_T0);
+    const __m256i v = _mm256_sub_epi16(_mm256_shuffle_epi8(TwoLoads(q, q + step), m2), bias2);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pairWords + channels * x), _mm256_castsi256_si128(v));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pairWords + channels * (x + perLoad)), _mm256_extracti128_si256(v, 1));
+  }
+  for (; x + perLoad <= pairs && size_t(2 * channels * x + 8) <= words; x += perLoad) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * channels * x));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(pairWords + channels * x),
                      _mm_sub_epi16(_mm_shuffle_epi8(v, m), bias));

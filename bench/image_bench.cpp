@@ -172,8 +172,10 @@ int main(int argc, char** argv) {
         else Register(c.ours, [to, all](benchmark::State& s) { ResizeOurs<unsigned short>(s, to, all); });
         if (to == kHalf) {
           const std::string name = "daubery_float_pass/" + what;
-          if (bits == 8) Register(name, [to, all](benchmark::State& s) { ResizeOurs<unsigned char>(s, to, all, true); });
-          else Register(name, [to, all](benchmark::State& s) { ResizeOurs<unsigned short>(s, to, all, true); });
+          if (bits == 8)
+            Register(name, [to, all](benchmark::State& s) { ResizeOurs<unsigned char>(s, to, all, true); });
+          else
+            Register(name, [to, all](benchmark::State& s) { ResizeOurs<unsigned short>(s, to, all, true); });
           c.others.push_back(name);
         }
 #if DAUBERY_BENCH_OPENCV

@@ -108,11 +108,26 @@ DAUBERY_TARGET_AVX2 inline __m256i TwoLoads(const void* low, const void* high) {
                                  _mm_loadu_si128(static_cast<const __m128i*>(high)), 1);
 }
 
-// 8-bit run: four samples per 16-byte load. Group g (samples 4g..4g+3)
-// loads at byte 8g - (4g mod C), and a shuffle lays out each sample's taps
-// 0, 1 and 2, 3 as zero-extended word pairs. The group pattern repeats every
-// three 16-sample steps. Returns the samples done.
-// The shuffles and load offsets of one channel count, made once.
+// 8-bit run: four samples per 16-byte load. The group of samples j..j+3
+// loads at byte 2j - (j mod C), and two shuffles lay out each sample's taps
+// 0, 1 and 2, 3 as zero-extended word pairs; all sixteen bytes fit for any j
+// when C is 1 to 3, and for j a multiple of 4 when C is 4. Returns the offset.
+size_t GroupShuffles(int channels, int j, char* first, char* second) {
+  const int at = 2 * j - j % channels;
+  for (int i = 0; i < 4; ++i) {
+    const int x = (j + i) / channels, c = (j + i) % channels;
+    const int base = 2 * x * channels + c - at;
+    first[4 * i] = char(base);
+    first[4 * i + 2] = char(base + channels);
+    second[4 * i] = char(base + 2 * channels);
+    second[4 * i + 2] = char(base + 3 * channels);
+    first[4 * i + 1] = first[4 * i + 3] = second[4 * i + 1] = second[4 * i + 3] = char(-1);
+  }
+  return size_t(at);
+}
+
+// The twelve groups of three 16-sample steps, whose pattern repeats every
+// 96 bytes; made once per channel count.
 struct RunShuffles {
   char first[12][16];
   char second[12][16];
@@ -124,18 +139,7 @@ const RunShuffles& RunShufflesFor(int channels) {
     std::vector<RunShuffles> made(5);
     for (int channels = 1; channels <= 4; ++channels) {
       RunShuffles& r = made[size_t(channels)];
-      for (int g = 0; g < 12; ++g) {
-        r.at[g] = size_t(8 * g - (4 * g) % channels);
-        for (int i = 0; i < 4; ++i) {
-          const int j = 4 * g + i, x = j / channels, c = j % channels;
-          const int base = 2 * x * channels + c - int(r.at[g]);
-          r.first[g][4 * i] = char(base);
-          r.first[g][4 * i + 2] = char(base + channels);
-          r.second[g][4 * i] = char(base + 2 * channels);
-          r.second[g][4 * i + 2] = char(base + 3 * channels);
-          r.first[g][4 * i + 1] = r.first[g][4 * i + 3] = r.second[g][4 * i + 1] = r.second[g][4 * i + 3] = char(-1);
-        }
-      }
+      for (int g = 0; g < 12; ++g) r.at[g] = GroupShuffles(channels, 4 * g, r.first[g], r.second[g]);
     }
     return made;
   }();
@@ -155,9 +159,11 @@ DAUBERY_TARGET_AVX2 inline void FilterRunStep(const unsigned char* q, const size
     h[v] = _mm256_srai_epi32(_mm256_add_epi32(sum, half), 8);
   }
   // Lanes hold groups 0, 2 | 1, 3 after the pack: put the quarters in order.
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute4x64_epi64(_mm256_packs_epi32(h[0], h[1]), 0xD8));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                      _mm256_permute4x64_epi64(_mm256_packs_epi32(h[0], h[1]), 0xD8));
 }
 
+// Returns the samples done; `bytes` may be read from p.
 DAUBERY_TARGET_AVX2 int FilterRunAvx2(const unsigned char* p, int channels, int samples, size_t bytes,
                                       ptrdiff_t ahead, const Taps& t, int16_t* out) {
   const RunShuffles& r = RunShufflesFor(channels);
@@ -168,16 +174,31 @@ DAUBERY_TARGET_AVX2 int FilterRunAvx2(const unsigned char* p, int channels, int 
   }
   const __m256i w01 = WordPair(t.high[0], t.high[1]), w23 = WordPair(t.high[2], t.high[3]);
   int j = 0;
-  auto fits = [&](int step) { return j + 16 <= samples && size_t(j / 16 / 3) * 96 + r.at[4 * step + 3] + 16 <= bytes; };
   // Three steps at a time keep every shuffle and offset a constant.
   for (; j + 48 <= samples && size_t(j / 48) * 96 + r.at[11] + 16 <= bytes; j += 48) {
     const unsigned char* q = p + size_t(j / 48) * 96;
     _mm_prefetch(reinterpret_cast<const char*>(q) + ahead, _MM_HINT_T0);
     _mm_prefetch(reinterpret_cast<const char*>(q + 64) + ahead, _MM_HINT_T0);
-    for (int step = 0; step < 3; ++step) FilterRunStep(q, r.at + 4 * step, maskFirst + 2 * step, maskSecond + 2 * step, w01, w23, out + j + 16 * step);
+    for (int step = 0; step < 3; ++step)
+      FilterRunStep(q, r.at + 4 * step, maskFirst + 2 * step, maskSecond + 2 * step, w01, w23, out + j + 16 * step);
   }
-  for (int step = 0; step < 3 && fits(step); ++step, j += 16)
-    FilterRunStep(p + size_t(j / 48) * 96, r.at + 4 * step, maskFirst + 2 * step, maskSecond + 2 * step, w01, w23, out + j);
+  const unsigned char* q = p + size_t(j / 48) * 96;
+  for (int step = 0; step < 3 && j + 16 <= samples && size_t(q - p) + r.at[4 * step + 3] + 16 <= bytes;
+       ++step, j += 16)
+    FilterRunStep(q, r.at + 4 * step, maskFirst + 2 * step, maskSecond + 2 * step, w01, w23, out + j);
+  // A last step that ends at `samples`, rewriting equal values before it.
+  if (j < samples && samples >= 16) {
+    const int from = samples - 16;
+    char first[4][16], second[4][16];
+    size_t at[4];
+    for (int g = 0; g < 4; ++g) at[g] = GroupShuffles(channels, from + 4 * g, first[g], second[g]);
+    if (at[3] + 16 <= bytes) {
+      const __m256i f[2] = {TwoLoads(first[0], first[1]), TwoLoads(first[2], first[3])};
+      const __m256i s[2] = {TwoLoads(second[0], second[1]), TwoLoads(second[2], second[3])};
+      FilterRunStep(p, at, f, s, w01, w23, out + from);
+      j = samples;
+    }
+  }
   return j;
 }
 
@@ -221,8 +242,13 @@ DAUBERY_TARGET_AVX2 int FilterPairWordsAvx2(const int32_t* pairWords, int channe
   const __m256i h01 = WordPair(t.high[0], t.high[1]), h23 = WordPair(t.high[2], t.high[3]);
   const __m256i l01 = WordPair(t.low[0], t.low[1]), l23 = WordPair(t.low[2], t.low[3]);
   const __m256i half = _mm256_set1_epi32(16384);
-  int j = 0;
-  for (; j + 16 <= samples; j += 16) {
+  if (samples < 16) return 0;
+  // The last step moves back to end at `samples`, rewriting equal values.
+  for (int j = 0, last = 0; !last; j += 16) {
+    if (j + 16 >= samples) {
+      j = samples - 16;
+      last = 1;
+    }
     __m256i h[2];
     for (int v = 0; v < 2; ++v) {
       const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairWords + j + 8 * v));
@@ -234,7 +260,7 @@ DAUBERY_TARGET_AVX2 int FilterPairWordsAvx2(const int32_t* pairWords, int channe
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j),
                         _mm256_permute4x64_epi64(_mm256_packs_epi32(h[0], h[1]), 0xD8));
   }
-  return j;
+  return samples;
 }
 
 // Sixteen samples' sums of the four rows, split as the pairs fall: samples
@@ -258,8 +284,12 @@ DAUBERY_TARGET_AVX2 size_t CombineRowsAvx2(const int16_t* const* rows, const Tap
                                            unsigned char* out) {
   const __m256i w01 = WordPair(t.high[0], t.high[1]), w23 = WordPair(t.high[2], t.high[3]);
   const __m256i half = _mm256_set1_epi32(1 << 19);
-  size_t i = 0;
-  for (; i + 32 <= count; i += 32) {
+  if (count < 32) return 0;
+  for (size_t i = 0, last = 0; !last; i += 32) {
+    if (i + 32 >= count) {
+      i = count - 32;
+      last = 1;
+    }
     __m256i words[2];
     for (int v = 0; v < 2; ++v) {
       const RowSums s = SumRows(rows, i + 16 * size_t(v), w01, w23);
@@ -270,7 +300,7 @@ DAUBERY_TARGET_AVX2 size_t CombineRowsAvx2(const int16_t* const* rows, const Tap
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
                         _mm256_permute4x64_epi64(_mm256_packus_epi16(words[0], words[1]), 0xD8));
   }
-  return i;
+  return count;
 }
 
 DAUBERY_TARGET_AVX2 size_t CombineRowsAvx2(const int16_t* const* rows, const Taps& t, size_t count,
@@ -279,8 +309,12 @@ DAUBERY_TARGET_AVX2 size_t CombineRowsAvx2(const int16_t* const* rows, const Tap
   const __m256i l01 = WordPair(t.low[0], t.low[1]), l23 = WordPair(t.low[2], t.low[3]);
   const __m256i half = _mm256_set1_epi32(16384), bias = _mm256_set1_epi32(kBias);
   const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi32(32768);
-  size_t i = 0;
-  for (; i + 16 <= count; i += 16) {
+  if (count < 16) return 0;
+  for (size_t i = 0, last = 0; !last; i += 16) {
+    if (i + 16 >= count) {
+      i = count - 16;
+      last = 1;
+    }
     const RowSums high = SumRows(rows, i, h01, h23);
     const RowSums low = SumRows(rows, i, l01, l23);
     __m256i v[2] = {_mm256_add_epi32(high.first, _mm256_srai_epi32(low.first, 7)),
@@ -290,7 +324,7 @@ DAUBERY_TARGET_AVX2 size_t CombineRowsAvx2(const int16_t* const* rows, const Tap
           _mm256_max_epi32(_mm256_add_epi32(_mm256_srai_epi32(_mm256_add_epi32(w, half), 15), bias), zero), top);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi32(v[0], v[1]));
   }
-  return i;
+  return count;
 }
 #endif
 

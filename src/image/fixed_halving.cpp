@@ -111,7 +111,8 @@ DAUBERY_TARGET_AVX2 inline __m256i TwoLoads(const void* low, const void* high) {
 // 8-bit run: four samples per 16-byte load. The group of samples j..j+3
 // loads at byte 2j - (j mod C), and two shuffles lay out each sample's taps
 // 0, 1 and 2, 3 as zero-extended word pairs; all sixteen bytes fit for any j
-// when C is 1 to 3, and for j a multiple of 4 when C is 4. Returns the offset.
+// when C is 1 to 3, and for j a multiple of 4 when C is 4 (its only case).
+// Returns the offset.
 size_t GroupShuffles(int channels, int j, char* first, char* second) {
   const int at = 2 * j - j % channels;
   for (int i = 0; i < 4; ++i) {
@@ -127,11 +128,14 @@ size_t GroupShuffles(int channels, int j, char* first, char* second) {
 }
 
 // The twelve groups of three 16-sample steps, whose pattern repeats every
-// 96 bytes; made once per channel count.
+// 96 bytes, and the shuffles of a group by its first sample's channel (all
+// they depend on); made once per channel count.
 struct RunShuffles {
   char first[12][16];
   char second[12][16];
   size_t at[12];
+  char firstOf[4][16];
+  char secondOf[4][16];
 };
 
 const RunShuffles& RunShufflesFor(int channels) {
@@ -140,6 +144,7 @@ const RunShuffles& RunShufflesFor(int channels) {
     for (int channels = 1; channels <= 4; ++channels) {
       RunShuffles& r = made[size_t(channels)];
       for (int g = 0; g < 12; ++g) r.at[g] = GroupShuffles(channels, 4 * g, r.first[g], r.second[g]);
+      for (int c = 0; c < channels; ++c) GroupShuffles(channels, c, r.firstOf[c], r.secondOf[c]);
     }
     return made;
   }();
@@ -189,12 +194,16 @@ DAUBERY_TARGET_AVX2 int FilterRunAvx2(const unsigned char* p, int channels, int 
   // A last step that ends at `samples`, rewriting equal values before it.
   if (j < samples && samples >= 16) {
     const int from = samples - 16;
-    char first[4][16], second[4][16];
     size_t at[4];
-    for (int g = 0; g < 4; ++g) at[g] = GroupShuffles(channels, from + 4 * g, first[g], second[g]);
+    int c[4];
+    for (int g = 0; g < 4; ++g) {
+      c[g] = (from + 4 * g) % channels;
+      at[g] = size_t(2 * (from + 4 * g) - c[g]);
+    }
     if (at[3] + 16 <= bytes) {
-      const __m256i f[2] = {TwoLoads(first[0], first[1]), TwoLoads(first[2], first[3])};
-      const __m256i s[2] = {TwoLoads(second[0], second[1]), TwoLoads(second[2], second[3])};
+      const __m256i f[2] = {TwoLoads(r.firstOf[c[0]], r.firstOf[c[1]]), TwoLoads(r.firstOf[c[2]], r.firstOf[c[3]])};
+      const __m256i s[2] = {TwoLoads(r.secondOf[c[0]], r.secondOf[c[1]]),
+                            TwoLoads(r.secondOf[c[2]], r.secondOf[c[3]])};
       FilterRunStep(p, at, f, s, w01, w23, out + from);
       j = samples;
     }

@@ -724,7 +724,11 @@ void FixedHalvingPass(Image<T>& destination, const Image<T>& source, const TapPl
   fixed_halving::Columns plan;
   plan.index = columns.index;
   plan.taps.resize(size_t(width));
-  for (int x = 0; x < width; ++x) plan.taps[size_t(x)] = fixed_halving::Quantise<T>(&columns.weight[size_t(x) * 4]);
+  for (int x = 0; x < width; ++x) {
+    const float* weights = &columns.weight[size_t(x) * 4];
+    const bool same = x > 0 && std::memcmp(weights, weights - 4, sizeof(float) * 4) == 0;
+    plan.taps[size_t(x)] = same ? plan.taps[size_t(x - 1)] : fixed_halving::Quantise<T>(weights);
+  }
   if (taps.uniform && taps.uniformStep == 2 * channels) {
     plan.runFrom = taps.consecutiveFrom;
     plan.runTo = taps.consecutiveTo;
@@ -741,6 +745,7 @@ void FixedHalvingPass(Image<T>& destination, const Image<T>& source, const TapPl
   const bool packed = destination.pixelStride == channels;
   std::vector<T> unpacked(packed ? 0 : rowSamples);
 
+  fixed_halving::Taps rowTaps;
   bool windowEmpty = true;
   int windowFirst = 0;
   for (int j = 0; j < dr.Height(); ++j) {
@@ -755,7 +760,9 @@ void FixedHalvingPass(Image<T>& destination, const Image<T>& source, const TapPl
       windowFirst = first;
       windowEmpty = false;
     }
-    const fixed_halving::Taps rowTaps = fixed_halving::Quantise<T>(&rows.weight[size_t(j) * 4]);
+    const float* weights = &rows.weight[size_t(j) * 4];
+    if (j == 0 || std::memcmp(weights, weights - 4, sizeof(float) * 4) != 0)
+      rowTaps = fixed_halving::Quantise<T>(weights);
     T* out = destination.PixelAddress(dr.left, dr.top + j);
     if (packed) {
       fixed_halving::CombineRows(window, rowTaps, rowSamples, out, wide);

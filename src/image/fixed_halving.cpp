@@ -43,7 +43,7 @@ template <typename T>
 int16_t Horizontal(const int32_t* s, const Taps& t) {
   if (kEightBit<T>) {
     const int32_t h = t.high[0] * s[0] + t.high[1] * s[1] + t.high[2] * s[2] + t.high[3] * s[3];
-    return ClampToWord((h + 128) >> 8);
+    return t.whole ? int16_t(h) : ClampToWord((h + 128) >> 8);
   }
   const int32_t h = t.high[0] * s[0] + t.high[1] * s[1] + t.high[2] * s[2] + t.high[3] * s[3];
   const int32_t l = t.low[0] * s[0] + t.low[1] * s[1] + t.low[2] * s[2] + t.low[3] * s[3];
@@ -57,10 +57,13 @@ int32_t Operand(T v) {
   return int16_t(uint16_t(v - kBias));  // wraps as the word subtraction does
 }
 
+// 8-bit sums of intermediates at 2^(14 + 6) or 2^(14 + 7).
+int EightBitShift(bool whole) { return whole ? 21 : 20; }
+
 template <typename T>
-T Vertical(int32_t h0, int32_t h1, int32_t h2, int32_t h3, const Taps& t) {
+T Vertical(int32_t h0, int32_t h1, int32_t h2, int32_t h3, const Taps& t, int shift) {
   const int32_t v = t.high[0] * h0 + t.high[1] * h1 + t.high[2] * h2 + t.high[3] * h3;
-  if (kEightBit<T>) return T(std::clamp((v + (1 << 19)) >> 20, 0, 255));
+  if (kEightBit<T>) return T(std::clamp((v + (1 << (shift - 1))) >> shift, 0, 255));
   const int32_t l = t.low[0] * h0 + t.low[1] * h1 + t.low[2] * h2 + t.low[3] * h3;
   return T(std::clamp(((v + (l >> 7) + 16384) >> 15) + kBias, 0, 32768));
 }
@@ -127,6 +130,15 @@ size_t GroupShuffles(int channels, int j, char* first, char* second) {
   return size_t(at);
 }
 
+// The same group with its four taps side by side per sample, for whole taps.
+void GroupTaps(int channels, int j, char* four) {
+  const int at = 2 * j - j % channels;
+  for (int i = 0; i < 4; ++i) {
+    const int base = 2 * ((j + i) / channels) * channels + (j + i) % channels - at;
+    for (int k = 0; k < 4; ++k) four[4 * i + k] = char(base + k * channels);
+  }
+}
+
 // The twelve groups of three 16-sample steps, whose pattern repeats every
 // 96 bytes, and the shuffles of a group by its first sample's channel (all
 // they depend on); made once per channel count.
@@ -136,6 +148,8 @@ struct RunShuffles {
   size_t at[12];
   char firstOf[4][16];
   char secondOf[4][16];
+  char four[12][16];
+  char fourOf[4][16];
 };
 
 const RunShuffles& RunShufflesFor(int channels) {
@@ -143,8 +157,14 @@ const RunShuffles& RunShufflesFor(int channels) {
     std::vector<RunShuffles> made(5);
     for (int channels = 1; channels <= 4; ++channels) {
       RunShuffles& r = made[size_t(channels)];
-      for (int g = 0; g < 12; ++g) r.at[g] = GroupShuffles(channels, 4 * g, r.first[g], r.second[g]);
-      for (int c = 0; c < channels; ++c) GroupShuffles(channels, c, r.firstOf[c], r.secondOf[c]);
+      for (int g = 0; g < 12; ++g) {
+        r.at[g] = GroupShuffles(channels, 4 * g, r.first[g], r.second[g]);
+        GroupTaps(channels, 4 * g, r.four[g]);
+      }
+      for (int c = 0; c < channels; ++c) {
+        GroupShuffles(channels, c, r.firstOf[c], r.secondOf[c]);
+        GroupTaps(channels, c, r.fourOf[c]);
+      }
     }
     return made;
   }();
@@ -168,16 +188,46 @@ DAUBERY_TARGET_AVX2 inline void FilterRunStep(const unsigned char* q, const size
                       _mm256_permute4x64_epi64(_mm256_packs_epi32(h[0], h[1]), 0xD8));
 }
 
+// Whole taps: each group's four taps in one shuffle, summed in pairs by the
+// byte multiply and then across pairs; groups 0, 2 | 1, 3 in the two loads
+// come out in order.
+DAUBERY_TARGET_AVX2 inline void FilterRunStepWhole(const unsigned char* q, const size_t* at, const __m256i* four,
+                                                   __m256i weights, int16_t* out) {
+  const __m256i x = _mm256_shuffle_epi8(TwoLoads(q + at[0], q + at[2]), four[0]);
+  const __m256i y = _mm256_shuffle_epi8(TwoLoads(q + at[1], q + at[3]), four[1]);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                      _mm256_hadd_epi16(_mm256_maddubs_epi16(x, weights), _mm256_maddubs_epi16(y, weights)));
+}
+
+template <bool kWhole>
+DAUBERY_TARGET_AVX2 inline void Step16(const unsigned char* q, const size_t* at, const __m256i* first,
+                                       const __m256i* second, __m256i w01, __m256i w23, __m256i weightBytes,
+                                       int16_t* out) {
+  if (kWhole)
+    FilterRunStepWhole(q, at, first, weightBytes, out);
+  else
+    FilterRunStep(q, at, first, second, w01, w23, out);
+}
+
 // Returns the samples done; `bytes` may be read from p.
+template <bool kWhole>
 DAUBERY_TARGET_AVX2 int FilterRunAvx2(const unsigned char* p, int channels, int samples, size_t bytes,
                                       ptrdiff_t ahead, const Taps& t, int16_t* out) {
   const RunShuffles& r = RunShufflesFor(channels);
   __m256i maskFirst[6], maskSecond[6];
   for (int m = 0; m < 6; ++m) {
-    maskFirst[m] = TwoLoads(r.first[2 * m], r.first[2 * m + 1]);
-    maskSecond[m] = TwoLoads(r.second[2 * m], r.second[2 * m + 1]);
+    if (kWhole) {
+      const int g = 4 * (m / 2) + m % 2;
+      maskFirst[m] = TwoLoads(r.four[g], r.four[g + 2]);
+    } else {
+      maskFirst[m] = TwoLoads(r.first[2 * m], r.first[2 * m + 1]);
+      maskSecond[m] = TwoLoads(r.second[2 * m], r.second[2 * m + 1]);
+    }
   }
   const __m256i w01 = WordPair(t.high[0], t.high[1]), w23 = WordPair(t.high[2], t.high[3]);
+  const uint32_t packed = uint32_t(uint8_t(t.high[0])) | uint32_t(uint8_t(t.high[1])) << 8 |
+                          uint32_t(uint8_t(t.high[2])) << 16 | uint32_t(uint8_t(t.high[3])) << 24;
+  const __m256i weightBytes = _mm256_set1_epi32(int32_t(packed));
   int j = 0;
   // Three steps at a time keep every shuffle and offset a constant.
   for (; j + 48 <= samples && size_t(j / 48) * 96 + r.at[11] + 16 <= bytes; j += 48) {
@@ -185,12 +235,13 @@ DAUBERY_TARGET_AVX2 int FilterRunAvx2(const unsigned char* p, int channels, int 
     _mm_prefetch(reinterpret_cast<const char*>(q) + ahead, _MM_HINT_T0);
     _mm_prefetch(reinterpret_cast<const char*>(q + 64) + ahead, _MM_HINT_T0);
     for (int step = 0; step < 3; ++step)
-      FilterRunStep(q, r.at + 4 * step, maskFirst + 2 * step, maskSecond + 2 * step, w01, w23, out + j + 16 * step);
+      Step16<kWhole>(q, r.at + 4 * step, maskFirst + 2 * step, maskSecond + 2 * step, w01, w23, weightBytes,
+                     out + j + 16 * step);
   }
   const unsigned char* q = p + size_t(j / 48) * 96;
   for (int step = 0; step < 3 && j + 16 <= samples && size_t(q - p) + r.at[4 * step + 3] + 16 <= bytes;
        ++step, j += 16)
-    FilterRunStep(q, r.at + 4 * step, maskFirst + 2 * step, maskSecond + 2 * step, w01, w23, out + j);
+    Step16<kWhole>(q, r.at + 4 * step, maskFirst + 2 * step, maskSecond + 2 * step, w01, w23, weightBytes, out + j);
   // A last step that ends at `samples`, rewriting equal values before it.
   if (j < samples && samples >= 16) {
     const int from = samples - 16;
@@ -201,10 +252,17 @@ DAUBERY_TARGET_AVX2 int FilterRunAvx2(const unsigned char* p, int channels, int 
       at[g] = size_t(2 * (from + 4 * g) - c[g]);
     }
     if (at[3] + 16 <= bytes) {
-      const __m256i f[2] = {TwoLoads(r.firstOf[c[0]], r.firstOf[c[1]]), TwoLoads(r.firstOf[c[2]], r.firstOf[c[3]])};
-      const __m256i s[2] = {TwoLoads(r.secondOf[c[0]], r.secondOf[c[1]]),
-                            TwoLoads(r.secondOf[c[2]], r.secondOf[c[3]])};
-      FilterRunStep(p, at, f, s, w01, w23, out + from);
+      __m256i f[2], s[2];
+      if (kWhole) {
+        f[0] = TwoLoads(r.fourOf[c[0]], r.fourOf[c[2]]);
+        f[1] = TwoLoads(r.fourOf[c[1]], r.fourOf[c[3]]);
+      } else {
+        f[0] = TwoLoads(r.firstOf[c[0]], r.firstOf[c[1]]);
+        f[1] = TwoLoads(r.firstOf[c[2]], r.firstOf[c[3]]);
+        s[0] = TwoLoads(r.secondOf[c[0]], r.secondOf[c[1]]);
+        s[1] = TwoLoads(r.secondOf[c[2]], r.secondOf[c[3]]);
+      }
+      Step16<kWhole>(p, at, f, s, w01, w23, weightBytes, out + from);
       j = samples;
     }
   }
@@ -290,9 +348,10 @@ DAUBERY_TARGET_AVX2 RowSums SumRows(const int16_t* const* rows, size_t i, __m256
 }
 
 DAUBERY_TARGET_AVX2 size_t CombineRowsAvx2(const int16_t* const* rows, const Taps& t, size_t count,
-                                           unsigned char* out) {
+                                           unsigned char* out, int shift) {
   const __m256i w01 = WordPair(t.high[0], t.high[1]), w23 = WordPair(t.high[2], t.high[3]);
-  const __m256i half = _mm256_set1_epi32(1 << 19);
+  const __m256i half = _mm256_set1_epi32(1 << (shift - 1));
+  const __m128i by = _mm_cvtsi32_si128(shift);
   if (count < 32) return 0;
   for (size_t i = 0, last = 0; !last; i += 32) {
     if (i + 32 >= count) {
@@ -303,8 +362,8 @@ DAUBERY_TARGET_AVX2 size_t CombineRowsAvx2(const int16_t* const* rows, const Tap
     for (int v = 0; v < 2; ++v) {
       const RowSums s = SumRows(rows, i + 16 * size_t(v), w01, w23);
       // The pack puts the split halves back in order within each lane.
-      words[v] = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_add_epi32(s.first, half), 20),
-                                    _mm256_srai_epi32(_mm256_add_epi32(s.second, half), 20));
+      words[v] = _mm256_packs_epi32(_mm256_sra_epi32(_mm256_add_epi32(s.first, half), by),
+                                    _mm256_sra_epi32(_mm256_add_epi32(s.second, half), by));
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
                         _mm256_permute4x64_epi64(_mm256_packus_epi16(words[0], words[1]), 0xD8));
@@ -313,7 +372,7 @@ DAUBERY_TARGET_AVX2 size_t CombineRowsAvx2(const int16_t* const* rows, const Tap
 }
 
 DAUBERY_TARGET_AVX2 size_t CombineRowsAvx2(const int16_t* const* rows, const Taps& t, size_t count,
-                                           unsigned short* out) {
+                                           unsigned short* out, int) {
   const __m256i h01 = WordPair(t.high[0], t.high[1]), h23 = WordPair(t.high[2], t.high[3]);
   const __m256i l01 = WordPair(t.low[0], t.low[1]), l23 = WordPair(t.low[2], t.low[3]);
   const __m256i half = _mm256_set1_epi32(16384), bias = _mm256_set1_epi32(kBias);
@@ -355,6 +414,18 @@ Taps Quantise(const float* weights) {
   return t;
 }
 
+bool QuantiseWhole(const float* weights, Taps& taps) {
+  Taps whole;
+  QuantiseTo(weights, 7, whole.high);
+  for (int k = 0; k < 4; ++k)
+    if (weights[k] < 0.0f || whole.high[k] > 127 ||
+        std::fabs(double(whole.high[k]) / 128.0 - double(weights[k])) > 1.0 / 4096.0)
+      return false;
+  whole.whole = true;
+  taps = whole;
+  return true;
+}
+
 template <typename T>
 void FilterRow(const T* row, int pixelStride, int channels, int rowPixels, ptrdiff_t ahead, const Columns& columns,
                int width, int16_t* out, std::vector<int32_t>& scratch, bool wide) {
@@ -367,8 +438,11 @@ void FilterRow(const T* row, int pixelStride, int channels, int rowPixels, ptrdi
     const T* run = row + size_t(columns.runFirst) * size_t(channels);
     const size_t available = size_t(rowPixels - columns.runFirst) * size_t(channels);
     if (kEightBit<T>) {
-      done += FilterRunAvx2(reinterpret_cast<const unsigned char*>(run), channels, samples, available, ahead,
-                            columns.runTaps, out + size_t(columns.runFrom) * size_t(channels));
+      const auto* bytes = reinterpret_cast<const unsigned char*>(run);
+      int16_t* runOut = out + size_t(columns.runFrom) * size_t(channels);
+      done += columns.runTaps.whole
+                  ? FilterRunAvx2<true>(bytes, channels, samples, available, ahead, columns.runTaps, runOut)
+                  : FilterRunAvx2<false>(bytes, channels, samples, available, ahead, columns.runTaps, runOut);
     } else {
       scratch.resize(size_t(kPairBlock + 1) * size_t(channels) + 4);
       const auto* words = reinterpret_cast<const unsigned short*>(run);
@@ -402,14 +476,15 @@ void FilterRow(const T* row, int pixelStride, int channels, int rowPixels, ptrdi
 }
 
 template <typename T>
-void CombineRows(const int16_t* const* rows, const Taps& taps, size_t count, T* out, bool wide) {
+void CombineRows(const int16_t* const* rows, const Taps& taps, size_t count, T* out, bool whole, bool wide) {
+  const int shift = EightBitShift(whole);
   size_t i = 0;
 #if defined(DAUBERY_HALVING_AVX2)
-  if (wide && HasAvx2()) i = CombineRowsAvx2(rows, taps, count, out);
+  if (wide && HasAvx2()) i = CombineRowsAvx2(rows, taps, count, out, shift);
 #else
   (void)wide;
 #endif
-  for (; i < count; ++i) out[i] = Vertical<T>(rows[0][i], rows[1][i], rows[2][i], rows[3][i], taps);
+  for (; i < count; ++i) out[i] = Vertical<T>(rows[0][i], rows[1][i], rows[2][i], rows[3][i], taps, shift);
 }
 
 template Taps Quantise<unsigned char>(const float*);
@@ -418,7 +493,7 @@ template void FilterRow(const unsigned char*, int, int, int, ptrdiff_t, const Co
                         std::vector<int32_t>&, bool);
 template void FilterRow(const unsigned short*, int, int, int, ptrdiff_t, const Columns&, int, int16_t*,
                         std::vector<int32_t>&, bool);
-template void CombineRows(const int16_t* const*, const Taps&, size_t, unsigned char*, bool);
-template void CombineRows(const int16_t* const*, const Taps&, size_t, unsigned short*, bool);
+template void CombineRows(const int16_t* const*, const Taps&, size_t, unsigned char*, bool, bool);
+template void CombineRows(const int16_t* const*, const Taps&, size_t, unsigned short*, bool, bool);
 
 }  // namespace fixed_halving

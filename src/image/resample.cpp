@@ -729,6 +729,13 @@ void FixedHalvingPass(Image<T>& destination, const Image<T>& source, const TapPl
     const bool same = x > 0 && std::memcmp(weights, weights - 4, sizeof(float) * 4) == 0;
     plan.taps[size_t(x)] = same ? plan.taps[size_t(x - 1)] : fixed_halving::Quantise<T>(weights);
   }
+  // 8-bit sums stay whole when every column's weights allow it.
+  bool whole = std::is_same<T, unsigned char>::value && width > 0;
+  for (int x = 0; x < width && whole; ++x)
+    whole = fixed_halving::QuantiseWhole(&columns.weight[size_t(x) * 4], plan.taps[size_t(x)]);
+  if (!whole)
+    for (int x = 0; x < width; ++x)
+      if (plan.taps[size_t(x)].whole) plan.taps[size_t(x)] = fixed_halving::Quantise<T>(&columns.weight[size_t(x) * 4]);
   if (taps.uniform && taps.uniformStep == 2 * channels) {
     plan.runFrom = taps.consecutiveFrom;
     plan.runTo = taps.consecutiveTo;
@@ -765,9 +772,9 @@ void FixedHalvingPass(Image<T>& destination, const Image<T>& source, const TapPl
       rowTaps = fixed_halving::Quantise<T>(weights);
     T* out = destination.PixelAddress(dr.left, dr.top + j);
     if (packed) {
-      fixed_halving::CombineRows(window, rowTaps, rowSamples, out, wide);
+      fixed_halving::CombineRows(window, rowTaps, rowSamples, out, whole, wide);
     } else {
-      fixed_halving::CombineRows(window, rowTaps, rowSamples, unpacked.data(), wide);
+      fixed_halving::CombineRows(window, rowTaps, rowSamples, unpacked.data(), whole, wide);
       const int written = std::min(channels, destination.pixelStride);
       for (int x = 0; x < width; ++x, out += destination.pixelStride)
         std::copy_n(unpacked.data() + size_t(x) * channels, written, out);

@@ -102,6 +102,11 @@ const HalvingCase kCases[] = {
     {"rgb inner tile", kResampleLinear, PixelFormat::RGB(), {0, 0, 1200, 40}, {301, 4, 577, 15}},
     {"rgb edge tile", kResampleLinear, PixelFormat::RGB(), {0, 0, 1200, 40}, {-3, -2, 37, 7}},
     {"gray one column tile", kResampleLinear, kGray, {0, 0, 200, 20}, {99, 0, 100, 10}},
+    // Five rows out widen the kernel to 2: weights of exact eighths, whole 8-bit sums.
+    {"rgb whole sums", kResampleLinear, PixelFormat::RGB(), {0, 0, 1202, 10}, {}},
+    {"rgba whole sums", kResampleLinear, PixelFormat::RGBA(), {0, 0, 530, 10}, {}},
+    {"gray whole sums", kResampleLinear, kGray, {0, 0, 1030, 10}, {}},
+    {"rgb whole sums tile", kResampleLinear, PixelFormat::RGB(), {0, 0, 1202, 10}, {17, 1, 433, 4}},
 };
 
 template <typename T>
@@ -149,6 +154,30 @@ TEST(FixedHalvingTest, FlatPicturesKeepTheirValue) {
     const Image<unsigned short> out = Halved(source, Rect(0, 0, 32, 4), Rect(0, 0, 32, 4), kResampleCubic, true, true);
     EXPECT_EQ(out.PixelAddress(5, 2)[1], value);
     EXPECT_EQ(out.PixelAddress(0, 0)[0], value);
+  }
+}
+
+// The 2000-column halving's weights, the cubic's and ones off 2^-7 steps.
+TEST(FixedHalvingTest, WholeSumsOnlyWhereSevenBitsAreAsClose) {
+  struct Case {
+    float weights[4];
+    bool whole;
+    int32_t high[4];
+  };
+  const Case cases[] = {
+      {{0.0938519f, 0.406148f, 0.406148f, 0.0938519f}, true, {12, 52, 52, 12}},  // 12.013 / 128
+      {{0.125f, 0.375f, 0.375f, 0.125f}, true, {16, 48, 48, 16}},
+      {{0.1110f, 0.3890f, 0.3890f, 0.1110f}, false, {}},  // 14.21 / 128
+      {{-0.0625f, 0.5625f, 0.5625f, -0.0625f}, false, {}},  // negative
+      {{0.0f, 1.0f, 0.0f, 0.0f}, false, {}},                  // 128 is no signed byte
+  };
+  for (const Case& c : cases) {
+    fixed_halving::Taps taps;
+    EXPECT_EQ(fixed_halving::QuantiseWhole(c.weights, taps), c.whole) << c.weights[0];
+    EXPECT_EQ(taps.whole, c.whole);
+    if (c.whole) {
+      for (int k = 0; k < 4; ++k) EXPECT_EQ(taps.high[k], c.high[k]);
+    }
   }
 }
 

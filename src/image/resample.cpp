@@ -723,19 +723,20 @@ void FixedHalvingPass(Image<T>& destination, const Image<T>& source, const TapPl
   const int width = dr.Width();
   fixed_halving::Columns plan;
   plan.index = columns.index;
+  // 8-bit sums stay whole when every column's weights allow it. All columns
+  // of an exact halving have the same weights, so every tile agrees.
+  bool whole = std::is_same<T, unsigned char>::value;
+  fixed_halving::Taps probe;
+  for (int x = 0; x < width && whole; ++x) whole = fixed_halving::QuantiseWhole(&columns.weight[size_t(x) * 4], probe);
   plan.taps.resize(size_t(width));
   for (int x = 0; x < width; ++x) {
     const float* weights = &columns.weight[size_t(x) * 4];
-    const bool same = x > 0 && std::memcmp(weights, weights - 4, sizeof(float) * 4) == 0;
-    plan.taps[size_t(x)] = same ? plan.taps[size_t(x - 1)] : fixed_halving::Quantise<T>(weights);
+    fixed_halving::Taps& t = plan.taps[size_t(x)];
+    if (x > 0 && std::memcmp(weights, weights - 4, sizeof(float) * 4) == 0)
+      t = plan.taps[size_t(x - 1)];
+    else if (!whole || !fixed_halving::QuantiseWhole(weights, t))
+      t = fixed_halving::Quantise<T>(weights);
   }
-  // 8-bit sums stay whole when every column's weights allow it.
-  bool whole = std::is_same<T, unsigned char>::value && width > 0;
-  for (int x = 0; x < width && whole; ++x)
-    whole = fixed_halving::QuantiseWhole(&columns.weight[size_t(x) * 4], plan.taps[size_t(x)]);
-  if (!whole)
-    for (int x = 0; x < width; ++x)
-      if (plan.taps[size_t(x)].whole) plan.taps[size_t(x)] = fixed_halving::Quantise<T>(&columns.weight[size_t(x) * 4]);
   if (taps.uniform && taps.uniformStep == 2 * channels) {
     plan.runFrom = taps.consecutiveFrom;
     plan.runTo = taps.consecutiveTo;

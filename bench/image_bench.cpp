@@ -61,10 +61,12 @@ int64_t PhotoBytes() {
 
 int Threads(bool all) { return all ? QThread::idealThreadCount() : 1; }
 
+// floatPass: exact halvings take the float pass instead of the integer one.
 template <typename T>
-void ResizeOurs(benchmark::State& state, Rect to, bool allThreads) {
+void ResizeOurs(benchmark::State& state, Rect to, bool allThreads, bool floatPass = false) {
   const Image<T>& photo = Photo<T>();
   Image<T> out(PixelFormat::RGB(), to);
+  const bool previous = SetResampleFixedHalving(!floatPass);
   for (auto _ : state) {
     KWResult result;
     ImageResize::ScaleBuffer(result, out.buffer, photo.buffer, int(sizeof(T)), photo.format, kPhotoRect, to,
@@ -72,6 +74,7 @@ void ResizeOurs(benchmark::State& state, Rect to, bool allThreads) {
     benchmark::DoNotOptimize(result);
     benchmark::ClobberMemory();
   }
+  SetResampleFixedHalving(previous);
   state.SetBytesProcessed(state.iterations() * PhotoBytes<T>());
 }
 
@@ -167,6 +170,14 @@ int main(int argc, char** argv) {
         const Rect to = target.rect;
         if (bits == 8) Register(c.ours, [to, all](benchmark::State& s) { ResizeOurs<unsigned char>(s, to, all); });
         else Register(c.ours, [to, all](benchmark::State& s) { ResizeOurs<unsigned short>(s, to, all); });
+        if (to == kHalf) {
+          const std::string name = "daubery_float_pass/" + what;
+          if (bits == 8)
+            Register(name, [to, all](benchmark::State& s) { ResizeOurs<unsigned char>(s, to, all, true); });
+          else
+            Register(name, [to, all](benchmark::State& s) { ResizeOurs<unsigned short>(s, to, all, true); });
+          c.others.push_back(name);
+        }
 #if DAUBERY_BENCH_OPENCV
         for (const auto& method : {std::make_pair("area", int(cv::INTER_AREA)), std::make_pair("linear", int(cv::INTER_LINEAR))}) {
           const std::string name = "opencv_" + std::string(method.first) + "/" + what;

@@ -1,5 +1,7 @@
 #include "image/resample.h"
 
+#include "image/fixed_halving.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -699,6 +701,88 @@ void CombineRows(float* const* window, const float* rowWeights, size_t count, T*
   }
 }
 
+// Exact 2:1 passes in integers: the horizontal pass reads the samples
+// themselves, so no source row is converted to floats. Tap plans and the row
+// window are those of the float pass; every sample is within one code value
+// of it.
+bool fixedHalvingEnabled = true;
+
+bool WideKernels() {
+#if defined(DAUBERY_RESAMPLE_AVX2)
+  return UseAvx2();
+#else
+  return false;
+#endif
+}
+
+template <typename T>
+void FixedHalvingPass(Image<T>& destination, const Image<T>& source, const TapPlan<4>& columns,
+                      const TapPlan<4>& rows, const ColumnTaps<4>& taps, int channels) {
+  const Rect& dr = destination.GetRect();
+  const Rect& sr = source.GetRect();
+  const int width = dr.Width();
+  fixed_halving::Columns plan;
+  plan.index = columns.index;
+  // 8-bit sums stay whole when every column's weights allow it. All columns
+  // of an exact halving have the same weights, so every tile agrees.
+  bool whole = std::is_same<T, unsigned char>::value;
+  fixed_halving::Taps probe;
+  for (int x = 0; x < width && whole; ++x) whole = fixed_halving::QuantiseWhole(&columns.weight[size_t(x) * 4], probe);
+  plan.taps.resize(size_t(width));
+  for (int x = 0; x < width; ++x) {
+    const float* weights = &columns.weight[size_t(x) * 4];
+    fixed_halving::Taps& t = plan.taps[size_t(x)];
+    if (x > 0 && std::memcmp(weights, weights - 4, sizeof(float) * 4) == 0)
+      t = plan.taps[size_t(x - 1)];
+    else if (!whole || !fixed_halving::QuantiseWhole(weights, t))
+      t = fixed_halving::Quantise<T>(weights);
+  }
+  if (taps.uniform && taps.uniformStep == 2 * channels) {
+    plan.runFrom = taps.consecutiveFrom;
+    plan.runTo = taps.consecutiveTo;
+    plan.runFirst = columns.index[size_t(plan.runFrom) * 4];
+    plan.runTaps = plan.taps[size_t(plan.runFrom)];
+  }
+
+  const size_t rowSamples = size_t(width) * size_t(channels);
+  std::vector<int16_t> ring(4 * rowSamples);
+  int16_t* window[4];
+  for (int k = 0; k < 4; ++k) window[k] = ring.data() + size_t(k) * rowSamples;
+  std::vector<int32_t> scratch;
+  const bool wide = WideKernels();
+  const bool packed = destination.pixelStride == channels;
+  std::vector<T> unpacked(packed ? 0 : rowSamples);
+
+  fixed_halving::Taps rowTaps;
+  bool windowEmpty = true;
+  int windowFirst = 0;
+  for (int j = 0; j < dr.Height(); ++j) {
+    const int first = rows.firstTap[size_t(j)];
+    const int32_t* tapRows = &rows.index[size_t(j) * 4];
+    if (windowEmpty || first > windowFirst) {
+      const int fresh = windowEmpty ? 4 : std::min(first - windowFirst, 4);
+      std::rotate(window, window + fresh, window + 4);
+      for (int k = 4 - fresh; k < 4; ++k)
+        fixed_halving::FilterRow(source.PixelAddress(sr.left, sr.top + tapRows[k]), source.pixelStride, channels,
+                                 sr.Width(), source.buffer.rowBytes, plan, width, window[k], scratch, wide);
+      windowFirst = first;
+      windowEmpty = false;
+    }
+    const float* weights = &rows.weight[size_t(j) * 4];
+    if (j == 0 || std::memcmp(weights, weights - 4, sizeof(float) * 4) != 0)
+      rowTaps = fixed_halving::Quantise<T>(weights);
+    T* out = destination.PixelAddress(dr.left, dr.top + j);
+    if (packed) {
+      fixed_halving::CombineRows(window, rowTaps, rowSamples, out, whole, wide);
+    } else {
+      fixed_halving::CombineRows(window, rowTaps, rowSamples, unpacked.data(), whole, wide);
+      const int written = std::min(channels, destination.pixelStride);
+      for (int x = 0; x < width; ++x, out += destination.pixelStride)
+        std::copy_n(unpacked.data() + size_t(x) * channels, written, out);
+    }
+  }
+}
+
 template <typename T, int N>
 void ResamplePass(Image<T>& destination, const Image<T>& source, const Rect& sourceRect,
                   const Rect& destRect, const std::vector<float>& table) {
@@ -723,6 +807,14 @@ void ResamplePass(Image<T>& destination, const Image<T>& source, const Rect& sou
   const int spanPixels = *span.second - firstColumn + 1;
   ColumnTaps<N> taps;
   LayOutColumns(taps, columns, firstColumn, channels);
+  if constexpr (N == 4) {
+    // Decided by the job's rectangles alone, so every tile takes the same road.
+    if (fixedHalvingEnabled && sourceRect.Width() == 2 * destRect.Width() &&
+        sourceRect.Height() == 2 * destRect.Height()) {
+      FixedHalvingPass(destination, source, columns, rows, taps, channels);
+      return;
+    }
+  }
 
   const int width = dr.Width();
   const size_t rowSamples = size_t(width) * size_t(channels);
@@ -864,6 +956,12 @@ bool SetResampleWideKernels(bool enabled) {
 bool SetResamplePairRows(bool enabled) {
   const bool previous = pairRowsEnabled;
   pairRowsEnabled = enabled;
+  return previous;
+}
+
+bool SetResampleFixedHalving(bool enabled) {
+  const bool previous = fixedHalvingEnabled;
+  fixedHalvingEnabled = enabled;
   return previous;
 }
 

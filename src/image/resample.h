@@ -64,6 +64,11 @@ bool SetResampleWideKernels(bool enabled);
 // as SetResampleWideKernels.
 bool SetResamplePairRows(bool enabled);
 
+// Turns the integer kernels of exact 2:1 four-tap passes off (false: the
+// float pass, within one code value of them) or back on. Returns the
+// previous setting; the same terms as SetResampleWideKernels.
+bool SetResampleFixedHalving(bool enabled);
+
 // One reflection about the edge sample (..., 2, 1, 0, 1, 2, ...), then a clamp
 // into [lo, hi] for indices more than one span outside.
 int MirrorIndex(int i, int lo, int hi);

@@ -216,7 +216,10 @@ void ExpectMatchesReference(const FilterCase& fc) {
 }
 
 // Both kernel sets: the portable one and, where the processor has it, AVX2.
+// Exact halvings take the float pass here; fixed_halving_test covers the
+// integer one.
 TEST(ResampleTest, FilteringPassesMatchTheFormulaExactly) {
+  const bool previousFixed = SetResampleFixedHalving(false);
   for (const bool wide : {false, true}) {
     SCOPED_TRACE(wide ? "wide kernels" : "portable kernels");
     const bool previous = SetResampleWideKernels(wide);
@@ -226,6 +229,7 @@ TEST(ResampleTest, FilteringPassesMatchTheFormulaExactly) {
     }
     SetResampleWideKernels(previous);
   }
+  SetResampleFixedHalving(previousFixed);
 }
 
 // Exact 2:1 passes at every channel count, over widths around the row block
@@ -265,6 +269,7 @@ const HalvingCase kHalvingCases[] = {
 };
 
 TEST(ResampleTest, PairRowsOfExactHalvingMatchTheFormula) {
+  const bool previousFixed = SetResampleFixedHalving(false);
   for (const HalvingCase& hc : kHalvingCases) {
     for (const bool pairs : {false, true}) {
       for (const bool wide : {false, true}) {
@@ -290,6 +295,7 @@ TEST(ResampleTest, PairRowsOfExactHalvingMatchTheFormula) {
       }
     }
   }
+  SetResampleFixedHalving(previousFixed);
 }
 
 // RGB samples inside RGBA pixels (a view whose pixels are wider than its

@@ -1,0 +1,499 @@
+#include "image/fixed_halving.h"
+
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define DAUBERY_HALVING_AVX2 1
+#define DAUBERY_TARGET_AVX2 __attribute__((target("avx2")))
+#endif
+
+namespace fixed_halving {
+namespace {
+
+template <typename T>
+constexpr bool kEightBit = std::is_same<T, unsigned char>::value;
+
+// 16-bit samples (0..32768) shifted into signed words.
+constexpr int kBias = 16384;
+
+// Output pixels per block of 16-bit pairs: the pair words stay in L1.
+constexpr int kPairBlock = 256;
+
+int16_t ClampToWord(int32_t v) { return int16_t(std::clamp(v, -32768, 32767)); }
+
+// Weights rounded to `bits` fractional bits; the rounding slack goes to the
+// largest weight so the sum is exact.
+void QuantiseTo(const float* weights, int bits, int32_t* out) {
+  const double scale = double(int64_t(1) << bits);
+  int64_t sum = 0;
+  int largest = 0;
+  for (int k = 0; k < 4; ++k) {
+    out[k] = int32_t(std::lround(double(weights[k]) * scale));
+    sum += out[k];
+    if (weights[k] > weights[largest]) largest = k;
+  }
+  out[largest] += int32_t((int64_t(1) << bits) - sum);
+}
+
+// The intermediate of one sample from its four taps s[k].
+template <typename T>
+int16_t Horizontal(const int32_t* s, const Taps& t) {
+  if (kEightBit<T>) {
+    const int32_t h = t.high[0] * s[0] + t.high[1] * s[1] + t.high[2] * s[2] + t.high[3] * s[3];
+    return t.whole ? int16_t(h) : ClampToWord((h + 128) >> 8);
+  }
+  const int32_t h = t.high[0] * s[0] + t.high[1] * s[1] + t.high[2] * s[2] + t.high[3] * s[3];
+  const int32_t l = t.low[0] * s[0] + t.low[1] * s[1] + t.low[2] * s[2] + t.low[3] * s[3];
+  return ClampToWord((h + (l >> 7) + 16384) >> 15);
+}
+
+// A source sample as the horizontal pass multiplies it.
+template <typename T>
+int32_t Operand(T v) {
+  if (kEightBit<T>) return v;
+  return int16_t(uint16_t(v - kBias));  // wraps as the word subtraction does
+}
+
+// 8-bit sums of intermediates at 2^(14 + 6) or 2^(14 + 7).
+int EightBitShift(bool whole) { return whole ? 21 : 20; }
+
+template <typename T>
+T Vertical(int32_t h0, int32_t h1, int32_t h2, int32_t h3, const Taps& t, int shift) {
+  const int32_t v = t.high[0] * h0 + t.high[1] * h1 + t.high[2] * h2 + t.high[3] * h3;
+  if (kEightBit<T>) return T(std::clamp((v + (1 << (shift - 1))) >> shift, 0, 255));
+  const int32_t l = t.low[0] * h0 + t.low[1] * h1 + t.low[2] * h2 + t.low[3] * h3;
+  return T(std::clamp(((v + (l >> 7) + 16384) >> 15) + kBias, 0, 32768));
+}
+
+// Run samples [from, to), counted from the run's first column.
+template <typename T>
+void FilterRunSamples(const T* row, int pixelStride, int channels, const Columns& columns, int from, int to,
+                      int16_t* out) {
+  for (int j = from; j < to; ++j) {
+    const int x = j / channels, c = j % channels;
+    const T* p = row + size_t(columns.runFirst + 2 * x) * size_t(pixelStride) + size_t(c);
+    int32_t s[4];
+    for (int k = 0; k < 4; ++k) s[k] = Operand(p[k * pixelStride]);
+    out[size_t(columns.runFrom) * size_t(channels) + size_t(j)] = Horizontal<T>(s, columns.runTaps);
+  }
+}
+
+template <typename T>
+void FilterIndexedColumns(const T* row, int pixelStride, int channels, const Columns& columns, int from, int to,
+                          int16_t* out) {
+  for (int x = from; x < to; ++x) {
+    const int32_t* index = &columns.index[size_t(x) * 4];
+    for (int c = 0; c < channels; ++c) {
+      int32_t s[4];
+      for (int k = 0; k < 4; ++k) s[k] = Operand(row[size_t(index[k]) * size_t(pixelStride) + size_t(c)]);
+      out[size_t(x) * size_t(channels) + size_t(c)] = Horizontal<T>(s, columns.taps[size_t(x)]);
+    }
+  }
+}
+
+#if defined(DAUBERY_HALVING_AVX2)
+bool HasAvx2() {
+  static const bool available = __builtin_cpu_supports("avx2");
+  return available;
+}
+
+// Two weights as the word pair _mm256_madd_epi16 multiplies.
+DAUBERY_TARGET_AVX2 __m256i WordPair(int32_t first, int32_t second) {
+  return _mm256_set1_epi32(int32_t(uint32_t(uint16_t(first)) | (uint32_t(uint16_t(second)) << 16)));
+}
+
+// 16 bytes at low in the low lane, 16 at high in the high lane.
+DAUBERY_TARGET_AVX2 inline __m256i TwoLoads(const void* low, const void* high) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(static_cast<const __m128i*>(low))),
+                                 _mm_loadu_si128(static_cast<const __m128i*>(high)), 1);
+}
+
+// 8-bit run: four samples per 16-byte load. The group of samples j..j+3
+// loads at byte 2j - (j mod C), and two shuffles lay out each sample's taps
+// 0, 1 and 2, 3 as zero-extended word pairs; all sixteen bytes fit for any j
+// when C is 1 to 3, and for j a multiple of 4 when C is 4 (its only case).
+// Returns the offset.
+size_t GroupShuffles(int channels, int j, char* first, char* second) {
+  const int at = 2 * j - j % channels;
+  for (int i = 0; i < 4; ++i) {
+    const int x = (j + i) / channels, c = (j + i) % channels;
+    const int base = 2 * x * channels + c - at;
+    first[4 * i] = char(base);
+    first[4 * i + 2] = char(base + channels);
+    second[4 * i] = char(base + 2 * channels);
+    second[4 * i + 2] = char(base + 3 * channels);
+    first[4 * i + 1] = first[4 * i + 3] = second[4 * i + 1] = second[4 * i + 3] = char(-1);
+  }
+  return size_t(at);
+}
+
+// The same group with its four taps side by side per sample, for whole taps.
+void GroupTaps(int channels, int j, char* four) {
+  const int at = 2 * j - j % channels;
+  for (int i = 0; i < 4; ++i) {
+    const int base = 2 * ((j + i) / channels) * channels + (j + i) % channels - at;
+    for (int k = 0; k < 4; ++k) four[4 * i + k] = char(base + k * channels);
+  }
+}
+
+// The twelve groups of three 16-sample steps, whose pattern repeats every
+// 96 bytes, and the shuffles of a group by its first sample's channel (all
+// they depend on); made once per channel count.
+struct RunShuffles {
+  char first[12][16];
+  char second[12][16];
+  size_t at[12];
+  char firstOf[4][16];
+  char secondOf[4][16];
+  char four[12][16];
+  char fourOf[4][16];
+};
+
+const RunShuffles& RunShufflesFor(int channels) {
+  static const auto table = [] {
+    std::vector<RunShuffles> made(5);
+    for (int channels = 1; channels <= 4; ++channels) {
+      RunShuffles& r = made[size_t(channels)];
+      for (int g = 0; g < 12; ++g) {
+        r.at[g] = GroupShuffles(channels, 4 * g, r.first[g], r.second[g]);
+        GroupTaps(channels, 4 * g, r.four[g]);
+      }
+      for (int c = 0; c < channels; ++c) {
+        GroupShuffles(channels, c, r.firstOf[c], r.secondOf[c]);
+        GroupTaps(channels, c, r.fourOf[c]);
+      }
+    }
+    return made;
+  }();
+  return table[size_t(channels)];
+}
+
+// Sixteen samples from the four loads at q + at[0..3].
+DAUBERY_TARGET_AVX2 inline void FilterRunStep(const unsigned char* q, const size_t* at, const __m256i* first,
+                                              const __m256i* second, __m256i w01, __m256i w23, int16_t* out) {
+  const __m256i half = _mm256_set1_epi32(128);
+  __m256i h[2];
+  for (int v = 0; v < 2; ++v) {
+    const __m256i in = TwoLoads(q + at[2 * v], q + at[2 * v + 1]);
+    const __m256i a = _mm256_shuffle_epi8(in, first[v]);
+    const __m256i b = _mm256_shuffle_epi8(in, second[v]);
+    const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(a, w01), _mm256_madd_epi16(b, w23));
+    h[v] = _mm256_srai_epi32(_mm256_add_epi32(sum, half), 8);
+  }
+  // Lanes hold groups 0, 2 | 1, 3 after the pack: put the quarters in order.
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                      _mm256_permute4x64_epi64(_mm256_packs_epi32(h[0], h[1]), 0xD8));
+}
+
+// Whole taps: each group's four taps in one shuffle, summed in pairs by the
+// byte multiply and then across pairs; groups 0, 2 | 1, 3 in the two loads
+// come out in order.
+DAUBERY_TARGET_AVX2 inline void FilterRunStepWhole(const unsigned char* q, const size_t* at, const __m256i* four,
+                                                   __m256i weights, int16_t* out) {
+  const __m256i x = _mm256_shuffle_epi8(TwoLoads(q + at[0], q + at[2]), four[0]);
+  const __m256i y = _mm256_shuffle_epi8(TwoLoads(q + at[1], q + at[3]), four[1]);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                      _mm256_hadd_epi16(_mm256_maddubs_epi16(x, weights), _mm256_maddubs_epi16(y, weights)));
+}
+
+template <bool kWhole>
+DAUBERY_TARGET_AVX2 inline void Step16(const unsigned char* q, const size_t* at, const __m256i* first,
+                                       const __m256i* second, __m256i w01, __m256i w23, __m256i weightBytes,
+                                       int16_t* out) {
+  if (kWhole)
+    FilterRunStepWhole(q, at, first, weightBytes, out);
+  else
+    FilterRunStep(q, at, first, second, w01, w23, out);
+}
+
+// Returns the samples done; `bytes` may be read from p.
+template <bool kWhole>
+DAUBERY_TARGET_AVX2 int FilterRunAvx2(const unsigned char* p, int channels, int samples, size_t bytes,
+                                      ptrdiff_t ahead, const Taps& t, int16_t* out) {
+  const RunShuffles& r = RunShufflesFor(channels);
+  __m256i maskFirst[6], maskSecond[6];
+  for (int m = 0; m < 6; ++m) {
+    if (kWhole) {
+      const int g = 4 * (m / 2) + m % 2;
+      maskFirst[m] = TwoLoads(r.four[g], r.four[g + 2]);
+    } else {
+      maskFirst[m] = TwoLoads(r.first[2 * m], r.first[2 * m + 1]);
+      maskSecond[m] = TwoLoads(r.second[2 * m], r.second[2 * m + 1]);
+    }
+  }
+  const __m256i w01 = WordPair(t.high[0], t.high[1]), w23 = WordPair(t.high[2], t.high[3]);
+  const uint32_t packed = uint32_t(uint8_t(t.high[0])) | uint32_t(uint8_t(t.high[1])) << 8 |
+                          uint32_t(uint8_t(t.high[2])) << 16 | uint32_t(uint8_t(t.high[3])) << 24;
+  const __m256i weightBytes = _mm256_set1_epi32(int32_t(packed));
+  int j = 0;
+  // Three steps at a time keep every shuffle and offset a constant.
+  for (; j + 48 <= samples && size_t(j / 48) * 96 + r.at[11] + 16 <= bytes; j += 48) {
+    const unsigned char* q = p + size_t(j / 48) * 96;
+    _mm_prefetch(reinterpret_cast<const char*>(q) + ahead, _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(q + 64) + ahead, _MM_HINT_T0);
+    for (int step = 0; step < 3; ++step)
+      Step16<kWhole>(q, r.at + 4 * step, maskFirst + 2 * step, maskSecond + 2 * step, w01, w23, weightBytes,
+                     out + j + 16 * step);
+  }
+  const unsigned char* q = p + size_t(j / 48) * 96;
+  for (int step = 0; step < 3 && j + 16 <= samples && size_t(q - p) + r.at[4 * step + 3] + 16 <= bytes;
+       ++step, j += 16)
+    Step16<kWhole>(q, r.at + 4 * step, maskFirst + 2 * step, maskSecond + 2 * step, w01, w23, weightBytes, out + j);
+  // A last step that ends at `samples`, rewriting equal values before it.
+  if (j < samples && samples >= 16) {
+    const int from = samples - 16;
+    size_t at[4];
+    int c[4];
+    for (int g = 0; g < 4; ++g) {
+      c[g] = (from + 4 * g) % channels;
+      at[g] = size_t(2 * (from + 4 * g) - c[g]);
+    }
+    if (at[3] + 16 <= bytes) {
+      __m256i f[2], s[2];
+      if (kWhole) {
+        f[0] = TwoLoads(r.fourOf[c[0]], r.fourOf[c[2]]);
+        f[1] = TwoLoads(r.fourOf[c[1]], r.fourOf[c[3]]);
+      } else {
+        f[0] = TwoLoads(r.firstOf[c[0]], r.firstOf[c[1]]);
+        f[1] = TwoLoads(r.firstOf[c[2]], r.firstOf[c[3]]);
+        s[0] = TwoLoads(r.secondOf[c[0]], r.secondOf[c[1]]);
+        s[1] = TwoLoads(r.secondOf[c[2]], r.secondOf[c[3]]);
+      }
+      Step16<kWhole>(p, at, f, s, w01, w23, weightBytes, out + from);
+      j = samples;
+    }
+  }
+  return j;
+}
+
+// 16-bit run pairs: element i = (x, c) holds the biased words of pixels 2x
+// and 2x + 1 of channel c. Returns the pairs done.
+DAUBERY_TARGET_AVX2 int PairWordsAvx2(const unsigned short* p, int channels, int pairs, size_t words,
+                                      ptrdiff_t ahead, int32_t* pairWords) {
+  const int perLoad = channels == 3 ? 1 : 4 / channels;
+  char mask[16];
+  std::fill(std::begin(mask), std::end(mask), char(-1));
+  for (int i = 0; i < perLoad * channels; ++i) {
+    const int word = (i / channels) * 2 * channels + i % channels;
+    mask[4 * i] = char(2 * word);
+    mask[4 * i + 1] = char(2 * word + 1);
+    mask[4 * i + 2] = char(2 * (word + channels));
+    mask[4 * i + 3] = char(2 * (word + channels) + 1);
+  }
+  const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask));
+  const __m128i bias = _mm_set1_epi16(kBias);
+  const __m256i m2 = _mm256_broadcastsi128_si256(m), bias2 = _mm256_broadcastsi128_si256(bias);
+  const int step = 2 * channels * perLoad;  // words per load
+  int x = 0;
+  // Two loads per round, one shuffle for both.
+  for (; x + 2 * perLoad <= pairs && size_t(2 * channels * x + step + 8) <= words; x += 2 * perLoad) {
+    const unsigned short* q = p + 2 * channels * x;
+    _mm_prefetch(reinterpret_cast<const char*>(q) + ahead, _MM_HINT_T0);
+    const __m256i v = _mm256_sub_epi16(_mm256_shuffle_epi8(TwoLoads(q, q + step), m2), bias2);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pairWords + channels * x), _mm256_castsi256_si128(v));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pairWords + channels * (x + perLoad)), _mm256_extracti128_si256(v, 1));
+  }
+  for (; x + perLoad <= pairs && size_t(2 * channels * x + 8) <= words; x += perLoad) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * channels * x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pairWords + channels * x),
+                     _mm_sub_epi16(_mm_shuffle_epi8(v, m), bias));
+  }
+  return x;
+}
+
+DAUBERY_TARGET_AVX2 int FilterPairWordsAvx2(const int32_t* pairWords, int channels, int samples, const Taps& t,
+                                            int16_t* out) {
+  const __m256i h01 = WordPair(t.high[0], t.high[1]), h23 = WordPair(t.high[2], t.high[3]);
+  const __m256i l01 = WordPair(t.low[0], t.low[1]), l23 = WordPair(t.low[2], t.low[3]);
+  const __m256i half = _mm256_set1_epi32(16384);
+  if (samples < 16) return 0;
+  // The last step moves back to end at `samples`, rewriting equal values.
+  for (int j = 0, last = 0; !last; j += 16) {
+    if (j + 16 >= samples) {
+      j = samples - 16;
+      last = 1;
+    }
+    __m256i h[2];
+    for (int v = 0; v < 2; ++v) {
+      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairWords + j + 8 * v));
+      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairWords + j + 8 * v + channels));
+      const __m256i high = _mm256_add_epi32(_mm256_madd_epi16(a, h01), _mm256_madd_epi16(b, h23));
+      const __m256i low = _mm256_add_epi32(_mm256_madd_epi16(a, l01), _mm256_madd_epi16(b, l23));
+      h[v] = _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(high, _mm256_srai_epi32(low, 7)), half), 15);
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j),
+                        _mm256_permute4x64_epi64(_mm256_packs_epi32(h[0], h[1]), 0xD8));
+  }
+  return samples;
+}
+
+// Sixteen samples' sums of the four rows, split as the pairs fall: samples
+// 0-3 and 8-11 in `first`, 4-7 and 12-15 in `second`.
+struct RowSums {
+  __m256i first, second;
+};
+
+DAUBERY_TARGET_AVX2 RowSums SumRows(const int16_t* const* rows, size_t i, __m256i w01, __m256i w23) {
+  const __m256i r0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[0] + i));
+  const __m256i r1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[1] + i));
+  const __m256i r2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[2] + i));
+  const __m256i r3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[3] + i));
+  return {_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(r0, r1), w01),
+                           _mm256_madd_epi16(_mm256_unpacklo_epi16(r2, r3), w23)),
+          _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(r0, r1), w01),
+                           _mm256_madd_epi16(_mm256_unpackhi_epi16(r2, r3), w23))};
+}
+
+DAUBERY_TARGET_AVX2 size_t CombineRowsAvx2(const int16_t* const* rows, const Taps& t, size_t count,
+                                           unsigned char* out, int shift) {
+  const __m256i w01 = WordPair(t.high[0], t.high[1]), w23 = WordPair(t.high[2], t.high[3]);
+  const __m256i half = _mm256_set1_epi32(1 << (shift - 1));
+  const __m128i by = _mm_cvtsi32_si128(shift);
+  if (count < 32) return 0;
+  for (size_t i = 0, last = 0; !last; i += 32) {
+    if (i + 32 >= count) {
+      i = count - 32;
+      last = 1;
+    }
+    __m256i words[2];
+    for (int v = 0; v < 2; ++v) {
+      const RowSums s = SumRows(rows, i + 16 * size_t(v), w01, w23);
+      // The pack puts the split halves back in order within each lane.
+      words[v] = _mm256_packs_epi32(_mm256_sra_epi32(_mm256_add_epi32(s.first, half), by),
+                                    _mm256_sra_epi32(_mm256_add_epi32(s.second, half), by));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                        _mm256_permute4x64_epi64(_mm256_packus_epi16(words[0], words[1]), 0xD8));
+  }
+  return count;
+}
+
+DAUBERY_TARGET_AVX2 size_t CombineRowsAvx2(const int16_t* const* rows, const Taps& t, size_t count,
+                                           unsigned short* out, int) {
+  const __m256i h01 = WordPair(t.high[0], t.high[1]), h23 = WordPair(t.high[2], t.high[3]);
+  const __m256i l01 = WordPair(t.low[0], t.low[1]), l23 = WordPair(t.low[2], t.low[3]);
+  const __m256i half = _mm256_set1_epi32(16384), bias = _mm256_set1_epi32(kBias);
+  const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi32(32768);
+  if (count < 16) return 0;
+  for (size_t i = 0, last = 0; !last; i += 16) {
+    if (i + 16 >= count) {
+      i = count - 16;
+      last = 1;
+    }
+    const RowSums high = SumRows(rows, i, h01, h23);
+    const RowSums low = SumRows(rows, i, l01, l23);
+    __m256i v[2] = {_mm256_add_epi32(high.first, _mm256_srai_epi32(low.first, 7)),
+                    _mm256_add_epi32(high.second, _mm256_srai_epi32(low.second, 7))};
+    for (__m256i& w : v)
+      w = _mm256_min_epi32(
+          _mm256_max_epi32(_mm256_add_epi32(_mm256_srai_epi32(_mm256_add_epi32(w, half), 15), bias), zero), top);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi32(v[0], v[1]));
+  }
+  return count;
+}
+#endif
+
+}  // namespace
+
+template <typename T>
+Taps Quantise(const float* weights) {
+  Taps t;
+  if (kEightBit<T>) {
+    QuantiseTo(weights, 14, t.high);
+    return t;
+  }
+  int32_t fine[4];
+  QuantiseTo(weights, 22, fine);
+  for (int k = 0; k < 4; ++k) {
+    t.high[k] = fine[k] >> 7;
+    t.low[k] = fine[k] - t.high[k] * 128;
+  }
+  return t;
+}
+
+bool QuantiseWhole(const float* weights, Taps& taps) {
+  Taps whole;
+  QuantiseTo(weights, 7, whole.high);
+  for (int k = 0; k < 4; ++k)
+    if (weights[k] < 0.0f || whole.high[k] > 127 ||
+        std::fabs(double(whole.high[k]) / 128.0 - double(weights[k])) > 1.0 / 4096.0)
+      return false;
+  whole.whole = true;
+  taps = whole;
+  return true;
+}
+
+template <typename T>
+void FilterRow(const T* row, int pixelStride, int channels, int rowPixels, ptrdiff_t ahead, const Columns& columns,
+               int width, int16_t* out, std::vector<int32_t>& scratch, bool wide) {
+  FilterIndexedColumns(row, pixelStride, channels, columns, 0, columns.runFrom, out);
+  FilterIndexedColumns(row, pixelStride, channels, columns, columns.runTo, width, out);
+  const int samples = (columns.runTo - columns.runFrom) * channels;
+  int done = 0;
+#if defined(DAUBERY_HALVING_AVX2)
+  if (wide && HasAvx2() && pixelStride == channels && channels <= 4 && samples > 0) {
+    const T* run = row + size_t(columns.runFirst) * size_t(channels);
+    const size_t available = size_t(rowPixels - columns.runFirst) * size_t(channels);
+    if (kEightBit<T>) {
+      const auto* bytes = reinterpret_cast<const unsigned char*>(run);
+      int16_t* runOut = out + size_t(columns.runFrom) * size_t(channels);
+      done += columns.runTaps.whole
+                  ? FilterRunAvx2<true>(bytes, channels, samples, available, ahead, columns.runTaps, runOut)
+                  : FilterRunAvx2<false>(bytes, channels, samples, available, ahead, columns.runTaps, runOut);
+    } else {
+      scratch.resize(size_t(kPairBlock + 1) * size_t(channels) + 4);
+      const auto* words = reinterpret_cast<const unsigned short*>(run);
+      while (done < samples) {
+        // Pairs [x, x + count] feed the block's count columns.
+        const int x = done / channels, count = std::min(kPairBlock, samples / channels - x);
+        const unsigned short* block = words + size_t(2 * x) * size_t(channels);
+        int paired = PairWordsAvx2(block, channels, count + 1, available - size_t(2 * x) * size_t(channels), ahead,
+                                   scratch.data());
+        for (; paired <= count; ++paired)
+          for (int c = 0; c < channels; ++c) {
+            const size_t at = size_t(2 * paired * channels + c);
+            const uint32_t even = uint16_t(Operand(block[at]));
+            const uint32_t odd = uint16_t(Operand(block[at + size_t(channels)]));
+            scratch[size_t(paired * channels + c)] = int32_t(even | (odd << 16));
+          }
+        const int filtered = FilterPairWordsAvx2(scratch.data(), channels, count * channels, columns.runTaps,
+                                                 out + size_t(columns.runFrom) * size_t(channels) + size_t(done));
+        FilterRunSamples(row, pixelStride, channels, columns, done + filtered, done + count * channels, out);
+        done += count * channels;
+      }
+    }
+  }
+#else
+  (void)wide;
+  (void)rowPixels;
+  (void)ahead;
+  (void)scratch;
+#endif
+  FilterRunSamples(row, pixelStride, channels, columns, done, samples, out);
+}
+
+template <typename T>
+void CombineRows(const int16_t* const* rows, const Taps& taps, size_t count, T* out, bool whole, bool wide) {
+  const int shift = EightBitShift(whole);
+  size_t i = 0;
+#if defined(DAUBERY_HALVING_AVX2)
+  if (wide && HasAvx2()) i = CombineRowsAvx2(rows, taps, count, out, shift);
+#else
+  (void)wide;
+#endif
+  for (; i < count; ++i) out[i] = Vertical<T>(rows[0][i], rows[1][i], rows[2][i], rows[3][i], taps, shift);
+}
+
+template Taps Quantise<unsigned char>(const float*);
+template Taps Quantise<unsigned short>(const float*);
+template void FilterRow(const unsigned char*, int, int, int, ptrdiff_t, const Columns&, int, int16_t*,
+                        std::vector<int32_t>&, bool);
+template void FilterRow(const unsigned short*, int, int, int, ptrdiff_t, const Columns&, int, int16_t*,
+                        std::vector<int32_t>&, bool);
+template void CombineRows(const int16_t* const*, const Taps&, size_t, unsigned char*, bool, bool);
+template void CombineRows(const int16_t* const*, const Taps&, size_t, unsigned short*, bool, bool);
+
+}  // namespace fixed_halving

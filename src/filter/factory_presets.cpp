@@ -69,7 +69,7 @@ QList<FactoryPreset> FactoryPresets() {
                   {{PTbs, 20}, {PTbp, 1}, {PTet, 0}, {PTth, 55}, {COcv, 35}, {PTma, 40}, {CVpa, 90}, {CVcs, 10},
                    {CObb, -10}, {Brgh, 10}, {CVpt, FourCC("CVpG")}})
           << Look(FiPA, "Pastel", "Broad Chalk", "The side of the stick, in long varied strokes.",
-                  {{PTbs, 40}, {PTet, 0}, {PTth, 40}, {COcv, 55}, {PTma, 65}, {COsb, 0}, {CVpa, 75}, {CVcs, 30},
+                  {{PTbs, 40}, {PTet, 0}, {PTth, 40}, {COcv, 55}, {PTma, 55}, {COsb, 0}, {CVpa, 75}, {CVcs, 30},
                    {Brgh, 10}, {CVpt, FourCC("CVpG")}})
           << Look(FiPA, "Pastel", "Toned Paper", "Pastel on a textured, toned paper.",
                   {{CVct, pastelGround}, {CVpa, 100}, {CVcs, 60}, {PTth, 30}, {PTbs, 28}, {PTbp, 1}, {PTet, 0},

@@ -62,16 +62,18 @@ QList<FactoryPreset> FactoryPresets() {
 
           // Chalk is matte: the highlight stays low, or every grain of the
           // paper sparkles. The finer cold-press grain reads as a pastel
-          // paper's tooth; the rough paper's bumps read as blotches.
+          // paper's tooth; the rough paper's bumps read as blotches. Chalk
+          // laid too thin lets the skin's strokes wash out an eye, and on the
+          // toned paper it let the dark ground show as marks across a face.
           << Look(FiPA, "Pastel", "Fine Pastel", "Small sticks that follow the detail.",
                   {{PTbs, 20}, {PTbp, 1}, {PTet, 0}, {PTth, 55}, {COcv, 35}, {PTma, 40}, {CVpa, 90}, {CVcs, 10},
                    {CObb, -10}, {Brgh, 10}, {CVpt, FourCC("CVpG")}})
           << Look(FiPA, "Pastel", "Broad Chalk", "The side of the stick, in long varied strokes.",
-                  {{PTbs, 40}, {PTet, 0}, {PTth, 30}, {COcv, 55}, {PTma, 65}, {COsb, 0}, {CVpa, 75}, {CVcs, 30},
+                  {{PTbs, 40}, {PTet, 0}, {PTth, 40}, {COcv, 55}, {PTma, 55}, {COsb, 0}, {CVpa, 75}, {CVcs, 30},
                    {Brgh, 10}, {CVpt, FourCC("CVpG")}})
           << Look(FiPA, "Pastel", "Toned Paper", "Pastel on a textured, toned paper.",
-                  {{CVct, pastelGround}, {CVpa, 100}, {CVcs, 60}, {PTth, 15}, {PTbs, 28}, {PTbp, 1}, {PTet, 0},
-                   {PTma, 60}, {COcv, 70}, {COsb, 15}, {Brgh, 22}, {CVpt, FourCC("CVpG")}})
+                  {{CVct, pastelGround}, {CVpa, 100}, {CVcs, 60}, {PTth, 30}, {PTbs, 28}, {PTbp, 1}, {PTet, 0},
+                   {PTma, 60}, {COcv, 85}, {COsb, 15}, {Brgh, 22}, {CVpt, FourCC("CVpG")}})
 
           << Look(FiPS, "Pencil Sketch", "Fine Lines", "A sharp pencil and dense, detailed lines.",
                   {{PTbs, 8}, {PTet, 65}, {PTco, 100}, {PTth, 85}, {PTsc, 60}, {CObb, -30}})

@@ -36,15 +36,15 @@ std::array<double, 3> ContrastKept(const Image<unsigned char>& out) {
 
 TEST(PastelFaceTest, EyesKeepTheirContrastUnderTheFactoryPresets) {
   // With strokes of one width the eyes kept 0.22 and 0.35 of their contrast
-  // under "Broad Chalk", 0.36 and 0.37 with strokes narrowed over them, and
-  // 0.45 and 0.43 now that the skin's strokes reach only half their length
-  // toward an eye; 0.63 and 0.60 under "Fine Pastel", 0.53 and 0.52 under
-  // "Toned Paper".
+  // under "Broad Chalk", 0.36 and 0.37 with strokes narrowed over them, 0.45
+  // and 0.43 once the skin's strokes reached only half their length toward
+  // an eye, and 0.54 and 0.54 with the chalk laid thicker; 0.63 and 0.60
+  // under "Fine Pastel", 0.56 and 0.56 under "Toned Paper".
   const struct {
     const char* file;
     double eyes, mouth;
   } cases[] = {
-      {"Pastel__Broad Chalk.f1s", 0.4, 0.55},
+      {"Pastel__Broad Chalk.f1s", 0.5, 0.55},
       {"Pastel__Fine Pastel.f1s", 0.55, 0.55},
       {"Pastel__Toned Paper.f1s", 0.5, 0.55},
   };

@@ -41,14 +41,14 @@ QList<FactoryPreset> FactoryPresets() {
 
   // Per medium: finer and more detailed, coarser and looser, a different paper.
   presets << Look(FiOP, "Oil Paint", "Fine Detail", "Small, short strokes that keep the detail.",
-                  {{PTbs, 16}, {PTet, 0}, {PTth, 100}, {PTma, 70}, {COcv, 75}, {CVpa, 45}, {CVcs, 20}, {COsb, -20},
+                  {{PTbs, 16}, {PTet, 0}, {PTth, 100}, {PTma, 70}, {COcv, 75}, {CVpa, 45}, {CVcs, 20}, {COsb, -4},
                    {CObb, 8}})
           << Look(FiOP, "Oil Paint", "Bold Strokes", "Large, long strokes of thick paint.",
-                  {{PTbs, 62}, {PTet, 30}, {PTth, 100}, {PTma, 100}, {COcv, 72}, {COsb, -12}, {COcb, 30}, {INcl, 59},
+                  {{PTbs, 62}, {PTet, 20}, {PTth, 100}, {PTma, 100}, {COcv, 72}, {COsb, 4}, {COcb, 30}, {INcl, 59},
                    {CObb, 16}})
           << Look(FiOP, "Oil Paint", "Heavy Canvas", "Thick paint on a coarse, cream canvas.",
                   {{CVpa, 100}, {CVpt, FourCC("CVp9")}, {PTth, 40}, {PTbs, 40}, {PTet, 10}, {CVct, cream},
-                   {COsb, -16}, {COcv, 64}})
+                   {COsb, -4}, {COcv, 64}})
 
           << Look(FiIM, "Impasto", "Fine Knife", "Small knife strokes with the detail kept.",
                   {{PTbs, 20}, {PTth, 100}, {PTco, 90}, {PTet, 0}, {Brgh, 55}, {Shrp, 40}, {INcl, 51}, {CVpa, 10},

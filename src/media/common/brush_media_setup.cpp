@@ -80,5 +80,6 @@ void TraceBrushEdgeStrokes(const BrushFeatureImages& f, const EdgeStrokeValues& 
                            std::vector<CurveStroke>& out, AbortTester* abort, ProgressUpdateSink* progress) {
   PaintEdgeStrokes<unsigned char> edges(*f.smoothed, *f.luminance, *f.detail, *f.strength, 0.05, 0.5, 0.0,
                                         values.length, values.offset, 0.75, values.colorVariation, values.seed);
+  edges.jitter = values.jitter;
   edges.GenerateStrokes(out, values.width, abort, progress, kEdgeMinimumWidth, values.minimumPoints);
 }

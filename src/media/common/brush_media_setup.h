@@ -152,6 +152,7 @@ struct EdgeStrokeValues {
   float colorVariation;
   int minimumPoints;
   int seed;
+  ColorJitter jitter = JitterColor;
 };
 
 // Edge strokes along the feature images' edges, appended to out.

@@ -43,7 +43,7 @@ struct StrokeInputs {
 void TraceEdgeStrokes(const StrokeInputs& in, std::vector<CurveStroke>& out, float width, float colorVariation,
                       AbortTester* abort, ProgressUpdateSink* progress) {
   const EdgeStrokeValues values{in.length, 0.8 - 0.2 * double(in.brushFraction), width, colorVariation,
-                                kEdgeMinimumPoints, in.seed};
+                                kEdgeMinimumPoints, in.seed, JitterColorInFamily};
   TraceBrushEdgeStrokes(in.features, values, out, abort, progress);
 }
 
@@ -90,7 +90,8 @@ void PaintSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
   ProgressRange backgroundFills(&progress.background, 0.5, 1.0);
   TraceEdgeStrokes(in, renderer->edgeStrokes, 0.7f * w, 0.75f * v, &abort, &backgroundEdges);
   GenerateFillStrokes<T>(renderer->fillStrokes, w, fields, in.seed, kFillSpacing, in.minimumSize, in.length,
-                         0.75f * v, &abort, &backgroundFills, sharp.get());
+                         0.75f * v, &abort, &backgroundFills, sharp.get(), FillStrokeReach::kAhead,
+                         JitterColorInFamily);
 
   const int n = std::clamp(data.maskLayers.layerCount, 0, MaskLayerSet::kSlotCount);
   renderer->layerFillStrokes.assign(size_t(n), {});
@@ -107,7 +108,8 @@ void PaintSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
         AdjustPercentByRelative(strokeLength, RelativePercent(VariantToInt(values.GetValue(BEbl))));
     GenerateFillStrokes<T>(renderer->layerFillStrokes[size_t(i)], 1.0f + (1.0f + size) * (w - 0.5f), fields,
                            in.seed, kFillSpacing, in.minimumSize, StrokeLength(areaLength),
-                           0.75f * areaVariation, &abort, &areaFills, sharp.get());
+                           0.75f * areaVariation, &abort, &areaFills, sharp.get(), FillStrokeReach::kAhead,
+                           JitterColorInFamily);
     TraceEdgeStrokes(in, renderer->layerEdgeStrokes[size_t(i)], (1.0f + size) * 0.7f * w, 0.375f * areaVariation,
                      &abort, &areaEdges);
   }

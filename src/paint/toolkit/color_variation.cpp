@@ -80,6 +80,24 @@ void JitterColor(Pixel<unsigned char>& pixel, float strength, RandomGenerator& r
   });
 }
 
+void JitterColorInFamily(Pixel<unsigned char>& pixel, float strength, RandomGenerator& rng) {
+  VaryStraight(pixel, [strength, &rng](double rgb[3]) {
+    double hsv[3];
+    RgbToHsv(rgb, hsv);
+    const double s2 = double(strength * strength);
+
+    double h = hsv[0] + rng.NextDouble(-0.075, 0.075) * s2;
+    h -= std::floor(h);
+    if (!(h >= 0.0 && h <= 1.0)) h = 0.0;  // NaN or infinite
+
+    const double s = Clamp01(hsv[1] * (1.0 + rng.NextDouble(-0.5, 0.5) * double(strength)));
+    const double b = Clamp01(hsv[2] + rng.NextDouble(-0.3 * s2, 0.3 * s2));
+
+    const double out[3] = {h, s, b};
+    HsvToRgb(out, rgb);
+  });
+}
+
 void JitterDotColor(Pixel<unsigned char>& pixel, float strength, RandomGenerator& rng) {
   VaryStraight(pixel, [strength, &rng](double rgb[3]) {
     double lab[3];

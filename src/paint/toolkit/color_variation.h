@@ -12,9 +12,17 @@
 #include "image/image.h"
 #include "image/random_generator.h"
 
+// One of the forms below, for stroke generators that let a medium choose.
+using ColorJitter = void (*)(Pixel<unsigned char>&, float, RandomGenerator&);
+
 // Hue and brightness by strength squared, saturation linearly and lopsided
 // towards more saturation; a grey stays grey.
 void JitterColor(Pixel<unsigned char>& pixel, float strength, RandomGenerator& rng);
+// Hue and brightness by strength squared (the hue by half of JitterColor's
+// turn, the brightness by half as much again), and saturation in proportion to the colour's own either way: the
+// stroke keeps its colour's family (olive hair does not turn lime, nor skin
+// yellow) and varies in warmth and value.
+void JitterColorInFamily(Pixel<unsigned char>& pixel, float strength, RandomGenerator& rng);
 // Lightness and the two opponent axes of CIE Lab, for pointillist dots; the
 // opponent shifts fade out toward grey, so a grey stays grey.
 void JitterDotColor(Pixel<unsigned char>& pixel, float strength, RandomGenerator& rng);

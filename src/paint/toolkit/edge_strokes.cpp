@@ -490,7 +490,7 @@ template <typename T>
 void PaintEdgeStrokes<T>::ColorStroke(CurveStroke& stroke) {
   if (stroke.points.empty() || this->source.GetRect().IsEmpty()) return;
   stroke.color = SourcePixelNear(stroke.points.size() >= 2 ? stroke.points[1] : stroke.points[0]);
-  JitterColor(stroke.color, colorVariation_, random_);
+  jitter(stroke.color, colorVariation_, random_);
 }
 
 template class PaintEdgeStrokes<unsigned char>;

@@ -19,6 +19,7 @@
 #include "image/random_generator.h"
 #include "image/render_exception.h"
 #include "paint/toolkit/bezier_stroke.h"
+#include "paint/toolkit/color_variation.h"
 
 template <typename T>
 class CurvedEdgeStrokes {
@@ -86,13 +87,14 @@ class PaintEdgeStrokes final : public CurvedEdgeStrokes<T> {
                    double offsetFactor, double stepFactor, float colorVariation, int seed);
 
   void TraceStroke(int& status, std::vector<CurveStroke>& out, float size, const std::vector<PointD>& piece) override;
-  // The source colour under the second control point, then one JitterColor.
+  // The source colour under the second control point, then one jitter.
   void ColorStroke(CurveStroke& stroke) override;
 
   double colorTolerance;     // fraction of full scale
   double deviationFraction;  // cut when 0.1 x deviating samples of a segment reach it
   double offsetFactor;       // the strokes lie 0.5 x offsetFactor x size from the edge
   double segmentLimit;       // whole segments a stroke may hold before it is cut
+  ColorJitter jitter = JitterColor;
 
  private:
   void Emit(std::vector<CurveStroke>& out, double width, double factor);

@@ -157,7 +157,8 @@ void TraceFillStroke(BrushDab& dab, const FillStrokeFields& fields, float length
 template <typename T>
 void GenerateFillStrokes(std::vector<BrushDab>& out, float size, const FillStrokeFields& fields, int seed,
                          double density, float minWidth, double lengthFactor, float colorJitter, AbortTester* abort,
-                         ProgressUpdateSink* progress, const Image<unsigned char>* sharp, FillStrokeReach reach) {
+                         ProgressUpdateSink* progress, const Image<unsigned char>* sharp, FillStrokeReach reach,
+                         ColorJitter jitter) {
   RandomGenerator jitterRandom(seed);
   size = std::max(minWidth, size);
   out.clear();
@@ -234,7 +235,7 @@ void GenerateFillStrokes(std::vector<BrushDab>& out, float size, const FillStrok
       const Point seed = narrowing[i].pixel;
       TakeSharpColor(dab.color, sharp->PixelAddress(seed.x, seed.y), narrowing[i].scale, dab.color.format.colorChannels);
     }
-    JitterColor(dab.color, colorJitter, jitterRandom);
+    jitter(dab.color, colorJitter, jitterRandom);
     dab.width = std::max(minWidth, dab.width);
   }
   if (narrows) LayDetailLast(out, narrowing, size);
@@ -242,7 +243,7 @@ void GenerateFillStrokes(std::vector<BrushDab>& out, float size, const FillStrok
 
 template void GenerateFillStrokes<unsigned char>(std::vector<BrushDab>&, float, const FillStrokeFields&, int,
                                                  double, float, double, float, AbortTester*, ProgressUpdateSink*,
-                                                 const Image<unsigned char>*, FillStrokeReach);
+                                                 const Image<unsigned char>*, FillStrokeReach, ColorJitter);
 template void GenerateFillStrokes<unsigned short>(std::vector<BrushDab>&, float, const FillStrokeFields&, int,
                                                   double, float, double, float, AbortTester*, ProgressUpdateSink*,
-                                                  const Image<unsigned char>*, FillStrokeReach);
+                                                  const Image<unsigned char>*, FillStrokeReach, ColorJitter);

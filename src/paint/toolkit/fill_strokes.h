@@ -13,6 +13,7 @@
 #include "image/progress.h"
 #include "image/render_exception.h"
 #include "paint/toolkit/brush_dab.h"
+#include "paint/toolkit/color_variation.h"
 
 // Borrowed images of the working area, all with the working area's rectangle.
 struct FillStrokeFields {
@@ -41,7 +42,7 @@ enum class FillStrokeReach {
 // Replaces out with the dabs of one layer. size is the brush size in working
 // pixels, density 0..1 (spacing 0.8 size at 0 down to 0.2 size at 1, never
 // below 0.1), lengthFactor scales the stroke length and colorJitter goes to
-// JitterColor. Seeds report into [0, 0.4] of progress. The abort tester is
+// jitter (JitterColor unless the medium picks another form). Seeds report into [0, 0.4] of progress. The abort tester is
 // polled every 100 seeds and every 100 traces of a band; RenderAbortException
 // leaves the dabs drawn so far in out, untraced when it comes before the
 // traces. T does not change the result.
@@ -56,7 +57,7 @@ template <typename T>
 void GenerateFillStrokes(std::vector<BrushDab>& out, float size, const FillStrokeFields& fields, int seed,
                          double density, float minWidth, double lengthFactor, float colorJitter, AbortTester* abort,
                          ProgressUpdateSink* progress, const Image<unsigned char>* sharp = nullptr,
-                         FillStrokeReach reach = FillStrokeReach::kAhead);
+                         FillStrokeReach reach = FillStrokeReach::kAhead, ColorJitter jitter = JitterColor);
 
 // Shapes one dab in place: its width by the edge strength, its vector traced
 // in steps of length / width up to the first colour change (that step kept),

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -10,7 +11,7 @@
 namespace {
 
 using Jitter = void (*)(Pixel<unsigned char>&, float, RandomGenerator&);
-const Jitter kBoth[] = {JitterColor, JitterDotColor};
+const Jitter kAll[] = {JitterColor, JitterColorInFamily, JitterDotColor};
 
 Pixel<unsigned char> MakePixel(const PixelFormat& f, int r, int g, int b, int a = 255) {
   Pixel<unsigned char> p(f);
@@ -31,7 +32,7 @@ int StateAfter(int seed, int n) {
 
 TEST(ColorVariationTest, OtherColorModelsAreUntouchedAndDrawNothing) {
   for (int model : {kColorModelHSB, kColorModelCMYK, kColorModelLab, kColorModelGray}) {
-    for (Jitter jitter : kBoth) {
+    for (Jitter jitter : kAll) {
       Pixel<unsigned char> p = MakePixel(PixelFormat(model, 3, true, 1, 1), 10, 20, 30, 40);
       RandomGenerator rng(11);
       jitter(p, 1.0f, rng);
@@ -46,7 +47,7 @@ TEST(ColorVariationTest, OtherColorModelsAreUntouchedAndDrawNothing) {
 TEST(ColorVariationTest, ThreeDrawsWhateverTheStrength) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
-  for (Jitter jitter : kBoth) {
+  for (Jitter jitter : kAll) {
     for (float strength : {0.0f, 0.3f, 1.0f, 25.0f, -2.0f, nan, inf}) {
       Pixel<unsigned char> p = MakePixel(PixelFormat::RGB(), 90, 140, 200);
       RandomGenerator rng(5);
@@ -57,12 +58,12 @@ TEST(ColorVariationTest, ThreeDrawsWhateverTheStrength) {
 }
 
 TEST(ColorVariationTest, StrengthZeroRoundTripsGreysExactly) {
-  for (Jitter jitter : kBoth) {
+  for (Jitter jitter : kAll) {
     for (int grey : {0, 1, 77, 128, 254, 255}) {
       Pixel<unsigned char> p = MakePixel(PixelFormat::RGB(), grey, grey, grey);
       RandomGenerator rng(3);
       jitter(p, 0.0f, rng);
-      if (jitter == JitterColor) {
+      if (jitter != JitterDotColor) {
         EXPECT_EQ(p[0], grey);
         EXPECT_EQ(p[1], grey);
         EXPECT_EQ(p[2], grey);
@@ -131,6 +132,39 @@ TEST(ColorVariationTest, HueWrapsAroundTheCircle) {
   }
 }
 
+double SaturationOf(const Pixel<unsigned char>& p) {
+  const double rgb[3] = {p[0] / 255.0, p[1] / 255.0, p[2] / 255.0};
+  double hsv[3];
+  RgbToHsv(rgb, hsv);
+  return hsv[1];
+}
+
+// Oil's strength for a colour variation of 72: olive hair and a fair skin
+// vary in warmth and value: the hue within 0.03 of the circle and the
+// saturation scaled, never turned lime or yellow. JitterColor, which
+// adds saturation outright, leaves the family on some seeds.
+TEST(ColorVariationTest, InFamilyKeepsHueAndChromaNearTheColour) {
+  const struct { int r, g, b; } cases[] = {{110, 90, 50}, {200, 150, 125}, {90, 65, 50}};
+  const float strength = 0.75f * 0.72f;
+  for (const auto& c : cases) {
+    const Pixel<unsigned char> source = MakePixel(PixelFormat::RGB(), c.r, c.g, c.b);
+    int sharedLeaves = 0;
+    for (int seed = 1; seed <= 200; ++seed) {
+      Pixel<unsigned char> family = source, shared = source;
+      RandomGenerator a(seed), b(seed);
+      JitterColorInFamily(family, strength, a);
+      JitterColor(shared, strength, b);
+      EXPECT_NEAR(HueOf(family), HueOf(source), 0.03) << c.r << " " << seed;
+      const double ratio = SaturationOf(family) / SaturationOf(source);
+      EXPECT_GT(ratio, 0.68) << c.r << " " << seed;
+      EXPECT_LT(ratio, 1.32) << c.r << " " << seed;
+      const double sharedRatio = SaturationOf(shared) / SaturationOf(source);
+      if (std::abs(HueOf(shared) - HueOf(source)) > 0.03 || sharedRatio > 1.32) ++sharedLeaves;
+    }
+    EXPECT_GT(sharedLeaves, 20) << c.r;
+  }
+}
+
 TEST(ColorVariationTest, PremultipliedPixelsLeavePremultiplied) {
   const PixelFormat last(kColorModelRGB, 3, true, 0, 1);
   const PixelFormat first(kColorModelRGB, 3, true, 0, 0);
@@ -139,7 +173,7 @@ TEST(ColorVariationTest, PremultipliedPixelsLeavePremultiplied) {
       {last, 60, 30, 10, 128}, {first, 60, 30, 10, 128}, {last, 9, 5, 3, 0},
       {first, 9, 5, 3, 0},     {straight, 200, 100, 50, 7},
   };
-  for (Jitter jitter : kBoth) {
+  for (Jitter jitter : kAll) {
     for (const auto& c : cases) {
       Pixel<unsigned char> p = MakePixel(c.f, c.r, c.g, c.b, c.a);
       RandomGenerator rng(21);
@@ -157,7 +191,7 @@ TEST(ColorVariationTest, PremultipliedPixelsLeavePremultiplied) {
 }
 
 TEST(ColorVariationTest, SameSeedSameColoursAndLargeStrengthsClamp) {
-  for (Jitter jitter : kBoth) {
+  for (Jitter jitter : kAll) {
     for (float strength : {0.2f, 1.0f, 8.0f}) {
       Pixel<unsigned char> a = MakePixel(PixelFormat::RGBA(), 250, 10, 128);
       Pixel<unsigned char> b = a;
@@ -173,7 +207,7 @@ TEST(ColorVariationTest, SameSeedSameColoursAndLargeStrengthsClamp) {
 }
 
 TEST(ColorVariationTest, NonFiniteStrengthsGiveValidColours) {
-  for (Jitter jitter : kBoth) {
+  for (Jitter jitter : kAll) {
     for (float strength : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
       Pixel<unsigned char> p = MakePixel(PixelFormat(kColorModelRGB, 3, true, 0, 1), 60, 30, 10, 128);
       RandomGenerator rng(4);

@@ -91,6 +91,7 @@ struct Weave {
   double wobble = 0.15;  // short bends of the threads, in pitches
   double priming = 0.0;  // how far the ground fills the gaps, unevenly from gap to gap
   int softPasses = 1;    // blurs of the soft copy; more round the thread tops
+  double rise = 1.0;     // how far a thread climbs over a crossing
 };
 
 Plane WeavePlane(const Weave& w) {
@@ -136,9 +137,9 @@ Plane WeavePlane(const Weave& w) {
       // Gaps filled unevenly: an open pit at every crossing read as a printed screen.
       if (w.priming > 0) h += w.priming * std::clamp(0.5 + 1.5 * primed.At(x, y), 0.0, 1.0) * (0.6 - h);
       if (du < 1)
-        h = std::max(h, (1 - 0.6 * du * du) * (0.4 + 0.25 * fibreWarp.At(x, y)) + proud * (warpRise - 0.5));
+        h = std::max(h, (1 - 0.6 * du * du) * (0.4 + 0.25 * fibreWarp.At(x, y)) + w.rise * proud * (warpRise - 0.5));
       if (dv < 1)
-        h = std::max(h, (1 - 0.6 * dv * dv) * (0.4 + 0.25 * fibreWeft.At(x, y)) + proud * (weftRise - 0.5));
+        h = std::max(h, (1 - 0.6 * dv * dv) * (0.4 + 0.25 * fibreWeft.At(x, y)) + w.rise * proud * (weftRise - 0.5));
       p.at(x, y) = float(0.85 * h + 0.3 * fill.At(y, x) + 0.08 * fibreWarp.At(y, x) + 0.45 * ground.At(x, y));
     }
   // Soft shoulders: sharp thread edges lit as a grid of bright dashes.
@@ -362,9 +363,9 @@ std::vector<Paper> MakePapers() {
   papers.push_back({"RoughPaper.png", ToGreyByRank(RoughPaper(), 0.6)});
   papers.push_back({"PSCanvas.png", ToGreyByRank(WeavePlane({296, 320, true, 0.88, 0.3, 0.25, 0.08, 0.1, 0.8, 13}), kWeaveTone)});
   papers.push_back({"Cardboard.png", ToGreyByRank(Cardboard(), 0.55)});
-  // The coarsest weave shows most through thick paint: its threads bend more, its gaps are primed unevenly
-  // and its tops are rounder, or the crossings read as a screen of dots.
-  papers.push_back({"RoughWeave.png", ToGreyByRank(WeavePlane({176, 160, false, 0.95, 0.5, 0.3, 0.45, 0.9, 0.85, 14, 0.5, 0.8, 2}), kWeaveTone)});
+  // The coarsest weave shows most through thick paint: its threads bend more, climb less over each other,
+  // its gaps are primed unevenly and its tops are rounder, or the crossings read as a screen of dots.
+  papers.push_back({"RoughWeave.png", ToGreyByRank(WeavePlane({176, 160, false, 0.95, 0.5, 0.3, 0.45, 0.9, 0.85, 14, 0.7, 0.8, 2, 0.6}), kWeaveTone)});
   papers.push_back({"BrickWall.png", ToGreyByRank(BrickWall(), 0.5)});
   papers.push_back({"CanvasCloth.png", ToGreyByRank(WeavePlane({212, 196, false, 0.8, 0.35, 0.3, 0.2, 0.9, 1.0, 15}), kWeaveTone)});
   papers.push_back({"HotPress.png", ToGreyByRank(HotPress(), 0.5)});

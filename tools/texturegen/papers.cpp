@@ -365,7 +365,7 @@ std::vector<Paper> MakePapers() {
   papers.push_back({"Cardboard.png", ToGreyByRank(Cardboard(), 0.55)});
   // The coarsest weave shows most through thick paint: its threads bend more, climb less over each other,
   // its gaps are primed unevenly and its tops are rounder, or the crossings read as a screen of dots.
-  papers.push_back({"RoughWeave.png", ToGreyByRank(WeavePlane({176, 160, false, 0.95, 0.5, 0.3, 0.45, 0.9, 0.85, 14, 0.7, 0.8, 2, 0.6}), kWeaveTone)});
+  papers.push_back({"RoughWeave.png", ToGreyByRank(WeavePlane({176, 160, false, 0.95, 0.5, 0.3, 0.45, 0.9, 0.7, 14, 0.7, 0.8, 2, 0.6}), kWeaveTone)});
   papers.push_back({"BrickWall.png", ToGreyByRank(BrickWall(), 0.5)});
   papers.push_back({"CanvasCloth.png", ToGreyByRank(WeavePlane({212, 196, false, 0.8, 0.35, 0.3, 0.2, 0.9, 1.0, 15}), kWeaveTone)});
   papers.push_back({"HotPress.png", ToGreyByRank(HotPress(), 0.5)});

@@ -131,8 +131,10 @@ bool Patterned(const std::string& file) {
 // Cloth has a thread pitch and parchment runs in fibres: their power
 // gathers along the axes, so the measure is larger, but a regular weave of
 // the same thread counts scores above 4000, and cloth woven of blocks, one
-// per crossing, that read as tiles scored up to 950.
+// per crossing, that read as tiles scored up to 950. The rough weave shows
+// most through thick paint: at 171 its crossings read as a screen of dots.
 double PeakBound(const std::string& file) {
+  if (file == "RoughWeave.png") return 80.0;
   for (const char* woven : {"Canvas.png", "CloseWeave.png", "PSCanvas.png", "RoughWeave.png", "CanvasCloth.png"})
     if (file == woven) return 720.0;
   if (file == "Parchment.png") return 1000.0;

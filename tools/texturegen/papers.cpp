@@ -88,6 +88,10 @@ struct Weave {
   double slubs;      // strength of local swellings along threads
   double soften;     // share of a slightly blurred copy mixed in
   int seed;
+  double wobble = 0.15;  // short bends of the threads, in pitches
+  double priming = 0.0;  // how far the ground fills the gaps, unevenly from gap to gap
+  int softPasses = 1;    // blurs of the soft copy; more round the thread tops
+  double rise = 1.0;     // how far a thread climbs over a crossing
 };
 
 Plane WeavePlane(const Weave& w) {
@@ -97,6 +101,7 @@ Plane WeavePlane(const Weave& w) {
   Fractal wanderX(w.seed, N, N, 64, 48, 3), wanderY(w.seed + 1, N, N, 48, 64, 3);
   // A short wobble on top of the long drift: no thread runs straight for long.
   Fractal wobbleX(w.seed + 7, N, N, 3.3 * pitchX, 2.7 * pitchY, 2), wobbleY(w.seed + 8, N, N, 2.7 * pitchX, 3.3 * pitchY, 2);
+  Fractal primed(w.seed + 11, N, N, 1.3 * pitchX, 1.2 * pitchY, 2);
   // One value per thread along its length: cells one thread wide.
   Fractal slubWarp(w.seed + 2, w.warps, N, 1, 36, 2), slubWeft(w.seed + 3, N, w.wefts, 36, 1, 2);
   Fractal fibreWarp(w.seed + 4, N, N, 1.5, 9, 2), fibreWeft(w.seed + 5, N, N, 9, 1.5, 2);
@@ -114,8 +119,8 @@ Plane WeavePlane(const Weave& w) {
   for (int y = 0; y < N; ++y)
     for (int x = 0; x < N; ++x) {
       double u, v;
-      const int i = warps.Find(x + pitchX * (w.wander * wanderX.At(x, y) + 0.15 * wobbleX.At(x, y)), u);
-      const int j = wefts.Find(y + pitchY * (w.wander * wanderY.At(x, y) + 0.15 * wobbleY.At(x, y)), v);
+      const int i = warps.Find(x + pitchX * (w.wander * wanderX.At(x, y) + w.wobble * wobbleX.At(x, y)), u);
+      const int j = wefts.Find(y + pitchY * (w.wander * wanderY.At(x, y) + w.wobble * wobbleY.At(x, y)), v);
       const double sw = 1.0 + w.slubs * std::max(0.0, slubWarp.At(i + 0.5, y) * 3.0 - 0.5);
       const double sf = 1.0 + w.slubs * std::max(0.0, slubWeft.At(x, j + 0.5) * 3.0 - 0.5);
       const double halfWarp = 0.5 * std::min(0.99, warpWidth[size_t(i)] * sw);
@@ -129,15 +134,17 @@ Plane WeavePlane(const Weave& w) {
       const double weftRise = 0.5 - 0.5 * std::cos(2 * kPi * (k + u - 0.25 * period) / period);
       const double proud = std::clamp(0.6 + 0.7 * relief.At(x, y), 0.15, 1.0) * crossing[size_t(j) * size_t(w.warps) + size_t(i)];
       double h = -0.25 * proud + 0.25 * fill.At(x, y);  // the ground between threads
+      // Gaps filled unevenly: an open pit at every crossing read as a printed screen.
+      if (w.priming > 0) h += w.priming * std::clamp(0.5 + 1.5 * primed.At(x, y), 0.0, 1.0) * (0.6 - h);
       if (du < 1)
-        h = std::max(h, (1 - 0.6 * du * du) * (0.4 + 0.25 * fibreWarp.At(x, y)) + proud * (warpRise - 0.5));
+        h = std::max(h, (1 - 0.6 * du * du) * (0.4 + 0.25 * fibreWarp.At(x, y)) + w.rise * proud * (warpRise - 0.5));
       if (dv < 1)
-        h = std::max(h, (1 - 0.6 * dv * dv) * (0.4 + 0.25 * fibreWeft.At(x, y)) + proud * (weftRise - 0.5));
+        h = std::max(h, (1 - 0.6 * dv * dv) * (0.4 + 0.25 * fibreWeft.At(x, y)) + w.rise * proud * (weftRise - 0.5));
       p.at(x, y) = float(0.85 * h + 0.3 * fill.At(y, x) + 0.08 * fibreWarp.At(y, x) + 0.45 * ground.At(x, y));
     }
   // Soft shoulders: sharp thread edges lit as a grid of bright dashes.
   Plane soft = p;
-  BlurWrapped(soft, 1);
+  for (int pass = 0; pass < w.softPasses; ++pass) BlurWrapped(soft, 1);
   for (size_t k = 0; k < p.v.size(); ++k) p.v[k] += float(w.soften * (soft.v[k] - p.v[k]));
   // Every window keeps the full range, so tiles normalised alone look alike.
   Flatten(p, 24, 0.4);
@@ -356,7 +363,9 @@ std::vector<Paper> MakePapers() {
   papers.push_back({"RoughPaper.png", ToGreyByRank(RoughPaper(), 0.6)});
   papers.push_back({"PSCanvas.png", ToGreyByRank(WeavePlane({296, 320, true, 0.88, 0.3, 0.25, 0.08, 0.1, 0.8, 13}), kWeaveTone)});
   papers.push_back({"Cardboard.png", ToGreyByRank(Cardboard(), 0.55)});
-  papers.push_back({"RoughWeave.png", ToGreyByRank(WeavePlane({176, 160, false, 0.9, 0.35, 0.3, 0.25, 0.5, 1.0, 14}), kWeaveTone)});
+  // The coarsest weave shows most through thick paint: its threads bend more, climb less over each other,
+  // its gaps are primed unevenly and its tops are rounder, or the crossings read as a screen of dots.
+  papers.push_back({"RoughWeave.png", ToGreyByRank(WeavePlane({176, 160, false, 0.95, 0.5, 0.3, 0.45, 0.9, 0.7, 14, 0.7, 0.8, 2, 0.6}), kWeaveTone)});
   papers.push_back({"BrickWall.png", ToGreyByRank(BrickWall(), 0.5)});
   papers.push_back({"CanvasCloth.png", ToGreyByRank(WeavePlane({212, 196, false, 0.8, 0.35, 0.3, 0.2, 0.9, 1.0, 15}), kWeaveTone)});
   papers.push_back({"HotPress.png", ToGreyByRank(HotPress(), 0.5)});

@@ -80,8 +80,8 @@ void ComputeBrushFeatures(const Image<unsigned char>& working, const BrushFeatur
   NullProgressSink silent;
   if (!progress) progress = &silent;
   Image<unsigned char>& smoothed = *f.smoothed;
-  // Copied and premultiplied by bands on the pool, each through a view that
-  // shares the image's pixels; the image takes the view's format after.
+  // Copied and premultiplied by bands on the pool, each through a view of
+  // the image's own pixels; the image is marked premultiplied once, after.
   const PixelFormat straight = smoothed.format;
   ForEachRowBand(smoothed.GetRect(), [&](const Rect& band) {
     Image<unsigned char> part(straight, smoothed.buffer.View(band));

@@ -116,15 +116,18 @@ void ColorPencilSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
   const SingleChannelImage<float>& strength = *data.orientationStrength;
   const SingleChannelImage<unsigned short>& luminance = *data.luminanceField;
 
-  ProgressRange edgeProgress(&progress.background, 0.0, 0.5);
-  ProgressRange fillProgress(&progress.background, 0.5, 1.0);
-  {
-    PaintEdgeStrokes<unsigned char> edges(colour, luminance, *data.detailMap, strength, 0.05, 0.5, 0.0, 10.0, 0.75,
-                                          0.75, 0.5f * variation, seed);
-    edges.GenerateStrokes(renderer->edgeStrokes, b, &abort, &edgeProgress, kEdgeMinimumWidth, kEdgeMinimumPoints);
-  }
-  GeneratePencilFillStrokes<T>(renderer->fillDabs, b, context, colour, strength, luminance, smallest, kFillLengthFactor,
-                               coverage, curvature, direction, variation, seed, fillProgress);
+  BuildSideBySide(
+      [&] {
+        PaintEdgeStrokes<unsigned char> edges(colour, luminance, *data.detailMap, strength, 0.05, 0.5, 0.0, 10.0,
+                                              0.75, 0.75, 0.5f * variation, seed);
+        edges.GenerateStrokes(renderer->edgeStrokes, b, &abort, nullptr, kEdgeMinimumWidth, kEdgeMinimumPoints);
+      },
+      [&] {
+        NullProgressSink silent;
+        GeneratePencilFillStrokes<T>(renderer->fillDabs, b, context, colour, strength, luminance, smallest,
+                                     kFillLengthFactor, coverage, curvature, direction, variation, seed, silent);
+      });
+  progress.background.SetProgress(1.0);
 
   const int n = std::clamp(data.maskLayers.layerCount, 0, MaskLayerSet::kSlotCount);
   renderer->layerDabs.assign(size_t(n), {});

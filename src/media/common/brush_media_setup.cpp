@@ -1,8 +1,11 @@
 #include "media/common/brush_media_setup.h"
 
 #include <QString>
+#include <cstring>
 #include <new>
+#include <vector>
 
+#include "image/parallel_rows.h"
 #include "paint/analysis/blur.h"
 #include "paint/toolkit/detail_narrowing.h"
 #include "paint/toolkit/edge_strokes.h"
@@ -22,9 +25,34 @@ std::shared_ptr<TextureList> LoadBrushTable(const std::vector<BrushFileEntry>& t
                                             int slotCount) {
   auto list = std::make_shared<TextureList>(kBrushGroups, slotCount);
   progress.SetProgress(0.0);
+  for (const BrushFileEntry& entry : table)
+    if (entry.slot < 0 || entry.slot >= list->GetBrush(entry.group - 1)->SlotCount())
+      throw RenderException("brush slot out of range");
+  // Each file is decoded once, the files on the pool; the slots then fill in
+  // table order, and the first file that failed in that order is reported.
+  std::vector<size_t> decoded(table.size());
+  std::vector<size_t> files;
+  for (size_t i = 0; i < table.size(); ++i) {
+    decoded[i] = i;
+    for (size_t j = 0; j < i; ++j)
+      if (std::strcmp(table[j].file, table[i].file) == 0) {
+        decoded[i] = j;
+        break;
+      }
+    if (decoded[i] == i) files.push_back(i);
+  }
+  std::vector<BrushImage> images(table.size());
+  std::vector<KWResult> results(table.size());
+  ForEachIndexBand(int(files.size()), [&](int begin, int end) {
+    for (int k = begin; k < end; ++k) {
+      const size_t i = files[size_t(k)];
+      results[i] = ReadBrushImage(QString::fromLatin1(table[i].file), images[i]);
+    }
+  }, 1);
   for (size_t i = 0; i < table.size(); ++i) {
     const BrushFileEntry& entry = table[i];
-    ThrowForResult(list->GetBrush(entry.group - 1)->AddImageFile(QString::fromLatin1(entry.file), entry.slot));
+    ThrowForResult(results[decoded[i]]);
+    list->GetBrush(entry.group - 1)->AddImage(images[decoded[i]], entry.slot);
     if (i + 1 == table.size() || table[i + 1].group != entry.group)
       progress.SetProgress(double(entry.group) / kBrushGroups);
   }
@@ -52,8 +80,15 @@ void ComputeBrushFeatures(const Image<unsigned char>& working, const BrushFeatur
   NullProgressSink silent;
   if (!progress) progress = &silent;
   Image<unsigned char>& smoothed = *f.smoothed;
-  smoothed.CopyFrom(working);
-  PremultiplyImage(smoothed);
+  // Copied and premultiplied by bands on the pool, each through a view of
+  // the image's own pixels; the image is marked premultiplied once, after.
+  const PixelFormat straight = smoothed.format;
+  ForEachRowBand(smoothed.GetRect(), [&](const Rect& band) {
+    Image<unsigned char> part(straight, smoothed.buffer.View(band));
+    part.CopyFrom(working, band);
+    PremultiplyImage(part);
+  }, kCopyPixelsPerBand);
+  if (smoothed.format.hasAlpha) smoothed.format.straightAlpha = 0;
   if (sigma != 0.0f)
     BlurImage<unsigned char>(smoothed, smoothed.GetRect(), sigma, sigma, 1, abort, progress, 0.0, 0.2);
   ComputeLuminance<unsigned char>(smoothed, *f.luminance, abort);

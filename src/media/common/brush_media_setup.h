@@ -5,7 +5,8 @@
 // plans stay in their own folders.
 //
 // The data holders are a medium's BrushPipelineData; the images built here
-// are 8-bit or float in both depths. Single-threaded.
+// are 8-bit or float in both depths. Their passes take the pool's free threads
+// through image/parallel_rows.h.
 #pragma once
 
 #include <memory>

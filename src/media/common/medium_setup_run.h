@@ -19,6 +19,20 @@
 #include "params/parameter_map.h"
 #include "render/pipeline/render_context.h"
 
+// Two stroke lists of one build at once on the pool, the caller taking the
+// one no free thread does: each writes only its own list and reads what they
+// share. Their walks each draw from streams of their own, so neither waits
+// for the other; they report no progress, which the caller gives after.
+template <class First, class Second>
+void BuildSideBySide(First&& first, Second&& second) {
+  ForEachIndexBand(2, [&](int begin, int end) {
+    for (int part = begin; part < end; ++part) {
+      if (part == 0) first();
+      else second();
+    }
+  }, 1);
+}
+
 template <class Medium, typename T>
 class MediumSetupRun {
  public:

@@ -131,14 +131,17 @@ void BuildImpastoStrokes(MediumSetupRun<ImpastoTraits, T>& run, BrushSetupProgre
   const auto sharp = FillDetailTwin(*data.workingImage, features, ImpastoTraits::kFillNarrowsOverDetail);
 
   const LayerStrokeValues back{s, c, k, float(strokeLength) * 0.008f + 0.2f, std::sqrt(v) * 0.5f};
-  ProgressRange backgroundEdges(&progress.background, 0.0, 0.4);
-  ProgressRange backgroundFills(&progress.background, 0.4, 0.8);
-  ProgressRange backgroundTraced(&progress.background, 0.8, 1.0);
-  TraceEdgeStrokes(features, back, f, seed, renderer->edgeStrokes, &abort, &backgroundEdges);
-  GenerateFillStrokes<T>(renderer->fillStrokes, s, fields, seed, FillSpacing(c), m, 3.0 * double(back.lengthFactor),
-                         back.colorJitter, &abort, &backgroundFills, sharp.get());
-  TraceImpastoStrokes<T>(renderer->impastoStrokes, s, context, fields, settings, c, k, m, back.lengthFactor,
-                         back.colorJitter, backgroundTraced);
+  // The edge walk beside the fill and traced strokes, which follow each other.
+  BuildSideBySide(
+      [&] { TraceEdgeStrokes(features, back, f, seed, renderer->edgeStrokes, &abort, nullptr); },
+      [&] {
+        GenerateFillStrokes<T>(renderer->fillStrokes, s, fields, seed, FillSpacing(c), m,
+                               3.0 * double(back.lengthFactor), back.colorJitter, &abort, nullptr, sharp.get());
+        NullProgressSink silent;
+        TraceImpastoStrokes<T>(renderer->impastoStrokes, s, context, fields, settings, c, k, m, back.lengthFactor,
+                               back.colorJitter, silent);
+      });
+  progress.background.SetProgress(1.0);
 
   const int n = std::clamp(data.maskLayers.layerCount, 0, MaskLayerSet::kSlotCount);
   renderer->layerFillStrokes.assign(size_t(n), {});

@@ -86,32 +86,37 @@ void PaintSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
   const FillStrokeFields fields = features.Fields();
   const auto sharp = FillDetailTwin(*data.workingImage, features, PaintTraits::kFillNarrowsOverDetail);
 
-  ProgressRange backgroundEdges(&progress.background, 0.0, 0.5);
-  ProgressRange backgroundFills(&progress.background, 0.5, 1.0);
-  TraceEdgeStrokes(in, renderer->edgeStrokes, 0.7f * w, 0.75f * v, &abort, &backgroundEdges);
-  GenerateFillStrokes<T>(renderer->fillStrokes, w, fields, in.seed, kFillSpacing, in.minimumSize, in.length,
-                         0.75f * v, &abort, &backgroundFills, sharp.get(), FillStrokeReach::kAhead,
-                         JitterColorInFamily);
+  BuildSideBySide(
+      [&] { TraceEdgeStrokes(in, renderer->edgeStrokes, 0.7f * w, 0.75f * v, &abort, nullptr); },
+      [&] {
+        GenerateFillStrokes<T>(renderer->fillStrokes, w, fields, in.seed, kFillSpacing, in.minimumSize, in.length,
+                               0.75f * v, &abort, nullptr, sharp.get(), FillStrokeReach::kAhead, JitterColorInFamily);
+      });
+  progress.background.SetProgress(1.0);
 
   const int n = std::clamp(data.maskLayers.layerCount, 0, MaskLayerSet::kSlotCount);
   renderer->layerFillStrokes.assign(size_t(n), {});
   renderer->layerEdgeStrokes.assign(size_t(n), {});
   for (int i = 0; i < n; ++i) {
     ProgressRange area(&progress.areas, double(i) / n, double(i + 1) / n);
-    ProgressRange areaFills(&area, 0.0, 0.5);
-    ProgressRange areaEdges(&area, 0.5, 1.0);
     if (!data.maskLayers.IsLayerActive(i)) continue;
     const LayerParameters values = data.maskLayers.GetLayerParameters(i);
     const float size = float(RelativePercent(VariantToInt(values.GetValue(BEsi)))) / 100.0f;
     const float areaVariation = AdjustFractionByRelative(v, values.GetRelativeAmount(BEcv));
     const int areaLength =
         AdjustPercentByRelative(strokeLength, RelativePercent(VariantToInt(values.GetValue(BEbl))));
-    GenerateFillStrokes<T>(renderer->layerFillStrokes[size_t(i)], 1.0f + (1.0f + size) * (w - 0.5f), fields,
-                           in.seed, kFillSpacing, in.minimumSize, StrokeLength(areaLength),
-                           0.75f * areaVariation, &abort, &areaFills, sharp.get(), FillStrokeReach::kAhead,
-                           JitterColorInFamily);
-    TraceEdgeStrokes(in, renderer->layerEdgeStrokes[size_t(i)], (1.0f + size) * 0.7f * w, 0.375f * areaVariation,
-                     &abort, &areaEdges);
+    BuildSideBySide(
+        [&] {
+          GenerateFillStrokes<T>(renderer->layerFillStrokes[size_t(i)], 1.0f + (1.0f + size) * (w - 0.5f), fields,
+                                 in.seed, kFillSpacing, in.minimumSize, StrokeLength(areaLength),
+                                 0.75f * areaVariation, &abort, nullptr, sharp.get(), FillStrokeReach::kAhead,
+                                 JitterColorInFamily);
+        },
+        [&] {
+          TraceEdgeStrokes(in, renderer->layerEdgeStrokes[size_t(i)], (1.0f + size) * 0.7f * w,
+                           0.375f * areaVariation, &abort, nullptr);
+        });
+    area.SetProgress(1.0);
   }
 
   data.strokeCache.Store(run.params, context.scale);

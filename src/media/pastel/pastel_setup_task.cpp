@@ -80,12 +80,16 @@ void PastelSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
   const FillStrokeFields fields = features.Fields();
   const auto sharp = FillDetailTwin(*data.workingImage, features, PastelTraits::kFillNarrowsOverDetail);
 
-  ProgressRange backgroundEdges(&progress.background, 0.0, 0.4);
-  ProgressRange backgroundFills(&progress.background, 0.6, 1.0);
-  TraceEdgeStrokes(features, renderer->edgeStrokes, L, b, 0.5f * w, 0.5f * v, kBackgroundEdgePoints, seed, &abort,
-                   &backgroundEdges);
-  GenerateFillStrokes<T>(renderer->fillStrokes, w, fields, seed, PastelSpacingFactor(p), m, L, 0.5f * v, &abort,
-                         &backgroundFills, sharp.get(), PastelTraits::kFillReach);
+  BuildSideBySide(
+      [&] {
+        TraceEdgeStrokes(features, renderer->edgeStrokes, L, b, 0.5f * w, 0.5f * v, kBackgroundEdgePoints, seed,
+                         &abort, nullptr);
+      },
+      [&] {
+        GenerateFillStrokes<T>(renderer->fillStrokes, w, fields, seed, PastelSpacingFactor(p), m, L, 0.5f * v,
+                               &abort, nullptr, sharp.get(), PastelTraits::kFillReach);
+      });
+  progress.background.SetProgress(1.0);
 
   const int n = std::clamp(data.maskLayers.layerCount, 0, MaskLayerSet::kSlotCount);
   renderer->layerFillStrokes.assign(size_t(n), {});
@@ -93,8 +97,6 @@ void PastelSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
   for (int i = 0; i < n; ++i) {
     if (!data.maskLayers.IsLayerActive(i)) continue;
     ProgressRange area(&progress.areas, double(i) / n, double(i + 1) / n);
-    ProgressRange areaFills(&area, 0.0, 0.5);
-    ProgressRange areaEdges(&area, 0.5, 1.0);
     const LayerParameters values = data.maskLayers.GetLayerParameters(i);
     const float s = values.GetRelativeAmount(BEsi);
     const float vi = AdjustFractionByRelative(v, values.GetRelativeAmount(BEcv));
@@ -102,10 +104,17 @@ void PastelSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
     const double Li =
         StrokeLength(AdjustPercentByRelative(strokeLength, RelativePercent(VariantToInt(values.GetValue(BEbl)))));
     const float fillSize = 1.0f + (1.0f + s) * (w - 0.5f);
-    GenerateFillStrokes<T>(renderer->layerFillStrokes[size_t(i)], fillSize, fields, seed, PastelSpacingFactor(pi), m,
-                           Li, 0.5f * vi, &abort, &areaFills, sharp.get(), PastelTraits::kFillReach);
-    TraceEdgeStrokes(features, renderer->layerEdgeStrokes[size_t(i)], Li, b, 0.5f * fillSize, 0.5f * vi,
-                     kAreaEdgePoints, seed, &abort, &areaEdges);
+    BuildSideBySide(
+        [&] {
+          GenerateFillStrokes<T>(renderer->layerFillStrokes[size_t(i)], fillSize, fields, seed,
+                                 PastelSpacingFactor(pi), m, Li, 0.5f * vi, &abort, nullptr, sharp.get(),
+                                 PastelTraits::kFillReach);
+        },
+        [&] {
+          TraceEdgeStrokes(features, renderer->layerEdgeStrokes[size_t(i)], Li, b, 0.5f * fillSize, 0.5f * vi,
+                           kAreaEdgePoints, seed, &abort, nullptr);
+        });
+    area.SetProgress(1.0);
   }
 
   // The tiles read only the strokes: the feature images go now instead of

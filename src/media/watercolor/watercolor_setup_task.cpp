@@ -124,14 +124,19 @@ void WatercolorSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
     NarrowWatercolorEdgeStrokes(out, colour, sharp, smallest);
   };
 
-  ProgressRange edgeProgress(&progress.background, 0.0, 0.5);
-  ProgressRange strokeProgress(&progress.background, 0.5, 1.0);
-  edgeStrokes(renderer->edgeStrokes, length, 0.6f * variation, 0.7f * b, edgeProgress);
-  // Equal counts keep their traced order, so every platform paints alike.
-  std::stable_sort(renderer->edgeStrokes.begin(), renderer->edgeStrokes.end(), CurveStrokeHasMorePoints);
-  GenerateWatercolorStrokes<T>(renderer->watercolorStrokes, b, smallest, features, settings, coverage,
-                               0.3 - 0.1 * double(coverage), kColorTolerance, 3.0f * (0.25f + 0.0075f * float(length)),
-                               variation, &abort, &strokeProgress, &sharp);
+  BuildSideBySide(
+      [&] {
+        NullProgressSink silent;
+        edgeStrokes(renderer->edgeStrokes, length, 0.6f * variation, 0.7f * b, silent);
+        // Equal counts keep their traced order, so every platform paints alike.
+        std::stable_sort(renderer->edgeStrokes.begin(), renderer->edgeStrokes.end(), CurveStrokeHasMorePoints);
+      },
+      [&] {
+        GenerateWatercolorStrokes<T>(renderer->watercolorStrokes, b, smallest, features, settings, coverage,
+                                     0.3 - 0.1 * double(coverage), kColorTolerance,
+                                     3.0f * (0.25f + 0.0075f * float(length)), variation, &abort, nullptr, &sharp);
+      });
+  progress.background.SetProgress(1.0);
 
   const int n = std::clamp(data.maskLayers.layerCount, 0, MaskLayerSet::kSlotCount);
   renderer->layerStrokes.assign(size_t(n), {});
@@ -140,8 +145,6 @@ void WatercolorSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
     abort.ThrowIfAborted();
     if (!data.maskLayers.IsLayerActive(i)) continue;
     ProgressRange area(&progress.areas, double(i) / n, double(i + 1) / n);
-    ProgressRange areaStrokes(&area, 0.0, 0.5);
-    ProgressRange areaEdges(&area, 0.5, 1.0);
     const LayerParameters values = data.maskLayers.GetLayerParameters(i);
     // Relative values held to their sliders, so no negative size, coverage
     // or variation reaches the strokes.
@@ -153,12 +156,19 @@ void WatercolorSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
     const float areaCoverage =
         AdjustFractionByRelative(coverage, float(RelativePercent(VariantToInt(values.GetValue(BEco)))) * 0.01f);
     const float size = 5.0f + (s * 0.01f + 1.0f) * 0.5f * (2.0f * b - 5.0f);
-    GenerateWatercolorStrokes<T>(renderer->layerStrokes[size_t(i)], size, smallest, features, settings, areaCoverage,
-                                 0.3 - 0.1 * double(areaCoverage), kColorTolerance,
-                                 3.0f * (0.25f + 0.0075f * float(areaLength)), areaVariation, &abort, &areaStrokes,
-                                 &sharp);
-    edgeStrokes(renderer->layerEdgeStrokes[size_t(i)], areaLength, areaVariation, (s * 0.01f + 1.0f) * 0.7f * b,
-                areaEdges);
+    BuildSideBySide(
+        [&] {
+          GenerateWatercolorStrokes<T>(renderer->layerStrokes[size_t(i)], size, smallest, features, settings,
+                                       areaCoverage, 0.3 - 0.1 * double(areaCoverage), kColorTolerance,
+                                       3.0f * (0.25f + 0.0075f * float(areaLength)), areaVariation, &abort, nullptr,
+                                       &sharp);
+        },
+        [&] {
+          NullProgressSink silent;
+          edgeStrokes(renderer->layerEdgeStrokes[size_t(i)], areaLength, areaVariation,
+                      (s * 0.01f + 1.0f) * 0.7f * b, silent);
+        });
+    area.SetProgress(1.0);
   }
 
   data.strokeCache.Store(params, context.scale);

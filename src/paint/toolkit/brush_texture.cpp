@@ -119,14 +119,27 @@ int LoadTextureFile(const QString& path, BrushImage& holder) { return TextureFil
 
 BrushTexture::BrushTexture(int slotCount) : slots_(size_t(std::max(0, slotCount))) {}
 
-KWResult BrushTexture::AddImageFile(const QString& fileName, int slot) {
-  if (slot < 0 || slot >= SlotCount()) throw RenderException("brush slot out of range");
+KWResult ReadBrushImage(const QString& fileName, BrushImage& holder) {
   BrushImage image;
   if (LoadTextureFile(TextureDataFolder() + QStringLiteral("/BrushTextures/") + fileName, image) != 0)
     return KWResult::kFailed;
   if (image->format.colorModel != kColorModelGray || !image->format.hasAlpha) return KWResult::kFailed;
-  slots_[size_t(slot)].push_back(std::move(image));
+  holder = std::move(image);
   return KWResult::kDone;
+}
+
+KWResult BrushTexture::AddImageFile(const QString& fileName, int slot) {
+  if (slot < 0 || slot >= SlotCount()) throw RenderException("brush slot out of range");
+  BrushImage image;
+  const KWResult result = ReadBrushImage(fileName, image);
+  if (result != KWResult::kDone) return result;
+  AddImage(std::move(image), slot);
+  return KWResult::kDone;
+}
+
+void BrushTexture::AddImage(BrushImage image, int slot) {
+  if (slot < 0 || slot >= SlotCount()) throw RenderException("brush slot out of range");
+  slots_[size_t(slot)].push_back(std::move(image));
 }
 
 std::vector<BrushImage> BrushTexture::GetSlot(int slot) const {

@@ -32,6 +32,9 @@ class BrushTexture {
   // running out of memory leaves as std::bad_alloc.
   KWResult AddImageFile(const QString& fileName, int slot);
 
+  // Appends an image ReadBrushImage gave; a bad slot throws RenderException.
+  void AddImage(BrushImage image, int slot);
+
   // A copy of the slot's list; the slot must exist.
   std::vector<BrushImage> GetSlot(int slot) const;
   int SlotCount() const { return int(slots_.size()); }
@@ -39,6 +42,10 @@ class BrushTexture {
  private:
   std::vector<std::vector<BrushImage>> slots_;
 };
+
+// The image AddImageFile would add, without a slot: 0 and the image, or -1
+// and the holder untouched. Several threads may read at once.
+KWResult ReadBrushImage(const QString& fileName, BrushImage& holder);
 
 // The brushes of one medium.
 class TextureList {

@@ -3,11 +3,17 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <iterator>
 #include <memory>
 
+#include "image/parallel_rows.h"
 #include "paint/toolkit/color_variation.h"
 
 namespace {
+
+// Pieces one trace list holds when they are traced apart: a piece costs a
+// curve fit and some forty colour reads.
+constexpr size_t kPiecesPerRun = 256;
 
 PointD Sub(PointD a, PointD b) { return PointD{a.x - b.x, a.y - b.y}; }
 PointD Add(PointD a, PointD b) { return PointD{a.x + b.x, a.y + b.y}; }
@@ -196,7 +202,7 @@ void CurvedEdgeStrokes<T>::SplitAndTrace(std::vector<CurveStroke>& out, float si
     if (int64_t(piece_.size() - pieceTurnPoints) >= minimumPoints) {
       const PointD d = UnitOrX(Sub(chain_[k], piece_.back()));
       if (Dot(previousDirection, d) > splitCosine) {
-        TraceStroke(status, out, size, piece_);
+        HandOnPiece(status, out, size);
         const PointD last = piece_.back();
         piece_.assign(1, last);
         pieceTurnPoints = isTurn_[k - 1];
@@ -206,7 +212,23 @@ void CurvedEdgeStrokes<T>::SplitAndTrace(std::vector<CurveStroke>& out, float si
     pieceTurnPoints += isTurn_[k];
     previousDirection = UnitOrX(Sub(chain_[k - 1], chain_[k]));
   }
-  if (int64_t(piece_.size() - pieceTurnPoints) >= minimumPoints) TraceStroke(status, out, size, piece_);
+  if (int64_t(piece_.size() - pieceTurnPoints) >= minimumPoints) HandOnPiece(status, out, size);
+}
+
+template <typename T>
+void CurvedEdgeStrokes<T>::HandOnPiece(int& status, std::vector<CurveStroke>& out, float size) {
+  if (collected_) collected_->push_back(piece_);
+  else TraceStroke(status, out, size, piece_);
+}
+
+template <typename T>
+void CurvedEdgeStrokes<T>::TracePieces(const std::vector<std::vector<PointD>>& pieces,
+                                       std::vector<CurveStroke>& out, float size, AbortTester* abort) {
+  int status = 0;
+  for (const std::vector<PointD>& piece : pieces) {
+    if (abort) abort->ThrowIfAborted();
+    TraceStroke(status, out, size, piece);
+  }
 }
 
 template <typename T>
@@ -223,6 +245,8 @@ void CurvedEdgeStrokes<T>::GenerateStrokes(std::vector<CurveStroke>& out, float 
   piece_.reserve(100);
   walked_.reserve(64);
   isTurn_.reserve(chain_.capacity());
+  std::vector<std::vector<PointD>> pieces;
+  collected_ = TracesPiecesApart() ? &pieces : nullptr;
 
   const double rows = double(interior.Height());
   for (int y = interior.top; y < interior.bottom; ++y) {
@@ -251,6 +275,10 @@ void CurvedEdgeStrokes<T>::GenerateStrokes(std::vector<CurveStroke>& out, float 
     if (sink) sink->SetProgress(double(y - interior.top + 1) / rows);
   }
   visited_.reset();
+  if (collected_) {
+    collected_ = nullptr;
+    TracePieces(pieces, out, size, abort);
+  }
 
   for (CurveStroke& stroke : out) {
     stroke.width = double(std::max(minimumWidth, float(stroke.width)));
@@ -385,10 +413,14 @@ PaintEdgeStrokes<T>::PaintEdgeStrokes(const Image<T>& source, const SingleChanne
       seed_(seed) {
   this->splitCosine = splitCosine;
   this->stepFactor = stepFactor;
-  controlPoints_.reserve(31);
-  strokePoints_.reserve(10);
-  stroke_.points.reserve(31);
   random_.SetSeed(seed_);
+}
+
+template <typename T>
+PaintEdgeStrokes<T>::TraceScratch::TraceScratch() {
+  controlPoints.reserve(31);
+  strokePoints.reserve(10);
+  stroke.points.reserve(31);
 }
 
 template <typename T>
@@ -401,18 +433,50 @@ Pixel<T> PaintEdgeStrokes<T>::SourcePixelNear(PointD p) const {
 }
 
 template <typename T>
-void PaintEdgeStrokes<T>::Emit(std::vector<CurveStroke>& out, double width, double factor) {
-  stroke_.width = width;
-  stroke_.points = strokePoints_;
-  if (stroke_.points.size() == 4)
-    stroke_.width = std::max(width / 2.0, std::min(width, Length(Sub(stroke_.points[0], stroke_.points[3]))));
-  ExtendPolylineEnds(stroke_.points, width * factor, this->source.GetRect());
-  out.push_back(stroke_);
+void PaintEdgeStrokes<T>::Emit(TraceScratch& scratch, std::vector<CurveStroke>& out, double width,
+                               double factor) const {
+  CurveStroke& stroke = scratch.stroke;
+  stroke.width = width;
+  stroke.points = scratch.strokePoints;
+  if (stroke.points.size() == 4)
+    stroke.width = std::max(width / 2.0, std::min(width, Length(Sub(stroke.points[0], stroke.points[3]))));
+  ExtendPolylineEnds(stroke.points, width * factor, this->source.GetRect());
+  out.push_back(stroke);
 }
 
 template <typename T>
 void PaintEdgeStrokes<T>::TraceStroke(int& status, std::vector<CurveStroke>& out, float size,
                                       const std::vector<PointD>& piece) {
+  Trace(scratch_, status, out, size, piece);
+}
+
+template <typename T>
+void PaintEdgeStrokes<T>::TracePieces(const std::vector<std::vector<PointD>>& pieces,
+                                      std::vector<CurveStroke>& out, float size, AbortTester* abort) {
+  // Each run of pieces appends to a list of its own; the lists join in the
+  // pieces' order, so the strokes come out as one walk would give them.
+  const size_t runs = (pieces.size() + kPiecesPerRun - 1) / kPiecesPerRun;
+  std::vector<std::vector<CurveStroke>> traced(runs);
+  ForEachIndexBand(int(runs), [&](int begin, int end) {
+    TraceScratch scratch;
+    int status = 0;
+    for (int run = begin; run < end; ++run) {
+      if (abort) abort->ThrowIfAborted();
+      const size_t last = std::min(pieces.size(), size_t(run + 1) * kPiecesPerRun);
+      for (size_t i = size_t(run) * kPiecesPerRun; i < last; ++i)
+        Trace(scratch, status, traced[size_t(run)], size, pieces[i]);
+    }
+  }, 1);
+  size_t total = out.size();
+  for (const std::vector<CurveStroke>& strokes : traced) total += strokes.size();
+  out.reserve(total);
+  for (std::vector<CurveStroke>& strokes : traced)
+    out.insert(out.end(), std::make_move_iterator(strokes.begin()), std::make_move_iterator(strokes.end()));
+}
+
+template <typename T>
+void PaintEdgeStrokes<T>::Trace(TraceScratch& scratch, int& status, std::vector<CurveStroke>& out, float size,
+                                const std::vector<PointD>& piece) const {
   const Rect& sourceRect = this->source.GetRect();
   // Nothing to take colours from.
   if (sourceRect.IsEmpty()) {
@@ -423,31 +487,32 @@ void PaintEdgeStrokes<T>::TraceStroke(int& status, std::vector<CurveStroke>& out
   const double clampedTolerance = colorTolerance > 0.0 ? (colorTolerance < 1.0 ? colorTolerance : 1.0) : 0.0;
   const int tolerance = int(clampedTolerance * 255.0);
   const double offset = 0.5 * offsetFactor * size;
-  FitBezierToPolyline(this->luminance, piece, size, controlPoints_);
-  if (controlPoints_.empty()) return;
-  const size_t segments = (controlPoints_.size() - 1) / 3;
+  FitBezierToPolyline(this->luminance, piece, size, scratch.controlPoints);
+  if (scratch.controlPoints.empty()) return;
+  const size_t segments = (scratch.controlPoints.size() - 1) / 3;
   const int colors = std::min(color_.format.colorChannels, 6);
   const Rect& limitRect = limitField_.GetRect();
 
   for (int side = 0; side < 2; ++side) {
-    strokePoints_.clear();
+    scratch.strokePoints.clear();
     bool touched = false;
     int joined = 0;
     double width = size;
     Pixel<T> reference = color_;
     for (size_t i = 0; i < segments; ++i) {
-      std::copy(controlPoints_.begin() + ptrdiff_t(3 * i), controlPoints_.begin() + ptrdiff_t(3 * i + 4), segment_);
+      const auto first = scratch.controlPoints.begin() + ptrdiff_t(3 * i);
+      std::copy(first, first + 4, scratch.segment);
       double d = offset;
-      if (segments == 1 && Length(Sub(segment_[0], segment_[3])) < 0.75 * size) {
-        segment_[1] = Third(segment_[0], segment_[3]);
-        segment_[2] = TwoThirds(segment_[0], segment_[3]);
+      if (segments == 1 && Length(Sub(scratch.segment[0], scratch.segment[3])) < 0.75 * size) {
+        scratch.segment[1] = Third(scratch.segment[0], scratch.segment[3]);
+        scratch.segment[2] = TwoThirds(scratch.segment[0], scratch.segment[3]);
         d = offset / 2.0;
       }
-      const PointD* o = offsetSegment_;
-      OffsetBezierSegment(segment_, d, side, offsetSegment_);
+      const PointD* o = scratch.offsetSegment;
+      OffsetBezierSegment(scratch.segment, d, side, scratch.offsetSegment);
       if (i == 0) {
         reference = SourcePixelNear(o[0]);
-        strokePoints_.assign(1, sourceRect.ClampPointD(o[0]));
+        scratch.strokePoints.assign(1, sourceRect.ClampPointD(o[0]));
       }
       for (int j = 0; j < 4; ++j) {
         Point c;
@@ -466,23 +531,23 @@ void PaintEdgeStrokes<T>::TraceStroke(int& status, std::vector<CurveStroke>& out
       const double chord = Length(Sub(o[0], o[3]));
       if (std::floor(segmentLimit) < double(joined) || deviationFraction <= 0.1 * deviating) {
         // Cut inside the segment: end at its middle, resume a little later.
-        SubdivideBezierSegment(o, 0.0, 0.5, subSegment_);
-        strokePoints_.insert(strokePoints_.end(), subSegment_ + 1, subSegment_ + 4);
-        Emit(out, width, segments > 1 ? 0.5 : 0.2);
-        SubdivideBezierSegment(o, 0.6, 1.0, subSegment_);
-        strokePoints_.assign(subSegment_, subSegment_ + 4);
+        SubdivideBezierSegment(o, 0.0, 0.5, scratch.subSegment);
+        scratch.strokePoints.insert(scratch.strokePoints.end(), scratch.subSegment + 1, scratch.subSegment + 4);
+        Emit(scratch, out, width, segments > 1 ? 0.5 : 0.2);
+        SubdivideBezierSegment(o, 0.6, 1.0, scratch.subSegment);
+        scratch.strokePoints.assign(scratch.subSegment, scratch.subSegment + 4);
         joined = 1;
         width = size;
-        reference = SourcePixelNear(subSegment_[0]);
+        reference = SourcePixelNear(scratch.subSegment[0]);
       } else if (chord > 2.0) {
-        strokePoints_.insert(strokePoints_.end(), o + 1, o + 4);
+        scratch.strokePoints.insert(scratch.strokePoints.end(), o + 1, o + 4);
         ++joined;
         width = std::min(width, chord);
       } else {
-        strokePoints_.back() = o[3];
+        scratch.strokePoints.back() = o[3];
       }
     }
-    if (strokePoints_.size() >= 2 && !touched) Emit(out, width, 0.2);
+    if (scratch.strokePoints.size() >= 2 && !touched) Emit(scratch, out, width, 0.2);
   }
 }
 

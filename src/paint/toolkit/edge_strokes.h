@@ -7,8 +7,9 @@
 // Everything is in working-area pixels with 8-bit colours (the 16-bit
 // pipeline too). The edge map, luminance field (Q15 grey), limit field and
 // source image are borrowed, only read, and must outlive the generator. A
-// generator belongs to one thread; its random state carries over between
-// the strokes of one call.
+// generator belongs to one thread (PaintEdgeStrokes traces its pieces on the
+// pool's free threads); its random state carries over between the strokes of
+// one call.
 #pragma once
 
 #include <memory>
@@ -27,7 +28,7 @@ class CurvedEdgeStrokes {
   // Replaces out with the strokes of the whole edge map, each at least
   // minimumWidth wide and coloured by ColorStroke; an edge map without an
   // interior leaves out as it is. On abort, out holds the strokes so far,
-  // uncoloured.
+  // uncoloured (none while the pieces are collected to be traced apart).
   void GenerateStrokes(std::vector<CurveStroke>& out, float size, AbortTester* abort, ProgressUpdateSink* sink,
                        float minimumWidth, int minimumPoints);
 
@@ -58,6 +59,15 @@ class CurvedEdgeStrokes {
   // through the base.
   ~CurvedEdgeStrokes() = default;
 
+  // A generator whose TraceStroke depends on nothing but the piece may say
+  // so: the walk then only collects the pieces, and TracePieces turns them
+  // into strokes afterwards, in the same order.
+  virtual bool TracesPiecesApart() const { return false; }
+  // Appends the strokes TraceStroke gives the pieces one by one, in order
+  // (pieceTurnPoints is not set for them).
+  virtual void TracePieces(const std::vector<std::vector<PointD>>& pieces, std::vector<CurveStroke>& out,
+                           float size, AbortTester* abort);
+
  private:
   void TraceEdgeChain(std::vector<PointD>& chain, Point start);
   void KeepTightTurn(std::vector<PointD>& chain, PointD p);
@@ -66,6 +76,8 @@ class CurvedEdgeStrokes {
   bool HasOpenNeighbour(Point q) const;
   bool IsOpen(Point p, const Rect& within) const;
   void SplitAndTrace(std::vector<CurveStroke>& out, float size, int minimumPoints);
+  // TraceStroke of piece_, or piece_ collected when traced apart.
+  void HandOnPiece(int& status, std::vector<CurveStroke>& out, float size);
 
   std::unique_ptr<SingleChannelImage<unsigned char>> visited_;
   std::vector<PointD> chain_;
@@ -73,6 +85,7 @@ class CurvedEdgeStrokes {
   std::vector<PointD> walked_;         // the walk's pixels since the chain's last point
   PointD stepAnchor_;                  // the last point kept for the step
   std::vector<unsigned char> isTurn_;  // per chain point: kept only for a turn
+  std::vector<std::vector<PointD>>* collected_ = nullptr;  // where pieces go when traced apart
 };
 
 // The generator of paint, impasto, pastel, colour pencil and watercolour:
@@ -97,15 +110,28 @@ class PaintEdgeStrokes final : public CurvedEdgeStrokes<T> {
   ColorJitter jitter = JitterColor;
 
  private:
-  void Emit(std::vector<CurveStroke>& out, double width, double factor);
+  bool TracesPiecesApart() const override { return true; }
+  // Bands of pieces on the pool, each with scratch of its own.
+  void TracePieces(const std::vector<std::vector<PointD>>& pieces, std::vector<CurveStroke>& out, float size,
+                   AbortTester* abort) override;
+
+  // What one trace works in.
+  struct TraceScratch {
+    std::vector<PointD> controlPoints;
+    std::vector<PointD> strokePoints;
+    CurveStroke stroke;
+    PointD segment[4];
+    PointD offsetSegment[4];
+    PointD subSegment[4];
+    TraceScratch();
+  };
+
+  void Trace(TraceScratch& scratch, int& status, std::vector<CurveStroke>& out, float size,
+             const std::vector<PointD>& piece) const;
+  void Emit(TraceScratch& scratch, std::vector<CurveStroke>& out, double width, double factor) const;
   Pixel<T> SourcePixelNear(PointD p) const;
 
-  std::vector<PointD> controlPoints_;
-  std::vector<PointD> strokePoints_;
-  CurveStroke stroke_;
-  PointD segment_[4];
-  PointD offsetSegment_[4];
-  PointD subSegment_[4];
+  TraceScratch scratch_;
   const SingleChannelImage<float>& limitField_;
   Pixel<T> color_;
   float colorVariation_;

@@ -6,6 +6,7 @@
 #include <new>
 #include <utility>
 
+#include "image/parallel_rows.h"
 #include "paint/toolkit/pixel_values.h"
 
 namespace {
@@ -293,20 +294,25 @@ void LayTiledSeeds(std::vector<PointD>& out, const Rect& area, const Rect& keep,
   const Rect tile = Rect::FromCorners(Point{area.left, area.top}, Point{b, b});
   const double tileW = tile.Width(), tileH = tile.Height();
 
-  ProgressRange tilesRange(sink, 0.0, 0.5);
+  // The tiles draw from streams of their own, so they are sampled on the
+  // pool; a tile is a few hundred seeds, so only the caller polls the abort
+  // tester and reports, before and after them.
+  if (abort) abort->ThrowIfAborted();
   std::vector<PointD> tiles[kTileCount];
-  for (int k = 0; k < kTileCount; ++k) {
-    ProgressRange tileRange(&tilesRange, k / double(kTileCount), (k + 1) / double(kTileCount));
-    PoissonDiscSampler sampler(tile, spacing, true);
-    sampler.Random().SetSeed(int((int64_t(seed) + k) % 1000));
-    sampler.ThrowDarts(abort, sink ? &tileRange : nullptr, 0.0, 1.0, kSeedTryIncrement, kSeedDensity);
-    sampler.CollectPoints(tiles[k], 1.0);
-    // Every copy adds the area's corner first; do it once per point.
-    for (PointD& p : tiles[k]) {
-      p.x += area.left;
-      p.y += area.top;
+  ForEachIndexBand(kTileCount, [&](int begin, int end) {
+    for (int k = begin; k < end; ++k) {
+      PoissonDiscSampler sampler(tile, spacing, true);
+      sampler.Random().SetSeed(int((int64_t(seed) + k) % 1000));
+      sampler.ThrowDarts(nullptr, nullptr, 0.0, 1.0, kSeedTryIncrement, kSeedDensity);
+      sampler.CollectPoints(tiles[k], 1.0);
+      // Every copy adds the area's corner first; do it once per point.
+      for (PointD& p : tiles[k]) {
+        p.x += area.left;
+        p.y += area.top;
+      }
     }
-  }
+  }, 1);
+  if (sink) sink->SetProgress(0.5);
 
   const int64_t cols = int64_t(std::ceil((double(area.right) - area.left) / tileW));
   const int64_t rows = int64_t(std::ceil((double(area.bottom) - area.top) / tileH));

@@ -5,8 +5,9 @@
 // wrap at the tile edges, each by dart throwing over an AccelerationGrid, and
 // covers the area with copies of randomly chosen tiles, so the cost hardly
 // grows with the area. Everything follows from the seed: the same area,
-// spacing and seed give the same points in the same order. Single-threaded;
-// each call owns its grids and generators, so set-up tasks may call it at once.
+// spacing and seed give the same points in the same order. The five tiles are
+// sampled on the pool's free threads (image/parallel_rows.h); each call owns
+// its grids and generators, so set-up tasks may call it at once.
 #pragma once
 
 #include <cstdint>

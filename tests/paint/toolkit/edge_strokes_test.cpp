@@ -421,29 +421,44 @@ TEST(EdgeStrokesTest, AbortLeavesByTheRenderAbort) {
   EXPECT_THROW(paint->GenerateStrokes(out, 4.0f, &abort, &sink, 1.0f, 2), RenderAbortException);
 }
 
+// The grey field, gradient and edge map of a picture, as a set-up builds them.
+struct PictureFields {
+  Rect r;
+  GreyField grey;
+  FloatField strength, dx, dy;
+  ByteMap edges;
+  StrokeDetailMaps maps;
+  explicit PictureFields(const Image<unsigned char>& picture)
+      : r(picture.GetRect()), grey(r), strength(r), dx(r), dy(r), edges(r) {
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) {
+        const unsigned char* p = picture.PixelAddress(x, y);
+        grey.At(x, y) = static_cast<unsigned short>((p[0] * 9798 + p[1] * 19235 + p[2] * 3735) / 255);
+      }
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) {
+        const float gx = (float(grey.Get(x + 1, y)) - float(grey.Get(x - 1, y))) / 32768.0f;
+        const float gy = (float(grey.Get(x, y + 1)) - float(grey.Get(x, y - 1))) / 32768.0f;
+        dx.At(x, y) = gx;
+        dy.At(x, y) = gy;
+        strength.At(x, y) = std::min(1.0f, 4.0f * std::sqrt(gx * gx + gy * gy));
+      }
+    DummyAbortTester abort;
+    NullProgressSink sink;
+    BuildStrokeDetailMaps(maps, edges, strength, dx, dy, 0.9f, true, &abort, &sink);
+  }
+};
+
 // Detail maps and edge strokes of the sample picture as bytes.
 std::vector<unsigned char> BuildFromSamplePicture(const Image<unsigned char>& picture) {
-  const Rect r = picture.GetRect();
-  GreyField grey(r);
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x) {
-      const unsigned char* p = picture.PixelAddress(x, y);
-      grey.At(x, y) = static_cast<unsigned short>((p[0] * 9798 + p[1] * 19235 + p[2] * 3735) / 255);
-    }
-  FloatField strength(r), dx(r), dy(r);
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x) {
-      const float gx = (float(grey.Get(x + 1, y)) - float(grey.Get(x - 1, y))) / 32768.0f;
-      const float gy = (float(grey.Get(x, y + 1)) - float(grey.Get(x, y - 1))) / 32768.0f;
-      dx.At(x, y) = gx;
-      dy.At(x, y) = gy;
-      strength.At(x, y) = std::min(1.0f, 4.0f * std::sqrt(gx * gx + gy * gy));
-    }
-  ByteMap edges(r);
-  StrokeDetailMaps maps;
+  PictureFields fields(picture);
+  const Rect r = fields.r;
+  const GreyField& grey = fields.grey;
+  const FloatField& strength = fields.strength;
+  const ByteMap& edges = fields.edges;
+  const StrokeDetailMaps& maps = fields.maps;
   DummyAbortTester abort;
   NullProgressSink sink;
-  BuildStrokeDetailMaps(maps, edges, strength, dx, dy, 0.9f, true, &abort, &sink);
   PaintEdgeStrokes<unsigned char> paint(picture, grey, edges, strength, 0.15, 0.5, 0.0, 4.0, 1.0, 0.75, 0.3f, 12);
   std::vector<CurveStroke> strokes;
   paint.GenerateStrokes(strokes, 6.0f, &abort, &sink, 2.0f, 2);
@@ -474,6 +489,46 @@ TEST(EdgeStrokesTest, SamplePictureGivesTheSameBytesAcrossRunsAndThreads) {
   for (auto& result : results) threads.emplace_back([&picture, &result] { result = BuildFromSamplePicture(*picture); });
   for (auto& t : threads) t.join();
   for (const auto& result : results) EXPECT_TRUE(result == first);
+}
+
+// The paint generator traces its pieces on the pool after the walk; the
+// strokes must be those of tracing each piece as the walk hands it over.
+TEST(EdgeStrokesTest, PiecesTracedApartGiveTheStrokesOfOneByOne) {
+  const auto picture = MakeSamplePicture8(640, 480);
+  const PictureFields f(*picture);
+  const auto paint = [&] {
+    return std::make_unique<PaintEdgeStrokes<unsigned char>>(*picture, f.grey, f.edges, f.strength, 0.15, 0.5, 0.0,
+                                                             4.0, 1.0, 0.75, 0.3f, 12);
+  };
+  DummyAbortTester abort;
+  NullProgressSink sink;
+  std::vector<CurveStroke> apart;
+  paint()->GenerateStrokes(apart, 5.0f, &abort, &sink, 2.0f, 2);
+
+  RecordingEdgeStrokes walk(f.edges, f.grey, *picture);
+  walk.stepFactor = 0.75;
+  std::vector<CurveStroke> ignored;
+  walk.GenerateStrokes(ignored, 5.0f, &abort, &sink, 2.0f, 2);
+  ASSERT_GT(walk.pieces.size(), size_t(3 * 256));  // several lists of pieces
+  const auto serial = paint();
+  std::vector<CurveStroke> oneByOne;
+  int status = 0;
+  for (const std::vector<PointD>& piece : walk.pieces) serial->TraceStroke(status, oneByOne, 5.0f, piece);
+  for (CurveStroke& stroke : oneByOne) {
+    stroke.width = double(std::max(2.0f, float(stroke.width)));
+    serial->ColorStroke(stroke);
+  }
+
+  ASSERT_EQ(apart.size(), oneByOne.size());
+  for (size_t i = 0; i < apart.size(); ++i) {
+    ASSERT_EQ(apart[i].width, oneByOne[i].width) << i;
+    ASSERT_EQ(apart[i].points.size(), oneByOne[i].points.size()) << i;
+    for (size_t k = 0; k < apart[i].points.size(); ++k) {
+      ASSERT_EQ(apart[i].points[k].x, oneByOne[i].points[k].x) << i;
+      ASSERT_EQ(apart[i].points[k].y, oneByOne[i].points[k].y) << i;
+    }
+    ASSERT_EQ(std::memcmp(apart[i].color.components, oneByOne[i].color.components, 6), 0) << i;
+  }
 }
 
 }  // namespace

@@ -165,6 +165,30 @@ TEST(PoissonSeedsTest, SameAreaSpacingAndSeedGiveTheSamePoints) {
   EXPECT_TRUE(SamePoints(first, wide));
 }
 
+// The five tiles are sampled on the pool; each cell must still be a copy of
+// the tile its draw picks, cells row by row, whatever thread sampled it.
+TEST(PoissonSeedsTest, CellsAreCopiesOfThePickedTilesInRowOrder) {
+  const struct {
+    Rect area;
+    double spacing;
+    int seed;
+  } cases[] = {{Rect(0, 0, 230, 170), 1.5, 77}, {Rect(0, 0, 97, 301), 2.0, 998}, {Rect(0, 0, 64, 64), 0.7, 3}};
+  for (const auto& c : cases) {
+    const int side = TiledPoissonTileSide(c.spacing);
+    const std::vector<std::vector<PointD>> tiles = Tiles(Rect(0, 0, side, side), c.spacing, c.seed);
+    std::vector<PointD> expected;
+    RandomGenerator picker(c.seed);
+    for (int row = 0; row * side < c.area.bottom; ++row)
+      for (int col = 0; col * side < c.area.right; ++col)
+        for (const PointD& p : tiles[size_t(picker.NextInt(0, 5))]) {
+          const PointD moved{p.x + col * side, p.y + row * side};
+          if (Inside(moved, c.area)) expected.push_back(moved);
+        }
+    ASSERT_FALSE(expected.empty());
+    EXPECT_TRUE(SamePoints(Seeds(c.area, c.spacing, c.seed), expected)) << c.spacing;
+  }
+}
+
 TEST(PoissonSeedsTest, AnAreaBeforeTheOriginGrowsItsTiles) {
   // Tiles of (b + d) x (b + d) from (-d, -d) to (b, b); their copies start at
   // (-2d, -2d) and what falls before -d is cut off.

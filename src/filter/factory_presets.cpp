@@ -110,7 +110,7 @@ QList<FactoryPreset> FactoryPresets() {
           << Look(FiCO, "Comics", "Clean Color", "Many colors and light shading.",
                   {{STcl, 10}, {STtr, 15}, {PTbs, 15}, {PTth, 25}, {COsb, -8}, {CObb, -6}})
           << Look(FiCO, "Comics", "Bold Shading", "Few colors and heavy, large shading.",
-                  {{STtr, 26}, {COss, 45}, {STcl, 6}, {PTth, 12}, {COsb, 14}, {CObb, 4}})
+                  {{STtr, 34}, {COss, 45}, {STcl, 7}, {PTth, 12}, {PTbs, 40}, {COsb, 9}, {CObb, 3}})
           << Look(FiCO, "Comics", "Black and White", "Ink only, no color.",
                   {{COsm, CObm}, {STtr, 50}, {PTth, 100}})
 

@@ -66,19 +66,20 @@ struct DabNarrowing {
   Point pixel;
 };
 
-// A narrow stroke covers less of the paper than a full one: it is laid
-// again as often as it fits into the brush size, or the feature would come
-// out as pale dabs. Broad strokes first, narrow ones over them, as a painter
-// lays detail last; the narrowing decides, so strokes that were not narrowed
-// keep their seed order among themselves.
-size_t LayDetailLast(std::vector<BrushDab>& dabs, const std::vector<DabNarrowing>& narrowing, float size) {
+// A narrow stroke covers less of the paper than a full one: when again (no
+// full stroke lies under it) it is laid again as often as it fits into the
+// brush size, or the feature would come out as pale dabs. Broad
+// strokes first, narrow ones over them, as a painter lays detail last; the
+// narrowing decides, so strokes that were not narrowed keep their seed order
+// among themselves. Returns the count of the broad ones.
+size_t LayDetailLast(std::vector<BrushDab>& dabs, const std::vector<DabNarrowing>& narrowing, float size, bool again) {
   std::vector<std::pair<float, size_t>> order;
   order.reserve(dabs.size());
   size_t broad = 0;
   for (size_t i = 0; i < dabs.size(); ++i) {
     const float scale = narrowing[i].scale;
     broad += scale < 1.0f ? 0 : 1;
-    const int layers = scale < 1.0f ? DetailLayers(double(size), double(dabs[i].width)) : 1;
+    const int layers = again && scale < 1.0f ? DetailLayers(double(size), double(dabs[i].width)) : 1;
     for (int k = 0; k < layers; ++k) order.push_back({scale, i});
   }
   std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
@@ -323,7 +324,7 @@ size_t GenerateFillStrokes(std::vector<BrushDab>& out, float size, const FillStr
     jitter(dab.color, colorJitter, jitterRandom);
     dab.width = std::max(minWidth, dab.width);
   }
-  return narrows ? LayDetailLast(out, narrowing, size) : out.size();
+  return narrows ? LayDetailLast(out, narrowing, size, !sharpTraces) : out.size();
 }
 
 template size_t GenerateFillStrokes<unsigned char>(std::vector<BrushDab>&, float, const FillStrokeFields&, int, double,

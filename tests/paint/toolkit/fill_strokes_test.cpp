@@ -473,8 +473,13 @@ TEST(FillStrokesTest, NarrowedStrokesLieOverTheFullOnesInTheDarkerColour) {
     const size_t broad =
         GenerateFillStrokes<unsigned char>(dabs, size, f.fields, 17, 0.9, 1.0f, 1.0, 0.0f, &never, &sink, &sharp,
                                            FillStrokeReach::kAhead, JitterColor, DetailTrace::kSharp);
-    // Every full stroke is there, in seed order, under the narrowed ones.
+    std::vector<BrushDab> alone;
+    const size_t fullAlone =
+        GenerateFillStrokes<unsigned char>(alone, size, f.fields, 17, 0.9, 1.0f, 1.0, 0.0f, &never, &sink, &sharp);
+    // Every full stroke is there, in seed order, under the narrowed ones,
+    // each laid once (alone they are laid twice at half the width).
     ASSERT_EQ(broad, plain.size()) << c.feature.right;
+    EXPECT_EQ(2 * (dabs.size() - broad), alone.size() - fullAlone) << c.feature.right;
     EXPECT_TRUE(SameDabs(std::vector<BrushDab>(dabs.begin(), dabs.begin() + ptrdiff_t(broad)), plain));
     ASSERT_LT(broad, dabs.size()) << c.feature.right;
     for (size_t i = broad; i < dabs.size(); ++i) {

@@ -111,10 +111,13 @@ QList<FactoryPreset> FactoryPresets() {
                   {{PTbs, 25}, {PTco, 60}, {PIsd, 60}, {CVpa, 85}, {CVcs, 60}, {COsb, 0}, {CVct, warmWhite},
                    {CVpt, FourCC("CVpG")}})
 
+          // A pixel keeps its own chroma at its level's lightness, and the
+          // colour dots add some more: with few levels the saturation stays
+          // a little below the photo's, or pale fur turns pink-beige.
           << Look(FiCO, "Comics", "Clean Color", "Many colors and light shading.",
                   {{STcl, 10}, {STtr, 15}, {PTbs, 15}, {PTth, 25}, {COsb, -8}, {CObb, -6}})
           << Look(FiCO, "Comics", "Bold Shading", "Few colors and heavy, large shading.",
-                  {{STtr, 34}, {COss, 45}, {STcl, 7}, {PTth, 12}, {PTbs, 40}, {COsb, 9}, {CObb, 3}})
+                  {{STtr, 34}, {COss, 45}, {STcl, 7}, {PTth, 12}, {PTbs, 40}, {COsb, -4}, {CObb, 3}})
           << Look(FiCO, "Comics", "Black and White", "Ink only, no color.",
                   {{COsm, CObm}, {STtr, 50}, {PTth, 100}})
 

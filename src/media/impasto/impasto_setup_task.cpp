@@ -139,7 +139,7 @@ void BuildImpastoStrokes(MediumSetupRun<ImpastoTraits, T>& run, BrushSetupProgre
                                3.0 * double(back.lengthFactor), back.colorJitter, &abort, nullptr, sharp.get());
         NullProgressSink silent;
         TraceImpastoStrokes<T>(renderer->impastoStrokes, s, context, fields, settings, c, k, m, back.lengthFactor,
-                               back.colorJitter, silent);
+                               back.colorJitter, silent, sharp.get());
       });
   progress.background.SetProgress(1.0);
 
@@ -163,7 +163,7 @@ void BuildImpastoStrokes(MediumSetupRun<ImpastoTraits, T>& run, BrushSetupProgre
     GenerateFillStrokes<T>(renderer->layerFillStrokes[size_t(i)], a.size, fields, seed, FillSpacing(a.coverage), m,
                            3.0 * double(a.lengthFactor), a.colorJitter, &abort, &areaFills, sharp.get());
     TraceImpastoStrokes<T>(renderer->layerImpastoStrokes[size_t(i)], a.size, context, fields, settings, a.coverage,
-                           a.curvature, m, a.lengthFactor, a.colorJitter, areaTraced);
+                           a.curvature, m, a.lengthFactor, a.colorJitter, areaTraced, sharp.get());
     TraceEdgeStrokes(features, a, f, seed, renderer->layerEdgeStrokes[size_t(i)], &abort, &areaEdges);
   }
 

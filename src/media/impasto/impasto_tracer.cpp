@@ -6,6 +6,7 @@
 
 #include "media/common/medium_parameters.h"
 #include "paint/toolkit/color_variation.h"
+#include "paint/toolkit/detail_narrowing.h"
 #include "paint/toolkit/edge_strokes.h"
 #include "paint/toolkit/poisson_seeds.h"
 #include "params/four_char_code.h"
@@ -129,7 +130,7 @@ template <typename T>
 void TraceImpastoStrokes(std::vector<CurveStroke>& out, float size, const RenderContext<T>& context,
                          const FillStrokeFields& fields, const StrokeSettings& settings, float coverage,
                          float curvature, float minimumSize, float lengthFactor, float colorJitter,
-                         ProgressUpdateSink& progress) {
+                         ProgressUpdateSink& progress, const Image<unsigned char>* sharp) {
   DummyAbortTester never;
   AbortTester& abort = context.abortTester ? *context.abortTester : never;
   RandomGenerator colorRandom(settings.seed);
@@ -149,6 +150,8 @@ void TraceImpastoStrokes(std::vector<CurveStroke>& out, float size, const Render
   const int count = GenerateTiledPoissonSeeds<T>(seeds, r, spacing, settings.seed, &abort, &seedProgress);
   out.reserve(size_t(count));
 
+  const bool narrows = SharpMatches(sharp, source);
+  const DetailCounts details(narrows ? fields.areaField : nullptr);
   const PixelFormat& format = source.format;
   const int alphaIndex = format.AlphaIndex();
   const int pollEvery = std::max(1, count / 10);
@@ -169,6 +172,15 @@ void TraceImpastoStrokes(std::vector<CurveStroke>& out, float size, const Render
 
     const float length = NearDetail(*fields.areaField, r, s.x, s.y, half) ? strokeSize : longStroke;
     TraceImpastoStroke(fields, strokeSize, seed, stroke.color, curvature, length, traceRandom, stroke);
+    if (narrows) {
+      // Over a mouth or an eye the paste is laid narrower and in the
+      // feature's own colour, or its sides drag the skin across it.
+      const float scale = DetailNarrowing(details, source, sharp, seed, double(strokeSize));
+      if (scale < 1.0f) {
+        stroke.width = std::max(double(minimumSize), stroke.width * double(scale));
+        TakeSharpColor(stroke.color, sharp->PixelAddress(seed.x, seed.y), scale, format.colorChannels);
+      }
+    }
     JitterColor(stroke.color, colorJitter, colorRandom);
     out.push_back(std::move(stroke));
   }
@@ -176,8 +188,8 @@ void TraceImpastoStrokes(std::vector<CurveStroke>& out, float size, const Render
 
 template void TraceImpastoStrokes<unsigned char>(std::vector<CurveStroke>&, float, const RenderContext<unsigned char>&,
                                                  const FillStrokeFields&, const StrokeSettings&, float, float, float,
-                                                 float, float, ProgressUpdateSink&);
+                                                 float, float, ProgressUpdateSink&, const Image<unsigned char>*);
 template void TraceImpastoStrokes<unsigned short>(std::vector<CurveStroke>&, float,
                                                   const RenderContext<unsigned short>&, const FillStrokeFields&,
                                                   const StrokeSettings&, float, float, float, float, float,
-                                                  ProgressUpdateSink&);
+                                                  ProgressUpdateSink&, const Image<unsigned char>*);

@@ -22,12 +22,14 @@
 // lengthFactor stretches strokes away from detail, colorJitter goes to
 // JitterColor. Seeds report into [0, 0.2] of progress. Polls the context's
 // abort tester every tenth of the seeds; RenderAbortException leaves the
-// strokes so far in out.
+// strokes so far in out. With sharp, the colour source's unblurred twin,
+// strokes narrow over small features and take their unblurred colour
+// (paint/toolkit/detail_narrowing.h).
 template <typename T>
 void TraceImpastoStrokes(std::vector<CurveStroke>& out, float size, const RenderContext<T>& context,
                          const FillStrokeFields& fields, const StrokeSettings& settings, float coverage,
                          float curvature, float minimumSize, float lengthFactor, float colorJitter,
-                         ProgressUpdateSink& progress);
+                         ProgressUpdateSink& progress, const Image<unsigned char>* sharp = nullptr);
 
 // Traces one stroke of the given width and length from the seed (inside the
 // colour source) and fills its width and control points; draws its turning
@@ -38,8 +40,8 @@ void TraceImpastoStroke(const FillStrokeFields& fields, float size, Point seed, 
 extern template void TraceImpastoStrokes<unsigned char>(std::vector<CurveStroke>&, float,
                                                         const RenderContext<unsigned char>&, const FillStrokeFields&,
                                                         const StrokeSettings&, float, float, float, float, float,
-                                                        ProgressUpdateSink&);
+                                                        ProgressUpdateSink&, const Image<unsigned char>*);
 extern template void TraceImpastoStrokes<unsigned short>(std::vector<CurveStroke>&, float,
                                                          const RenderContext<unsigned short>&, const FillStrokeFields&,
                                                          const StrokeSettings&, float, float, float, float, float,
-                                                         ProgressUpdateSink&);
+                                                         ProgressUpdateSink&, const Image<unsigned char>*);

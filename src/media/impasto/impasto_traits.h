@@ -26,10 +26,7 @@ struct ImpastoTraits {
   using Data = ImpastoPipelineData<T>;
 
   static constexpr MediumStrokeConstants kStrokes = {0.00425, 0.034, 400, 6.0f, 0.008f, 0.2f, 3.5f, 0.15f, 0.0f};
-  // Fill strokes keep one width: the paint's relief would light up the
-  // narrow strokes laid again over an eye, and the eyes keep their contrast
-  // without them.
-  static constexpr bool kFillNarrowsOverDetail = false;
+  static constexpr bool kFillNarrowsOverDetail = true;
   static float StrokeMargin(const StrokeSettings& s, const ParameterMap& params, double scale) {
     return AreaStrokeMargin(kStrokes, s, params, scale);
   }

@@ -63,8 +63,8 @@ void NarrowWatercolorEdgeStrokes(std::vector<CurveStroke>& strokes, const Image<
   }
 }
 
-std::vector<Point> WatercolorMarkSeeds(const Image<unsigned char>& colour, const Image<unsigned char>& sharp,
-                                       int cell, int reach) {
+std::vector<Point> WatercolorMarkSeeds(const Image<unsigned char>& colour, const Image<unsigned char>& sharp, int cell,
+                                       int reach, int spread) {
   std::vector<Point> seeds;
   const Rect r = colour.GetRect();
   const PixelFormat& cf = colour.format;
@@ -86,8 +86,14 @@ std::vector<Point> WatercolorMarkSeeds(const Image<unsigned char>& colour, const
         return true;
     return false;
   };
-  for (int64_t top = r.top; top < r.bottom; top += side)
-    for (int64_t left = r.left; left < r.right; left += side) {
+  // One candidate per cell at most, with its level; -1 where there is none.
+  const int64_t columns = (int64_t(r.right) - r.left + side - 1) / side;
+  const int64_t rows = (int64_t(r.bottom) - r.top + side - 1) / side;
+  std::vector<Point> found(size_t(columns * rows));
+  std::vector<int> levels(found.size(), -1);
+  for (int64_t row = 0; row < rows; ++row)
+    for (int64_t column = 0; column < columns; ++column) {
+      const int64_t top = r.top + row * side, left = r.left + column * side;
       const int bottom = int(std::min<int64_t>(top + side, r.bottom));
       const int right = int(std::min<int64_t>(left + side, r.right));
       int most = kMarkLoss - 1;
@@ -98,8 +104,31 @@ std::vector<Point> WatercolorMarkSeeds(const Image<unsigned char>& colour, const
           const int loss = MeanColour(colour, p, first, colours) - MeanColour(sharp, p, first, colours);
           if (loss > most) most = loss, best = p;
         }
-      if (most >= kMarkLoss && small(best, MeanColour(sharp, best, first, colours))) seeds.push_back(best);
+      if (most < kMarkLoss) continue;
+      const int level = MeanColour(sharp, best, first, colours);
+      if (!small(best, level)) continue;
+      const size_t i = size_t(row * columns + column);
+      found[i] = best;
+      levels[i] = level;
     }
+  const int64_t radius = std::max(spread, 0);
+  const int64_t near = (radius + side - 1) / side;
+  const auto outshone = [&](int64_t row, int64_t column) {
+    const size_t i = size_t(row * columns + column);
+    const Point p = found[i];
+    for (int64_t j = std::max<int64_t>(0, row - near); j <= std::min(rows - 1, row + near); ++j)
+      for (int64_t k = std::max<int64_t>(0, column - near); k <= std::min(columns - 1, column + near); ++k) {
+        const size_t other = size_t(j * columns + k);
+        if (levels[other] < 0 || levels[other] + kMarkDepth >= levels[i]) continue;
+        const int64_t dx = int64_t(found[other].x) - p.x, dy = int64_t(found[other].y) - p.y;
+        if (dx * dx + dy * dy <= radius * radius) return true;
+      }
+    return false;
+  };
+  for (int64_t row = 0; row < rows; ++row)
+    for (int64_t column = 0; column < columns; ++column)
+      if (levels[size_t(row * columns + column)] >= 0 && !(radius > 0 && outshone(row, column)))
+        seeds.push_back(found[size_t(row * columns + column)]);
   return seeds;
 }
 
@@ -339,7 +368,9 @@ void GenerateWatercolorStrokes(std::vector<CurveStroke>& out, float brushSize, f
     const int reach = int(std::clamp(std::lround(kMarkReach * size), 2L, 4096L));
     WatercolorFeatureImages markFeatures = features;
     markFeatures.colorSource = sharp;
-    for (const Point& p : WatercolorMarkSeeds(colour, *sharp, cell, reach)) {
+    // A feature's darkest point within the washes' size outshines the rest.
+    const int spread = int(std::clamp(std::lround(size), 1L, 4096L));
+    for (const Point& p : WatercolorMarkSeeds(colour, *sharp, cell, reach, spread)) {
       Pixel<unsigned char> color(cf);
       const unsigned char* px = sharp->PixelAddress(p.x, p.y);
       std::copy(px, px + std::min(cf.totalChannels, 6), color.components);

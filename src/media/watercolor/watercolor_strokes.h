@@ -63,10 +63,14 @@ inline constexpr float kMarkVariation = 0.25f;
 
 // The seeds of those marks: in each cell of side cell over colour's
 // rectangle (sharp covering it, same format) the point where the
-// unblurred picture is darkest below the colour image, when that is a mark;
-// in row order of the cells.
-std::vector<Point> WatercolorMarkSeeds(const Image<unsigned char>& colour, const Image<unsigned char>& sharp,
-                                       int cell, int reach);
+// unblurred picture is darkest below the colour image, when that is a mark
+// and no other such point within spread (0: none) is darker than it by more
+// than the depth; in row order of the cells. Every cell about an eye found
+// a point darker than the skin (a lid's corner, the crease, the brow), and
+// their marks ringed it; only the iris is a painter's accent there. Points
+// along a lash or lip line are alike and all stay.
+std::vector<Point> WatercolorMarkSeeds(const Image<unsigned char>& colour, const Image<unsigned char>& sharp, int cell,
+                                       int reach, int spread = 0);
 
 // The share of seeds of luminance L kept by coverage c: a seed is dropped
 // when WatercolorDropCurve(c, L) exceeds a draw of U(0.5, 1).

@@ -159,7 +159,8 @@ int StepsToColorEdge(const BrushDab& dab, const Image<unsigned char>& source, fl
 
 }  // namespace
 
-void TraceFillStroke(BrushDab& dab, const FillStrokeFields& fields, float length, FillStrokeReach reach) {
+void TraceFillStroke(BrushDab& dab, const FillStrokeFields& fields, float length, FillStrokeReach reach,
+                     float narrowing) {
   const Image<unsigned char>& source = *fields.colorSource;
   const Rect& sourceRect = source.GetRect();
   const Point seed = NearestPixel(dab.x, dab.y);
@@ -179,7 +180,7 @@ void TraceFillStroke(BrushDab& dab, const FillStrokeFields& fields, float length
   dab.dx = u.x;
   dab.dy = u.y;
 
-  const float step = length / dab.width;
+  const float step = length * std::clamp(narrowing, float(kDetailSmallest), 1.0f) / dab.width;
   const float sx = step * u.x, sy = step * u.y;
   if (reach == FillStrokeReach::kAboutSeed) {
     const int half = StepCount(std::ceil(0.5f * length / step));
@@ -300,15 +301,28 @@ size_t GenerateFillStrokes(std::vector<BrushDab>& out, float size, const FillStr
     }
     out.push_back(dab);
   }
-  FillStrokeFields sharpFields = fields;
-  if (narrows) sharpFields.colorSource = sharp;
   const bool sharpTraces = narrows && trace == DetailTrace::kSharp;
 
+  // Strokes about their seeds are placed on the unblurred picture where
+  // they narrow: traced on the blur in the blurred colour, a stroke seeded
+  // in an eye's white or iris ran across the lids and the skin, and took
+  // the sharp colour only afterwards, a pale or dark streak over the eye.
+  const bool placedSharp = narrows && reach == FillStrokeReach::kAboutSeed;
+  FillStrokeFields sharpFields = fields;
+  if (placedSharp || sharpTraces) sharpFields.colorSource = sharp;
   ForEachIndexBand(int(out.size()), [&](int begin, int end) {
     for (int i = begin; i < end; ++i) {
       if ((i - begin) % kAbortInterval == 0 && abort) abort->ThrowIfAborted();
-      const bool inSharp = sharpTraces && narrowing[size_t(i)].scale < 1.0f;
-      TraceFillStroke(out[size_t(i)], inSharp ? sharpFields : fields, lengths[size_t(i)], reach);
+      BrushDab& dab = out[size_t(i)];
+      const bool narrowed = narrows && narrowing[size_t(i)].scale < 1.0f;
+      if (narrowed && placedSharp) {
+        const DabNarrowing& n = narrowing[size_t(i)];
+        TakeSharpColor(dab.color, sharp->PixelAddress(n.pixel.x, n.pixel.y), n.scale, dab.color.format.colorChannels);
+        TraceFillStroke(dab, sharpFields, lengths[size_t(i)], reach, n.scale);
+      } else {
+        // With kSharp the colour is taken already.
+        TraceFillStroke(dab, narrowed && sharpTraces ? sharpFields : fields, lengths[size_t(i)], reach);
+      }
     }
   }, kTracesPerBand);
   if (progress) progress->SetProgress(0.9);
@@ -317,7 +331,7 @@ size_t GenerateFillStrokes(std::vector<BrushDab>& out, float size, const FillStr
     BrushDab& dab = out[i];
     // A narrowed stroke takes the unblurred colour in proportion, or it
     // would paint an eye the colour of the skin around it.
-    if (narrows && !sharpTraces && narrowing[i].scale < 1.0f) {
+    if (narrows && !placedSharp && !sharpTraces && narrowing[i].scale < 1.0f) {
       const Point seed = narrowing[i].pixel;
       TakeSharpColor(dab.color, sharp->PixelAddress(seed.x, seed.y), narrowing[i].scale, dab.color.format.colorChannels);
     }

@@ -64,8 +64,10 @@ enum class FillStrokeReach {
 // again as often as they fit into the full width (kBlurred), and come after the broad
 // ones (the narrowest last, equal ones in seed order). Without it every
 // stroke keeps the brush size and the seed order. reach goes to
-// TraceFillStroke; trace says how a narrowed stroke is laid. Returns how
-// many dabs come first at full width (all of them without sharp).
+// TraceFillStroke; with kAboutSeed and sharp a narrowed stroke takes its
+// sharp colour first and is traced on sharp, at its full width's step;
+// trace says how a narrowed stroke is laid otherwise. Returns how many dabs
+// come first at full width (all of them without sharp).
 template <typename T>
 size_t GenerateFillStrokes(std::vector<BrushDab>& out, float size, const FillStrokeFields& fields, int seed,
                            double density, float minWidth, double lengthFactor, float colorJitter, AbortTester* abort,
@@ -78,6 +80,9 @@ size_t GenerateFillStrokes(std::vector<BrushDab>& out, float size, const FillStr
 // and its start moved back one step when the vector outgrows the width. With
 // kAboutSeed the trace goes half the steps each way from the seed, and the
 // dab starts where the trace behind it stopped. A dab on the outermost pixels
-// of the colour source only gets half the length along the orientation.
+// of the colour source only gets half the length along the orientation. A
+// dab narrowed over detail by narrowing (held to kDetailSmallest .. 1) steps
+// as finely as at its full width, so that it does not hop past a small
+// feature's edge and overshoot it by a whole coarse step.
 void TraceFillStroke(BrushDab& dab, const FillStrokeFields& fields, float length,
-                     FillStrokeReach reach = FillStrokeReach::kAhead);
+                     FillStrokeReach reach = FillStrokeReach::kAhead, float narrowing = 1.0f);

@@ -16,7 +16,9 @@ TEST(PastelFaceTest, EyesKeepTheirContrastUnderTheFactoryPresets) {
   // With strokes of one width the eyes kept 0.22 and 0.35 of their contrast
   // under "Broad Chalk", 0.36 and 0.37 with strokes narrowed over them, 0.45
   // and 0.43 once the skin's strokes reached only half their length toward
-  // an eye, and 0.54 and 0.54 with the chalk laid thicker; 0.63 and 0.60
+  // an eye, and 0.54 and 0.54 with the chalk laid thicker, 0.53 and 0.52
+  // once the strokes in an eye stopped at its edge instead of streaking
+  // past it (shorter strokes cover the iris a little less); 0.63 and 0.60
   // under "Fine Pastel", 0.56 and 0.56 under "Toned Paper".
   const struct {
     const char *file;

@@ -421,6 +421,36 @@ TEST(WatercolorMarkSeedsTest, OnlySmallDarkFeaturesTheBlurLostGetMarks) {
   }
 }
 
+// Within the spread the darkest of a feature's points outshines those more
+// than the depth lighter (an iris the corners of its lids), so an eye gets
+// one accent, not a ring of them; points alike (a line) all stay, and
+// without a spread every cell keeps its own.
+TEST(WatercolorMarkSeedsTest, AnIrisOutshinesTheLighterPointsAboutIt) {
+  const struct {
+    const char* what;
+    unsigned char corner;  // the level of a lid's corner beside the iris
+    int cornerX;
+    int spread;
+    std::vector<Point> expected;
+  } rows[] = {
+      {"ring", 200 - kMarkDepth - 10, 19, 12, {{13, 14}}},
+      {"no spread", 200 - kMarkDepth - 10, 19, 0, {{13, 14}, {19, 14}}},
+      {"beyond the spread", 200 - kMarkDepth - 10, 31, 12, {{13, 14}, {31, 14}}},
+      // Exactly the depth lighter than the iris: alike, both stay.
+      {"alike", 40 + kMarkDepth, 19, 12, {{13, 14}, {19, 14}}},
+      {"one level lighter", 40 + kMarkDepth + 1, 19, 12, {{13, 14}}},
+  };
+  for (const auto& r : rows) {
+    MarkPicture m;
+    m.Dark(m.sharp, 13, 14, 16, 17, 40);
+    m.Dark(m.sharp, r.cornerX, 14, r.cornerX + 2, 16, r.corner);
+    EXPECT_EQ(WatercolorMarkSeeds(m.f.colour, m.sharp, 6, 4, r.spread), r.expected) << r.what;
+  }
+  MarkPicture line;
+  line.Dark(line.sharp, 0, 20, 60, 21, 40);
+  EXPECT_EQ(WatercolorMarkSeeds(line.f.colour, line.sharp, 6, 4, 12).size(), 10u);
+}
+
 // The marks come after every wash, in the feature's unblurred colour, a
 // share of the brush wide (or halved beside the feature's rim) and laid
 // kMarkLayers times; without the unblurred twin there are none.

@@ -489,6 +489,52 @@ TEST(FillStrokesTest, NarrowedStrokesLieOverTheFullOnesInTheDarkerColour) {
   }
 }
 
+// Strokes about their seeds that narrow over a small feature are placed on
+// the sharp twin: traced on the flat blur they ran their whole length across
+// it, a streak of the feature's colour over its surroundings. A narrowed
+// stroke also steps as finely as at its full width, so it overshoots the
+// feature's edge by at most that step.
+TEST(FillStrokesTest, StrokesAboutTheirSeedsStopAtTheEdgeOfAFeatureTheBlurTookAway) {
+  const Rect r(0, 0, 80, 80);
+  const Rect feature(35, 35, 45, 45);
+  const unsigned char kDark[4] = {20, 30, 40, 255};
+  Fields f(r, kBlue, 0.1f, 1.0f, 0.0f);  // strokes run up and down
+  Image<unsigned char> sharp(f.source.format, r);
+  sharp.CopyFrom(f.source);
+  for (int y = feature.top; y < feature.bottom; ++y)
+    for (int x = feature.left; x < feature.right; ++x) std::copy(kDark, kDark + 4, sharp.PixelAddress(x, y));
+  const float size = 16.0f;
+  const double lengthFactor = 1.0;
+  DummyAbortTester never;
+  NullProgressSink sink;
+  const struct {
+    FillStrokeReach reach;
+    bool placedSharp;
+  } cases[] = {{FillStrokeReach::kAboutSeed, true}, {FillStrokeReach::kAhead, false}};
+  for (const auto& c : cases) {
+    std::vector<BrushDab> dabs;
+    GenerateFillStrokes<unsigned char>(dabs, size, f.fields, 17, 0.9, 1.0f, lengthFactor, 0.0f, &never, &sink, &sharp,
+                                       c.reach);
+    // Full width at least 0.9 x size x (1.1 - strength), length at most
+    // 1.2 x (lengthFactor + 0.5) x size: a full-width step of at most 2.
+    const float step = 1.2f * float(lengthFactor + 0.5) * size / (0.9f * size);
+    int narrowed = 0, outside = 0;
+    for (const BrushDab& d : dabs) {
+      const float top = std::min(d.y, d.y + d.dy), bottom = std::max(d.y, d.y + d.dy);
+      const bool over = d.x >= float(feature.left) && d.x < float(feature.right) && bottom >= float(feature.top) &&
+                        top < float(feature.bottom);
+      if (d.width > 0.6f * size || !over) continue;
+      ++narrowed;
+      if (top < float(feature.top) - step - 0.5f || bottom > float(feature.bottom) + step + 0.5f) ++outside;
+    }
+    ASSERT_GT(narrowed, 0) << int(c.reach);
+    if (c.placedSharp)
+      EXPECT_EQ(outside, 0) << narrowed;
+    else
+      EXPECT_GT(outside, 0) << "strokes ahead keep their trace on the blur";
+  }
+}
+
 // With a twin equal to the colour source and no detail lines, the dabs are
 // those without one.
 TEST(FillStrokesTest, AnEqualTwinChangesNothing) {

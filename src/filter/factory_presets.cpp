@@ -41,77 +41,28 @@ QList<FactoryPreset> FactoryPresets() {
 
   // Per medium: finer and more detailed, coarser and looser, a different paper.
   presets << Look(FiOP, "Oil Paint", "Fine Detail", "Small, short strokes that keep the detail.",
-                  {{PTbs, 16},
-                   {PTet, 0},
-                   {PTth, 100},
-                   {PTma, 70},
-                   {COcv, 75},
-                   {CVpa, 45},
-                   {CVcs, 20},
-                   {COsb, -4},
+                  {{PTbs, 16}, {PTet, 0}, {PTth, 100}, {PTma, 70}, {COcv, 75}, {CVpa, 45}, {CVcs, 20}, {COsb, -4},
                    {CObb, 8}})
           << Look(FiOP, "Oil Paint", "Bold Strokes", "Large, long strokes of thick paint.",
-                  {{PTbs, 62},
-                   {PTet, 20},
-                   {PTth, 100},
-                   {PTma, 100},
-                   {COcv, 72},
-                   {COsb, 4},
-                   {COcb, 30},
-                   {INcl, 59},
+                  {{PTbs, 62}, {PTet, 20}, {PTth, 100}, {PTma, 100}, {COcv, 72}, {COsb, 4}, {COcb, 30}, {INcl, 59},
                    {CObb, 16}})
           << Look(FiOP, "Oil Paint", "Heavy Canvas", "Thick paint on a coarse, cream canvas.",
-                  {{CVpa, 100},
-                   {CVpt, FourCC("CVp9")},
-                   {PTth, 40},
-                   {PTbs, 40},
-                   {PTet, 10},
-                   {CVct, cream},
-                   {COsb, -4},
-                   {COcv, 64}})
+                  {{CVpa, 100}, {CVpt, FourCC("CVp9")}, {PTth, 40}, {PTbs, 40}, {PTet, 10}, {CVct, cream},
+                   {COsb, -4}, {COcv, 64}})
 
           // A low light shades even flat paste: a brightness that made up for
           // it lifted the darks, a dark sky most, and the saturation made up
           // for its greying. The light stands higher instead, with a dimmer
           // highlight on the broad paste so that it does not fleck.
           << Look(FiIM, "Impasto", "Fine Knife", "Small knife strokes with the detail kept.",
-                  {{PTbs, 20},
-                   {PTth, 100},
-                   {PTco, 90},
-                   {PTet, 0},
-                   {Brgh, 55},
-                   {Shrp, 40},
-                   {INcl, 60},
-                   {CVpa, 10},
-                   {COsb, 0},
-                   {COcv, 70},
-                   {CObb, 12}})
+                  {{PTbs, 20}, {PTth, 100}, {PTco, 90}, {PTet, 0}, {Brgh, 55}, {Shrp, 40}, {INcl, 60}, {CVpa, 10},
+                   {COsb, 0}, {COcv, 70}, {CObb, 12}})
           << Look(FiIM, "Impasto", "Thick Paste", "Broad, curved strokes of heavy paste.",
-                  {{PTbs, 40},
-                   {PTth, 100},
-                   {PTco, 90},
-                   {PTsc, 60},
-                   {PTma, 80},
-                   {PTet, 25},
-                   {COsb, 20},
-                   {Brgh, 35},
-                   {Shrp, 35},
-                   {INcl, 60},
-                   {CVpa, 10},
-                   {CObb, 10},
-                   {COcb, 40},
-                   {COcv, 20}})
+                  {{PTbs, 40}, {PTth, 100}, {PTco, 90}, {PTsc, 60}, {PTma, 80}, {PTet, 25}, {COsb, 20}, {Brgh, 35},
+                   {Shrp, 35}, {INcl, 60}, {CVpa, 10}, {CObb, 10}, {COcb, 40}, {COcv, 20}})
           << Look(FiIM, "Impasto", "Soft Relief", "Thin, short strokes on a smooth ground.",
-                  {{PTbs, 48},
-                   {PTth, 70},
-                   {PTma, 25},
-                   {PTet, 0},
-                   {CVpa, 5},
-                   {COsb, -18},
-                   {COcv, 70},
-                   {Brgh, 25},
-                   {INcl, 70},
-                   {CObb, -3}})
+                  {{PTbs, 48}, {PTth, 70}, {PTma, 25}, {PTet, 0}, {CVpa, 5}, {COsb, -18}, {COcv, 70}, {Brgh, 25},
+                   {INcl, 70}, {CObb, -3}})
 
           // Chalk is matte: the highlight stays low, or every grain of the
           // paper sparkles. The finer cold-press grain reads as a pastel
@@ -119,54 +70,21 @@ QList<FactoryPreset> FactoryPresets() {
           // laid too thin lets the skin's strokes wash out an eye, and on the
           // toned paper it let the dark ground show as marks across a face.
           << Look(FiPA, "Pastel", "Fine Pastel", "Small sticks that follow the detail.",
-                  {{PTbs, 20},
-                   {PTbp, 1},
-                   {PTet, 0},
-                   {PTth, 55},
-                   {COcv, 35},
-                   {PTma, 40},
-                   {CVpa, 90},
-                   {CVcs, 10},
-                   {CObb, -10},
-                   {Brgh, 10},
-                   {CVpt, FourCC("CVpG")}})
+                  {{PTbs, 20}, {PTbp, 1}, {PTet, 0}, {PTth, 55}, {COcv, 35}, {PTma, 40}, {CVpa, 90}, {CVcs, 10},
+                   {CObb, -10}, {Brgh, 10}, {CVpt, FourCC("CVpG")}})
           << Look(FiPA, "Pastel", "Broad Chalk", "The side of the stick, in long varied strokes.",
-                  {{PTbs, 40},
-                   {PTet, 0},
-                   {PTth, 40},
-                   {COcv, 55},
-                   {PTma, 55},
-                   {COsb, 0},
-                   {CVpa, 75},
-                   {CVcs, 30},
-                   {Brgh, 10},
-                   {CVpt, FourCC("CVpG")}})
+                  {{PTbs, 40}, {PTet, 0}, {PTth, 40}, {COcv, 55}, {PTma, 55}, {COsb, 0}, {CVpa, 75}, {CVcs, 30},
+                   {Brgh, 10}, {CVpt, FourCC("CVpG")}})
           << Look(FiPA, "Pastel", "Toned Paper", "Pastel on a textured, toned paper.",
-                  {{CVct, pastelGround},
-                   {CVpa, 100},
-                   {CVcs, 60},
-                   {PTth, 30},
-                   {PTbs, 28},
-                   {PTbp, 1},
-                   {PTet, 0},
-                   {PTma, 60},
-                   {COcv, 85},
-                   {COsb, 15},
-                   {Brgh, 22},
-                   {CVpt, FourCC("CVpG")}})
+                  {{CVct, pastelGround}, {CVpa, 100}, {CVcs, 60}, {PTth, 30}, {PTbs, 28}, {PTbp, 1}, {PTet, 0},
+                   {PTma, 60}, {COcv, 85}, {COsb, 15}, {Brgh, 22}, {CVpt, FourCC("CVpG")}})
 
           << Look(FiPS, "Pencil Sketch", "Fine Lines", "A sharp pencil and dense, detailed lines.",
                   {{PTbs, 8}, {PTet, 65}, {PTco, 100}, {PTth, 85}, {PTsc, 60}, {CObb, -30}})
           << Look(FiPS, "Pencil Sketch", "Loose Hatching", "Long, curved hatching at a low angle.",
                   {{PTbs, 32}, {PTet, 55}, {PIsd, 30}, {PTsc, 90}, {PTma, 80}, {PTco, 90}, {PTth, 85}, {CObb, -32}})
           << Look(FiPS, "Pencil Sketch", "Rough Paper", "Heavy pencil on a rough paper.",
-                  {{PTbs, 25},
-                   {CVpa, 60},
-                   {CVcs, 15},
-                   {PTth, 90},
-                   {PTco, 100},
-                   {PTsc, 50},
-                   {CObb, -30},
+                  {{PTbs, 25}, {CVpa, 60}, {CVcs, 15}, {PTth, 90}, {PTco, 100}, {PTsc, 50}, {CObb, -30},
                    {CVpt, FourCC("CVpG")}})
 
           << Look(FiIN, "Ink", "Fine Pen", "A fine nib and close detail.",
@@ -177,13 +95,7 @@ QList<FactoryPreset> FactoryPresets() {
           << Look(FiIN, "Ink", "Bold Brush Pen", "Long, broad strokes of a brush pen.",
                   {{PTbs, 30}, {PTma, 100}, {PTco, 70}, {PTet, 100}, {COcb, 20}, {CObb, -15}, {PIsd, 135}, {PTbp, 1}})
           << Look(FiIN, "Ink", "Aged Paper", "Ink on an old, yellowed paper.",
-                  {{CVct, agedPaper},
-                   {CVpa, 50},
-                   {PTbs, 15},
-                   {PTma, 55},
-                   {PTco, 85},
-                   {PTet, 85},
-                   {PTbp, 3},
+                  {{CVct, agedPaper}, {CVpa, 50}, {PTbs, 15}, {PTma, 55}, {PTco, 85}, {PTet, 85}, {PTbp, 3},
                    {CVpt, FourCC("CVp4")}})
 
           // Colour pencil lies on drawing paper whose tooth breaks the
@@ -193,22 +105,10 @@ QList<FactoryPreset> FactoryPresets() {
           << Look(FiCP, "Color Pencil", "Fine Detail", "Sharp pencils and dense strokes.",
                   {{PTbs, 13}, {PTet, 0}, {PTco, 70}, {CVpa, 70}, {CVcs, 30}, {COsb, -10}, {CVpt, FourCC("CVpC")}})
           << Look(FiCP, "Color Pencil", "Loose Scribble", "Loose, curved strokes of varied color.",
-                  {{PTbs, 45},
-                   {PTsc, 55},
-                   {PTco, 55},
-                   {COcv, 45},
-                   {CVpa, 70},
-                   {CVcs, 40},
-                   {COsb, -10},
+                  {{PTbs, 45}, {PTsc, 55}, {PTco, 55}, {COcv, 45}, {CVpa, 70}, {CVcs, 40}, {COsb, -10},
                    {CVpt, FourCC("CVp5")}})
           << Look(FiCP, "Color Pencil", "Textured Paper", "Pencils on a warm, textured paper.",
-                  {{PTbs, 25},
-                   {PTco, 60},
-                   {PIsd, 60},
-                   {CVpa, 85},
-                   {CVcs, 60},
-                   {COsb, 0},
-                   {CVct, warmWhite},
+                  {{PTbs, 25}, {PTco, 60}, {PIsd, 60}, {CVpa, 85}, {CVcs, 60}, {COsb, 0}, {CVct, warmWhite},
                    {CVpt, FourCC("CVpG")}})
 
           // A pixel keeps its own chroma at its level's lightness, and the
@@ -218,7 +118,8 @@ QList<FactoryPreset> FactoryPresets() {
                   {{STcl, 10}, {STtr, 15}, {PTbs, 15}, {PTth, 25}, {COsb, -8}, {CObb, -6}})
           << Look(FiCO, "Comics", "Bold Shading", "Few colors and heavy, large shading.",
                   {{STtr, 34}, {COss, 45}, {STcl, 7}, {PTth, 12}, {PTbs, 40}, {COsb, -4}, {CObb, 3}})
-          << Look(FiCO, "Comics", "Black and White", "Ink only, no color.", {{COsm, CObm}, {STtr, 50}, {PTth, 100}})
+          << Look(FiCO, "Comics", "Black and White", "Ink only, no color.",
+                  {{COsm, CObm}, {STtr, 50}, {PTth, 100}})
 
           // Watercolour keeps the photo's colour (a wash only glazes it) and
           // lays washes loose enough that each keeps its pooled edge over the
@@ -229,46 +130,17 @@ QList<FactoryPreset> FactoryPresets() {
           // Fine Wash's washes are thin and short and leave paper between
           // them: laid full, a brush small enough for a face read as the photo.
           << Look(FiWA, "Watercolor", "Fine Wash", "Small brushes that keep the detail.",
-                  {{PTbs, 14},
-                   {PTet, 0},
-                   {PTco, 28},
-                   {PTma, 20},
-                   {COcv, 40},
-                   {CVpa, 100},
-                   {CVcs, 40},
-                   {COsb, -30},
-                   {COcb, 10},
-                   {CObb, -2},
-                   {CVpt, FourCC("CVpC")}})
+                  {{PTbs, 14}, {PTet, 0}, {PTco, 28}, {PTma, 20}, {COcv, 40}, {CVpa, 100}, {CVcs, 40}, {COsb, -30},
+                   {COcb, 10}, {CObb, -2}, {CVpt, FourCC("CVpC")}})
           << Look(FiWA, "Watercolor", "Loose Wash", "Big, wet strokes of varied color.",
-                  {{PTbs, 50},
-                   {PTbp, 3},
-                   {PTet, 0},
-                   {PTco, 28},
-                   {PTma, 70},
-                   {COcv, 50},
-                   {CVpa, 85},
-                   {CVcs, 30},
-                   {COsb, -34},
-                   {COcb, -8},
-                   {CObb, 5},
-                   {CVpt, FourCC("CVp5")}})
+                  {{PTbs, 50}, {PTbp, 3}, {PTet, 0}, {PTco, 28}, {PTma, 70}, {COcv, 50}, {CVpa, 85}, {CVcs, 30},
+                   {COsb, -34}, {COcb, -8}, {CObb, 5}, {CVpt, FourCC("CVp5")}})
           // Cold-Press Paper's coarse grain broke up the small dark marks an
           // iris gets and its long washes smeared it into the lid: a finer
           // grain, a smaller, shorter brush and more of the photo keep it.
           << Look(FiWA, "Watercolor", "Cold-Press Paper", "A coarse watercolor paper.",
-                  {{PTbs, 20},
-                   {PTbp, 2},
-                   {PTet, 50},
-                   {PTco, 35},
-                   {PTma, 35},
-                   {COcv, 15},
-                   {CVpa, 100},
-                   {CVcs, 45},
-                   {COsb, -22},
-                   {COcb, 10},
-                   {CObb, 4},
-                   {CVpt, FourCC("CVpG")}})
+                  {{PTbs, 20}, {PTbp, 2}, {PTet, 50}, {PTco, 35}, {PTma, 35}, {COcv, 15}, {CVpa, 100}, {CVcs, 45},
+                   {COsb, -22}, {COcb, 10}, {CObb, 4}, {CVpt, FourCC("CVpG")}})
 
           << Look(FiPO, "Pointillism", "Fine Dots", "Small, dense dots.",
                   {{PTbs, 7}, {PTco, 80}, {PTet, 30}, {CVpa, 8}, {CVpt, FourCC("CVp3")}})

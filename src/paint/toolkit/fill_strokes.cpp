@@ -317,7 +317,8 @@ size_t GenerateFillStrokes(std::vector<BrushDab>& out, float size, const FillStr
       const bool narrowed = narrows && narrowing[size_t(i)].scale < 1.0f;
       if (narrowed && placedSharp) {
         const DabNarrowing& n = narrowing[size_t(i)];
-        TakeSharpColor(dab.color, sharp->PixelAddress(n.pixel.x, n.pixel.y), n.scale, dab.color.format.colorChannels);
+        TakeSharpColor(dab.color, sharp->PixelAddress(n.pixel.x, n.pixel.y), n.scale,
+                       dab.color.format.colorChannels);
         TraceFillStroke(dab, sharpFields, lengths[size_t(i)], reach, n.scale);
       } else {
         // With kSharp the colour is taken already.

@@ -27,11 +27,13 @@ TEST(ImpastoFaceTest, EyesAndMouthKeepTheirContrastUnderTheFactoryPresets) {
   };
   for (const auto &c : cases) {
     std::array<double, 3> kept{};
-    ASSERT_TRUE(media_test::PortraitContrastKept(Code::FiIM, QStringLiteral(DAUBERY_PRESET_DIR "/") + c.file, kept))
+    ASSERT_TRUE(media_test::PortraitContrastKept(
+        Code::FiIM, QStringLiteral(DAUBERY_PRESET_DIR "/") + c.file, kept))
         << c.file;
-    EXPECT_GE(std::min(kept[0], kept[1]), c.eyes) << c.file << ": " << kept[0] << " " << kept[1];
+    EXPECT_GE(std::min(kept[0], kept[1]), c.eyes)
+        << c.file << ": " << kept[0] << " " << kept[1];
     EXPECT_GE(kept[2], c.mouth) << c.file << ": " << kept[2];
   }
 }
 
-}  // namespace
+} // namespace

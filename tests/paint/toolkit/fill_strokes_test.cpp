@@ -513,8 +513,8 @@ TEST(FillStrokesTest, StrokesAboutTheirSeedsStopAtTheEdgeOfAFeatureTheBlurTookAw
   } cases[] = {{FillStrokeReach::kAboutSeed, true}, {FillStrokeReach::kAhead, false}};
   for (const auto& c : cases) {
     std::vector<BrushDab> dabs;
-    GenerateFillStrokes<unsigned char>(dabs, size, f.fields, 17, 0.9, 1.0f, lengthFactor, 0.0f, &never, &sink, &sharp,
-                                       c.reach);
+    GenerateFillStrokes<unsigned char>(dabs, size, f.fields, 17, 0.9, 1.0f, lengthFactor, 0.0f, &never, &sink,
+                                       &sharp, c.reach);
     // Full width at least 0.9 x size x (1.1 - strength), length at most
     // 1.2 x (lengthFactor + 0.5) x size: a full-width step of at most 2.
     const float step = 1.2f * float(lengthFactor + 0.5) * size / (0.9f * size);

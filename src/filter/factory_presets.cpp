@@ -90,7 +90,7 @@ QList<FactoryPreset> FactoryPresets() {
           // mid-dark needs; below full photorealism the contours leave light
           // fur and grass bare, and the edges still draw an eye and a mouth.
           << Look(FiIN, "Ink", "Fine Pen", "A fine nib and close detail.",
-                  {{PTbs, 8}, {PTet, 60}, {PTco, 85}, {PTma, 100}, {PTbp, 1}})
+                  {{PTbs, 11}, {PTet, 60}, {PTco, 85}, {PTma, 100}, {PTbp, 1}})
           // A lower coverage leaves sparse hatching on light mid tones instead
           // of solid ink next to bare paper.
           << Look(FiIN, "Ink", "Bold Brush Pen", "Long, broad strokes of a brush pen.",

@@ -394,6 +394,182 @@ DAUBERY_TARGET_AVX2 size_t CombineRowsAvx2(const int16_t* const* rows, const Tap
   }
   return count;
 }
+
+// The AVX-512 forms: the same sums as the AVX2 ones, twice the samples per
+// instruction, and byte or word permutes across the whole register where
+// AVX2 needs a shuffle per 16-byte lane.
+#define DAUBERY_TARGET_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi,prefer-vector-width=512")))
+
+bool avx512Enabled = true;
+
+bool HasAvx512() {
+  static const bool available =
+      __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+  return available && avx512Enabled;
+}
+
+// Zero-masked forms of the shifts, clamps and permutes: GCC 12 warns about
+// the undefined source of the plain ones.
+DAUBERY_TARGET_AVX512 inline __m512i ShiftRight512(__m512i v, unsigned int by) {
+  return _mm512_maskz_srai_epi32(__mmask16(0xFFFF), v, by);
+}
+DAUBERY_TARGET_AVX512 inline __m512i ShiftRight512(__m512i v, __m128i by) {
+  return _mm512_maskz_sra_epi32(__mmask16(0xFFFF), v, by);
+}
+DAUBERY_TARGET_AVX512 inline __m512i Clamp512(__m512i v, __m512i lo, __m512i hi) {
+  return _mm512_maskz_min_epi32(__mmask16(0xFFFF), _mm512_maskz_max_epi32(__mmask16(0xFFFF), v, lo), hi);
+}
+// Packed dword halves of 2 x 16 samples back in sample order.
+DAUBERY_TARGET_AVX512 inline __m512i InLaneOrder(__m512i packed) {
+  return _mm512_maskz_permutexvar_epi64(__mmask8(0xFF), _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7), packed);
+}
+
+// Steps start at multiples of C, so one set of permutes serves every step:
+// 32 samples (30 for three channels, whose last two lanes the next step
+// rewrites with equal values).
+int Avx512Step(int channels) { return 32 - 32 % channels; }
+
+// 8-bit whole run: two byte permutes of a 128-byte window lay out taps 0, 1
+// and 2, 3 of 32 samples side by side for the byte multiply. Returns the
+// samples done, a multiple of C.
+DAUBERY_TARGET_AVX512 int FilterRunWholeAvx512(const unsigned char* p, int channels, int samples, size_t bytes,
+                                               ptrdiff_t ahead, const Taps& t, int16_t* out) {
+  alignas(64) unsigned char first[64], second[64];
+  for (int i = 0; i < 32; ++i) {
+    const int base = 2 * (i / channels) * channels + i % channels;
+    first[2 * i] = static_cast<unsigned char>(base);
+    first[2 * i + 1] = static_cast<unsigned char>(base + channels);
+    second[2 * i] = static_cast<unsigned char>(base + 2 * channels);
+    second[2 * i + 1] = static_cast<unsigned char>(base + 3 * channels);
+  }
+  const __m512i f = _mm512_load_si512(first), s = _mm512_load_si512(second);
+  const __m512i w01 = _mm512_set1_epi16(int16_t(uint16_t(uint8_t(t.high[0]) | uint8_t(t.high[1]) << 8)));
+  const __m512i w23 = _mm512_set1_epi16(int16_t(uint16_t(uint8_t(t.high[2]) | uint8_t(t.high[3]) << 8)));
+  const int step = Avx512Step(channels);
+  int j = 0;
+  for (; j + 32 <= samples && 2 * size_t(j) + 128 <= bytes; j += step) {
+    const unsigned char* q = p + 2 * size_t(j);
+    _mm_prefetch(reinterpret_cast<const char*>(q) + ahead, _MM_HINT_T0);
+    const __m512i low = _mm512_loadu_si512(q), high = _mm512_loadu_si512(q + 64);
+    const __m512i a = _mm512_maddubs_epi16(_mm512_permutex2var_epi8(low, f, high), w01);
+    const __m512i b = _mm512_maddubs_epi16(_mm512_permutex2var_epi8(low, s, high), w23);
+    _mm512_storeu_si512(out + j, _mm512_add_epi16(a, b));
+  }
+  return j;
+}
+
+// 16-bit run pairs as PairWordsAvx2 makes them, 16 elements (15 for three
+// channels) per word permute of one 32-word load. Returns the pairs done.
+DAUBERY_TARGET_AVX512 int PairWordsAvx512(const unsigned short* p, int channels, int pairs, size_t words,
+                                          ptrdiff_t ahead, int32_t* pairWords) {
+  alignas(64) uint16_t index[32];
+  for (int i = 0; i < 16; ++i) {
+    const int word = (i / channels) * 2 * channels + i % channels;
+    index[2 * i] = uint16_t(word % 32);
+    index[2 * i + 1] = uint16_t((word + channels) % 32);  // lanes past the step, rewritten
+  }
+  const __m512i m = _mm512_load_si512(index);
+  const __m512i bias = _mm512_set1_epi16(kBias);
+  const int perStep = 16 / channels;
+  int x = 0;
+  for (; x + perStep <= pairs && size_t(2 * channels * x + 32) <= words; x += perStep) {
+    const unsigned short* q = p + size_t(2 * channels * x);
+    _mm_prefetch(reinterpret_cast<const char*>(q) + ahead, _MM_HINT_T0);
+    const __m512i v = _mm512_permutexvar_epi16(m, _mm512_loadu_si512(q));
+    _mm512_storeu_si512(pairWords + channels * x, _mm512_sub_epi16(v, bias));
+  }
+  return x;
+}
+
+DAUBERY_TARGET_AVX512 int FilterPairWordsAvx512(const int32_t* pairWords, int channels, int samples, const Taps& t,
+                                                int16_t* out) {
+  const __m512i h01 = _mm512_set1_epi32(int32_t(uint32_t(uint16_t(t.high[0])) | uint32_t(uint16_t(t.high[1])) << 16));
+  const __m512i h23 = _mm512_set1_epi32(int32_t(uint32_t(uint16_t(t.high[2])) | uint32_t(uint16_t(t.high[3])) << 16));
+  const __m512i l01 = _mm512_set1_epi32(int32_t(uint32_t(uint16_t(t.low[0])) | uint32_t(uint16_t(t.low[1])) << 16));
+  const __m512i l23 = _mm512_set1_epi32(int32_t(uint32_t(uint16_t(t.low[2])) | uint32_t(uint16_t(t.low[3])) << 16));
+  const __m512i half = _mm512_set1_epi32(16384);
+  if (samples < 32) return 0;
+  // The last step moves back to end at `samples`, rewriting equal values.
+  for (int j = 0, last = 0; !last; j += 32) {
+    if (j + 32 >= samples) {
+      j = samples - 32;
+      last = 1;
+    }
+    __m512i h[2];
+    for (int v = 0; v < 2; ++v) {
+      const __m512i a = _mm512_loadu_si512(pairWords + j + 16 * v);
+      const __m512i b = _mm512_loadu_si512(pairWords + j + 16 * v + channels);
+      const __m512i high = _mm512_add_epi32(_mm512_madd_epi16(a, h01), _mm512_madd_epi16(b, h23));
+      const __m512i low = _mm512_add_epi32(_mm512_madd_epi16(a, l01), _mm512_madd_epi16(b, l23));
+      h[v] = ShiftRight512(_mm512_add_epi32(_mm512_add_epi32(high, ShiftRight512(low, 7)), half), 15);
+    }
+    _mm512_storeu_si512(out + j, InLaneOrder(_mm512_packs_epi32(h[0], h[1])));
+  }
+  return samples;
+}
+
+struct RowSums512 {
+  __m512i first, second;
+};
+
+DAUBERY_TARGET_AVX512 RowSums512 SumRows512(const int16_t* const* rows, size_t i, __m512i w01, __m512i w23) {
+  const __m512i r0 = _mm512_loadu_si512(rows[0] + i);
+  const __m512i r1 = _mm512_loadu_si512(rows[1] + i);
+  const __m512i r2 = _mm512_loadu_si512(rows[2] + i);
+  const __m512i r3 = _mm512_loadu_si512(rows[3] + i);
+  return {_mm512_add_epi32(_mm512_madd_epi16(_mm512_unpacklo_epi16(r0, r1), w01),
+                           _mm512_madd_epi16(_mm512_unpacklo_epi16(r2, r3), w23)),
+          _mm512_add_epi32(_mm512_madd_epi16(_mm512_unpackhi_epi16(r0, r1), w01),
+                           _mm512_madd_epi16(_mm512_unpackhi_epi16(r2, r3), w23))};
+}
+
+DAUBERY_TARGET_AVX512 __m512i WordPair512(int32_t first, int32_t second) {
+  return _mm512_set1_epi32(int32_t(uint32_t(uint16_t(first)) | (uint32_t(uint16_t(second)) << 16)));
+}
+
+DAUBERY_TARGET_AVX512 size_t CombineRowsAvx512(const int16_t* const* rows, const Taps& t, size_t count,
+                                               unsigned char* out, int shift) {
+  const __m512i w01 = WordPair512(t.high[0], t.high[1]), w23 = WordPair512(t.high[2], t.high[3]);
+  const __m512i half = _mm512_set1_epi32(1 << (shift - 1));
+  const __m128i by = _mm_cvtsi32_si128(shift);
+  if (count < 64) return 0;
+  for (size_t i = 0, last = 0; !last; i += 64) {
+    if (i + 64 >= count) {
+      i = count - 64;
+      last = 1;
+    }
+    __m512i words[2];
+    for (int v = 0; v < 2; ++v) {
+      const RowSums512 s = SumRows512(rows, i + 32 * size_t(v), w01, w23);
+      words[v] = _mm512_packs_epi32(ShiftRight512(_mm512_add_epi32(s.first, half), by),
+                                    ShiftRight512(_mm512_add_epi32(s.second, half), by));
+    }
+    _mm512_storeu_si512(out + i, InLaneOrder(_mm512_packus_epi16(words[0], words[1])));
+  }
+  return count;
+}
+
+DAUBERY_TARGET_AVX512 size_t CombineRowsAvx512(const int16_t* const* rows, const Taps& t, size_t count,
+                                               unsigned short* out, int) {
+  const __m512i h01 = WordPair512(t.high[0], t.high[1]), h23 = WordPair512(t.high[2], t.high[3]);
+  const __m512i l01 = WordPair512(t.low[0], t.low[1]), l23 = WordPair512(t.low[2], t.low[3]);
+  const __m512i half = _mm512_set1_epi32(16384), bias = _mm512_set1_epi32(kBias);
+  const __m512i zero = _mm512_setzero_si512(), top = _mm512_set1_epi32(32768);
+  if (count < 32) return 0;
+  for (size_t i = 0, last = 0; !last; i += 32) {
+    if (i + 32 >= count) {
+      i = count - 32;
+      last = 1;
+    }
+    const RowSums512 high = SumRows512(rows, i, h01, h23);
+    const RowSums512 low = SumRows512(rows, i, l01, l23);
+    __m512i v[2] = {_mm512_add_epi32(high.first, ShiftRight512(low.first, 7)),
+                    _mm512_add_epi32(high.second, ShiftRight512(low.second, 7))};
+    for (__m512i& w : v) w = Clamp512(_mm512_add_epi32(ShiftRight512(_mm512_add_epi32(w, half), 15), bias), zero, top);
+    _mm512_storeu_si512(out + i, _mm512_packus_epi32(v[0], v[1]));
+  }
+  return count;
+}
 #endif
 
 }  // namespace
@@ -440,9 +616,15 @@ void FilterRow(const T* row, int pixelStride, int channels, int rowPixels, ptrdi
     if (kEightBit<T>) {
       const auto* bytes = reinterpret_cast<const unsigned char*>(run);
       int16_t* runOut = out + size_t(columns.runFrom) * size_t(channels);
-      done += columns.runTaps.whole
-                  ? FilterRunAvx2<true>(bytes, channels, samples, available, ahead, columns.runTaps, runOut)
-                  : FilterRunAvx2<false>(bytes, channels, samples, available, ahead, columns.runTaps, runOut);
+      if (columns.runTaps.whole) {
+        // The AVX-512 steps stop at a multiple of C, where the AVX2 pattern starts again.
+        const int fast =
+            HasAvx512() ? FilterRunWholeAvx512(bytes, channels, samples, available, ahead, columns.runTaps, runOut) : 0;
+        done += fast + FilterRunAvx2<true>(bytes + 2 * size_t(fast), channels, samples - fast,
+                                           available - 2 * size_t(fast), ahead, columns.runTaps, runOut + fast);
+      } else {
+        done += FilterRunAvx2<false>(bytes, channels, samples, available, ahead, columns.runTaps, runOut);
+      }
     } else {
       scratch.resize(size_t(kPairBlock + 1) * size_t(channels) + 4);
       const auto* words = reinterpret_cast<const unsigned short*>(run);
@@ -450,8 +632,10 @@ void FilterRow(const T* row, int pixelStride, int channels, int rowPixels, ptrdi
         // Pairs [x, x + count] feed the block's count columns.
         const int x = done / channels, count = std::min(kPairBlock, samples / channels - x);
         const unsigned short* block = words + size_t(2 * x) * size_t(channels);
-        int paired = PairWordsAvx2(block, channels, count + 1, available - size_t(2 * x) * size_t(channels), ahead,
-                                   scratch.data());
+        const size_t words = available - size_t(2 * x) * size_t(channels);
+        int paired = HasAvx512() ? PairWordsAvx512(block, channels, count + 1, words, ahead, scratch.data()) : 0;
+        paired += PairWordsAvx2(block + size_t(2 * paired * channels), channels, count + 1 - paired,
+                                words - size_t(2 * paired * channels), ahead, scratch.data() + paired * channels);
         for (; paired <= count; ++paired)
           for (int c = 0; c < channels; ++c) {
             const size_t at = size_t(2 * paired * channels + c);
@@ -459,8 +643,12 @@ void FilterRow(const T* row, int pixelStride, int channels, int rowPixels, ptrdi
             const uint32_t odd = uint16_t(Operand(block[at + size_t(channels)]));
             scratch[size_t(paired * channels + c)] = int32_t(even | (odd << 16));
           }
-        const int filtered = FilterPairWordsAvx2(scratch.data(), channels, count * channels, columns.runTaps,
-                                                 out + size_t(columns.runFrom) * size_t(channels) + size_t(done));
+        int16_t* blockOut = out + size_t(columns.runFrom) * size_t(channels) + size_t(done);
+        int filtered =
+            HasAvx512() ? FilterPairWordsAvx512(scratch.data(), channels, count * channels, columns.runTaps, blockOut)
+                        : 0;
+        if (filtered == 0)
+          filtered = FilterPairWordsAvx2(scratch.data(), channels, count * channels, columns.runTaps, blockOut);
         FilterRunSamples(row, pixelStride, channels, columns, done + filtered, done + count * channels, out);
         done += count * channels;
       }
@@ -480,11 +668,23 @@ void CombineRows(const int16_t* const* rows, const Taps& taps, size_t count, T* 
   const int shift = EightBitShift(whole);
   size_t i = 0;
 #if defined(DAUBERY_HALVING_AVX2)
-  if (wide && HasAvx2()) i = CombineRowsAvx2(rows, taps, count, out, shift);
+  if (wide && HasAvx512()) i = CombineRowsAvx512(rows, taps, count, out, shift);
+  if (wide && HasAvx2() && i == 0) i = CombineRowsAvx2(rows, taps, count, out, shift);
 #else
   (void)wide;
 #endif
   for (; i < count; ++i) out[i] = Vertical<T>(rows[0][i], rows[1][i], rows[2][i], rows[3][i], taps, shift);
+}
+
+bool SetAvx512Kernels(bool enabled) {
+#if defined(DAUBERY_HALVING_AVX2)
+  const bool previous = avx512Enabled;
+  avx512Enabled = enabled;
+  return previous;
+#else
+  (void)enabled;
+  return false;
+#endif
 }
 
 template Taps Quantise<unsigned char>(const float*);

@@ -907,6 +907,21 @@ void CopyNearest(Image<T>& destination, const Image<T>& source, const std::vecto
          dr.Width(), bytes);
 }
 
+// The table of this thread's last pass: every tile of a job asks for the same
+// one, and making it costs more than a small tile's halving.
+const std::vector<float>& KernelTable(int filter, float widening) {
+  thread_local int madeFilter = -1;
+  thread_local float madeWidening = 0.0f;
+  thread_local std::vector<float> table;
+  if (filter != madeFilter || widening != madeWidening) {
+    madeFilter = -1;
+    table = MakeKernelTable(filter, widening);
+    madeFilter = filter;
+    madeWidening = widening;
+  }
+  return table;
+}
+
 template <typename T>
 void Dispatch(Image<T>& destination, const Image<T>& source, const Rect& sourceRect, const Rect& destRect,
               int filter) {
@@ -925,17 +940,17 @@ void Dispatch(Image<T>& destination, const Image<T>& source, const Rect& sourceR
         return;
       }
       ResamplePass4Tap(destination, source, sourceRect, destRect,
-                       MakeKernelTable(filter, WideningFactor(sourceRect, destRect)));
+                       KernelTable(filter, WideningFactor(sourceRect, destRect)));
       return;
     case kResampleCubic:
-      ResamplePass4Tap(destination, source, sourceRect, destRect, MakeKernelTable(filter, 1.0f));
+      ResamplePass4Tap(destination, source, sourceRect, destRect, KernelTable(filter, 1.0f));
       return;
     case kResampleLobeWidened:
       ResamplePass8Tap(destination, source, sourceRect, destRect,
-                       MakeKernelTable(filter, WideningFactor(sourceRect, destRect)));
+                       KernelTable(filter, WideningFactor(sourceRect, destRect)));
       return;
     case kResampleLobe:
-      ResamplePass8Tap(destination, source, sourceRect, destRect, MakeKernelTable(filter, 1.0f));
+      ResamplePass8Tap(destination, source, sourceRect, destRect, KernelTable(filter, 1.0f));
       return;
     case kResampleNearestTable:
       destination.ResampleNearestTable(source, sourceRect, destRect);

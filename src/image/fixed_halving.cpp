@@ -429,20 +429,43 @@ DAUBERY_TARGET_AVX512 inline __m512i InLaneOrder(__m512i packed) {
 // rewrites with equal values).
 int Avx512Step(int channels) { return 32 - 32 % channels; }
 
+// The permutes of both kernels below by channel count, made once.
+struct Avx512Permutes {
+  alignas(64) unsigned char first[64];   // bytes of taps 0, 1 of 32 samples
+  alignas(64) unsigned char second[64];  // taps 2, 3
+  alignas(64) uint16_t pairs[32];        // words of 16 pair elements
+};
+
+const Avx512Permutes& Avx512PermutesFor(int channels) {
+  static const auto table = [] {
+    std::vector<Avx512Permutes> made(5);
+    for (int channels = 1; channels <= 4; ++channels) {
+      Avx512Permutes& m = made[size_t(channels)];
+      for (int i = 0; i < 32; ++i) {
+        const int base = 2 * (i / channels) * channels + i % channels;
+        m.first[2 * i] = static_cast<unsigned char>(base);
+        m.first[2 * i + 1] = static_cast<unsigned char>(base + channels);
+        m.second[2 * i] = static_cast<unsigned char>(base + 2 * channels);
+        m.second[2 * i + 1] = static_cast<unsigned char>(base + 3 * channels);
+      }
+      for (int i = 0; i < 16; ++i) {
+        const int word = (i / channels) * 2 * channels + i % channels;
+        m.pairs[2 * i] = uint16_t(word % 32);
+        m.pairs[2 * i + 1] = uint16_t((word + channels) % 32);  // lanes past the step, rewritten
+      }
+    }
+    return made;
+  }();
+  return table[size_t(channels)];
+}
+
 // 8-bit whole run: two byte permutes of a 128-byte window lay out taps 0, 1
 // and 2, 3 of 32 samples side by side for the byte multiply. Returns the
 // samples done, a multiple of C.
 DAUBERY_TARGET_AVX512 int FilterRunWholeAvx512(const unsigned char* p, int channels, int samples, size_t bytes,
                                                ptrdiff_t ahead, const Taps& t, int16_t* out) {
-  alignas(64) unsigned char first[64], second[64];
-  for (int i = 0; i < 32; ++i) {
-    const int base = 2 * (i / channels) * channels + i % channels;
-    first[2 * i] = static_cast<unsigned char>(base);
-    first[2 * i + 1] = static_cast<unsigned char>(base + channels);
-    second[2 * i] = static_cast<unsigned char>(base + 2 * channels);
-    second[2 * i + 1] = static_cast<unsigned char>(base + 3 * channels);
-  }
-  const __m512i f = _mm512_load_si512(first), s = _mm512_load_si512(second);
+  const Avx512Permutes& m = Avx512PermutesFor(channels);
+  const __m512i f = _mm512_load_si512(m.first), s = _mm512_load_si512(m.second);
   const __m512i w01 = _mm512_set1_epi16(int16_t(uint16_t(uint8_t(t.high[0]) | uint8_t(t.high[1]) << 8)));
   const __m512i w23 = _mm512_set1_epi16(int16_t(uint16_t(uint8_t(t.high[2]) | uint8_t(t.high[3]) << 8)));
   const int step = Avx512Step(channels);
@@ -462,13 +485,7 @@ DAUBERY_TARGET_AVX512 int FilterRunWholeAvx512(const unsigned char* p, int chann
 // channels) per word permute of one 32-word load. Returns the pairs done.
 DAUBERY_TARGET_AVX512 int PairWordsAvx512(const unsigned short* p, int channels, int pairs, size_t words,
                                           ptrdiff_t ahead, int32_t* pairWords) {
-  alignas(64) uint16_t index[32];
-  for (int i = 0; i < 16; ++i) {
-    const int word = (i / channels) * 2 * channels + i % channels;
-    index[2 * i] = uint16_t(word % 32);
-    index[2 * i + 1] = uint16_t((word + channels) % 32);  // lanes past the step, rewritten
-  }
-  const __m512i m = _mm512_load_si512(index);
+  const __m512i m = _mm512_load_si512(Avx512PermutesFor(channels).pairs);
   const __m512i bias = _mm512_set1_epi16(kBias);
   const int perStep = 16 / channels;
   int x = 0;

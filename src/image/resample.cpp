@@ -727,7 +727,11 @@ void FixedHalvingPass(Image<T>& destination, const Image<T>& source, const TapPl
   // of an exact halving have the same weights, so every tile agrees.
   bool whole = std::is_same<T, unsigned char>::value;
   fixed_halving::Taps probe;
-  for (int x = 0; x < width && whole; ++x) whole = fixed_halving::QuantiseWhole(&columns.weight[size_t(x) * 4], probe);
+  for (int x = 0; x < width && whole; ++x) {
+    const float* weights = &columns.weight[size_t(x) * 4];
+    if (x == 0 || std::memcmp(weights, weights - 4, sizeof(float) * 4) != 0)
+      whole = fixed_halving::QuantiseWhole(weights, probe);
+  }
   plan.taps.resize(size_t(width));
   for (int x = 0; x < width; ++x) {
     const float* weights = &columns.weight[size_t(x) * 4];

@@ -408,6 +408,10 @@ bool HasAvx512() {
   return available && avx512Enabled;
 }
 
+DAUBERY_TARGET_AVX512 __m512i WordPair512(int32_t first, int32_t second) {
+  return _mm512_set1_epi32(int32_t(uint32_t(uint16_t(first)) | (uint32_t(uint16_t(second)) << 16)));
+}
+
 // Zero-masked forms of the shifts, clamps and permutes: GCC 12 warns about
 // the undefined source of the plain ones.
 DAUBERY_TARGET_AVX512 inline __m512i ShiftRight512(__m512i v, unsigned int by) {
@@ -429,11 +433,15 @@ DAUBERY_TARGET_AVX512 inline __m512i InLaneOrder(__m512i packed) {
 // rewrites with equal values).
 int Avx512Step(int channels) { return 32 - 32 % channels; }
 
-// The permutes of both kernels below by channel count, made once.
+// The permutes of the run kernels below by channel count, made once.
 struct Avx512Permutes {
   alignas(64) unsigned char first[64];   // bytes of taps 0, 1 of 32 samples
   alignas(64) unsigned char second[64];  // taps 2, 3
-  alignas(64) uint16_t pairs[32];        // words of 16 pair elements
+  // The 16-bit run in three steps of 16 samples from a 64-word window at
+  // runBase[s]: words of taps 0, 1 and 2, 3 of each sample.
+  alignas(64) uint16_t runFirst[3][32];
+  alignas(64) uint16_t runSecond[3][32];
+  int runBase[3];
 };
 
 const Avx512Permutes& Avx512PermutesFor(int channels) {
@@ -448,10 +456,16 @@ const Avx512Permutes& Avx512PermutesFor(int channels) {
         m.second[2 * i] = static_cast<unsigned char>(base + 2 * channels);
         m.second[2 * i + 1] = static_cast<unsigned char>(base + 3 * channels);
       }
-      for (int i = 0; i < 16; ++i) {
-        const int word = (i / channels) * 2 * channels + i % channels;
-        m.pairs[2 * i] = uint16_t(word % 32);
-        m.pairs[2 * i + 1] = uint16_t((word + channels) % 32);  // lanes past the step, rewritten
+      for (int step = 0; step < 3; ++step) {
+        m.runBase[step] = 2 * channels * (16 * step / channels);
+        for (int i = 0; i < 16; ++i) {
+          const int j = 16 * step + i;
+          const int word = 2 * (j / channels) * channels + j % channels - m.runBase[step];
+          for (int k = 0; k < 2; ++k) {
+            m.runFirst[step][2 * i + k] = uint16_t(word + k * channels);
+            m.runSecond[step][2 * i + k] = uint16_t(word + (k + 2) * channels);
+          }
+        }
       }
     }
     return made;
@@ -481,48 +495,40 @@ DAUBERY_TARGET_AVX512 int FilterRunWholeAvx512(const unsigned char* p, int chann
   return j;
 }
 
-// 16-bit run pairs as PairWordsAvx2 makes them, 16 elements (15 for three
-// channels) per word permute of one 32-word load. Returns the pairs done.
-DAUBERY_TARGET_AVX512 int PairWordsAvx512(const unsigned short* p, int channels, int pairs, size_t words,
-                                          ptrdiff_t ahead, int32_t* pairWords) {
-  const __m512i m = _mm512_load_si512(Avx512PermutesFor(channels).pairs);
-  const __m512i bias = _mm512_set1_epi16(kBias);
-  const int perStep = 16 / channels;
-  int x = 0;
-  for (; x + perStep <= pairs && size_t(2 * channels * x + 32) <= words; x += perStep) {
-    const unsigned short* q = p + size_t(2 * channels * x);
-    _mm_prefetch(reinterpret_cast<const char*>(q) + ahead, _MM_HINT_T0);
-    const __m512i v = _mm512_permutexvar_epi16(m, _mm512_loadu_si512(q));
-    _mm512_storeu_si512(pairWords + channels * x, _mm512_sub_epi16(v, bias));
+// 16-bit run without the pair words: each step's two word permutes of a
+// biased 64-word window give taps 0, 1 and 2, 3 of 16 samples, three steps
+// make 48 samples, a multiple of any C. Returns the samples done.
+DAUBERY_TARGET_AVX512 int FilterRunWordsAvx512(const unsigned short* p, int channels, int samples, size_t words,
+                                               ptrdiff_t ahead, const Taps& t, int16_t* out) {
+  const Avx512Permutes& m = Avx512PermutesFor(channels);
+  __m512i first[3], second[3];
+  for (int step = 0; step < 3; ++step) {
+    first[step] = _mm512_load_si512(m.runFirst[step]);
+    second[step] = _mm512_load_si512(m.runSecond[step]);
   }
-  return x;
-}
-
-DAUBERY_TARGET_AVX512 int FilterPairWordsAvx512(const int32_t* pairWords, int channels, int samples, const Taps& t,
-                                                int16_t* out) {
-  const __m512i h01 = _mm512_set1_epi32(int32_t(uint32_t(uint16_t(t.high[0])) | uint32_t(uint16_t(t.high[1])) << 16));
-  const __m512i h23 = _mm512_set1_epi32(int32_t(uint32_t(uint16_t(t.high[2])) | uint32_t(uint16_t(t.high[3])) << 16));
-  const __m512i l01 = _mm512_set1_epi32(int32_t(uint32_t(uint16_t(t.low[0])) | uint32_t(uint16_t(t.low[1])) << 16));
-  const __m512i l23 = _mm512_set1_epi32(int32_t(uint32_t(uint16_t(t.low[2])) | uint32_t(uint16_t(t.low[3])) << 16));
-  const __m512i half = _mm512_set1_epi32(16384);
-  if (samples < 32) return 0;
-  // The last step moves back to end at `samples`, rewriting equal values.
-  for (int j = 0, last = 0; !last; j += 32) {
-    if (j + 32 >= samples) {
-      j = samples - 32;
-      last = 1;
-    }
-    __m512i h[2];
-    for (int v = 0; v < 2; ++v) {
-      const __m512i a = _mm512_loadu_si512(pairWords + j + 16 * v);
-      const __m512i b = _mm512_loadu_si512(pairWords + j + 16 * v + channels);
-      const __m512i high = _mm512_add_epi32(_mm512_madd_epi16(a, h01), _mm512_madd_epi16(b, h23));
-      const __m512i low = _mm512_add_epi32(_mm512_madd_epi16(a, l01), _mm512_madd_epi16(b, l23));
-      h[v] = ShiftRight512(_mm512_add_epi32(_mm512_add_epi32(high, ShiftRight512(low, 7)), half), 15);
+  const __m512i h01 = WordPair512(t.high[0], t.high[1]), h23 = WordPair512(t.high[2], t.high[3]);
+  const __m512i l01 = WordPair512(t.low[0], t.low[1]), l23 = WordPair512(t.low[2], t.low[3]);
+  const __m512i half = _mm512_set1_epi32(16384), bias = _mm512_set1_epi16(kBias);
+  int j = 0;
+  for (; j + 48 <= samples && 2 * size_t(j) + size_t(m.runBase[2]) + 64 <= words; j += 48) {
+    const unsigned short* q = p + 2 * size_t(j);
+    __m512i h[3];
+    for (int step = 0; step < 3; ++step) {
+      const unsigned short* w = q + m.runBase[step];
+      _mm_prefetch(reinterpret_cast<const char*>(w) + ahead, _MM_HINT_T0);
+      const __m512i low = _mm512_sub_epi16(_mm512_loadu_si512(w), bias);
+      const __m512i high = _mm512_sub_epi16(_mm512_loadu_si512(w + 32), bias);
+      const __m512i a = _mm512_permutex2var_epi16(low, first[step], high);
+      const __m512i b = _mm512_permutex2var_epi16(low, second[step], high);
+      const __m512i sumHigh = _mm512_add_epi32(_mm512_madd_epi16(a, h01), _mm512_madd_epi16(b, h23));
+      const __m512i sumLow = _mm512_add_epi32(_mm512_madd_epi16(a, l01), _mm512_madd_epi16(b, l23));
+      h[step] = ShiftRight512(_mm512_add_epi32(_mm512_add_epi32(sumHigh, ShiftRight512(sumLow, 7)), half), 15);
     }
     _mm512_storeu_si512(out + j, InLaneOrder(_mm512_packs_epi32(h[0], h[1])));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j + 32),
+                        _mm512_maskz_cvtsepi32_epi16(__mmask16(0xFFFF), h[2]));
   }
-  return samples;
+  return j;
 }
 
 struct RowSums512 {
@@ -538,10 +544,6 @@ DAUBERY_TARGET_AVX512 RowSums512 SumRows512(const int16_t* const* rows, size_t i
                            _mm512_madd_epi16(_mm512_unpacklo_epi16(r2, r3), w23)),
           _mm512_add_epi32(_mm512_madd_epi16(_mm512_unpackhi_epi16(r0, r1), w01),
                            _mm512_madd_epi16(_mm512_unpackhi_epi16(r2, r3), w23))};
-}
-
-DAUBERY_TARGET_AVX512 __m512i WordPair512(int32_t first, int32_t second) {
-  return _mm512_set1_epi32(int32_t(uint32_t(uint16_t(first)) | (uint32_t(uint16_t(second)) << 16)));
 }
 
 DAUBERY_TARGET_AVX512 size_t CombineRowsAvx512(const int16_t* const* rows, const Taps& t, size_t count,
@@ -645,14 +647,15 @@ void FilterRow(const T* row, int pixelStride, int channels, int rowPixels, ptrdi
     } else {
       scratch.resize(size_t(kPairBlock + 1) * size_t(channels) + 4);
       const auto* words = reinterpret_cast<const unsigned short*>(run);
+      if (HasAvx512())
+        done = FilterRunWordsAvx512(words, channels, samples, available, ahead, columns.runTaps,
+                                    out + size_t(columns.runFrom) * size_t(channels));
       while (done < samples) {
         // Pairs [x, x + count] feed the block's count columns.
         const int x = done / channels, count = std::min(kPairBlock, samples / channels - x);
         const unsigned short* block = words + size_t(2 * x) * size_t(channels);
-        const size_t words = available - size_t(2 * x) * size_t(channels);
-        int paired = HasAvx512() ? PairWordsAvx512(block, channels, count + 1, words, ahead, scratch.data()) : 0;
-        paired += PairWordsAvx2(block + size_t(2 * paired * channels), channels, count + 1 - paired,
-                                words - size_t(2 * paired * channels), ahead, scratch.data() + paired * channels);
+        int paired = PairWordsAvx2(block, channels, count + 1, available - size_t(2 * x) * size_t(channels), ahead,
+                                   scratch.data());
         for (; paired <= count; ++paired)
           for (int c = 0; c < channels; ++c) {
             const size_t at = size_t(2 * paired * channels + c);
@@ -660,12 +663,8 @@ void FilterRow(const T* row, int pixelStride, int channels, int rowPixels, ptrdi
             const uint32_t odd = uint16_t(Operand(block[at + size_t(channels)]));
             scratch[size_t(paired * channels + c)] = int32_t(even | (odd << 16));
           }
-        int16_t* blockOut = out + size_t(columns.runFrom) * size_t(channels) + size_t(done);
-        int filtered =
-            HasAvx512() ? FilterPairWordsAvx512(scratch.data(), channels, count * channels, columns.runTaps, blockOut)
-                        : 0;
-        if (filtered == 0)
-          filtered = FilterPairWordsAvx2(scratch.data(), channels, count * channels, columns.runTaps, blockOut);
+        const int filtered = FilterPairWordsAvx2(scratch.data(), channels, count * channels, columns.runTaps,
+                                                 out + size_t(columns.runFrom) * size_t(channels) + size_t(done));
         FilterRunSamples(row, pixelStride, channels, columns, done + filtered, done + count * channels, out);
         done += count * channels;
       }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "image/fixed_halving.h"
 #include "image/image.h"
 #include "image/image_resize.h"
 #include "image/resample.h"
@@ -61,12 +62,14 @@ int64_t PhotoBytes() {
 
 int Threads(bool all) { return all ? QThread::idealThreadCount() : 1; }
 
-// floatPass: exact halvings take the float pass instead of the integer one.
+// floatPass: exact halvings take the float pass instead of the integer one;
+// avx2: the integer pass keeps to its AVX2 kernels.
 template <typename T>
-void ResizeOurs(benchmark::State& state, Rect to, bool allThreads, bool floatPass = false) {
+void ResizeOurs(benchmark::State& state, Rect to, bool allThreads, bool floatPass = false, bool avx2 = false) {
   const Image<T>& photo = Photo<T>();
   Image<T> out(PixelFormat::RGB(), to);
   const bool previous = SetResampleFixedHalving(!floatPass);
+  const bool previousWidest = fixed_halving::SetAvx512Kernels(!avx2);
   for (auto _ : state) {
     KWResult result;
     ImageResize::ScaleBuffer(result, out.buffer, photo.buffer, int(sizeof(T)), photo.format, kPhotoRect, to,
@@ -74,6 +77,7 @@ void ResizeOurs(benchmark::State& state, Rect to, bool allThreads, bool floatPas
     benchmark::DoNotOptimize(result);
     benchmark::ClobberMemory();
   }
+  fixed_halving::SetAvx512Kernels(previousWidest);
   SetResampleFixedHalving(previous);
   state.SetBytesProcessed(state.iterations() * PhotoBytes<T>());
 }
@@ -177,6 +181,12 @@ int main(int argc, char** argv) {
           else
             Register(name, [to, all](benchmark::State& s) { ResizeOurs<unsigned short>(s, to, all, true); });
           c.others.push_back(name);
+          const std::string avx2 = "daubery_avx2/" + what;
+          if (bits == 8)
+            Register(avx2, [to, all](benchmark::State& s) { ResizeOurs<unsigned char>(s, to, all, false, true); });
+          else
+            Register(avx2, [to, all](benchmark::State& s) { ResizeOurs<unsigned short>(s, to, all, false, true); });
+          c.others.push_back(avx2);
         }
 #if DAUBERY_BENCH_OPENCV
         for (const auto& method : {std::make_pair("area", int(cv::INTER_AREA)), std::make_pair("linear", int(cv::INTER_LINEAR))}) {

@@ -87,15 +87,20 @@ QList<FactoryPreset> FactoryPresets() {
                   {{PTbs, 25}, {CVpa, 60}, {CVcs, 15}, {PTth, 90}, {PTco, 100}, {PTsc, 50}, {CObb, -30},
                    {CVpt, FourCC("CVpG")}})
 
+          // Ink's mid tones are hatched with the double-line nib: the dotted
+          // nib, squeezed to a stroke's width and stretched along it, turns a
+          // soft sky to specks, and the single line is too thin to carry a
+          // mid-dark at a fine width. Long strokes give a fine nib the ink a
+          // mid-dark needs; below full photorealism the contours leave light
+          // fur and grass bare, and the edges still draw an eye and a mouth.
           << Look(FiIN, "Ink", "Fine Pen", "A fine nib and close detail.",
-                  {{PTbs, 8}, {PTet, 100}, {PTco, 85}, {PTma, 40}, {PTbp, 3}})
-          // The double-line nib and a lower coverage leave sparse hatching on
-          // light mid tones instead of solid ink next to bare paper. The dotted
-          // nib, stretched along such long strokes, turns a soft sky to specks.
+                  {{PTbs, 11}, {PTet, 60}, {PTco, 85}, {PTma, 100}, {PTbp, 1}})
+          // A lower coverage leaves sparse hatching on light mid tones instead
+          // of solid ink next to bare paper.
           << Look(FiIN, "Ink", "Bold Brush Pen", "Long, broad strokes of a brush pen.",
                   {{PTbs, 30}, {PTma, 100}, {PTco, 70}, {PTet, 100}, {COcb, 20}, {CObb, -15}, {PIsd, 135}, {PTbp, 1}})
           << Look(FiIN, "Ink", "Aged Paper", "Ink on an old, yellowed paper.",
-                  {{CVct, agedPaper}, {CVpa, 50}, {PTbs, 15}, {PTma, 55}, {PTco, 85}, {PTet, 85}, {PTbp, 3},
+                  {{CVct, agedPaper}, {CVpa, 50}, {PTbs, 15}, {PTma, 100}, {PTco, 85}, {PTet, 55}, {PTbp, 1},
                    {CVpt, FourCC("CVp4")}})
 
           // Colour pencil lies on drawing paper whose tooth breaks the

@@ -394,6 +394,201 @@ DAUBERY_TARGET_AVX2 size_t CombineRowsAvx2(const int16_t* const* rows, const Tap
   }
   return count;
 }
+
+// The AVX-512 forms: the same sums as the AVX2 ones, twice the samples per
+// instruction, and byte or word permutes across the whole register where
+// AVX2 needs a shuffle per 16-byte lane.
+#define DAUBERY_TARGET_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi,prefer-vector-width=512")))
+
+bool avx512Enabled = true;
+
+bool HasAvx512() {
+  static const bool available =
+      __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+  return available && avx512Enabled;
+}
+
+DAUBERY_TARGET_AVX512 __m512i WordPair512(int32_t first, int32_t second) {
+  return _mm512_set1_epi32(int32_t(uint32_t(uint16_t(first)) | (uint32_t(uint16_t(second)) << 16)));
+}
+
+// Zero-masked forms of the shifts, clamps and permutes: GCC 12 warns about
+// the undefined source of the plain ones.
+DAUBERY_TARGET_AVX512 inline __m512i ShiftRight512(__m512i v, unsigned int by) {
+  return _mm512_maskz_srai_epi32(__mmask16(0xFFFF), v, by);
+}
+DAUBERY_TARGET_AVX512 inline __m512i ShiftRight512(__m512i v, __m128i by) {
+  return _mm512_maskz_sra_epi32(__mmask16(0xFFFF), v, by);
+}
+DAUBERY_TARGET_AVX512 inline __m512i Clamp512(__m512i v, __m512i lo, __m512i hi) {
+  return _mm512_maskz_min_epi32(__mmask16(0xFFFF), _mm512_maskz_max_epi32(__mmask16(0xFFFF), v, lo), hi);
+}
+// Packed dword halves of 2 x 16 samples back in sample order.
+DAUBERY_TARGET_AVX512 inline __m512i InLaneOrder(__m512i packed) {
+  return _mm512_maskz_permutexvar_epi64(__mmask8(0xFF), _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7), packed);
+}
+
+// Steps start at multiples of C, so one set of permutes serves every step:
+// 32 samples (30 for three channels, whose last two lanes the next step
+// rewrites with equal values).
+int Avx512Step(int channels) { return 32 - 32 % channels; }
+
+// The permutes of the run kernels below by channel count, made once.
+struct Avx512Permutes {
+  alignas(64) unsigned char first[64];   // bytes of taps 0, 1 of 32 samples
+  alignas(64) unsigned char second[64];  // taps 2, 3
+  // The 16-bit run in three steps of 16 samples from a 64-word window at
+  // runBase[s]: words of taps 0, 1 and 2, 3 of each sample.
+  alignas(64) uint16_t runFirst[3][32];
+  alignas(64) uint16_t runSecond[3][32];
+  int runBase[3];
+};
+
+const Avx512Permutes& Avx512PermutesFor(int channels) {
+  static const auto table = [] {
+    std::vector<Avx512Permutes> made(5);
+    for (int channels = 1; channels <= 4; ++channels) {
+      Avx512Permutes& m = made[size_t(channels)];
+      for (int i = 0; i < 32; ++i) {
+        const int base = 2 * (i / channels) * channels + i % channels;
+        m.first[2 * i] = static_cast<unsigned char>(base);
+        m.first[2 * i + 1] = static_cast<unsigned char>(base + channels);
+        m.second[2 * i] = static_cast<unsigned char>(base + 2 * channels);
+        m.second[2 * i + 1] = static_cast<unsigned char>(base + 3 * channels);
+      }
+      for (int step = 0; step < 3; ++step) {
+        m.runBase[step] = 2 * channels * (16 * step / channels);
+        for (int i = 0; i < 16; ++i) {
+          const int j = 16 * step + i;
+          const int word = 2 * (j / channels) * channels + j % channels - m.runBase[step];
+          for (int k = 0; k < 2; ++k) {
+            m.runFirst[step][2 * i + k] = uint16_t(word + k * channels);
+            m.runSecond[step][2 * i + k] = uint16_t(word + (k + 2) * channels);
+          }
+        }
+      }
+    }
+    return made;
+  }();
+  return table[size_t(channels)];
+}
+
+// 8-bit whole run: two byte permutes of a 128-byte window lay out taps 0, 1
+// and 2, 3 of 32 samples side by side for the byte multiply. Returns the
+// samples done, a multiple of C.
+DAUBERY_TARGET_AVX512 int FilterRunWholeAvx512(const unsigned char* p, int channels, int samples, size_t bytes,
+                                               ptrdiff_t ahead, const Taps& t, int16_t* out) {
+  const Avx512Permutes& m = Avx512PermutesFor(channels);
+  const __m512i f = _mm512_load_si512(m.first), s = _mm512_load_si512(m.second);
+  const __m512i w01 = _mm512_set1_epi16(int16_t(uint16_t(uint8_t(t.high[0]) | uint8_t(t.high[1]) << 8)));
+  const __m512i w23 = _mm512_set1_epi16(int16_t(uint16_t(uint8_t(t.high[2]) | uint8_t(t.high[3]) << 8)));
+  const int step = Avx512Step(channels);
+  int j = 0;
+  for (; j + 32 <= samples && 2 * size_t(j) + 128 <= bytes; j += step) {
+    const unsigned char* q = p + 2 * size_t(j);
+    _mm_prefetch(reinterpret_cast<const char*>(q) + ahead, _MM_HINT_T0);
+    const __m512i low = _mm512_loadu_si512(q), high = _mm512_loadu_si512(q + 64);
+    const __m512i a = _mm512_maddubs_epi16(_mm512_permutex2var_epi8(low, f, high), w01);
+    const __m512i b = _mm512_maddubs_epi16(_mm512_permutex2var_epi8(low, s, high), w23);
+    _mm512_storeu_si512(out + j, _mm512_add_epi16(a, b));
+  }
+  return j;
+}
+
+// 16-bit run without the pair words: each step's two word permutes of a
+// biased 64-word window give taps 0, 1 and 2, 3 of 16 samples, three steps
+// make 48 samples, a multiple of any C. Returns the samples done.
+DAUBERY_TARGET_AVX512 int FilterRunWordsAvx512(const unsigned short* p, int channels, int samples, size_t words,
+                                               ptrdiff_t ahead, const Taps& t, int16_t* out) {
+  const Avx512Permutes& m = Avx512PermutesFor(channels);
+  __m512i first[3], second[3];
+  for (int step = 0; step < 3; ++step) {
+    first[step] = _mm512_load_si512(m.runFirst[step]);
+    second[step] = _mm512_load_si512(m.runSecond[step]);
+  }
+  const __m512i h01 = WordPair512(t.high[0], t.high[1]), h23 = WordPair512(t.high[2], t.high[3]);
+  const __m512i l01 = WordPair512(t.low[0], t.low[1]), l23 = WordPair512(t.low[2], t.low[3]);
+  const __m512i half = _mm512_set1_epi32(16384), bias = _mm512_set1_epi16(kBias);
+  int j = 0;
+  for (; j + 48 <= samples && 2 * size_t(j) + size_t(m.runBase[2]) + 64 <= words; j += 48) {
+    const unsigned short* q = p + 2 * size_t(j);
+    __m512i h[3];
+    for (int step = 0; step < 3; ++step) {
+      const unsigned short* w = q + m.runBase[step];
+      _mm_prefetch(reinterpret_cast<const char*>(w) + ahead, _MM_HINT_T0);
+      const __m512i low = _mm512_sub_epi16(_mm512_loadu_si512(w), bias);
+      const __m512i high = _mm512_sub_epi16(_mm512_loadu_si512(w + 32), bias);
+      const __m512i a = _mm512_permutex2var_epi16(low, first[step], high);
+      const __m512i b = _mm512_permutex2var_epi16(low, second[step], high);
+      const __m512i sumHigh = _mm512_add_epi32(_mm512_madd_epi16(a, h01), _mm512_madd_epi16(b, h23));
+      const __m512i sumLow = _mm512_add_epi32(_mm512_madd_epi16(a, l01), _mm512_madd_epi16(b, l23));
+      h[step] = ShiftRight512(_mm512_add_epi32(_mm512_add_epi32(sumHigh, ShiftRight512(sumLow, 7)), half), 15);
+    }
+    _mm512_storeu_si512(out + j, InLaneOrder(_mm512_packs_epi32(h[0], h[1])));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j + 32),
+                        _mm512_maskz_cvtsepi32_epi16(__mmask16(0xFFFF), h[2]));
+  }
+  return j;
+}
+
+struct RowSums512 {
+  __m512i first, second;
+};
+
+DAUBERY_TARGET_AVX512 RowSums512 SumRows512(const int16_t* const* rows, size_t i, __m512i w01, __m512i w23) {
+  const __m512i r0 = _mm512_loadu_si512(rows[0] + i);
+  const __m512i r1 = _mm512_loadu_si512(rows[1] + i);
+  const __m512i r2 = _mm512_loadu_si512(rows[2] + i);
+  const __m512i r3 = _mm512_loadu_si512(rows[3] + i);
+  return {_mm512_add_epi32(_mm512_madd_epi16(_mm512_unpacklo_epi16(r0, r1), w01),
+                           _mm512_madd_epi16(_mm512_unpacklo_epi16(r2, r3), w23)),
+          _mm512_add_epi32(_mm512_madd_epi16(_mm512_unpackhi_epi16(r0, r1), w01),
+                           _mm512_madd_epi16(_mm512_unpackhi_epi16(r2, r3), w23))};
+}
+
+DAUBERY_TARGET_AVX512 size_t CombineRowsAvx512(const int16_t* const* rows, const Taps& t, size_t count,
+                                               unsigned char* out, int shift) {
+  const __m512i w01 = WordPair512(t.high[0], t.high[1]), w23 = WordPair512(t.high[2], t.high[3]);
+  const __m512i half = _mm512_set1_epi32(1 << (shift - 1));
+  const __m128i by = _mm_cvtsi32_si128(shift);
+  if (count < 64) return 0;
+  for (size_t i = 0, last = 0; !last; i += 64) {
+    if (i + 64 >= count) {
+      i = count - 64;
+      last = 1;
+    }
+    __m512i words[2];
+    for (int v = 0; v < 2; ++v) {
+      const RowSums512 s = SumRows512(rows, i + 32 * size_t(v), w01, w23);
+      words[v] = _mm512_packs_epi32(ShiftRight512(_mm512_add_epi32(s.first, half), by),
+                                    ShiftRight512(_mm512_add_epi32(s.second, half), by));
+    }
+    _mm512_storeu_si512(out + i, InLaneOrder(_mm512_packus_epi16(words[0], words[1])));
+  }
+  return count;
+}
+
+DAUBERY_TARGET_AVX512 size_t CombineRowsAvx512(const int16_t* const* rows, const Taps& t, size_t count,
+                                               unsigned short* out, int) {
+  const __m512i h01 = WordPair512(t.high[0], t.high[1]), h23 = WordPair512(t.high[2], t.high[3]);
+  const __m512i l01 = WordPair512(t.low[0], t.low[1]), l23 = WordPair512(t.low[2], t.low[3]);
+  const __m512i half = _mm512_set1_epi32(16384), bias = _mm512_set1_epi32(kBias);
+  const __m512i zero = _mm512_setzero_si512(), top = _mm512_set1_epi32(32768);
+  if (count < 32) return 0;
+  for (size_t i = 0, last = 0; !last; i += 32) {
+    if (i + 32 >= count) {
+      i = count - 32;
+      last = 1;
+    }
+    const RowSums512 high = SumRows512(rows, i, h01, h23);
+    const RowSums512 low = SumRows512(rows, i, l01, l23);
+    __m512i v[2] = {_mm512_add_epi32(high.first, ShiftRight512(low.first, 7)),
+                    _mm512_add_epi32(high.second, ShiftRight512(low.second, 7))};
+    for (__m512i& w : v) w = Clamp512(_mm512_add_epi32(ShiftRight512(_mm512_add_epi32(w, half), 15), bias), zero, top);
+    _mm512_storeu_si512(out + i, _mm512_packus_epi32(v[0], v[1]));
+  }
+  return count;
+}
 #endif
 
 }  // namespace
@@ -440,12 +635,21 @@ void FilterRow(const T* row, int pixelStride, int channels, int rowPixels, ptrdi
     if (kEightBit<T>) {
       const auto* bytes = reinterpret_cast<const unsigned char*>(run);
       int16_t* runOut = out + size_t(columns.runFrom) * size_t(channels);
-      done += columns.runTaps.whole
-                  ? FilterRunAvx2<true>(bytes, channels, samples, available, ahead, columns.runTaps, runOut)
-                  : FilterRunAvx2<false>(bytes, channels, samples, available, ahead, columns.runTaps, runOut);
+      if (columns.runTaps.whole) {
+        // The AVX-512 steps stop at a multiple of C, where the AVX2 pattern starts again.
+        const int fast =
+            HasAvx512() ? FilterRunWholeAvx512(bytes, channels, samples, available, ahead, columns.runTaps, runOut) : 0;
+        done += fast + FilterRunAvx2<true>(bytes + 2 * size_t(fast), channels, samples - fast,
+                                           available - 2 * size_t(fast), ahead, columns.runTaps, runOut + fast);
+      } else {
+        done += FilterRunAvx2<false>(bytes, channels, samples, available, ahead, columns.runTaps, runOut);
+      }
     } else {
       scratch.resize(size_t(kPairBlock + 1) * size_t(channels) + 4);
       const auto* words = reinterpret_cast<const unsigned short*>(run);
+      if (HasAvx512())
+        done = FilterRunWordsAvx512(words, channels, samples, available, ahead, columns.runTaps,
+                                    out + size_t(columns.runFrom) * size_t(channels));
       while (done < samples) {
         // Pairs [x, x + count] feed the block's count columns.
         const int x = done / channels, count = std::min(kPairBlock, samples / channels - x);
@@ -480,11 +684,23 @@ void CombineRows(const int16_t* const* rows, const Taps& taps, size_t count, T* 
   const int shift = EightBitShift(whole);
   size_t i = 0;
 #if defined(DAUBERY_HALVING_AVX2)
-  if (wide && HasAvx2()) i = CombineRowsAvx2(rows, taps, count, out, shift);
+  if (wide && HasAvx512()) i = CombineRowsAvx512(rows, taps, count, out, shift);
+  if (wide && HasAvx2() && i == 0) i = CombineRowsAvx2(rows, taps, count, out, shift);
 #else
   (void)wide;
 #endif
   for (; i < count; ++i) out[i] = Vertical<T>(rows[0][i], rows[1][i], rows[2][i], rows[3][i], taps, shift);
+}
+
+bool SetAvx512Kernels(bool enabled) {
+#if defined(DAUBERY_HALVING_AVX2)
+  const bool previous = avx512Enabled;
+  avx512Enabled = enabled;
+  return previous;
+#else
+  (void)enabled;
+  return false;
+#endif
 }
 
 template Taps Quantise<unsigned char>(const float*);

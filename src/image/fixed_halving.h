@@ -6,8 +6,9 @@
 // and 128 x, where that is as close).
 // 16-bit: samples are biased by -16384 to fit signed words, weights sum to
 // 2^22 (split into a 2^15 part and seven low bits), intermediates hold the
-// biased sample. Every kernel has a portable form beside the AVX2 one, with
-// the same integer arithmetic and so the same samples.
+// biased sample. Every kernel has a portable form beside the AVX2 one (and,
+// for the hot loops, an AVX-512 one), with the same integer arithmetic and so
+// the same samples.
 // No Qt: the host plug-in links this.
 #pragma once
 
@@ -55,6 +56,11 @@ struct Columns {
 template <typename T>
 void FilterRow(const T* row, int pixelStride, int channels, int rowPixels, ptrdiff_t ahead, const Columns& columns,
                int width, int16_t* out, std::vector<int32_t>& scratch, bool wide);
+
+// Lets the AVX-512 kernels run where the processor has them (true) or keeps
+// wide passes on AVX2; both give the same samples. Returns the previous
+// setting. For tests and benchmarks: not to be called while a pass runs.
+bool SetAvx512Kernels(bool enabled);
 
 // Four intermediate rows into `count` samples; `whole` tells how the rows
 // were filtered.

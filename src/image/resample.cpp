@@ -727,7 +727,11 @@ void FixedHalvingPass(Image<T>& destination, const Image<T>& source, const TapPl
   // of an exact halving have the same weights, so every tile agrees.
   bool whole = std::is_same<T, unsigned char>::value;
   fixed_halving::Taps probe;
-  for (int x = 0; x < width && whole; ++x) whole = fixed_halving::QuantiseWhole(&columns.weight[size_t(x) * 4], probe);
+  for (int x = 0; x < width && whole; ++x) {
+    const float* weights = &columns.weight[size_t(x) * 4];
+    if (x == 0 || std::memcmp(weights, weights - 4, sizeof(float) * 4) != 0)
+      whole = fixed_halving::QuantiseWhole(weights, probe);
+  }
   plan.taps.resize(size_t(width));
   for (int x = 0; x < width; ++x) {
     const float* weights = &columns.weight[size_t(x) * 4];
@@ -907,6 +911,21 @@ void CopyNearest(Image<T>& destination, const Image<T>& source, const std::vecto
          dr.Width(), bytes);
 }
 
+// The table of this thread's last pass: every tile of a job asks for the same
+// one, and making it costs more than a small tile's halving.
+const std::vector<float>& KernelTable(int filter, float widening) {
+  thread_local int madeFilter = -1;
+  thread_local float madeWidening = 0.0f;
+  thread_local std::vector<float> table;
+  if (filter != madeFilter || widening != madeWidening) {
+    madeFilter = -1;
+    table = MakeKernelTable(filter, widening);
+    madeFilter = filter;
+    madeWidening = widening;
+  }
+  return table;
+}
+
 template <typename T>
 void Dispatch(Image<T>& destination, const Image<T>& source, const Rect& sourceRect, const Rect& destRect,
               int filter) {
@@ -925,17 +944,17 @@ void Dispatch(Image<T>& destination, const Image<T>& source, const Rect& sourceR
         return;
       }
       ResamplePass4Tap(destination, source, sourceRect, destRect,
-                       MakeKernelTable(filter, WideningFactor(sourceRect, destRect)));
+                       KernelTable(filter, WideningFactor(sourceRect, destRect)));
       return;
     case kResampleCubic:
-      ResamplePass4Tap(destination, source, sourceRect, destRect, MakeKernelTable(filter, 1.0f));
+      ResamplePass4Tap(destination, source, sourceRect, destRect, KernelTable(filter, 1.0f));
       return;
     case kResampleLobeWidened:
       ResamplePass8Tap(destination, source, sourceRect, destRect,
-                       MakeKernelTable(filter, WideningFactor(sourceRect, destRect)));
+                       KernelTable(filter, WideningFactor(sourceRect, destRect)));
       return;
     case kResampleLobe:
-      ResamplePass8Tap(destination, source, sourceRect, destRect, MakeKernelTable(filter, 1.0f));
+      ResamplePass8Tap(destination, source, sourceRect, destRect, KernelTable(filter, 1.0f));
       return;
     case kResampleNearestTable:
       destination.ResampleNearestTable(source, sourceRect, destRect);

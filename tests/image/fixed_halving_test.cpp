@@ -17,8 +17,12 @@ constexpr int kMax = sizeof(T) == 1 ? 255 : 32768;
 // Restores every resampling switch a test turns.
 class Switches {
  public:
-  Switches(bool fixed, bool wide) : fixed_(SetResampleFixedHalving(fixed)), wide_(SetResampleWideKernels(wide)) {}
+  Switches(bool fixed, bool wide, bool avx512)
+      : fixed_(SetResampleFixedHalving(fixed)),
+        wide_(SetResampleWideKernels(wide)),
+        avx512_(fixed_halving::SetAvx512Kernels(avx512)) {}
   ~Switches() {
+    fixed_halving::SetAvx512Kernels(avx512_);
     SetResampleWideKernels(wide_);
     SetResampleFixedHalving(fixed_);
   }
@@ -26,6 +30,7 @@ class Switches {
  private:
   bool fixed_;
   bool wide_;
+  bool avx512_;
 };
 
 uint32_t Hash(int x, int y, int c, uint32_t seed) {
@@ -58,8 +63,9 @@ Image<T> Picture(const PixelFormat& format, const Rect& rect, Content content) {
 }
 
 template <typename T>
-Image<T> Halved(const Image<T>& source, const Rect& destRect, const Rect& tile, int filter, bool fixed, bool wide) {
-  Switches switches(fixed, wide);
+Image<T> Halved(const Image<T>& source, const Rect& destRect, const Rect& tile, int filter, bool fixed, bool wide,
+                bool avx512 = true) {
+  Switches switches(fixed, wide, avx512);
   Image<T> out(source.format, tile);
   out.Resample(source, source.GetRect(), destRect, filter);
   return out;
@@ -119,9 +125,11 @@ void CheckCase(const HalvingCase& hc, Content content) {
   const Image<T> source = Picture<T>(hc.format, hc.source, content);
   const Image<T> portable = Halved(source, half, tile, hc.filter, true, false);
   const Image<T> wide = Halved(source, half, tile, hc.filter, true, true);
+  const Image<T> avx2 = Halved(source, half, tile, hc.filter, true, true, false);
   const Image<T> floats = Halved(source, half, tile, hc.filter, false, true);
   const Image<T> whole = Halved(source, half, half, hc.filter, true, true);
   EXPECT_EQ(MaxDifference(portable, wide), 0);
+  EXPECT_EQ(MaxDifference(portable, avx2), 0);
   EXPECT_LE(MaxDifference(wide, floats), 1);
   EXPECT_EQ(MaxDifference(wide, whole, tile.Intersected(half)), 0) << "a tile differs from the whole";
 }

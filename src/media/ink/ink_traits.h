@@ -32,8 +32,9 @@ class InkPipelineData : public DauberyPipelineData<T> {
 struct InkTraits {
   static constexpr int kCode = Code::FiIN;
   // Finer than this, thumbnails are rendered larger and reduced: the marks'
-  // tone depends on how many pixels each one covers.
-  static constexpr double kFinestFaithfulScale = 4.0;
+  // tone depends on how many pixels each one covers, and a fine nib's lines
+  // thin below a pixel at a quarter of the size.
+  static constexpr double kFinestFaithfulScale = 2.0;
   template <typename T>
   using Data = InkPipelineData<T>;
 

@@ -1,6 +1,7 @@
-// Ink draws a soft mid-grey sky under "Bold Brush Pen" as strokes: a nib
-// of scattered dots, stretched along every long tone stroke and laid over
-// and over, left a field of tiny curls and specks where a hatching belongs.
+// Ink draws a soft mid-grey sky as strokes under every factory preset: a
+// nib of scattered dots, stretched along every long tone stroke and laid
+// over and over, left a field of tiny curls and specks where a hatching
+// belongs.
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -67,12 +68,19 @@ double InkedShare(const Image<unsigned char>& out, const Rect& area) {
   return double(inked) / double(area.Area());
 }
 
-TEST(InkMidToneTest, ASoftSkyComesOutAsHatchingUnderTheBrushPen) {
-  // The dotted nib inked 0.55 of the sky at a coherence of 0.12; the
-  // double-line nib 0.56 at 0.32.
+struct MidTonePreset {
+  const char* file;
+};
+
+class InkMidToneTest : public ::testing::TestWithParam<MidTonePreset> {};
+
+// The dotted nib inked 0.55 of the sky at a coherence of 0.12 under the
+// brush pen, 0.35 at 0.09 under the fine pen and 0.43 at 0.12 on the aged
+// paper; the double-line nib 0.56 at 0.32, 0.48 at 0.38 and 0.48 at 0.39.
+TEST_P(InkMidToneTest, ASoftSkyComesOutAsHatching) {
   const auto sky = SkyPicture(480, 320);
   ParameterMap params = media_test::RegisteredDefaults(Code::FiIN, 1);
-  ASSERT_TRUE(ReadPresetFile(QStringLiteral(DAUBERY_PRESET_DIR "/Ink__Bold Brush Pen.f1s"), params));
+  ASSERT_TRUE(ReadPresetFile(QStringLiteral(DAUBERY_PRESET_DIR "/") + QString::fromLatin1(GetParam().file), params));
   RenderDriver driver;
   const auto out = Rendered(driver, params, *sky);
   ASSERT_TRUE(out);
@@ -81,5 +89,9 @@ TEST(InkMidToneTest, ASoftSkyComesOutAsHatchingUnderTheBrushPen) {
   EXPECT_GT(InkedShare(*out, inner), 0.4);
   EXPECT_GT(MeanCoherence(*out, inner), 0.25);
 }
+
+INSTANTIATE_TEST_SUITE_P(FactoryPresets, InkMidToneTest,
+                         ::testing::Values(MidTonePreset{"Ink__Bold Brush Pen.f1s"}, MidTonePreset{"Ink__Fine Pen.f1s"},
+                                           MidTonePreset{"Ink__Aged Paper.f1s"}));
 
 }  // namespace

@@ -47,6 +47,13 @@ void TraceEdgeStrokes(const StrokeInputs& in, std::vector<CurveStroke>& out, flo
   TraceBrushEdgeStrokes(in.features, values, out, abort, progress);
 }
 
+// Moves the narrowed dabs, which follow the first broad ones, to detail.
+void SplitDetail(std::vector<BrushDab>& fill, size_t broad, std::vector<BrushDab>& detail) {
+  const size_t keep = std::min(broad, fill.size());
+  detail.assign(fill.begin() + ptrdiff_t(keep), fill.end());
+  fill.resize(keep);
+}
+
 }  // namespace
 
 template <typename T>
@@ -86,17 +93,20 @@ void PaintSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
   const FillStrokeFields fields = features.Fields();
   const auto sharp = FillDetailTwin(*data.workingImage, features, PaintTraits::kFillNarrowsOverDetail);
 
-  BuildSideBySide(
-      [&] { TraceEdgeStrokes(in, renderer->edgeStrokes, 0.7f * w, 0.75f * v, &abort, nullptr); },
-      [&] {
-        GenerateFillStrokes<T>(renderer->fillStrokes, w, fields, in.seed, kFillSpacing, in.minimumSize, in.length,
-                               0.75f * v, &abort, nullptr, sharp.get(), FillStrokeReach::kAhead, JitterColorInFamily);
-      });
+  size_t broad = 0;
+  BuildSideBySide([&] { TraceEdgeStrokes(in, renderer->edgeStrokes, 0.7f * w, 0.75f * v, &abort, nullptr); },
+                  [&] {
+                    broad = GenerateFillStrokes<T>(renderer->fillStrokes, w, fields, in.seed, kFillSpacing,
+                                                   in.minimumSize, in.length, 0.75f * v, &abort, nullptr, sharp.get(),
+                                                   FillStrokeReach::kAhead, JitterColorInFamily, DetailTrace::kSharp);
+                  });
+  SplitDetail(renderer->fillStrokes, broad, renderer->detailStrokes);
   progress.background.SetProgress(1.0);
 
   const int n = std::clamp(data.maskLayers.layerCount, 0, MaskLayerSet::kSlotCount);
   renderer->layerFillStrokes.assign(size_t(n), {});
   renderer->layerEdgeStrokes.assign(size_t(n), {});
+  renderer->layerDetailStrokes.assign(size_t(n), {});
   for (int i = 0; i < n; ++i) {
     ProgressRange area(&progress.areas, double(i) / n, double(i + 1) / n);
     if (!data.maskLayers.IsLayerActive(i)) continue;
@@ -105,17 +115,19 @@ void PaintSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
     const float areaVariation = AdjustFractionByRelative(v, values.GetRelativeAmount(BEcv));
     const int areaLength =
         AdjustPercentByRelative(strokeLength, RelativePercent(VariantToInt(values.GetValue(BEbl))));
+    size_t areaBroad = 0;
     BuildSideBySide(
         [&] {
-          GenerateFillStrokes<T>(renderer->layerFillStrokes[size_t(i)], 1.0f + (1.0f + size) * (w - 0.5f), fields,
-                                 in.seed, kFillSpacing, in.minimumSize, StrokeLength(areaLength),
-                                 0.75f * areaVariation, &abort, nullptr, sharp.get(), FillStrokeReach::kAhead,
-                                 JitterColorInFamily);
+          areaBroad = GenerateFillStrokes<T>(renderer->layerFillStrokes[size_t(i)], 1.0f + (1.0f + size) * (w - 0.5f),
+                                             fields, in.seed, kFillSpacing, in.minimumSize, StrokeLength(areaLength),
+                                             0.75f * areaVariation, &abort, nullptr, sharp.get(),
+                                             FillStrokeReach::kAhead, JitterColorInFamily, DetailTrace::kSharp);
         },
         [&] {
           TraceEdgeStrokes(in, renderer->layerEdgeStrokes[size_t(i)], (1.0f + size) * 0.7f * w,
                            0.375f * areaVariation, &abort, nullptr);
         });
+    SplitDetail(renderer->layerFillStrokes[size_t(i)], areaBroad, renderer->layerDetailStrokes[size_t(i)]);
     area.SetProgress(1.0);
   }
 

@@ -73,25 +73,28 @@ void BuildPass(const PaintTargets<T>& targets, const PaintPassValues& v, float s
                           group.GetSlot(v.slot));
 }
 
+// The fill dabs, the edge strokes over them, then the narrowed fill dabs
+// with the fill pass's brushes.
 template <typename T>
-void PaintFillPass(const PaintTargets<T>& targets, const std::vector<BrushDab>& dabs, float size, float t,
-                   int seed, const BrushTexture& group, const WorkToImageTransformF& transform,
-                   AbortTester* abort, ProgressUpdateSink* progress) {
-  RasterOperationList operations;
-  BuildPass(targets, PaintFillPassValues(t), size, seed, group, operations);
-  RenderBrushDabs<T>(dabs, targets.paint, targets.height, DabBounds(dabs, targets.paint.GetRect(), transform),
-                     operations, transform, abort, progress);
-}
-
-template <typename T>
-void PaintEdgePass(const PaintTargets<T>& targets, const std::vector<CurveStroke>& strokes, float size, float t,
-                   int seed, const BrushTexture& group, const WorkToImageTransform& transform, AbortTester* abort,
-                   ProgressUpdateSink* progress) {
-  RasterOperationList operations;
-  BuildPass(targets, PaintEdgePassValues(t), size, seed, group, operations);
-  DummyAbortTester never;
-  RenderCurveStrokes<T>(strokes, targets.paint, operations, transform, abort ? *abort : never);
-  if (progress) progress->SetProgress(1.0);
+void PaintPasses(const PaintTargets<T>& targets, const std::vector<BrushDab>& fill,
+                 const std::vector<CurveStroke>& edges, const std::vector<BrushDab>& detail, float size, float t,
+                 int seed, const BrushTexture& group, const WorkToImageTransformF& dabTransform,
+                 const WorkToImageTransform& curveTransform, AbortTester* abort, ProgressUpdateSink* fillProgress,
+                 ProgressUpdateSink* edgeProgress) {
+  RasterOperationList fillOperations;
+  BuildPass(targets, PaintFillPassValues(t), size, seed, group, fillOperations);
+  RenderBrushDabs<T>(fill, targets.paint, targets.height, DabBounds(fill, targets.paint.GetRect(), dabTransform),
+                     fillOperations, dabTransform, abort, fillProgress);
+  {
+    RasterOperationList operations;
+    BuildPass(targets, PaintEdgePassValues(t), size, seed, group, operations);
+    DummyAbortTester never;
+    RenderCurveStrokes<T>(edges, targets.paint, operations, curveTransform, abort ? *abort : never);
+  }
+  if (!detail.empty())
+    RenderBrushDabs<T>(detail, targets.paint, targets.height, DabBounds(detail, targets.paint.GetRect(), dabTransform),
+                       fillOperations, dabTransform, abort, nullptr);
+  if (edgeProgress) edgeProgress->SetProgress(1.0);
 }
 
 template <typename V>
@@ -145,8 +148,8 @@ void PaintStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const St
 
   const PaintTargets<T> background{paintLayer, heightLayer, context.renderRect};
   const BrushTexture& group = *brushTextures->GetBrush(GetIntParameter(params, PTbp));
-  PaintFillPass(background, fillStrokes, s, t, seed, group, dabTransform, &abort, &fillRange);
-  PaintEdgePass(background, edgeStrokes, s, t, seed, group, curveTransform, &abort, &edgeRange);
+  PaintPasses(background, fillStrokes, edgeStrokes, detailStrokes, s, t, seed, group, dabTransform, curveTransform,
+              &abort, &fillRange, &edgeRange);
   // Blurred once the background strokes are down, so it never lives beside
   // their padded working layers.
   const float sigma = float(0.2 * double(s) * settings.smoothingFactor);
@@ -178,10 +181,8 @@ void PaintStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const St
     const float areaT = AdjustFractionByRelative(t, values.GetRelativeAmount(BEbt));
     const BrushTexture& areaGroup = *brushTextures->GetBrush(VariantToInt(values.GetValue(BEbs)));
     const PaintTargets<T> targets{areaPaint, areaHeight, context.renderRect};
-    PaintFillPass(targets, ListAt(layerFillStrokes, i), areaSize, areaT, seed, areaGroup, dabTransform, &abort,
-                  &areaFill);
-    PaintEdgePass(targets, ListAt(layerEdgeStrokes, i), areaSize, areaT, seed, areaGroup, curveTransform, &abort,
-                  &areaEdge);
+    PaintPasses(targets, ListAt(layerFillStrokes, i), ListAt(layerEdgeStrokes, i), ListAt(layerDetailStrokes, i),
+                areaSize, areaT, seed, areaGroup, dabTransform, curveTransform, &abort, &areaFill, &areaEdge);
     BlendTowardSource<T>(areaPaint, blurred, tileRect, PaintAreaBlend(photorealism, values.GetRelativeAmount(BEpr)),
                          &abort, &areaBlend, kPhotorealismBias);
 

@@ -3,7 +3,7 @@
 // colour and height layers at a time.
 //
 // A tile is painted in two textured passes (fill dabs, then curved edge
-// strokes) over the background, pulled toward the blurred photograph, and
+// strokes, then the fill dabs narrowed over detail) over the background, pulled toward the blurred photograph, and
 // then the same for each painted mask area, cut by that area's mask and laid
 // over what is there. The renderer is filled by the set-up task and only read
 // afterwards: any number of tile tasks call Render at once, each with layers
@@ -36,6 +36,12 @@ class PaintStrokeRenderer : public BrushStrokePlan {
               const Image<T>& source, const Image<T>& tile, const PaintPipelineData<T>& data,
               Image<unsigned short>& heightLayer, const SingleChannelImage<T>& canvasTile,
               ProgressUpdateSink& progress) const;
+
+  // The fill dabs narrowed over eyes, lips and the like, laid after the edge
+  // strokes with the fill pass's brushes: the edge strokes beside a lip line
+  // would otherwise paint its dark stroke over with the colours about it.
+  std::vector<BrushDab> detailStrokes;
+  std::vector<std::vector<BrushDab>> layerDetailStrokes;
 };
 
 // Thickness, relief and streak of the two passes at stroke thickness t

@@ -27,8 +27,7 @@ struct PaintTraits {
 
   static constexpr MediumStrokeConstants kStrokes = {0.00425, 0.051, 500, 5.0f, 0.009f, 0.1f, 3.0f, 0.12f, 0.0f};
   // Fill strokes narrow over eyes, nostrils and lips: at a bold brush the
-  // skin's strokes otherwise paint them into faint smudges. The relief
-  // catches the narrow strokes as a glint on the lids, which reads as paint.
+  // skin's strokes otherwise paint them into faint smudges.
   static constexpr bool kFillNarrowsOverDetail = true;
   static float StrokeMargin(const StrokeSettings& s, const ParameterMap& params, double scale) {
     return AreaStrokeMargin(kStrokes, s, params, scale);

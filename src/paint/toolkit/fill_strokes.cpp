@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <utility>
 
 #include "image/parallel_rows.h"
@@ -64,17 +66,20 @@ struct DabNarrowing {
   Point pixel;
 };
 
-// A narrow stroke covers less of the paper than a full one: it is laid
-// again as often as it fits into the brush size, or the feature would come
-// out as pale dabs. Broad strokes first, narrow ones over them, as a painter
-// lays detail last; the narrowing decides, so strokes that were not narrowed
-// keep their seed order among themselves.
-void LayDetailLast(std::vector<BrushDab>& dabs, const std::vector<DabNarrowing>& narrowing, float size) {
+// A narrow stroke covers less of the paper than a full one: when again (no
+// full stroke lies under it) it is laid again as often as it fits into the
+// brush size, or the feature would come out as pale dabs. Broad
+// strokes first, narrow ones over them, as a painter lays detail last; the
+// narrowing decides, so strokes that were not narrowed keep their seed order
+// among themselves. Returns the count of the broad ones.
+size_t LayDetailLast(std::vector<BrushDab>& dabs, const std::vector<DabNarrowing>& narrowing, float size, bool again) {
   std::vector<std::pair<float, size_t>> order;
   order.reserve(dabs.size());
+  size_t broad = 0;
   for (size_t i = 0; i < dabs.size(); ++i) {
     const float scale = narrowing[i].scale;
-    const int layers = scale < 1.0f ? DetailLayers(double(size), double(dabs[i].width)) : 1;
+    broad += scale < 1.0f ? 0 : 1;
+    const int layers = again && scale < 1.0f ? DetailLayers(double(size), double(dabs[i].width)) : 1;
     for (int k = 0; k < layers; ++k) order.push_back({scale, i});
   }
   std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
@@ -82,6 +87,62 @@ void LayDetailLast(std::vector<BrushDab>& dabs, const std::vector<DabNarrowing>&
   laid.reserve(order.size());
   for (const auto& entry : order) laid.push_back(dabs[entry.second]);
   dabs.swap(laid);
+  return broad;
+}
+
+// Means of the samples of an 8-bit image over squares, from a summed-area
+// table per channel with one extra row and column.
+class BoxMeans {
+ public:
+  explicit BoxMeans(const Image<unsigned char>& image)
+      : rect_(image.GetRect()),
+        channels_(image.format.totalChannels),
+        stride_(int64_t(rect_.Width()) + 1),
+        sums_(size_t(stride_ * (int64_t(rect_.Height()) + 1) * channels_), 0) {
+    for (int y = rect_.top; y < rect_.bottom; ++y) {
+      std::vector<uint32_t> row(size_t(channels_), 0);
+      const unsigned char* p = image.PixelAddress(rect_.left, y);
+      for (int x = rect_.left; x < rect_.right; ++x, p += image.pixelStride)
+        for (int c = 0; c < channels_; ++c) {
+          row[size_t(c)] += p[c];
+          const size_t i = Index(x - rect_.left + 1, y - rect_.top + 1, c);
+          sums_[i] = sums_[Index(x - rect_.left + 1, y - rect_.top, c)] + row[size_t(c)];
+        }
+    }
+  }
+  // The rounded means over the square of half-side radius about p, clipped
+  // to the image, into out (one sample per channel).
+  void Around(Point p, int radius, unsigned char* out) const {
+    const int64_t l = std::clamp<int64_t>(int64_t(p.x) - radius, rect_.left, rect_.right) - rect_.left;
+    const int64_t r = std::clamp<int64_t>(int64_t(p.x) + radius + 1, rect_.left, rect_.right) - rect_.left;
+    const int64_t t = std::clamp<int64_t>(int64_t(p.y) - radius, rect_.top, rect_.bottom) - rect_.top;
+    const int64_t b = std::clamp<int64_t>(int64_t(p.y) + radius + 1, rect_.top, rect_.bottom) - rect_.top;
+    const int64_t n = (r - l) * (b - t);
+    for (int c = 0; c < channels_; ++c) {
+      if (n <= 0) {
+        out[c] = 0;
+        continue;
+      }
+      const int64_t sum =
+          int64_t(sums_[Index(r, b, c)]) - sums_[Index(l, b, c)] - sums_[Index(r, t, c)] + sums_[Index(l, t, c)];
+      out[c] = (unsigned char)std::clamp<int64_t>((sum + n / 2) / n, 0, 255);
+    }
+  }
+
+ private:
+  size_t Index(int64_t x, int64_t y, int c) const { return size_t((y * stride_ + x) * channels_ + c); }
+  Rect rect_;
+  int channels_;
+  int64_t stride_;
+  std::vector<uint32_t> sums_;
+};
+
+// The sum of a pixel's colour samples.
+int ColourSum(const unsigned char* p, const PixelFormat& format) {
+  const int first = format.FirstColorIndex();
+  int sum = 0;
+  for (int c = first; c < first + format.colorChannels; ++c) sum += p[c];
+  return sum;
 }
 
 // The steps a trace takes from the dab's seed by (sx, sy), at most limit: it
@@ -156,16 +217,16 @@ void TraceFillStroke(BrushDab& dab, const FillStrokeFields& fields, float length
 }
 
 template <typename T>
-void GenerateFillStrokes(std::vector<BrushDab>& out, float size, const FillStrokeFields& fields, int seed,
-                         double density, float minWidth, double lengthFactor, float colorJitter, AbortTester* abort,
-                         ProgressUpdateSink* progress, const Image<unsigned char>* sharp, FillStrokeReach reach,
-                         ColorJitter jitter) {
+size_t GenerateFillStrokes(std::vector<BrushDab>& out, float size, const FillStrokeFields& fields, int seed,
+                           double density, float minWidth, double lengthFactor, float colorJitter, AbortTester* abort,
+                           ProgressUpdateSink* progress, const Image<unsigned char>* sharp, FillStrokeReach reach,
+                           ColorJitter jitter, DetailTrace trace) {
   RandomGenerator jitterRandom(seed);
   size = std::max(minWidth, size);
   out.clear();
   const Rect area = fields.areaField->GetRect();
   // No pixel to take a colour from.
-  if (area.IsEmpty()) return;
+  if (area.IsEmpty()) return 0;
 
   const Rect seedArea = area.Inflated(CeilToInt(size));
   const double spacing = std::max(0.1, double(size) * ((1.0 - density) * 0.6000000000000001 + 0.2));
@@ -192,6 +253,9 @@ void GenerateFillStrokes(std::vector<BrushDab>& out, float size, const FillStrok
   const DetailCounts details(narrows ? fields.areaField : nullptr);
   std::vector<DabNarrowing> narrowing;
   if (narrows) narrowing.reserve(seeds.size());
+  std::unique_ptr<BoxMeans> sharpMeans;
+  if (narrows && trace == DetailTrace::kSharp) sharpMeans = std::make_unique<BoxMeans>(*sharp);
+  std::vector<unsigned char> mean(size_t(format.totalChannels), 0);
   for (int i = 0; i < count; ++i) {
     if (i % kAbortInterval == 0) {
       if (abort) abort->ThrowIfAborted();
@@ -214,11 +278,30 @@ void GenerateFillStrokes(std::vector<BrushDab>& out, float size, const FillStrok
       // the skin over them; it keeps its length and follows the blurred
       // colour, so the strokes about a feature still run their course.
       const float scale = DetailNarrowing(details, source, sharp, pixel, double(size));
+      if (scale < 1.0f && sharpMeans) {
+        // The full stroke stays under the narrow one, or the paper shows
+        // between the narrow strokes about an eye as bright flecks.
+        out.push_back(dab);
+        lengths.push_back(lengths.back());
+        narrowing.push_back({1.0f, pixel});
+      }
       dab.width *= scale;
       narrowing.push_back({scale, pixel});
+      // The darker of the sharp colour at the seed and its mean over half
+      // the stroke's width: a lip line or a pupil is painted in its dark,
+      // but a catchlight smaller than the stroke does not paint it white.
+      // Traced in the sharp twin, a stroke that took an eye's white stops
+      // where that colour does instead of running on along the skin.
+      if (scale < 1.0f && sharpMeans) {
+        sharpMeans->Around(pixel, int(std::min(std::floor(0.25 * double(dab.width)), 4096.0)), mean.data());
+        const unsigned char* at = sharp->PixelAddress(pixel.x, pixel.y);
+        TakeSharpColor(dab.color, ColourSum(at, format) <= ColourSum(mean.data(), format) ? at : mean.data(), scale,
+                       dab.color.format.colorChannels);
+      }
     }
     out.push_back(dab);
   }
+  const bool sharpTraces = narrows && trace == DetailTrace::kSharp;
 
   // Strokes about their seeds are placed on the unblurred picture where
   // they narrow: traced on the blur in the blurred colour, a stroke seeded
@@ -226,18 +309,20 @@ void GenerateFillStrokes(std::vector<BrushDab>& out, float size, const FillStrok
   // the sharp colour only afterwards, a pale or dark streak over the eye.
   const bool placedSharp = narrows && reach == FillStrokeReach::kAboutSeed;
   FillStrokeFields sharpFields = fields;
-  if (placedSharp) sharpFields.colorSource = sharp;
+  if (placedSharp || sharpTraces) sharpFields.colorSource = sharp;
   ForEachIndexBand(int(out.size()), [&](int begin, int end) {
     for (int i = begin; i < end; ++i) {
       if ((i - begin) % kAbortInterval == 0 && abort) abort->ThrowIfAborted();
       BrushDab& dab = out[size_t(i)];
-      if (placedSharp && narrowing[size_t(i)].scale < 1.0f) {
+      const bool narrowed = narrows && narrowing[size_t(i)].scale < 1.0f;
+      if (narrowed && placedSharp) {
         const DabNarrowing& n = narrowing[size_t(i)];
         TakeSharpColor(dab.color, sharp->PixelAddress(n.pixel.x, n.pixel.y), n.scale,
                        dab.color.format.colorChannels);
         TraceFillStroke(dab, sharpFields, lengths[size_t(i)], reach, n.scale);
       } else {
-        TraceFillStroke(dab, fields, lengths[size_t(i)], reach);
+        // With kSharp the colour is taken already.
+        TraceFillStroke(dab, narrowed && sharpTraces ? sharpFields : fields, lengths[size_t(i)], reach);
       }
     }
   }, kTracesPerBand);
@@ -247,19 +332,21 @@ void GenerateFillStrokes(std::vector<BrushDab>& out, float size, const FillStrok
     BrushDab& dab = out[i];
     // A narrowed stroke takes the unblurred colour in proportion, or it
     // would paint an eye the colour of the skin around it.
-    if (narrows && !placedSharp && narrowing[i].scale < 1.0f) {
+    if (narrows && !placedSharp && !sharpTraces && narrowing[i].scale < 1.0f) {
       const Point seed = narrowing[i].pixel;
       TakeSharpColor(dab.color, sharp->PixelAddress(seed.x, seed.y), narrowing[i].scale, dab.color.format.colorChannels);
     }
     jitter(dab.color, colorJitter, jitterRandom);
     dab.width = std::max(minWidth, dab.width);
   }
-  if (narrows) LayDetailLast(out, narrowing, size);
+  return narrows ? LayDetailLast(out, narrowing, size, !sharpTraces) : out.size();
 }
 
-template void GenerateFillStrokes<unsigned char>(std::vector<BrushDab>&, float, const FillStrokeFields&, int,
-                                                 double, float, double, float, AbortTester*, ProgressUpdateSink*,
-                                                 const Image<unsigned char>*, FillStrokeReach, ColorJitter);
-template void GenerateFillStrokes<unsigned short>(std::vector<BrushDab>&, float, const FillStrokeFields&, int,
-                                                  double, float, double, float, AbortTester*, ProgressUpdateSink*,
-                                                  const Image<unsigned char>*, FillStrokeReach, ColorJitter);
+template size_t GenerateFillStrokes<unsigned char>(std::vector<BrushDab>&, float, const FillStrokeFields&, int, double,
+                                                   float, double, float, AbortTester*, ProgressUpdateSink*,
+                                                   const Image<unsigned char>*, FillStrokeReach, ColorJitter,
+                                                   DetailTrace);
+template size_t GenerateFillStrokes<unsigned short>(std::vector<BrushDab>&, float, const FillStrokeFields&, int, double,
+                                                    float, double, float, AbortTester*, ProgressUpdateSink*,
+                                                    const Image<unsigned char>*, FillStrokeReach, ColorJitter,
+                                                    DetailTrace);

@@ -33,6 +33,17 @@ struct FillStrokeFields {
   const SingleChannelImage<float>* orientationY = nullptr;
 };
 
+// How a stroke narrowed over detail is laid.
+enum class DetailTrace {
+  // Alone, in the sharp colour at its seed, traced in the colour source so
+  // it runs as far as the broad strokes about it.
+  kBlurred,
+  // Once, over the full stroke of its seed, in the darker of the twin's
+  // colour at the seed and its mean over a square of half the stroke's
+  // width, traced in the twin against that colour.
+  kSharp,
+};
+
 // Where a fill stroke runs from its seed.
 enum class FillStrokeReach {
   kAhead,      // its whole length ahead, along the edges
@@ -42,23 +53,27 @@ enum class FillStrokeReach {
 // Replaces out with the dabs of one layer. size is the brush size in working
 // pixels, density 0..1 (spacing 0.8 size at 0 down to 0.2 size at 1, never
 // below 0.1), lengthFactor scales the stroke length and colorJitter goes to
-// jitter (JitterColor unless the medium picks another form). Seeds report into [0, 0.4] of progress. The abort tester is
-// polled every 100 seeds and every 100 traces of a band; RenderAbortException
-// leaves the dabs drawn so far in out, untraced when it comes before the
-// traces. T does not change the result.
+// jitter (JitterColor unless the medium picks another form). Seeds report
+// into [0, 0.4] of progress. The abort tester is polled every 100 seeds and
+// every 100 traces of a band; RenderAbortException leaves the dabs drawn so
+// far in out, untraced when it comes before the traces. T does not change
+// the result.
 // With sharp, the unblurred premultiplied twin of the colour source (same
 // format, covering it), strokes narrow over small features as
 // detail_narrowing.h tells, take the sharp colour in proportion, are laid
-// again as often as they fit into the full width, and come after the broad
+// again as often as they fit into the full width (kBlurred), and come after the broad
 // ones (the narrowest last, equal ones in seed order). Without it every
 // stroke keeps the brush size and the seed order. reach goes to
 // TraceFillStroke; with kAboutSeed and sharp a narrowed stroke takes its
-// sharp colour first and is traced on sharp, at its full width's step.
+// sharp colour first and is traced on sharp, at its full width's step;
+// trace says how a narrowed stroke is laid otherwise. Returns how many dabs
+// come first at full width (all of them without sharp).
 template <typename T>
-void GenerateFillStrokes(std::vector<BrushDab>& out, float size, const FillStrokeFields& fields, int seed,
-                         double density, float minWidth, double lengthFactor, float colorJitter, AbortTester* abort,
-                         ProgressUpdateSink* progress, const Image<unsigned char>* sharp = nullptr,
-                         FillStrokeReach reach = FillStrokeReach::kAhead, ColorJitter jitter = JitterColor);
+size_t GenerateFillStrokes(std::vector<BrushDab>& out, float size, const FillStrokeFields& fields, int seed,
+                           double density, float minWidth, double lengthFactor, float colorJitter, AbortTester* abort,
+                           ProgressUpdateSink* progress, const Image<unsigned char>* sharp = nullptr,
+                           FillStrokeReach reach = FillStrokeReach::kAhead, ColorJitter jitter = JitterColor,
+                           DetailTrace trace = DetailTrace::kBlurred);
 
 // Shapes one dab in place: its width by the edge strength, its vector traced
 // in steps of length / width up to the first colour change (that step kept),

@@ -1,6 +1,7 @@
 // Oil paint keeps a portrait's eyes and mouth under its factory presets:
-// the fill strokes narrow over small dark features, so the broad skin
-// strokes of "Bold Strokes" do not paint them over.
+// the fill strokes narrow over small dark features and go on last, over
+// the full strokes and the edge strokes, so the broad skin strokes of "Bold
+// Strokes" do not paint them over.
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -13,16 +14,16 @@
 namespace {
 
 TEST(PaintFaceTest, EyesAndMouthKeepTheirContrastUnderTheFactoryPresets) {
-  // With fill strokes narrowed over them the eyes keep 0.10 and 0.18 of
-  // their contrast and the mouth 0.62 under "Bold Strokes", 0.85, 0.83 and
-  // 0.82 under "Fine Detail", 0.55, 0.53 and 0.84 under "Heavy Canvas".
+  // With the narrowed strokes laid last the eyes keep 0.50 and 0.41 of
+  // their contrast and the mouth 0.73 under "Bold Strokes", 0.79, 0.87 and
+  // 0.79 under "Fine Detail", 0.66, 0.72 and 0.85 under "Heavy Canvas".
   const struct {
     const char *file;
     double eyes, mouth;
   } cases[] = {
-      {"Oil Paint__Bold Strokes.f1s", 0.08, 0.5},
+      {"Oil Paint__Bold Strokes.f1s", 0.35, 0.62},
       {"Oil Paint__Fine Detail.f1s", 0.7, 0.7},
-      {"Oil Paint__Heavy Canvas.f1s", 0.45, 0.7},
+      {"Oil Paint__Heavy Canvas.f1s", 0.55, 0.75},
   };
   for (const auto &c : cases) {
     std::array<double, 3> kept{};

@@ -193,6 +193,47 @@ TYPED_TEST(PaintStrokeRendererTest, AreasWithoutCoverageLeaveTheBackground) {
   EXPECT_FALSE(SameLayer(covered.Paint(tile).first, background.first));
 }
 
+// A dab narrowed over detail lies over the edge stroke it crosses, in the
+// background and in an area; as a plain fill dab the edge stroke covers it.
+// The two orders differ only where both paint: there the detail dab's blue
+// is on top.
+TYPED_TEST(PaintStrokeRendererTest, DetailDabsGoOverTheEdgeStrokes) {
+  BrushDab dab;
+  dab.x = 16.0f;
+  dab.y = 26.0f;
+  dab.width = 12.0f;
+  dab.dx = 8.0f;
+  dab.dy = 0.0f;
+  dab.color = Pixel<unsigned char>(PixelFormat::RGB());
+  dab.color[0] = 10;
+  dab.color[1] = 10;
+  dab.color[2] = 250;
+  const Rect tile(4, 4, 60, 44);
+  auto paint = [&](bool detail, bool area) {
+    RendererHarness<TypeParam> h;
+    (detail ? h.renderer.detailStrokes : h.renderer.fillStrokes).push_back(dab);
+    if (area) {
+      h.AddArea({}, kFull<TypeParam>);
+      h.renderer.layerDetailStrokes.assign(1, h.renderer.detailStrokes);
+    }
+    return h.Paint(tile).first;
+  };
+  for (bool area : {false, true}) {
+    const auto under = paint(false, area), over = paint(true, area);
+    int bluer = 0, redder = 0;
+    for (int y = tile.top; y < tile.bottom; ++y)
+      for (int x = tile.left; x < tile.right; ++x) {
+        const TypeParam* u = under.PixelAddress(x, y);
+        const TypeParam* o = over.PixelAddress(x, y);
+        const int du = int(u[2]) - int(u[0]), dov = int(o[2]) - int(o[0]);
+        bluer += dov > du;
+        redder += dov < du;
+      }
+    EXPECT_GT(bluer, 10) << area;
+    EXPECT_EQ(redder, 0) << area;
+  }
+}
+
 TYPED_TEST(PaintStrokeRendererTest, BrushTexturesBeyondMemoryAreRefusedUnallocated) {
   // A scale near 0 asks for brushes of millions of pixels.
   RendererHarness<TypeParam> h;

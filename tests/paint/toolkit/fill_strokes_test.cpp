@@ -378,8 +378,11 @@ TEST(FillStrokesTest, StrokesNarrowOverAFeatureTheBlurTookAway) {
   DummyAbortTester never;
   NullProgressSink sink;
   std::vector<BrushDab> plain, narrowed;
-  GenerateFillStrokes<unsigned char>(plain, size, f.fields, 17, 0.9, 1.0f, 1.0, 0.0f, &never, &sink);
-  GenerateFillStrokes<unsigned char>(narrowed, size, f.fields, 17, 0.9, 1.0f, 1.0, 0.0f, &never, &sink, &sharp);
+  const size_t plainFirst =
+      GenerateFillStrokes<unsigned char>(plain, size, f.fields, 17, 0.9, 1.0f, 1.0, 0.0f, &never, &sink);
+  EXPECT_EQ(plainFirst, plain.size());
+  const size_t laidFirst =
+      GenerateFillStrokes<unsigned char>(narrowed, size, f.fields, 17, 0.9, 1.0f, 1.0, 0.0f, &never, &sink, &sharp);
   // The broad dabs: the plain ones in their order, less those over the
   // feature.
   size_t broad = 0, skipped = 0;
@@ -390,6 +393,7 @@ TEST(FillStrokesTest, StrokesNarrowOverAFeatureTheBlurTookAway) {
       ++skipped;
   }
   ASSERT_GT(skipped, 0u);
+  EXPECT_EQ(laidFirst, broad);
   // The distance to the twin is about 124, so the narrowest: half of 0.9..1.1
   // the size, the dark colour whole, two layers of each.
   ASSERT_EQ(narrowed.size() - broad, 2 * skipped);
@@ -399,6 +403,90 @@ TEST(FillStrokesTest, StrokesNarrowOverAFeatureTheBlurTookAway) {
     EXPECT_EQ(std::memcmp(narrowed[i].color.components, kDark, 4), 0) << i;
   }
   for (size_t i = 0; i < broad; ++i) EXPECT_GE(narrowed[i].width, 0.9f * size * 0.999f) << i;
+}
+
+// A narrowed stroke that took a small light feature's colour: traced in the
+// blurred source it runs its whole length across the flat colour about the
+// feature, a streak of the feature's colour; traced in the sharp twin it
+// ends within a step of the feature.
+TEST(FillStrokesTest, ANarrowedStrokeTracedInTheTwinEndsWithItsFeature) {
+  const Rect r(0, 0, 80, 60);
+  const Rect feature(30, 20, 40, 30);
+  const unsigned char kLight[4] = {250, 250, 245, 255};
+  Fields f(r, kBlue, 0.1f, 1.0f, 0.0f);
+  Image<unsigned char> sharp(f.source.format, r);
+  sharp.CopyFrom(f.source);
+  for (int y = feature.top; y < feature.bottom; ++y)
+    for (int x = feature.left; x < feature.right; ++x) std::copy(kLight, kLight + 4, sharp.PixelAddress(x, y));
+  const float size = 16.0f;
+  // Strokes 1.5 x 16 x 0.8..1.2 long; a step is about 3 pixels.
+  const Rect near = feature.Inflated(6);
+  const struct {
+    DetailTrace trace;
+    bool endsNear;
+  } cases[] = {{DetailTrace::kBlurred, false}, {DetailTrace::kSharp, true}};
+  for (const auto& c : cases) {
+    DummyAbortTester never;
+    NullProgressSink sink;
+    std::vector<BrushDab> dabs;
+    const size_t broad =
+        GenerateFillStrokes<unsigned char>(dabs, size, f.fields, 17, 0.9, 1.0f, 1.0, 0.0f, &never, &sink, &sharp,
+                                           FillStrokeReach::kAhead, JitterColor, c.trace);
+    ASSERT_LT(broad, dabs.size());
+    for (size_t i = broad; i < dabs.size(); ++i) {
+      const BrushDab& d = dabs[i];
+      const Point end{int(std::floor(d.x + d.dx)), int(std::floor(d.y + d.dy))};
+      EXPECT_EQ(near.Contains(end), c.endsNear) << i << " " << end.x << "," << end.y;
+    }
+  }
+}
+
+// Laid over the full strokes of their seeds, the narrowed strokes take a
+// small feature's colour when it is darker than its mean over half their
+// width, the mean when that is darker: a pupil keeps its dark, a catchlight
+// smaller than the stroke does not paint it light.
+TEST(FillStrokesTest, NarrowedStrokesLieOverTheFullOnesInTheDarkerColour) {
+  const Rect r(0, 0, 80, 60);
+  const unsigned char kDark[4] = {20, 30, 40, 255};
+  const unsigned char kLight[4] = {250, 250, 245, 255};
+  const struct {
+    Rect feature;
+    const unsigned char* colour;
+    bool keepsColour;
+  } cases[] = {
+      {Rect(30, 20, 40, 30), kDark, true},
+      {Rect(30, 20, 34, 24), kDark, true},
+      {Rect(30, 20, 34, 24), kLight, false},
+  };
+  const float size = 16.0f;
+  for (const auto& c : cases) {
+    Fields f(r, kBlue, 0.1f, 1.0f, 0.0f);
+    Image<unsigned char> sharp(f.source.format, r);
+    sharp.CopyFrom(f.source);
+    for (int y = c.feature.top; y < c.feature.bottom; ++y)
+      for (int x = c.feature.left; x < c.feature.right; ++x)
+        std::copy(c.colour, c.colour + 4, sharp.PixelAddress(x, y));
+    DummyAbortTester never;
+    NullProgressSink sink;
+    std::vector<BrushDab> plain, dabs;
+    GenerateFillStrokes<unsigned char>(plain, size, f.fields, 17, 0.9, 1.0f, 1.0, 0.0f, &never, &sink);
+    const size_t broad =
+        GenerateFillStrokes<unsigned char>(dabs, size, f.fields, 17, 0.9, 1.0f, 1.0, 0.0f, &never, &sink, &sharp,
+                                           FillStrokeReach::kAhead, JitterColor, DetailTrace::kSharp);
+    std::vector<BrushDab> alone;
+    const size_t fullAlone =
+        GenerateFillStrokes<unsigned char>(alone, size, f.fields, 17, 0.9, 1.0f, 1.0, 0.0f, &never, &sink, &sharp);
+    // Every full stroke is there, in seed order, under the narrowed ones,
+    // each laid once (alone they are laid twice at half the width).
+    ASSERT_EQ(broad, plain.size()) << c.feature.right;
+    EXPECT_EQ(2 * (dabs.size() - broad), alone.size() - fullAlone) << c.feature.right;
+    EXPECT_TRUE(SameDabs(std::vector<BrushDab>(dabs.begin(), dabs.begin() + ptrdiff_t(broad)), plain));
+    ASSERT_LT(broad, dabs.size()) << c.feature.right;
+    for (size_t i = broad; i < dabs.size(); ++i) {
+      EXPECT_LT(dabs[i].width, 0.56f * size) << i;
+      EXPECT_EQ(std::memcmp(dabs[i].color.components, c.colour, 4) == 0, c.keepsColour) << c.feature.right << " " << i;
+    }
+  }
 }
 
 // Strokes about their seeds that narrow over a small feature are placed on

@@ -25,6 +25,9 @@ using IntLanes = int32_t __attribute__((vector_size(16)));
 constexpr int kLanes = 4;
 // Pixels searched at once; rows are padded to a multiple of it.
 constexpr int kBlock = 2 * kLanes;
+// The fewest pixels in a band of the Lab and labelling passes, which cost
+// far more a pixel than a copy.
+constexpr int64_t kPixelsPerBand = int64_t(1) << 14;
 
 size_t PaddedWidth(int width) { return (size_t(width) + kBlock - 1) / kBlock * kBlock; }
 
@@ -254,7 +257,7 @@ KWResult Segmenter<T, TrainT>::Train(const Image<TrainT>& image, int newClusterC
       std::lock_guard<std::mutex> guard(reportLock);
       Report(progress, 0.2, 0.3, ++rowsDone, r.Height());
     }
-  });
+  }, kPixelsPerBand);
 
   ProgressRange clusterRange(progress, 0.3, 0.4);
   Cluster(image, lab, labels, abort, progress ? &clusterRange : nullptr);
@@ -333,7 +336,7 @@ void Segmenter<T, TrainT>::Cluster(const Image<TrainT>& image, const LabPlanes& 
         }
       }
       changes += bandChanges;
-    });
+    }, kPixelsPerBand);
     changed = changes;
     // A set's sums take its own columns in row order, as a single walk over
     // the image would, so the sets run side by side and round alike.

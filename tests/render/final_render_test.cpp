@@ -173,6 +173,42 @@ TEST_F(FinalRenderTest, JobCopiesAtItsOwnSizeAndResamplesOtherwise) {
   EXPECT_TRUE(SameBytes(half, expected.buffer, half.rect));
 }
 
+// The resampling runs in tiles on the pool: the bytes of one Resample of the
+// whole destination, down and up, in both depths and into windows of the
+// scaled plane.
+TEST_F(FinalRenderTest, JobResamplesInTilesAsInOnePass) {
+  const struct {
+    Rect plane;
+    int bytes;
+    Point size;
+    Rect destination;
+  } cases[] = {
+      {Rect(0, 0, 1001, 700), 1, Point{333, 250}, Rect(0, 0, 333, 250)},
+      {Rect(0, 0, 900, 601), 2, Point{450, 300}, Rect(0, 0, 450, 300)},
+      {Rect(0, 0, 300, 200), 1, Point{700, 451}, Rect(0, 0, 700, 451)},
+      {Rect(0, 0, 800, 500), 2, Point{400, 250}, Rect(37, 11, 390, 240)},
+  };
+  for (const auto& c : cases) {
+    FinalRenderingJob job;
+    job.pixelFormat = PixelFormat::RGB();
+    job.sourceBuffer = MakeSource(c.plane, c.bytes, job.pixelFormat);
+    KWImageBuffer target(c.destination, c.bytes, 3);
+    ASSERT_EQ(job.ReadSource(target, c.size).Code(), 0);
+    const Rect whole(0, 0, c.size.x, c.size.y);
+    bool same = false;
+    if (c.bytes == 1) {
+      Image<unsigned char> expected(job.pixelFormat, c.destination);
+      expected.Resample(Image<unsigned char>(job.pixelFormat, job.sourceBuffer->View(c.plane)), c.plane, whole, 1);
+      same = SameBytes(target, expected.buffer, c.destination);
+    } else {
+      Image<unsigned short> expected(job.pixelFormat, c.destination);
+      expected.Resample(Image<unsigned short>(job.pixelFormat, job.sourceBuffer->View(c.plane)), c.plane, whole, 1);
+      same = SameBytes(target, expected.buffer, c.destination);
+    }
+    EXPECT_TRUE(same) << c.plane.Width() << " x " << c.plane.Height() << " to " << c.size.x << " x " << c.size.y;
+  }
+}
+
 TEST_F(FinalRenderTest, JobWithoutItsBuffersFails) {
   FinalRenderingJob job = MakeJob(test_media::kPassThrough, Rect(0, 0, 20, 10));
   KWImageBuffer block(Rect(0, 0, 20, 10), 1, 3);

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
+#include "image/parallel_rows.h"
 #include "image/random_generator.h"
 #include "image/render_exception.h"
 #include "paint/toolkit/color_variation.h"
@@ -14,6 +16,8 @@
 namespace {
 
 constexpr double kSqrt3 = 1.7320508075688772;
+// The fewest dots in a band of the tracing.
+constexpr int64_t kDotsPerBand = 2048;
 
 // Truncation toward zero as a coordinate; values beyond the int range (which
 // no dot reaches) are held at its ends instead of being undefined.
@@ -81,71 +85,96 @@ void GeneratePointillismDots(std::vector<BrushDab>& dots, float baseSize, const 
   const int alphaIndex = format.AlphaIndex();
   const Rect& colourRect = colour.GetRect();
 
+  // The seeds that make dots and their sizes, in seed order: the size
+  // stream is drawn once per dot.
+  struct Kept {
+    int seed;
+    float size;
+  };
+  std::vector<Kept> kept;
+  kept.reserve(size_t(n));
   for (int i = 0; i < n; ++i) {
-    if (i % 100 == 0) {
-      abort.ThrowIfAborted();
-      progress.SetProgress(0.2 + 0.8 * double(i) / double(n));
-    }
+    if (i % 100 == 0) abort.ThrowIfAborted();
     const PointD& seedPoint = seeds[size_t(i)];
     const Point sample =
         inner.ClampPoint(Point{int32_t(std::floor(seedPoint.x + 0.5)), int32_t(std::floor(seedPoint.y + 0.5))});
-    const unsigned char* reference = colour.PixelAddress(sample.x, sample.y);
-    if (hasAlpha && reference[alphaIndex] == 0) continue;
+    if (hasAlpha && colour.PixelAddress(sample.x, sample.y)[alphaIndex] == 0) continue;
+    kept.push_back(Kept{i, s * sizeRandom.NextFloat(1.0f, 1.3f)});
+  }
 
-    float x = float(seedPoint.x), y = float(seedPoint.y);
-    const float size = s * sizeRandom.NextFloat(1.0f, 1.3f);
+  // Each dot's trace reads only the feature images, so the dots are traced
+  // in bands on the pool; the colour stream is then drawn in dot order.
+  dots.resize(kept.size());
+  ForEachIndexBand(int(kept.size()), [&](int begin, int end) {
+    for (int j = begin; j < end; ++j) {
+      if ((j - begin) % 100 == 0) abort.ThrowIfAborted();
+      const PointD& seedPoint = seeds[size_t(kept[size_t(j)].seed)];
+      const Point sample =
+          inner.ClampPoint(Point{int32_t(std::floor(seedPoint.x + 0.5)), int32_t(std::floor(seedPoint.y + 0.5))});
+      const unsigned char* reference = colour.PixelAddress(sample.x, sample.y);
 
-    const Point onField = fieldX.GetRect().ReflectPoint(sample);
-    const float a = fieldX.At(onField.x, onField.y);
-    const float b = fieldY.At(onField.x, onField.y);
-    const float L = float(std::sqrt(double(b) * double(b) + double(a) * double(a)));
-    // A flat (or unreadable) tensor falls back to the x axis.
-    float ux = 1.0f, uy = 0.0f;
-    if (L >= 1e-10f) {
-      ux = b / L;
-      uy = -a / L;
-    }
+      float x = float(seedPoint.x), y = float(seedPoint.y);
+      const float size = kept[size_t(j)].size;
 
-    float ox = ux, oy = uy;
-    const float step = float(halfG / double(size));
-    const float stepX = step * ux, stepY = step * uy;
-    if (G != 0.0f) {
-      const float steps = std::ceil(G / step);
-      const int maximumSteps = steps >= 1.0f ? (steps < float(1 << 20) ? int(steps) : (1 << 20)) : 0;
-      for (int k = 1; k <= maximumSteps; ++k) {
-        ox = float(k) * stepX;
-        oy = float(k) * stepY;
-        const Point probe = colourRect.ReflectPoint(Point{TruncateCoordinate(x + ox), TruncateCoordinate(y + oy)});
-        if (ColourStep(colour.PixelAddress(probe.x, probe.y), reference, firstColour, colourCount) > kDotColourStep)
-          break;
+      const Point onField = fieldX.GetRect().ReflectPoint(sample);
+      const float a = fieldX.At(onField.x, onField.y);
+      const float b = fieldY.At(onField.x, onField.y);
+      const float L = float(std::sqrt(double(b) * double(b) + double(a) * double(a)));
+      // A flat (or unreadable) tensor falls back to the x axis.
+      float ux = 1.0f, uy = 0.0f;
+      if (L >= 1e-10f) {
+        ux = b / L;
+        uy = -a / L;
       }
-    }
 
-    const float offsetLength = float(std::sqrt(double(ox) * double(ox) + double(oy) * double(oy)));
-    if (offsetLength > size && x >= float(colourRect.left) && x < float(colourRect.right) &&
-        y >= float(colourRect.top) && y < float(colourRect.bottom)) {
-      const PointF back = colourRect.ReflectPointF(
-          PointF{x - float(TruncateCoordinate(stepX)), y - float(TruncateCoordinate(stepY))});
-      x = back.x;
-      y = back.y;
-    }
+      float ox = ux, oy = uy;
+      const float step = float(halfG / double(size));
+      const float stepX = step * ux, stepY = step * uy;
+      if (G != 0.0f) {
+        const float steps = std::ceil(G / step);
+        const int maximumSteps = steps >= 1.0f ? (steps < float(1 << 20) ? int(steps) : (1 << 20)) : 0;
+        for (int k = 1; k <= maximumSteps; ++k) {
+          ox = float(k) * stepX;
+          oy = float(k) * stepY;
+          const Point probe =
+              colourRect.ReflectPoint(Point{TruncateCoordinate(x + ox), TruncateCoordinate(y + oy)});
+          if (ColourStep(colour.PixelAddress(probe.x, probe.y), reference, firstColour, colourCount) > kDotColourStep)
+            break;
+        }
+      }
 
-    BrushDab dot;
-    dot.color = Pixel<unsigned char>(format);
-    std::copy(reference, reference + channels, dot.color.data);
-    JitterDotColor(dot.color, colorVariation, colourRandom);
-    dot.x = x;
-    dot.y = y;
-    dot.width = std::max(minimumSize, size);
-    float vx = 1.0f, vy = 0.0f;
-    if (!(offsetLength < 1e-10f)) {
-      vx = ox / offsetLength;
-      vy = oy / offsetLength;
+      const float offsetLength = float(std::sqrt(double(ox) * double(ox) + double(oy) * double(oy)));
+      if (offsetLength > size && x >= float(colourRect.left) && x < float(colourRect.right) &&
+          y >= float(colourRect.top) && y < float(colourRect.bottom)) {
+        const PointF back = colourRect.ReflectPointF(
+            PointF{x - float(TruncateCoordinate(stepX)), y - float(TruncateCoordinate(stepY))});
+        x = back.x;
+        y = back.y;
+      }
+
+      BrushDab& dot = dots[size_t(j)];
+      dot.color = Pixel<unsigned char>(format);
+      std::copy(reference, reference + channels, dot.color.data);
+      dot.x = x;
+      dot.y = y;
+      dot.width = std::max(minimumSize, size);
+      float vx = 1.0f, vy = 0.0f;
+      if (!(offsetLength < 1e-10f)) {
+        vx = ox / offsetLength;
+        vy = oy / offsetLength;
+      }
+      const float half = std::sqrt(ox * ox + oy * oy) * 0.5f;
+      dot.dx = vx * half;
+      dot.dy = vy * half;
     }
-    const float half = std::sqrt(ox * ox + oy * oy) * 0.5f;
-    dot.dx = vx * half;
-    dot.dy = vy * half;
-    dots.push_back(dot);
+  }, kDotsPerBand);
+
+  for (size_t j = 0; j < dots.size(); ++j) {
+    if (j % 100 == 0) {
+      abort.ThrowIfAborted();
+      progress.SetProgress(0.2 + 0.8 * double(kept[j].seed) / double(n));
+    }
+    JitterDotColor(dots[j].color, colorVariation, colourRandom);
   }
   progress.SetProgress(1.0);
 }

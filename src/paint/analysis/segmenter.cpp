@@ -4,9 +4,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <atomic>
+#include <memory>
+#include <mutex>
 #include <type_traits>
+#include <vector>
 
 #include "image/color_conversion.h"
+#include "image/parallel_rows.h"
 #include "image/random_generator.h"
 
 namespace {
@@ -20,6 +25,9 @@ using IntLanes = int32_t __attribute__((vector_size(16)));
 constexpr int kLanes = 4;
 // Pixels searched at once; rows are padded to a multiple of it.
 constexpr int kBlock = 2 * kLanes;
+// The fewest pixels in a band of the Lab and labelling passes, which cost
+// far more a pixel than a copy.
+constexpr int64_t kPixelsPerBand = int64_t(1) << 14;
 
 size_t PaddedWidth(int width) { return (size_t(width) + kBlock - 1) / kBlock * kBlock; }
 
@@ -185,19 +193,20 @@ int GreyLevel(const PixelFormat& format, const T* colour) {
 }  // namespace
 
 // Planar Lab of the training image: one plane per component, rows padded to
-// kBlock so the search can run over whole blocks.
+// kBlock so the search can run over whole blocks. Left unfilled: the Lab
+// pass writes every value, padding included, in its bands.
 template <typename T, typename TrainT>
 struct Segmenter<T, TrainT>::LabPlanes {
   Rect rect;
   size_t pitch;
-  std::vector<float> l, a, b;
+  std::unique_ptr<float[]> l, a, b;
 
   explicit LabPlanes(const Rect& r)
       : rect(r),
         pitch(PaddedWidth(r.Width())),
-        l(pitch * size_t(r.Height()), 0.0f),
-        a(l.size(), 0.0f),
-        b(l.size(), 0.0f) {}
+        l(new float[pitch * size_t(r.Height())]),
+        a(new float[pitch * size_t(r.Height())]),
+        b(new float[pitch * size_t(r.Height())]) {}
 
   size_t Offset(int x, int y) const { return size_t(y - rect.top) * pitch + size_t(x - rect.left); }
 };
@@ -223,20 +232,32 @@ KWResult Segmenter<T, TrainT>::Train(const Image<TrainT>& image, int newClusterC
 
   const int first = image.format.FirstColorIndex();
   const int step = image.pixelStride;
-  const int rows = r.Height();
-  Memo<LabValue> memo(r.Area());
-  for (int y = r.top; y < r.bottom; ++y) {
-    Poll(abort);
-    const unsigned char* p = image.PixelAddress(r.left, y) + first;
-    const size_t row = lab.Offset(r.left, y);
-    for (int i = 0; i < r.Width(); ++i, p += step) {
-      const LabValue out = LabOf(p[0], p[1], p[2], memo);
-      lab.l[row + size_t(i)] = out.lab[0];
-      lab.a[row + size_t(i)] = out.lab[1];
-      lab.b[row + size_t(i)] = out.lab[2];
+  const size_t padding = lab.pitch - size_t(r.Width());
+  // A pixel's Lab depends on its colour alone, so bands with memos of their
+  // own give the values one memo would. Rows done are reported under a lock:
+  // one writer at a time, and a count that only grows.
+  std::mutex reportLock;
+  int rowsDone = 0;
+  ForEachRowBand(r, [&](const Rect& band) {
+    Memo<LabValue> memo(band.Area());
+    for (int y = band.top; y < band.bottom; ++y) {
+      Poll(abort);
+      const unsigned char* p = image.PixelAddress(r.left, y) + first;
+      const size_t row = lab.Offset(r.left, y);
+      for (int i = 0; i < r.Width(); ++i, p += step) {
+        const LabValue out = LabOf(p[0], p[1], p[2], memo);
+        lab.l[row + size_t(i)] = out.lab[0];
+        lab.a[row + size_t(i)] = out.lab[1];
+        lab.b[row + size_t(i)] = out.lab[2];
+      }
+      const size_t end = row + size_t(r.Width());
+      std::fill_n(&lab.l[end], padding, 0.0f);
+      std::fill_n(&lab.a[end], padding, 0.0f);
+      std::fill_n(&lab.b[end], padding, 0.0f);
+      std::lock_guard<std::mutex> guard(reportLock);
+      Report(progress, 0.2, 0.3, ++rowsDone, r.Height());
     }
-    Report(progress, 0.2, 0.3, y - r.top + 1, rows);
-  }
+  }, kPixelsPerBand);
 
   ProgressRange clusterRange(progress, 0.3, 0.4);
   Cluster(image, lab, labels, abort, progress ? &clusterRange : nullptr);
@@ -250,7 +271,7 @@ void Segmenter<T, TrainT>::Cluster(const Image<TrainT>& image, const LabPlanes& 
   const Rect& r = lab.rect;
   // A known start makes the first pass's change count, and so whether a
   // second pass runs, the same on every run.
-  labels.Fill(0, r);
+  ForEachRowBand(r, [&](const Rect& band) { labels.Fill(0, band); });
 
   centres.clear();
   RandomGenerator random(seed);
@@ -282,7 +303,6 @@ void Segmenter<T, TrainT>::Cluster(const Image<TrainT>& image, const LabPlanes& 
   constexpr int kSumSets = 4;
   const size_t clusters = size_t(clusterCount);
   std::vector<ClusterSum> sums(kSumSets * clusters);
-  std::vector<unsigned char> nearest(lab.pitch);
   const bool hasAlpha = image.format.hasAlpha;
   const int alphaIndex = image.format.AlphaIndex();
   const int step = image.pixelStride;
@@ -294,31 +314,53 @@ void Segmenter<T, TrainT>::Cluster(const Image<TrainT>& image, const LabPlanes& 
     if (progress) progress->SetProgress(double(k) / iterationLimit);
     const CentreTable table(centres);
     std::fill(sums.begin(), sums.end(), ClusterSum{});
-    changed = 0;
-    for (int y = r.top; y < r.bottom; ++y) {
-      Poll(abort);
-      const size_t row = lab.Offset(r.left, y);
-      const float* l = &lab.l[row];
-      const float* a = &lab.a[row];
-      const float* b = &lab.b[row];
-      NearestCentres(l, a, b, width, table, nearest.data());
-      unsigned char* stored = labels.PixelAddress(r.left, y);
-      const unsigned char* alpha = image.PixelAddress(r.left, y) + alphaIndex;
-      for (int i = 0; i < width; ++i) {
-        if (hasAlpha && alpha[ptrdiff_t(i) * step] == 0) {
-          stored[i] = 0;
-          continue;
+    // The labels in row bands, each counting its own changes.
+    std::atomic<int64_t> changes{0};
+    ForEachRowBand(r, [&](const Rect& band) {
+      std::vector<unsigned char> nearest(lab.pitch);
+      int64_t bandChanges = 0;
+      for (int y = band.top; y < band.bottom; ++y) {
+        Poll(abort);
+        const size_t row = lab.Offset(r.left, y);
+        NearestCentres(&lab.l[row], &lab.a[row], &lab.b[row], width, table, nearest.data());
+        unsigned char* stored = labels.PixelAddress(r.left, y);
+        const unsigned char* alpha = image.PixelAddress(r.left, y) + alphaIndex;
+        for (int i = 0; i < width; ++i) {
+          if (hasAlpha && alpha[ptrdiff_t(i) * step] == 0) {
+            stored[i] = 0;
+            continue;
+          }
+          const unsigned char label = nearest[size_t(i)];
+          bandChanges += stored[i] != label;
+          stored[i] = label;
         }
-        const unsigned char label = nearest[size_t(i)];
-        changed += stored[i] != label;
-        stored[i] = label;
-        ClusterSum& sum = sums[size_t(i % kSumSets) * clusters + label];
-        sum.l += l[i];
-        sum.a += a[i];
-        sum.b += b[i];
-        ++sum.count;
       }
-    }
+      changes += bandChanges;
+    }, kPixelsPerBand);
+    changed = changes;
+    // A set's sums take its own columns in row order, as a single walk over
+    // the image would, so the sets run side by side and round alike.
+    ForEachIndexBand(kSumSets, [&](int begin, int end) {
+      for (int set = begin; set < end; ++set) {
+        ClusterSum* setSums = &sums[size_t(set) * clusters];
+        for (int y = r.top; y < r.bottom; ++y) {
+          const size_t row = lab.Offset(r.left, y);
+          const float* l = &lab.l[row];
+          const float* a = &lab.a[row];
+          const float* b = &lab.b[row];
+          const unsigned char* stored = labels.PixelAddress(r.left, y);
+          const unsigned char* alpha = image.PixelAddress(r.left, y) + alphaIndex;
+          for (int i = set; i < width; i += kSumSets) {
+            if (hasAlpha && alpha[ptrdiff_t(i) * step] == 0) continue;
+            ClusterSum& sum = setSums[stored[i]];
+            sum.l += l[i];
+            sum.a += a[i];
+            sum.b += b[i];
+            ++sum.count;
+          }
+        }
+      }
+    }, 1);
     for (size_t j = 0; j < clusters; ++j) {
       ClusterSum total;
       for (int set = 0; set < kSumSets; ++set) {

@@ -12,8 +12,9 @@
 //   read as R, G, B from the first colour sample, which follows alpha when
 //   alpha comes first. A pixel of alpha 0 gets label 0 and is never counted.
 // - Labels are 8-bit, so clusterCount is held to 2..256.
-// - Never starts threads; abort and progress may be null. Abort leaves by
-//   RenderAbortException, out of memory by std::bad_alloc.
+// - Never starts threads; Train runs its passes in bands on the pool
+//   (ForEachRowBand) with the results of one walk. Abort and progress may be
+//   null. Abort leaves by RenderAbortException, out of memory by std::bad_alloc.
 #pragma once
 
 #include <vector>

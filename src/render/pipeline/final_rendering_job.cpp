@@ -3,7 +3,10 @@
 #include <cmath>
 #include <limits>
 
+#include <QThread>
+
 #include "image/image.h"
+#include "image/image_resize.h"
 #include "image/parallel_rows.h"
 #include "image/resample.h"
 
@@ -37,12 +40,14 @@ PixelFormat FormatFor(const KWImageBuffer& buffer, const PixelFormat& preferred)
   }
 }
 
-template <typename T>
-void ResampleInto(KWImageBuffer& destination, const KWImageBuffer& source, Point size,
-                  const PixelFormat& preferred) {
-  Image<T> target(FormatFor(destination, preferred), destination.View(destination.rect));
-  const Image<T> from(FormatFor(source, preferred), source.View(source.rect));
-  target.Resample(from, source.rect, Rect(0, 0, size.x, size.y), kResampleLinear);
+// The source resized onto [0, size) in tiles on the pool, which give what
+// one Image<T>::Resample of the whole destination would.
+KWResult ResampleInto(KWImageBuffer& destination, const KWImageBuffer& source, Point size,
+                      const PixelFormat& preferred) {
+  KWResult result;
+  ImageResize::ScaleBuffer(result, destination, source, source.bytesPerSample, FormatFor(source, preferred),
+                           source.rect, Rect(0, 0, size.x, size.y), kResampleLinear, QThread::idealThreadCount());
+  return result;
 }
 
 }  // namespace
@@ -93,10 +98,8 @@ KWResult FinalRenderingJob::ReadSource(KWImageBuffer& destination, Point size) c
   if (sameSize) {
     ForEachRowBand(destination.rect.Intersected(source->rect),
                    [&](const Rect& band) { destination.CopyRect(band, *source); });
-  } else if (destination.bytesPerSample == 1) {
-    ResampleInto<unsigned char>(destination, *source, size, pixelFormat);
   } else {
-    ResampleInto<unsigned short>(destination, *source, size, pixelFormat);
+    return ResampleInto(destination, *source, size, pixelFormat);
   }
   return KWResult::kDone;
 }

@@ -2,6 +2,8 @@
 // colour edges, transparent pixels, the seed spacing and the repeatability.
 #include <gtest/gtest.h>
 
+#include <QThreadPool>
+
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -171,6 +173,24 @@ TEST(PointillismDotsTest, TheSameArgumentsGiveTheSameListInBothDepths) {
   EXPECT_TRUE(Same(a, Dots(f, 0.5f, 0.3f)));
   EXPECT_TRUE(Same(a, Dots<unsigned short>(f, 0.5f, 0.3f)));
   EXPECT_FALSE(Same(a, Dots(f, 0.5f, 0.3f, kLength, kSize, 6)));
+}
+
+// Thousands of dots are traced in bands on the pool: what the helpers trace
+// lands in each dot's own place, and the size and colour streams keep the
+// dots' order, so a pool of one and a pool of eight give the same list.
+TEST(PointillismDotsTest, DotsTracedInBandsMatchThoseOfOneThread) {
+  Features f(400, 300, true);
+  f.Paint(Rect(60, 40, 200, 180), 10, 200, 90, 255);
+  f.Paint(Rect(250, 100, 330, 260), 0, 0, 0, 0);
+  QThreadPool& pool = *QThreadPool::globalInstance();
+  const int threads = pool.maxThreadCount();
+  pool.setMaxThreadCount(1);
+  const std::vector<BrushDab> alone = Dots(f, 0.5f, 0.3f);
+  pool.setMaxThreadCount(8);
+  const std::vector<BrushDab> shared = Dots(f, 0.5f, 0.3f);
+  pool.setMaxThreadCount(threads);
+  EXPECT_GT(alone.size(), size_t(10000));
+  EXPECT_TRUE(Same(alone, shared));
 }
 
 TEST(PointillismDotsTest, AWorkingRectangleWithoutInsideLeavesTheListAlone) {

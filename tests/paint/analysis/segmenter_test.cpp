@@ -521,4 +521,75 @@ TEST(SegmenterTest, APieceOfTheLabelsCleansUpAsTheWholeDoes) {
   EXPECT_EQ(corner.At(1, 1), 2);
 }
 
+// k-means of a picture in one walk, as the training defines it: the centres
+// drawn as Train draws them, then passes while more labels than the threshold
+// change; squared float distances, the lower index on ties; the sums in
+// double over four column sets, each in row order, added set by set.
+std::vector<Lab> CentresInOneWalk(const Image8& image, int clusterCount, int passes, int threshold, int seed) {
+  const Rect& r = image.GetRect();
+  std::vector<Lab> lab;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) lab.push_back(LabOf8(image.PixelAddress(x, y)));
+  RandomGenerator random(seed);
+  std::vector<Lab> centres;
+  for (int i = 0; i < clusterCount; ++i) {
+    const double u = random.NextDouble(r.left, r.right), v = random.NextDouble(r.top, r.bottom);
+    const int x = int(std::trunc(u - r.left)) + r.left, y = int(std::trunc(v - r.top)) + r.top;
+    centres.push_back(lab[size_t(y - r.top) * size_t(r.Width()) + size_t(x - r.left)]);
+  }
+  std::vector<int> labels(lab.size(), 0);
+  int64_t changed = r.Area();
+  for (int k = 0; k < passes && changed > threshold; ++k) {
+    std::vector<std::array<double, 4>> sums(size_t(4 * clusterCount), {0, 0, 0, 0});
+    changed = 0;
+    for (size_t p = 0; p < lab.size(); ++p) {
+      int best = 0;
+      float bestDistance = 1e16f;
+      for (int j = 0; j < clusterCount; ++j) {
+        const float dl = lab[p][0] - centres[size_t(j)][0], da = lab[p][1] - centres[size_t(j)][1],
+                    db = lab[p][2] - centres[size_t(j)][2];
+        const float d = dl * dl + da * da + db * db;
+        if (d < bestDistance) {
+          bestDistance = d;
+          best = j;
+        }
+      }
+      changed += labels[p] != best;
+      labels[p] = best;
+      std::array<double, 4>& sum = sums[size_t(int(p % size_t(r.Width())) % 4 * clusterCount + best)];
+      for (int c = 0; c < 3; ++c) sum[size_t(c)] += lab[p][size_t(c)];
+      sum[3] += 1;
+    }
+    for (int j = 0; j < clusterCount; ++j) {
+      std::array<double, 4> total = {0, 0, 0, 0};
+      for (int set = 0; set < 4; ++set)
+        for (int c = 0; c < 4; ++c) total[size_t(c)] += sums[size_t(set * clusterCount + j)][size_t(c)];
+      if (total[3] == 0) continue;
+      for (int c = 0; c < 3; ++c) centres[size_t(j)][size_t(c)] = float(total[size_t(c)] / total[3]);
+    }
+  }
+  return centres;
+}
+
+// A picture of a million pixels trains in many row bands on the pool; its
+// centres are those of one walk to the last bit. Six flat colours far apart
+// in Lab, with noise, so that the labels are clear and the sums' rounding is
+// what the comparison tests.
+TEST(SegmenterTest, TrainingInBandsGivesTheCentresOfOneWalk) {
+  Image8 picture(PixelFormat::RGB(), Rect(0, 0, 1200, 900));
+  const std::vector<std::vector<int>> colours = {{200, 40, 40}, {40, 180, 60},  {50, 60, 200},
+                                                 {220, 210, 60}, {128, 128, 128}, {20, 20, 30}};
+  RandomGenerator noise(17);
+  Fill(picture, [&](int x, int y) {
+    std::vector<int> c = colours[size_t((x / 200 + 3 * (y / 300)) % 6)];
+    for (int& v : c) v += noise.NextInt(17) - 8;
+    return c;
+  });
+  for (const int seed : {3, 12}) {
+    Segmenter8 segmenter(3, 100, picture.GetRect());
+    ASSERT_EQ(segmenter.Train(picture, 6, 0.0, seed, nullptr, nullptr), KWResult::kDone);
+    EXPECT_EQ(Centres(segmenter.centres), CentresInOneWalk(picture, 6, 3, 100, seed)) << seed;
+  }
+}
+
 }  // namespace

@@ -28,7 +28,9 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <tuple>
+#include <utility>
 
 #include "filter/general_filter.h"
 #include "image/sample_picture.h"
@@ -75,9 +77,10 @@ const int kRunPoolThreads[] = {1, 0, 1, 8};
 template <typename T>
 std::shared_ptr<KWImageBuffer> PictureBuffer(const Image<T>& picture) {
   auto buffer = std::make_shared<KWImageBuffer>(picture.GetRect(), int(sizeof(T)), picture.format.totalChannels);
-  for (int y = 0; y < kHeight; ++y)
+  const Rect& rect = picture.GetRect();
+  for (int y = 0; y < rect.Height(); ++y)
     std::memcpy(buffer->ByteAddress(0, y), picture.buffer.ByteAddress(0, y),
-                size_t(kWidth) * size_t(buffer->pixelBytes));
+                size_t(rect.Width()) * size_t(buffer->pixelBytes));
   return buffer;
 }
 
@@ -157,6 +160,33 @@ void TakeStageTimes(const QByteArray& line) {
   }
 }
 
+bool Render(const std::shared_ptr<Filter>& filter, const ParameterMap& params, bool multiThreaded,
+            const std::shared_ptr<KWImageBuffer>& source, const std::shared_ptr<KWImageBuffer>& destination) {
+  FinalRenderingJob job;
+  job.filter = filter;
+  job.multiThreaded = multiThreaded;
+  job.parameters = params;
+  job.pixelFormat = PixelFormat::RGB();
+  job.filterRect = job.maskRect = job.imageRect = source->rect;
+  job.sourceBuffer = source;
+  job.destinationBuffer = destination;
+  // As the program's own file renders do: no block-sized copy beside the
+  // output.
+  job.paintInDestination = true;
+  return RenderFullResolution(job) == KWResult::kDone;
+}
+
+// A medium's first render decodes its brush and paper files; a small
+// untimed render first keeps that out of whichever run comes first.
+void WarmUp(const std::shared_ptr<Filter>& filter, const ParameterMap& params, int medium, int bytes) {
+  static std::set<std::pair<int, int>> warm;
+  if (!warm.insert({medium, bytes}).second) return;
+  constexpr int kSide = 256;
+  const auto source = bytes == 1 ? PictureBuffer(*MakeSamplePicture8(kSide, kSide))
+                                 : PictureBuffer(*MakeSamplePicture16(kSide, kSide));
+  Render(filter, params, true, source, std::make_shared<KWImageBuffer>(source->rect, bytes, 3));
+}
+
 // Args: medium row, bytes per sample, run.
 void BM_MediumRender(benchmark::State& state) {
   const int medium = int(state.range(0));
@@ -172,6 +202,7 @@ void BM_MediumRender(benchmark::State& state) {
   const auto destination = std::make_shared<KWImageBuffer>(source->rect, bytes, 3);
   state.SetLabel(std::string(kMedia[medium].name) + (bytes == 1 ? " 8-bit" : " 16-bit") + kRunNames[run]);
 
+  WarmUp(filter, params, medium, bytes);
   QThreadPool& pool = *QThreadPool::globalInstance();
   const int poolThreads = pool.maxThreadCount();
   if (kRunPoolThreads[run] > 0) pool.setMaxThreadCount(kRunPoolThreads[run]);
@@ -183,19 +214,8 @@ void BM_MediumRender(benchmark::State& state) {
   QElapsedTimer clock;
   double seconds = 0.0;
   for (auto _ : state) {
-    FinalRenderingJob job;
-    job.filter = filter;
-    job.multiThreaded = run != kOneThread;
-    job.parameters = params;
-    job.pixelFormat = PixelFormat::RGB();
-    job.filterRect = job.maskRect = job.imageRect = source->rect;
-    job.sourceBuffer = source;
-    job.destinationBuffer = destination;
-    // As the program's own file renders do: no block-sized copy beside the
-    // output.
-    job.paintInDestination = true;
     clock.start();
-    if (RenderFullResolution(job) != KWResult::kDone) state.SkipWithError("render failed");
+    if (!Render(filter, params, run != kOneThread, source, destination)) state.SkipWithError("render failed");
     seconds += double(clock.nsecsElapsed()) * 1e-9;
   }
   const double pixels = double(source->rect.Area()) * double(state.iterations());

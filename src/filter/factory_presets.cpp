@@ -76,15 +76,16 @@ QList<FactoryPreset> FactoryPresets() {
                    {PTma, 60}, {COcv, 85}, {COsb, 15}, {Brgh, 22}, {CVpt, FourCC("CVpG")}})
 
           // A face's lids, irises and mouth are small and of middling
-          // contrast: a smaller pencil and a steeper tone curve keep them
-          // dark on light skin, and less hatching leaves the cheeks light.
+          // contrast: a steeper tone curve and less photorealism keep them
+          // dark on light skin; Loose Hatching's smaller pencil keeps an
+          // eye from blurring, and its sparser hatching leaves cheeks light.
           << Look(FiPS, "Pencil Sketch", "Fine Lines", "A sharp pencil and dense, detailed lines.",
-                  {{PTbs, 6}, {PTet, 50}, {PTco, 100}, {PTth, 100}, {PTsc, 45}, {COcb, 40}, {CObb, -30}})
+                  {{PTbs, 8}, {PTet, 50}, {PTco, 100}, {PTth, 100}, {PTsc, 45}, {COcb, 40}, {CObb, -30}})
           << Look(FiPS, "Pencil Sketch", "Loose Hatching", "Long, curved hatching at a low angle.",
                   {{PTbs, 16}, {PTet, 55}, {PIsd, 30}, {PTsc, 75}, {PTma, 80}, {PTco, 50}, {PTth, 100}, {COcb, 45},
                    {CObb, -32}})
           << Look(FiPS, "Pencil Sketch", "Rough Paper", "Heavy pencil on a rough paper.",
-                  {{PTbs, 18}, {CVpa, 60}, {CVcs, 15}, {PTth, 90}, {PTco, 100}, {PTsc, 50}, {COcb, 40}, {CObb, -30},
+                  {{PTbs, 25}, {CVpa, 60}, {CVcs, 15}, {PTth, 90}, {PTco, 100}, {PTsc, 50}, {CObb, -30},
                    {CVpt, FourCC("CVpG")}})
 
           << Look(FiIN, "Ink", "Fine Pen", "A fine nib and close detail.",

@@ -79,10 +79,15 @@ QList<FactoryPreset> FactoryPresets() {
                   {{CVct, pastelGround}, {CVpa, 100}, {CVcs, 60}, {PTth, 30}, {PTbs, 28}, {PTbp, 1}, {PTet, 0},
                    {PTma, 60}, {COcv, 85}, {COsb, 15}, {Brgh, 22}, {CVpt, FourCC("CVpG")}})
 
+          // A face's lids, irises and mouth are small and of middling
+          // contrast: a steeper tone curve and less photorealism keep them
+          // dark on light skin; Loose Hatching's smaller pencil keeps an
+          // eye from blurring, and its sparser hatching leaves cheeks light.
           << Look(FiPS, "Pencil Sketch", "Fine Lines", "A sharp pencil and dense, detailed lines.",
-                  {{PTbs, 8}, {PTet, 65}, {PTco, 100}, {PTth, 85}, {PTsc, 60}, {CObb, -30}})
+                  {{PTbs, 8}, {PTet, 50}, {PTco, 100}, {PTth, 100}, {PTsc, 45}, {COcb, 40}, {CObb, -30}})
           << Look(FiPS, "Pencil Sketch", "Loose Hatching", "Long, curved hatching at a low angle.",
-                  {{PTbs, 32}, {PTet, 55}, {PIsd, 30}, {PTsc, 90}, {PTma, 80}, {PTco, 90}, {PTth, 85}, {CObb, -32}})
+                  {{PTbs, 16}, {PTet, 55}, {PIsd, 30}, {PTsc, 75}, {PTma, 80}, {PTco, 50}, {PTth, 100}, {COcb, 45},
+                   {CObb, -32}})
           << Look(FiPS, "Pencil Sketch", "Rough Paper", "Heavy pencil on a rough paper.",
                   {{PTbs, 25}, {CVpa, 60}, {CVcs, 15}, {PTth, 90}, {PTco, 100}, {PTsc, 50}, {CObb, -30},
                    {CVpt, FourCC("CVpG")}})

@@ -3,8 +3,12 @@
 // much of its contrast against the skin each feature keeps.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QString>
+#include <algorithm>
 #include <array>
+#include <initializer_list>
 
 #include "media/common/media_test_helpers.h"
 #include "presets/preset_file.h"
@@ -35,6 +39,26 @@ inline bool PortraitContrastKept(int medium, const QString &presetFile,
   for (size_t i = 0; i < kept.size(); ++i)
     kept[i] = ContrastKept(*out, kPortraitFeatures[i], skin, kPortraitSkin);
   return true;
+}
+
+// The least share of their contrast both eyes and the mouth keep under a
+// factory preset file of the test data's preset folder.
+struct PortraitBounds {
+  const char *file;
+  double eyes, mouth;
+};
+
+inline void ExpectPortraitFeaturesKept(int medium,
+                                       std::initializer_list<PortraitBounds> cases) {
+  for (const PortraitBounds &c : cases) {
+    std::array<double, 3> kept{};
+    ASSERT_TRUE(PortraitContrastKept(
+        medium, QStringLiteral(DAUBERY_PRESET_DIR "/") + c.file, kept))
+        << c.file;
+    EXPECT_GE(std::min(kept[0], kept[1]), c.eyes)
+        << c.file << ": " << kept[0] << " " << kept[1];
+    EXPECT_GE(kept[2], c.mouth) << c.file << ": " << kept[2];
+  }
 }
 
 } // namespace media_test

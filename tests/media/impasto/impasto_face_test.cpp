@@ -3,10 +3,6 @@
 // colour, so the paste does not smear them into the skin.
 #include <gtest/gtest.h>
 
-#include <QString>
-#include <algorithm>
-#include <array>
-
 #include "media/common/portrait_face.h"
 #include "params/four_char_code.h"
 
@@ -17,23 +13,11 @@ TEST(ImpastoFaceTest, EyesAndMouthKeepTheirContrastUnderTheFactoryPresets) {
   // 0.73 under "Fine Knife" (0.59 at one width), 0.81, 0.79 and 0.74 under
   // "Thick Paste" (0.72 and 0.71 at one width), 0.71, 0.60 and 0.64 under
   // "Soft Relief".
-  const struct {
-    const char *file;
-    double eyes, mouth;
-  } cases[] = {
+  media_test::ExpectPortraitFeaturesKept(Code::FiIM, {
       {"Impasto__Fine Knife.f1s", 0.6, 0.68},
       {"Impasto__Thick Paste.f1s", 0.76, 0.72},
       {"Impasto__Soft Relief.f1s", 0.55, 0.58},
-  };
-  for (const auto &c : cases) {
-    std::array<double, 3> kept{};
-    ASSERT_TRUE(media_test::PortraitContrastKept(
-        Code::FiIM, QStringLiteral(DAUBERY_PRESET_DIR "/") + c.file, kept))
-        << c.file;
-    EXPECT_GE(std::min(kept[0], kept[1]), c.eyes)
-        << c.file << ": " << kept[0] << " " << kept[1];
-    EXPECT_GE(kept[2], c.mouth) << c.file << ": " << kept[2];
-  }
+  });
 }
 
 } // namespace

@@ -3,10 +3,6 @@
 // enough like the features, that the skin's strokes do not cover them.
 #include <gtest/gtest.h>
 
-#include <QString>
-#include <algorithm>
-#include <array>
-
 #include "media/common/portrait_face.h"
 #include "params/four_char_code.h"
 
@@ -20,23 +16,11 @@ TEST(PastelFaceTest, EyesKeepTheirContrastUnderTheFactoryPresets) {
   // once the strokes in an eye stopped at its edge instead of streaking
   // past it (shorter strokes cover the iris a little less); 0.63 and 0.60
   // under "Fine Pastel", 0.56 and 0.56 under "Toned Paper".
-  const struct {
-    const char *file;
-    double eyes, mouth;
-  } cases[] = {
+  media_test::ExpectPortraitFeaturesKept(Code::FiPA, {
       {"Pastel__Broad Chalk.f1s", 0.5, 0.55},
       {"Pastel__Fine Pastel.f1s", 0.55, 0.55},
       {"Pastel__Toned Paper.f1s", 0.5, 0.55},
-  };
-  for (const auto &c : cases) {
-    std::array<double, 3> kept{};
-    ASSERT_TRUE(media_test::PortraitContrastKept(
-        Code::FiPA, QStringLiteral(DAUBERY_PRESET_DIR "/") + c.file, kept))
-        << c.file;
-    EXPECT_GE(std::min(kept[0], kept[1]), c.eyes)
-        << c.file << ": " << kept[0] << " " << kept[1];
-    EXPECT_GE(kept[2], c.mouth) << c.file << ": " << kept[2];
-  }
+  });
 }
 
 } // namespace

@@ -3,10 +3,6 @@
 // does not wash a face's features out to soft grey.
 #include <gtest/gtest.h>
 
-#include <QString>
-#include <algorithm>
-#include <array>
-
 #include "media/common/portrait_face.h"
 #include "params/four_char_code.h"
 
@@ -18,23 +14,11 @@ TEST(SketchFaceTest, EyesAndMouthKeepTheirContrastUnderTheFactoryPresets) {
   // with less hatching from 0.81 and 0.67 to 1.06 and 1.01 under "Loose
   // Hatching", the mouth from 0.95 to 1.14. "Rough Paper" keeps 0.71, 0.74
   // and 0.66.
-  const struct {
-    const char *file;
-    double eyes, mouth;
-  } cases[] = {
+  media_test::ExpectPortraitFeaturesKept(Code::FiPS, {
       {"Pencil Sketch__Fine Lines.f1s", 0.81, 0.85},
       {"Pencil Sketch__Loose Hatching.f1s", 0.9, 1.0},
       {"Pencil Sketch__Rough Paper.f1s", 0.68, 0.62},
-  };
-  for (const auto &c : cases) {
-    std::array<double, 3> kept{};
-    ASSERT_TRUE(media_test::PortraitContrastKept(
-        Code::FiPS, QStringLiteral(DAUBERY_PRESET_DIR "/") + c.file, kept))
-        << c.file;
-    EXPECT_GE(std::min(kept[0], kept[1]), c.eyes)
-        << c.file << ": " << kept[0] << " " << kept[1];
-    EXPECT_GE(kept[2], c.mouth) << c.file << ": " << kept[2];
-  }
+  });
 }
 
 } // namespace

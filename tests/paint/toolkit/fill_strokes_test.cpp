@@ -44,6 +44,16 @@ struct Fields {
 
 const unsigned char kBlue[4] = {100, 150, 200, 255};
 
+// The fields' colour source with a small feature the blur took away painted
+// back in: what the strokes read as the sharp picture.
+std::unique_ptr<Image<unsigned char>> SharpTwin(const Fields& f, const Rect& feature, const unsigned char* rgba) {
+  auto sharp = std::make_unique<Image<unsigned char>>(f.source.format, f.source.GetRect());
+  sharp->CopyFrom(f.source);
+  for (int y = feature.top; y < feature.bottom; ++y)
+    for (int x = feature.left; x < feature.right; ++x) std::copy(rgba, rgba + 4, sharp->PixelAddress(x, y));
+  return sharp;
+}
+
 BrushDab Dab(float x, float y, float width) {
   BrushDab dab;
   dab.x = x;
@@ -370,10 +380,7 @@ TEST(FillStrokesTest, StrokesNarrowOverAFeatureTheBlurTookAway) {
   const Rect feature(30, 20, 40, 30);
   const unsigned char kDark[4] = {20, 30, 40, 255};
   Fields f(r, kBlue, 0.1f, 1.0f, 0.0f);
-  Image<unsigned char> sharp(f.source.format, r);
-  sharp.CopyFrom(f.source);
-  for (int y = feature.top; y < feature.bottom; ++y)
-    for (int x = feature.left; x < feature.right; ++x) std::copy(kDark, kDark + 4, sharp.PixelAddress(x, y));
+  const auto sharp = SharpTwin(f, feature, kDark);
   const float size = 16.0f;
   DummyAbortTester never;
   NullProgressSink sink;
@@ -382,7 +389,8 @@ TEST(FillStrokesTest, StrokesNarrowOverAFeatureTheBlurTookAway) {
       GenerateFillStrokes<unsigned char>(plain, size, f.fields, 17, 0.9, 1.0f, 1.0, 0.0f, &never, &sink);
   EXPECT_EQ(plainFirst, plain.size());
   const size_t laidFirst =
-      GenerateFillStrokes<unsigned char>(narrowed, size, f.fields, 17, 0.9, 1.0f, 1.0, 0.0f, &never, &sink, &sharp);
+      GenerateFillStrokes<unsigned char>(narrowed, size, f.fields, 17, 0.9, 1.0f, 1.0, 0.0f, &never, &sink,
+                                         sharp.get());
   // The broad dabs: the plain ones in their order, less those over the
   // feature.
   size_t broad = 0, skipped = 0;
@@ -414,10 +422,7 @@ TEST(FillStrokesTest, ANarrowedStrokeTracedInTheTwinEndsWithItsFeature) {
   const Rect feature(30, 20, 40, 30);
   const unsigned char kLight[4] = {250, 250, 245, 255};
   Fields f(r, kBlue, 0.1f, 1.0f, 0.0f);
-  Image<unsigned char> sharp(f.source.format, r);
-  sharp.CopyFrom(f.source);
-  for (int y = feature.top; y < feature.bottom; ++y)
-    for (int x = feature.left; x < feature.right; ++x) std::copy(kLight, kLight + 4, sharp.PixelAddress(x, y));
+  const auto sharp = SharpTwin(f, feature, kLight);
   const float size = 16.0f;
   // Strokes 1.5 x 16 x 0.8..1.2 long; a step is about 3 pixels.
   const Rect near = feature.Inflated(6);
@@ -430,7 +435,7 @@ TEST(FillStrokesTest, ANarrowedStrokeTracedInTheTwinEndsWithItsFeature) {
     NullProgressSink sink;
     std::vector<BrushDab> dabs;
     const size_t broad =
-        GenerateFillStrokes<unsigned char>(dabs, size, f.fields, 17, 0.9, 1.0f, 1.0, 0.0f, &never, &sink, &sharp,
+        GenerateFillStrokes<unsigned char>(dabs, size, f.fields, 17, 0.9, 1.0f, 1.0, 0.0f, &never, &sink, sharp.get(),
                                            FillStrokeReach::kAhead, JitterColor, c.trace);
     ASSERT_LT(broad, dabs.size());
     for (size_t i = broad; i < dabs.size(); ++i) {
@@ -461,21 +466,17 @@ TEST(FillStrokesTest, NarrowedStrokesLieOverTheFullOnesInTheDarkerColour) {
   const float size = 16.0f;
   for (const auto& c : cases) {
     Fields f(r, kBlue, 0.1f, 1.0f, 0.0f);
-    Image<unsigned char> sharp(f.source.format, r);
-    sharp.CopyFrom(f.source);
-    for (int y = c.feature.top; y < c.feature.bottom; ++y)
-      for (int x = c.feature.left; x < c.feature.right; ++x)
-        std::copy(c.colour, c.colour + 4, sharp.PixelAddress(x, y));
+    const auto sharp = SharpTwin(f, c.feature, c.colour);
     DummyAbortTester never;
     NullProgressSink sink;
     std::vector<BrushDab> plain, dabs;
     GenerateFillStrokes<unsigned char>(plain, size, f.fields, 17, 0.9, 1.0f, 1.0, 0.0f, &never, &sink);
     const size_t broad =
-        GenerateFillStrokes<unsigned char>(dabs, size, f.fields, 17, 0.9, 1.0f, 1.0, 0.0f, &never, &sink, &sharp,
+        GenerateFillStrokes<unsigned char>(dabs, size, f.fields, 17, 0.9, 1.0f, 1.0, 0.0f, &never, &sink, sharp.get(),
                                            FillStrokeReach::kAhead, JitterColor, DetailTrace::kSharp);
     std::vector<BrushDab> alone;
     const size_t fullAlone =
-        GenerateFillStrokes<unsigned char>(alone, size, f.fields, 17, 0.9, 1.0f, 1.0, 0.0f, &never, &sink, &sharp);
+        GenerateFillStrokes<unsigned char>(alone, size, f.fields, 17, 0.9, 1.0f, 1.0, 0.0f, &never, &sink, sharp.get());
     // Every full stroke is there, in seed order, under the narrowed ones,
     // each laid once (alone they are laid twice at half the width).
     ASSERT_EQ(broad, plain.size()) << c.feature.right;
@@ -499,10 +500,7 @@ TEST(FillStrokesTest, StrokesAboutTheirSeedsStopAtTheEdgeOfAFeatureTheBlurTookAw
   const Rect feature(35, 35, 45, 45);
   const unsigned char kDark[4] = {20, 30, 40, 255};
   Fields f(r, kBlue, 0.1f, 1.0f, 0.0f);  // strokes run up and down
-  Image<unsigned char> sharp(f.source.format, r);
-  sharp.CopyFrom(f.source);
-  for (int y = feature.top; y < feature.bottom; ++y)
-    for (int x = feature.left; x < feature.right; ++x) std::copy(kDark, kDark + 4, sharp.PixelAddress(x, y));
+  const auto sharp = SharpTwin(f, feature, kDark);
   const float size = 16.0f;
   const double lengthFactor = 1.0;
   DummyAbortTester never;
@@ -514,7 +512,7 @@ TEST(FillStrokesTest, StrokesAboutTheirSeedsStopAtTheEdgeOfAFeatureTheBlurTookAw
   for (const auto& c : cases) {
     std::vector<BrushDab> dabs;
     GenerateFillStrokes<unsigned char>(dabs, size, f.fields, 17, 0.9, 1.0f, lengthFactor, 0.0f, &never, &sink,
-                                       &sharp, c.reach);
+                                       sharp.get(), c.reach);
     // Full width at least 0.9 x size x (1.1 - strength), length at most
     // 1.2 x (lengthFactor + 0.5) x size: a full-width step of at most 2.
     const float step = 1.2f * float(lengthFactor + 0.5) * size / (0.9f * size);

@@ -46,6 +46,10 @@ namespace {
 // fainter steps give lighter lines, by the square root of their share, so
 // that a clear step between two light tones still draws a line.
 constexpr double kFullLineStep = 0.3;
+// A single Bezier segment keeps this share of that darkness; from kLongLine
+// segments on a line keeps all of it.
+constexpr double kShortLine = 0.4;
+constexpr double kLongLine = 5.0;
 
 // The luminance difference across the field at p, between samples reach
 // pixels either side, in 0..1.
@@ -73,6 +77,11 @@ void SingleEdgeStrokes<unsigned char>::ColorStroke(CurveStroke& stroke) {
   double sum = 0.0;
   int count = 0;
   for (size_t i = 0; i < stroke.points.size(); i += 3, ++count) sum += StepAcross(luminance, stroke.points[i], reach);
-  const double share = std::sqrt(std::min(1.0, sum / double(count) / kFullLineStep));
+  const double strength = std::sqrt(std::min(1.0, sum / double(count) / kFullLineStep));
+  // A short piece is a speck of texture more often than a contour: as a
+  // full-dark line it would stamp a blot (at a mouth's corner, in fur).
+  const double pieces = double(stroke.points.size() - 1) / 3.0;
+  const double length = kShortLine + (1.0 - kShortLine) * std::clamp((pieces - 1.0) / (kLongLine - 1.0), 0.0, 1.0);
+  const double share = strength * length;
   *stroke.color.Alpha() = (unsigned char)(std::lround(255.0 * share));
 }

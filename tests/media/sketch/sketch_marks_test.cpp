@@ -93,6 +93,26 @@ TEST(SketchOutlinesTest, AnOutlineIsAsDarkAsTheStepAcrossIt) {
   }
 }
 
+TEST(SketchOutlinesTest, ShortOutlinesAreLighter) {
+  // A full step under every stroke; 0.4 of full for one Bezier segment,
+  // rising by 0.15 a segment to all of it from five on.
+  const struct {
+    int segments;
+    int alpha;
+  } cases[] = {{1, 102}, {2, 140}, {4, 217}, {5, 255}, {8, 255}};
+  Features f(Rect(0, 0, 60, 30));
+  f.luminance.Fill(32768, Rect(0, 0, 60, 12));
+  f.luminance.Fill(0, Rect(0, 12, 60, 30));
+  SingleEdgeStrokes<unsigned char> edges(f.edgeMap, f.luminance, f.tone, 1.0);
+  for (const auto& c : cases) {
+    CurveStroke stroke;
+    stroke.width = 3.0;
+    for (int i = 0; i <= 3 * c.segments; ++i) stroke.points.push_back(PointD{5.0 + 2.0 * i, 12.0});
+    edges.ColorStroke(stroke);
+    EXPECT_EQ(*stroke.color.Alpha(), c.alpha) << c.segments;
+  }
+}
+
 TEST(SketchOutlinesTest, ShortChainsDrawThinnerLines) {
   Features f(Rect(0, 0, 60, 30));
   SingleEdgeStrokes<unsigned char> edges(f.edgeMap, f.luminance, f.tone, 1.0);

@@ -40,4 +40,48 @@ void SingleEdgeStrokes<unsigned char>::TraceStroke(int& status, std::vector<Curv
   out.push_back(stroke_);
 }
 
-void SingleEdgeStrokes<unsigned char>::ColorStroke(CurveStroke& stroke) { stroke.color = lineColor; }
+namespace {
+
+// The luminance step across an edge that gives an outline its full darkness;
+// fainter steps give lighter lines, by the square root of their share, so
+// that a clear step between two light tones still draws a line.
+constexpr double kFullLineStep = 0.3;
+// A single Bezier segment keeps this share of that darkness; from kLongLine
+// segments on a line keeps all of it.
+constexpr double kShortLine = 0.4;
+constexpr double kLongLine = 5.0;
+
+// The luminance difference across the field at p, between samples reach
+// pixels either side, in 0..1.
+double StepAcross(const SingleChannelImage<unsigned short>& luminance, const PointD& p, int reach) {
+  const Rect& r = luminance.GetRect();
+  const Point c = r.ClampPoint(Point{int(std::floor(p.x + 0.5)), int(std::floor(p.y + 0.5))});
+  auto at = [&](int x, int y) {
+    const Point q = r.ClampPoint(Point{x, y});
+    return double(luminance.At(q.x, q.y));
+  };
+  const double dx = at(c.x + reach, c.y) - at(c.x - reach, c.y);
+  const double dy = at(c.x, c.y + reach) - at(c.x, c.y - reach);
+  return std::min(1.0, std::sqrt(dx * dx + dy * dy) / 32768.0);
+}
+
+}  // namespace
+
+// Black, as dark as the edge it follows is strong: a line between two light
+// areas is drawn however light the picture is around it, and the tone blend
+// of the renderer leaves outlines this darkness.
+void SingleEdgeStrokes<unsigned char>::ColorStroke(CurveStroke& stroke) {
+  stroke.color = lineColor;
+  if (stroke.points.empty() || luminance.GetRect().IsEmpty()) return;
+  const int reach = std::max(1, int(std::ceil(0.5 * stroke.width)));
+  double sum = 0.0;
+  int count = 0;
+  for (size_t i = 0; i < stroke.points.size(); i += 3, ++count) sum += StepAcross(luminance, stroke.points[i], reach);
+  const double strength = std::sqrt(std::min(1.0, sum / double(count) / kFullLineStep));
+  // A short piece is a speck of texture more often than a contour: as a
+  // full-dark line it would stamp a blot (at a mouth's corner, in fur).
+  const double pieces = double(stroke.points.size() - 1) / 3.0;
+  const double length = kShortLine + (1.0 - kShortLine) * std::clamp((pieces - 1.0) / (kLongLine - 1.0), 0.0, 1.0);
+  const double share = strength * length;
+  *stroke.color.Alpha() = (unsigned char)(std::lround(255.0 * share));
+}

@@ -1,5 +1,6 @@
-// The pencil sketch's outlines: single opaque black strokes along the thin
-// edges of the edge map, one per chain piece, thinner for short chains.
+// The pencil sketch's outlines: single black strokes along the thin edges of
+// the edge map, one per chain piece, thinner for short chains, their alpha
+// the strength of the edge under them.
 // Built on the set-up task's stack for one generation; the images are
 // borrowed and must outlive it.
 #pragma once
@@ -22,6 +23,8 @@ class SingleEdgeStrokes<unsigned char> final : public CurvedEdgeStrokes<unsigned
 
   // One stroke per piece; status is always 0.
   void TraceStroke(int& status, std::vector<CurveStroke>& out, float size, const std::vector<PointD>& piece) override;
+  // lineColor with an alpha from the luminance step across the stroke,
+  // averaged over its on-curve points.
   void ColorStroke(CurveStroke& stroke) override;
 
   Pixel<unsigned char> lineColor;  // opaque black in the tone's colour model

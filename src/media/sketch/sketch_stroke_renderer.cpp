@@ -275,28 +275,79 @@ PencilTextures ListTextures(int list, const TextureList& brushes, const MarkValu
   }
 }
 
-// prepared, when given, holds the four lists' textures for v.
+// Draws the lists first..last - 1 in drawing order; prepared, when given,
+// holds the four lists' textures for v.
 template <typename T>
 void DrawMarks(Image<T>& layer, const TextureList& brushes, const MarkLists<T>& lists, const MarkValues& v,
                const WorkToImageTransform& curves, const WorkToImageTransformF& dabs, AbortTester* abort,
-               ProgressUpdateSink* sink, const PencilTextures* prepared = nullptr) {
+               ProgressUpdateSink* sink, int first, int last, const PencilTextures* prepared = nullptr) {
   NullProgressSink silent;
   if (!sink) sink = &silent;
   RasterOperationList ops;
-  const auto operations = [&](int list) {
+  constexpr double kShare[5] = {0.0, 0.25, 0.5, 0.85, 1.0};
+  for (int list = first; list < last; ++list) {
     if (prepared) PencilSketchOperationsOver<T>(layer, prepared[list], ops);
     else PencilSketchOperationsOver<T>(layer, ListTextures<T>(list, brushes, v), ops);
-  };
-  ProgressRange hatchSink(sink, 0.0, 0.2), crossSink(sink, 0.2, 0.4), dabSink(sink, 0.4, 0.7),
-      edgeSink(sink, 0.7, 1.0);
-  operations(0);
-  RenderSketchCurveStrokes<T>(lists.hatch, layer, ops, curves, abort, &hatchSink, v.narrowest);
-  operations(1);
-  RenderSketchCurveStrokes<T>(lists.crossHatch, layer, ops, curves, abort, &crossSink, v.narrowest);
-  operations(2);
-  RenderSketchBrushDabs<T>(lists.dabs, layer, v.dabClip, ops, dabs, abort, &dabSink, v.narrowest);
-  operations(3);
-  RenderSketchCurveStrokes<T>(lists.edges, layer, ops, curves, abort, &edgeSink, v.narrowest);
+    const double from = (kShare[list] - kShare[first]) / (kShare[last] - kShare[first]);
+    const double to = (kShare[list + 1] - kShare[first]) / (kShare[last] - kShare[first]);
+    ProgressRange range(sink, from, to);
+    switch (list) {
+      case 0: RenderSketchCurveStrokes<T>(lists.hatch, layer, ops, curves, abort, &range, v.narrowest); break;
+      case 1: RenderSketchCurveStrokes<T>(lists.crossHatch, layer, ops, curves, abort, &range, v.narrowest); break;
+      case 2: RenderSketchBrushDabs<T>(lists.dabs, layer, v.dabClip, ops, dabs, abort, &range, v.narrowest); break;
+      default: RenderSketchCurveStrokes<T>(lists.edges, layer, ops, curves, abort, &range, v.narrowest); break;
+    }
+  }
+}
+
+// An outline keeps this share of its darkness where the picture is white
+// and all of it where it is black: the line follows its edge's strength
+// (the stroke's alpha), and the tone only softens it.
+constexpr int64_t kOutlineOnWhite = 45;  // percent
+
+// Lays the premultiplied black outline layer over the straight pencil layer
+// (same rectangle), its coverage softened by the lightness of the tone and
+// scaled by the grey image's alpha.
+template <typename T>
+void LayOutlines(Image<T>& layer, const Image<T>& outlines, const SingleChannelImage<unsigned short>& luminance,
+                 const Image<T>& grey, AbortTester* abort) {
+  constexpr int64_t full = sizeof(T) == 1 ? 255 : 32768;
+  const Rect& r = layer.GetRect();
+  const PixelFormat& f = layer.format;
+  const int alpha = f.AlphaIndex(), first = f.FirstColorIndex();
+  const int outlineAlpha = outlines.format.AlphaIndex();
+  const Rect& toneRect = luminance.GetRect();
+  const Rect& greyRect = grey.GetRect();
+  const bool greyAlpha = grey.format.hasAlpha && !greyRect.IsEmpty();
+  const int greyAlphaIndex = grey.format.AlphaIndex();
+  for (int y = r.top; y < r.bottom; ++y) {
+    if (abort) abort->ThrowIfAborted();
+    T* p = layer.PixelAddress(r.left, y);
+    const T* o = outlines.PixelAddress(r.left, y);
+    for (int x = r.left; x < r.right; ++x, p += layer.pixelStride, o += outlines.pixelStride) {
+      const int64_t line = o[outlineAlpha];
+      if (line == 0) continue;
+      int64_t dark = 32768;
+      if (!toneRect.IsEmpty()) {
+        const Point q = toneRect.ReflectPoint(Point{x, y});
+        dark = 32768 - int64_t(luminance.At(q.x, q.y));
+      }
+      const int64_t weight = kOutlineOnWhite * 32768 + (100 - kOutlineOnWhite) * dark;  // x 100 x 32768
+      // One pass of the pencil texture is pale: a contour is drawn twice.
+      const int64_t once = (line * weight) / (100 * 32768);
+      int64_t c = 2 * once - (once * once) / full;
+      if (greyAlpha) {
+        const Point q = greyRect.ClampPoint(Point{x, y});
+        c = (c * int64_t(grey.PixelAddress(q.x, q.y)[greyAlphaIndex])) / full;
+      }
+      const int64_t a = p[alpha];
+      const int64_t kept = (a * (full - c)) / full;
+      const int64_t out = kept + c;
+      for (int i = 0; i < f.colorChannels; ++i)
+        p[first + i] = out > 0 ? T((int64_t(p[first + i]) * kept) / out) : T(0);
+      p[alpha] = T(std::min(full, out));
+    }
+  }
 }
 
 // The background's numbers of a render; dabClip is left empty.
@@ -352,9 +403,17 @@ void PencilSketchStrokeRenderer<T, U>::Render(const RenderContext<T>& context, c
   const bool prepared = drawn.group == background.group && drawn.hatchSize == background.hatchSize &&
                         drawn.size == background.size && drawn.thickness == background.thickness &&
                         drawn.seed == background.seed;
-  DrawMarks<T>(greyLayer, *brushTextures, MarkLists<T>{hatchStrokes, crossHatchStrokes, shadingDabs, edgeStrokes},
-               background, curves, dabs, &abort, &strokesProgress, prepared ? drawn.lists : nullptr);
+  const MarkLists<T> backgroundLists{hatchStrokes, crossHatchStrokes, shadingDabs, edgeStrokes};
+  ProgressRange shadingProgress(&strokesProgress, 0.0, 0.85), outlineProgress(&strokesProgress, 0.85, 1.0);
+  DrawMarks<T>(greyLayer, *brushTextures, backgroundLists, background, curves, dabs, &abort, &shadingProgress, 0, 3,
+               prepared ? drawn.lists : nullptr);
   ApplySketchPhotorealism<T>(greyLayer, tone.luminance, tone.grey, &abort, &blendProgress, double(photorealism));
+  // The outlines skip the tone blend, which would take them out of light
+  // areas: a contour between two light areas is drawn all the same.
+  Image<T> outlines = ClearedLayer<T>(layerRect);
+  DrawMarks<T>(outlines, *brushTextures, backgroundLists, background, curves, dabs, &abort, &outlineProgress, 3, 4,
+               prepared ? drawn.lists : nullptr);
+  LayOutlines<T>(greyLayer, outlines, tone.luminance, tone.grey, &abort);
 
   const int n = std::clamp(areas.layerCount, 0, DauberyPipelineData<T>::kLayerCount);
   for (int i = 0; i < n; ++i) {
@@ -377,13 +436,15 @@ void PencilSketchStrokeRenderer<T, U>::Render(const RenderContext<T>& context, c
     const MarkValues values{VariantToInt(area.GetValue(Code::BEbs)), textureSize, textureSize, ti, kAreaDabPressure,
                             layerRect.Inflated(DabReach(areaDabs, dabs)), seed,
                             SketchNarrowestMark(context.scale)};
-    ProgressRange marks(&areaProgress, 0.0, 0.7);
-    DrawMarks<T>(layer, *brushTextures,
-                 MarkLists<T>{Element(layerHatchStrokes, size_t(i)), crossHatchStrokes, areaDabs, edgeStrokes},
-                 values, curves, dabs, &abort, &marks);
+    ProgressRange marks(&areaProgress, 0.0, 0.6), outlineMarks(&areaProgress, 0.6, 0.7);
+    const MarkLists<T> areaLists{Element(layerHatchStrokes, size_t(i)), crossHatchStrokes, areaDabs, edgeStrokes};
+    DrawMarks<T>(layer, *brushTextures, areaLists, values, curves, dabs, &abort, &marks, 0, 3);
     ProgressRange areaBlend(&areaProgress, 0.7, 0.9);
     ApplySketchPhotorealism<T>(layer, tone.luminance, tone.grey, &abort, &areaBlend,
                                double(AdjustFractionByRelative(photorealism, area.GetRelativeAmount(Code::BEpr))));
+    Image<T> areaOutlines = ClearedLayer<T>(layerRect);
+    DrawMarks<T>(areaOutlines, *brushTextures, areaLists, values, curves, dabs, &abort, &outlineMarks, 3, 4);
+    LayOutlines<T>(layer, areaOutlines, tone.luminance, tone.grey, &abort);
     BlendThroughMask<T>(clip, greyLayer, layer, *mask);
     areaProgress.SetProgress(1.0);
   }

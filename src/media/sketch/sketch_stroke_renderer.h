@@ -1,9 +1,10 @@
 // The pencil sketch's stroke renderer: every mark of one render, drawn into
-// one tile's grey layer at a time. Hatching, cross-hatching, shading dabs and
-// outlines with textured pencil operations; the coverage then follows the
-// picture's tone as far as the photorealism asks; each painted area draws
-// its own marks and is blended in through its mask; the paper's grain
-// roughens the result.
+// one tile's grey layer at a time. Hatching, cross-hatching and shading dabs
+// with textured pencil operations, their coverage then following the
+// picture's tone as far as the photorealism asks; the outlines over them, as
+// dark as their edges are strong and only softened by a light tone; each
+// painted area draws its own marks and is blended in through its mask; the
+// paper's grain roughens the result.
 //
 // Built and filled by the set-up task, read-only afterwards: any number of
 // tile tasks call Render on one renderer at once. Everything Render writes is

@@ -51,7 +51,7 @@ TEST(SketchOutlinesTest, EdgeMapsWithoutChainsGiveNoStrokes) {
   EXPECT_TRUE(Outlines(f, 4.0f).empty());
 }
 
-TEST(SketchOutlinesTest, ChainsBecomeOpaqueBlackStrokesAtLeastThreeWide) {
+TEST(SketchOutlinesTest, ChainsBecomeBlackStrokesAtLeastThreeWide) {
   Features f(Rect(0, 0, 60, 30));
   for (int x = 3; x < 57; ++x) f.edgeMap.At(x, 12) = 200;
   for (int y = 3; y < 27; ++y) f.edgeMap.At(40, y) = 200;
@@ -63,9 +63,53 @@ TEST(SketchOutlinesTest, ChainsBecomeOpaqueBlackStrokesAtLeastThreeWide) {
       EXPECT_EQ(s.color.format.colorModel, kColorModelGray);
       ASSERT_TRUE(s.color.format.hasAlpha);
       EXPECT_EQ(s.color.data[0], 0);
-      EXPECT_EQ(*s.color.Alpha(), 255);
       EXPECT_EQ((s.points.size() - 1) % 3, 0u);
     }
+  }
+}
+
+TEST(SketchOutlinesTest, AnOutlineIsAsDarkAsTheStepAcrossIt) {
+  // Rows above the edge at one luminance, the edge row and those below at
+  // another; the alpha is sqrt(step / 0.3) of full, the step read two pixels
+  // either side of a stroke three wide.
+  const struct {
+    unsigned short above, below;
+    int alpha;
+  } cases[] = {
+      {16384, 16384, 0},    // no step, no line
+      {29491, 25559, 161},  // 0.90 over 0.78: sqrt(0.12 / 0.3) = 0.632
+      {29491, 19661, 255},  // 0.90 over 0.60: a full step between light tones
+      {32768, 0, 255},      // white over black
+      {0, 32768, 255},      // and the other way
+  };
+  for (const auto& c : cases) {
+    Features f(Rect(0, 0, 60, 30));
+    f.luminance.Fill(c.above, Rect(0, 0, 60, 12));
+    f.luminance.Fill(c.below, Rect(0, 12, 60, 30));
+    for (int x = 3; x < 57; ++x) f.edgeMap.At(x, 12) = 200;
+    const std::vector<CurveStroke> strokes = Outlines(f, 1.0f);
+    ASSERT_EQ(strokes.size(), 1u) << c.above << " " << c.below;
+    EXPECT_EQ(*strokes[0].color.Alpha(), c.alpha) << c.above << " " << c.below;
+  }
+}
+
+TEST(SketchOutlinesTest, ShortOutlinesAreLighter) {
+  // A full step under every stroke; 0.4 of full for one Bezier segment,
+  // rising by 0.15 a segment to all of it from five on.
+  const struct {
+    int segments;
+    int alpha;
+  } cases[] = {{1, 102}, {2, 140}, {4, 217}, {5, 255}, {8, 255}};
+  Features f(Rect(0, 0, 60, 30));
+  f.luminance.Fill(32768, Rect(0, 0, 60, 12));
+  f.luminance.Fill(0, Rect(0, 12, 60, 30));
+  SingleEdgeStrokes<unsigned char> edges(f.edgeMap, f.luminance, f.tone, 1.0);
+  for (const auto& c : cases) {
+    CurveStroke stroke;
+    stroke.width = 3.0;
+    for (int i = 0; i <= 3 * c.segments; ++i) stroke.points.push_back(PointD{5.0 + 2.0 * i, 12.0});
+    edges.ColorStroke(stroke);
+    EXPECT_EQ(*stroke.color.Alpha(), c.alpha) << c.segments;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstring>
 
 #include "media/common/media_test_helpers.h"
@@ -152,6 +153,38 @@ TYPED_TEST(SketchRenderTest, ANavyPatchGetsTheGraphiteOfTheGreyOfItsLightness) {
       EXPECT_LT(media_test::MeanFraction(*drawn), 0.36) << coverage;
     }
   }
+}
+
+// The darkest mean of a column band of the render's middle rows, in 8-bit
+// levels of the first sample.
+template <typename T>
+double DarkestColumn(const Image<T>& image, int left, int right) {
+  constexpr double full = sizeof(T) == 1 ? 255.0 : 32768.0;
+  const Rect& r = image.GetRect();
+  double darkest = 255.0;
+  for (int x = left; x < right; ++x) {
+    double sum = 0.0;
+    for (int y = r.top + 20; y < r.bottom - 20; ++y) sum += image.PixelAddress(x, y)[0];
+    darkest = std::min(darkest, sum * 255.0 / full / double(r.Height() - 40));
+  }
+  return darkest;
+}
+
+// A clear edge between two light greys, both of which the pencil leaves as
+// paper, is drawn as a contour all the same; where the tone alone set the
+// outline's coverage the edge stayed as light as the paper.
+TYPED_TEST(SketchRenderTest, AnEdgeBetweenTwoLightTonesIsDrawn) {
+  using T = TypeParam;
+  constexpr int full = sizeof(T) == 1 ? 255 : 32768;
+  auto picture = media_test::FlatPicture<T>(250, 250, 250, 240, 160);
+  for (int y = 0; y < 160; ++y)
+    for (int x = 120; x < 240; ++x)
+      for (int c = 0; c < 3; ++c) picture->PixelAddress(x, y)[c] = T(220 * full / 255);
+  RenderDriver driver;
+  const auto drawn = Rendered(driver, sketch_test::SketchDefaults(), *picture);
+  ASSERT_TRUE(drawn);
+  const double paper = std::min(DarkestColumn(*drawn, 20, 90), DarkestColumn(*drawn, 150, 220));
+  EXPECT_LT(DarkestColumn(*drawn, 110, 130), paper - 12.0);
 }
 
 TEST(SketchCacheTest, TheSetUpRebuildsOnlyWhatChanged) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "media/sketch/pencil_sketch_operation.h"
 #include "media/sketch/sketch_stroke_renderer.h"
@@ -92,14 +93,23 @@ TEST_F(OneTile, TexturesDrawnOnceGiveTheMarksOfTexturesDrawnPerTile) {
   EXPECT_TRUE(media_test::SameBytes(shared, own));
 }
 
-TEST_F(OneTile, PencilVanishesOnWhiteAndStaysOnBlack) {
+// The outlines follow the edges the set-up found in its picture, not the
+// tile's tone: on a plain white tile the sample picture's outlines stay,
+// while the other marks vanish.
+TEST_F(OneTile, TheToneMarksVanishOnWhiteAndStayOnBlack) {
   const Rect r(200, 100, 300, 180);
+  // On black both tone factors keep the full coverage.
+  EXPECT_TRUE(SameBytesOfAlpha(Draw(r, 0, 0), Draw(r, 0, 100)));
+  const std::vector<CurveStroke> outlines = renderer->edgeStrokes;
+  ASSERT_FALSE(outlines.empty());
+  for (const int photorealism : {0, 100}) EXPECT_FALSE(AlphaAllZero(Draw(r, 255, photorealism))) << photorealism;
+  renderer->edgeStrokes.clear();
   for (const int photorealism : {0, 100}) {
     EXPECT_TRUE(AlphaAllZero(Draw(r, 255, photorealism))) << photorealism;
     EXPECT_FALSE(AlphaAllZero(Draw(r, 0, photorealism))) << photorealism;
   }
-  // On black both tone factors keep the full coverage.
   EXPECT_TRUE(SameBytesOfAlpha(Draw(r, 0, 0), Draw(r, 0, 100)));
+  renderer->edgeStrokes = outlines;
 }
 
 TEST_F(OneTile, WithoutPaperTheGrainScalesCoverageByOneLessARandomShareOfHalfTheThickness) {

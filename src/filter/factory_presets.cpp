@@ -72,7 +72,8 @@ QList<FactoryPreset> FactoryPresets() {
           // The grain takes chalk away and shows the paper: at full tooth it
           // greyed a dark landscape's shadows and thin dark lines, which the
           // strokes, wider than those lines, already lighten. Less tooth and
-          // thicker chalk keep the darks dark; more varied sticks, less
+          // a little thicker chalk keep the darks dark (thicker still lays
+          // too many strokes to stay as fast); more varied sticks, less
           // saturated, keep the chalk from reading as the photo where the
           // grain no longer roughens it. On the broad stick a steeper contrast
           // keeps an iris and pupil dark where the strokes across an eye mix
@@ -81,7 +82,7 @@ QList<FactoryPreset> FactoryPresets() {
                   {{PTbs, 20}, {PTbp, 1}, {PTet, 0}, {PTth, 55}, {COcv, 75}, {PTma, 40}, {CVpa, 50}, {CVcs, 10},
                    {CObb, -10}, {COsb, -5}, {Brgh, 10}, {CVpt, FourCC("CVpG")}})
           << Look(FiPA, "Pastel", "Broad Chalk", "The side of the stick, in long varied strokes.",
-                  {{PTbs, 40}, {PTet, 0}, {PTth, 60}, {COcv, 90}, {PTma, 55}, {COsb, -15}, {COcb, 45}, {CVpa, 45},
+                  {{PTbs, 40}, {PTet, 0}, {PTth, 50}, {COcv, 90}, {PTma, 55}, {COsb, -15}, {COcb, 50}, {CVpa, 35},
                    {CVcs, 30}, {Brgh, 10}, {CVpt, FourCC("CVpG")}})
           << Look(FiPA, "Pastel", "Toned Paper", "Pastel on a textured, toned paper.",
                   {{CVct, pastelGround}, {CVpa, 95}, {CVcs, 60}, {PTth, 35}, {PTbs, 28}, {PTbp, 1}, {PTet, 0},

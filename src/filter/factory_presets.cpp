@@ -69,15 +69,24 @@ QList<FactoryPreset> FactoryPresets() {
           // paper's tooth; the rough paper's bumps read as blotches. Chalk
           // laid too thin lets the skin's strokes wash out an eye, and on the
           // toned paper it let the dark ground show as marks across a face.
+          // The grain takes chalk away and shows the paper: at full tooth it
+          // greyed a dark landscape's shadows and thin dark lines, which the
+          // strokes, wider than those lines, already lighten. Less tooth and
+          // a little thicker chalk keep the darks dark (thicker still lays
+          // too many strokes to stay as fast); more varied sticks, less
+          // saturated, keep the chalk from reading as the photo where the
+          // grain no longer roughens it. On the broad stick a steeper contrast
+          // keeps an iris and pupil dark where the strokes across an eye mix
+          // them with the lids and skin.
           << Look(FiPA, "Pastel", "Fine Pastel", "Small sticks that follow the detail.",
-                  {{PTbs, 20}, {PTbp, 1}, {PTet, 0}, {PTth, 55}, {COcv, 35}, {PTma, 40}, {CVpa, 90}, {CVcs, 10},
-                   {CObb, -10}, {Brgh, 10}, {CVpt, FourCC("CVpG")}})
+                  {{PTbs, 20}, {PTbp, 1}, {PTet, 0}, {PTth, 55}, {COcv, 75}, {PTma, 40}, {CVpa, 50}, {CVcs, 10},
+                   {CObb, -10}, {COsb, -5}, {Brgh, 10}, {CVpt, FourCC("CVpG")}})
           << Look(FiPA, "Pastel", "Broad Chalk", "The side of the stick, in long varied strokes.",
-                  {{PTbs, 40}, {PTet, 0}, {PTth, 40}, {COcv, 55}, {PTma, 55}, {COsb, 0}, {CVpa, 75}, {CVcs, 30},
-                   {Brgh, 10}, {CVpt, FourCC("CVpG")}})
+                  {{PTbs, 40}, {PTet, 0}, {PTth, 50}, {COcv, 90}, {PTma, 55}, {COsb, -15}, {COcb, 50}, {CVpa, 35},
+                   {CVcs, 30}, {Brgh, 10}, {CVpt, FourCC("CVpG")}})
           << Look(FiPA, "Pastel", "Toned Paper", "Pastel on a textured, toned paper.",
-                  {{CVct, pastelGround}, {CVpa, 100}, {CVcs, 60}, {PTth, 30}, {PTbs, 28}, {PTbp, 1}, {PTet, 0},
-                   {PTma, 60}, {COcv, 85}, {COsb, 15}, {Brgh, 22}, {CVpt, FourCC("CVpG")}})
+                  {{CVct, pastelGround}, {CVpa, 95}, {CVcs, 60}, {PTth, 35}, {PTbs, 28}, {PTbp, 1}, {PTet, 0},
+                   {PTma, 60}, {COcv, 100}, {COsb, 0}, {Brgh, 10}, {CVpt, FourCC("CVpG")}})
 
           // A face's lids, irises and mouth are small and of middling
           // contrast: a steeper tone curve and less photorealism keep them

@@ -181,10 +181,17 @@ void BrushDabRasterizer<T>::GatherSpan(const ColorOperation<T>& op, int32_t y, i
   const unsigned short* const texels = texture.PixelAddress(tr.left, tr.top);
   const ptrdiff_t texelStride = texture.pixelStride, texelRowStride = texture.rowStride;
   const ptrdiff_t tileStride = tile_.pixelStride, reliefStride = relief_.pixelStride;
+  const std::pair<int32_t, int32_t>* coveredColumns =
+      coverageRows_ && coverageRows_->texture == &texture ? coverageRows_->columns.data() - tr.top : nullptr;
   T* d = tile_.PixelAddress(xBegin, y);
   unsigned short* e = relief_.PixelAddress(xBegin, y);
   for (int32_t x = xBegin; x < xEnd; ++x, u += su, v += sv, d += tileStride, e += reliefStride) {
     const int64_t cu = std::clamp(u, uLow, uHigh), cv = std::clamp(v, vLow, vHigh);
+    if (coveredColumns) {
+      const std::pair<int32_t, int32_t>& columns = coveredColumns[cv >> 16];
+      const int32_t column = int32_t(cu >> 16);
+      if (column < columns.first || column > columns.second) continue;
+    }
     const uint32_t fu = uint32_t(cu & 0xFFFF), fv = uint32_t(cv & 0xFFFF);
     const unsigned short* p00 =
         texels + (ptrdiff_t(cu >> 16) - tr.left) * texelStride + (ptrdiff_t(cv >> 16) - tr.top) * texelRowStride;
@@ -201,6 +208,32 @@ void BrushDabRasterizer<T>::GatherSpan(const ColorOperation<T>& op, int32_t y, i
     *next++ = PendingPixel{d, e, sample(paintIndex), sample(heightIndex), coverage};
   }
   pendingCount_ = size_t(next - pending_.data());
+}
+
+template <typename T>
+void BrushDabRasterizer<T>::FindCoverageRows(const Image<unsigned short>& texture, CoverageRows& out) {
+  const Rect& r = texture.GetRect();
+  out.texture = &texture;
+  out.columns.assign(size_t(std::max(0, r.Height())), {INT32_MAX, INT32_MIN});
+  if (r.Width() < 2 || r.Height() < 2 || texture.format.totalChannels < 3) return;
+  // The first and last covered texel of each row; a block of rows y and
+  // y + 1 can be covered only from the column before the first to the last.
+  std::vector<std::pair<int32_t, int32_t>> texels(size_t(r.Height()), {INT32_MAX, INT32_MIN});
+  for (int y = r.top; y < r.bottom; ++y) {
+    const unsigned short* p = texture.PixelAddress(r.left, y);
+    auto& row = texels[size_t(y - r.top)];
+    for (int x = r.left; x < r.right; ++x, p += texture.pixelStride)
+      if (p[2] != 0) {
+        row.first = std::min(row.first, x);
+        row.second = x;
+      }
+  }
+  for (int y = r.top; y + 1 < r.bottom; ++y) {
+    const auto& a = texels[size_t(y - r.top)];
+    const auto& b = texels[size_t(y + 1 - r.top)];
+    const int32_t first = std::min(a.first, b.first), last = std::max(a.second, b.second);
+    if (first <= last) out.columns[size_t(y - r.top)] = {first - 1, last};
+  }
 }
 
 DabCells::DabCells(const Rect& area, int side)
@@ -241,6 +274,12 @@ void DrawBrushDabs(const std::vector<BrushDab>& dabs, Image<T>& colorTile, Image
 
   BrushDabRasterizer<T> r(colorTile, reliefLayer);
   const Rect whole = r.clip;
+  // Over a layer, most of a dab's quad lies outside its brush: each
+  // operation's empty texels are found once, on its first dab. A small
+  // target skips that.
+  constexpr int64_t kCoverageRowsArea = 128 * 128;
+  std::vector<typename BrushDabRasterizer<T>::CoverageRows> coverageRows(
+      whole.Area() >= kCoverageRowsArea ? colorOps.size() : 0);
   const size_t pairs = colorOps.size() / 2;
   const size_t total = dabs.size();
   const float s = (t.scaleX + t.scaleY) * 0.5f;
@@ -267,8 +306,14 @@ void DrawBrushDabs(const std::vector<BrushDab>& dabs, Image<T>& colorTile, Image
     const float length = std::sqrt(dx * dx + dy * dy);
     const float reach = std::max(h, length);
     const bool elongated = double(reach) / (0.5 * double(w)) >= 1.5;
-    ColorOperation<T>& op = *colorOps[2 * (n % pairs) + (elongated ? 1 : 0)];
+    const size_t opIndex = 2 * (n % pairs) + (elongated ? 1 : 0);
+    ColorOperation<T>& op = *colorOps[opIndex];
     op.SetColor(StrokeColorFor<T>(dab.color));
+    if (!coverageRows.empty()) {
+      typename BrushDabRasterizer<T>::CoverageRows& rows = coverageRows[opIndex];
+      if (rows.texture != op.texture.get()) BrushDabRasterizer<T>::FindCoverageRows(*op.texture, rows);
+      r.UseCoverageRows(&rows);
+    }
 
     const int32_t tw = op.texture->Width() - 2, th = op.texture->Height() - 2;
     DabCorners(c, dx, dy, h, reach, r.corners.data());

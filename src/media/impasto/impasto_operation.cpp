@@ -121,27 +121,37 @@ void ImpastoOperation<T>::DrawPixel(const Point& texturePosition, const Point& p
 
   const int64_t full = kFull<T>;
   const PixelFormat& df = colorTarget->format;
-  T* d = colorTarget->PixelAddress(pixel.x, pixel.y);
   const int colors = std::min(df.colorChannels, std::min(s.format.colorChannels, p.format.colorChannels));
   const int dFirst = df.FirstColorIndex(), sFirst = s.format.FirstColorIndex(), pFirst = p.format.FirstColorIndex();
+  // The mixed colours before the first store: an 8-bit store may alias
+  // the pixels' fields, which would be read again after every one.
+  constexpr int kMostColors = 5;
+  int64_t mixed[kMostColors];
+  const int mixedColors = std::min(colors, kMostColors);
+  for (int c = 0; c < mixedColors; ++c) mixed[c] = int64_t(double(mix(s.data[sFirst + c], p.data[pFirst + c])) * a);
+  const bool tileAlpha = df.hasAlpha;
+  const int tileAlphaIndex = df.AlphaIndex();
+  const PixelFormat& hf = heightTarget->format;
+  const bool heightAlpha = hf.hasAlpha;
+  const int heightValueIndex = hf.FirstColorIndex(), heightAlphaIndex = hf.AlphaIndex();
+  unsigned short* g = heightTarget->PixelAddress(pixel.x, pixel.y);
+  T* d = colorTarget->PixelAddress(pixel.x, pixel.y);
   for (int c = 0; c < colors; ++c) {
-    const int64_t o = int64_t(double(mix(s.data[sFirst + c], p.data[pFirst + c])) * a);
+    const int64_t o = c < kMostColors ? mixed[c] : int64_t(double(mix(s.data[sFirst + c], p.data[pFirst + c])) * a);
     T& dc = d[dFirst + c];
     // A mix truncated a level above its alpha must not wrap.
     dc = static_cast<T>(std::clamp<int64_t>(dc + o - dc * mixedAlpha / full, 0, full));
   }
-  if (df.hasAlpha) {
-    T& da = d[df.AlphaIndex()];
+  if (tileAlpha) {
+    T& da = d[tileAlphaIndex];
     da = static_cast<T>(std::clamp<int64_t>(da + mixedAlpha - da * mixedAlpha / full, 0, full));
   }
 
-  const PixelFormat& hf = heightTarget->format;
-  unsigned short* g = heightTarget->PixelAddress(pixel.x, pixel.y);
   const int64_t height = static_cast<unsigned short>(texel.At(1));
-  unsigned short& value = g[hf.FirstColorIndex()];
+  unsigned short& value = g[heightValueIndex];
   value = static_cast<unsigned short>(std::clamp<int64_t>(value + height - value * ta / 32768, 0, 32768));
-  if (hf.hasAlpha) {
-    unsigned short& ga = g[hf.AlphaIndex()];
+  if (heightAlpha) {
+    unsigned short& ga = g[heightAlphaIndex];
     ga = static_cast<unsigned short>(std::clamp<int64_t>(ga + ta - ga * ta / 32768, 0, 32768));
   }
 }

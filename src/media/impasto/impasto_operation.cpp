@@ -64,6 +64,34 @@ int64_t Luminance(const Pixel<T>& p) {
   }
 }
 
+// Image::SampleBilinearFixed of a paint texture (paint, height, coverage)
+// inline, the coverage first: a stroke's quads are mostly outside its brush,
+// where the rest is never read.
+struct TextureSample {
+  const unsigned short *p00, *p01, *p10, *p11;
+  uint32_t w00, w01, w10, w11;
+  uint32_t At(int s) const { return (w00 * p00[s] + w01 * p01[s] + w10 * p10[s] + w11 * p11[s]) >> 16; }
+};
+
+TextureSample SampleAt(const Image<unsigned short>& texture, const Point& position) {
+  const Rect& r = texture.GetRect();
+  const int64_t x = std::clamp<int64_t>(position.x, int64_t(r.left) * 65536, int64_t(r.right) * 65536 - 50);
+  const int64_t y = std::clamp<int64_t>(position.y, int64_t(r.top) * 65536, int64_t(r.bottom) * 65536 - 50);
+  const int ix = int(x >> 16), iy = int(y >> 16);
+  const int64_t fx = x - int64_t(ix) * 65536, fy = y - int64_t(iy) * 65536;
+  TextureSample t;
+  t.p00 = texture.PixelAddress(ix, iy);
+  const bool hasRight = ix + 1 < r.right, hasBelow = iy + 1 < r.bottom;
+  t.p10 = hasRight ? t.p00 + texture.pixelStride : t.p00;
+  t.p01 = hasBelow ? t.p00 + texture.rowStride : t.p00;
+  t.p11 = hasBelow ? (hasRight ? t.p00 + texture.diagonalStride : t.p01) : t.p10;
+  t.w00 = uint32_t(((65536 - fx) * (65536 - fy)) >> 16);
+  t.w10 = uint32_t(((65536 - fy) * fx) >> 16);
+  t.w01 = uint32_t(((65536 - fx) * fy) >> 16);
+  t.w11 = uint32_t((fx * fy) >> 16);
+  return t;
+}
+
 }  // namespace
 
 template <typename T>
@@ -78,12 +106,12 @@ void ImpastoOperation<T>::SetPickupColor(const Pixel<T>& pixel) {
 
 template <typename T>
 void ImpastoOperation<T>::DrawPixel(const Point& texturePosition, const Point& pixel) {
-  const int32_t position[2] = {texturePosition.x, texturePosition.y};
-  this->texture->SampleBilinearFixed(position, this->sample);
-  const int64_t ta = this->sample.data[2];
+  const TextureSample texel = SampleAt(*this->texture, texturePosition);
+  const int64_t ta = static_cast<unsigned short>(texel.At(2));
   if (ta == 0) return;
+  const unsigned short paint = static_cast<unsigned short>(texel.At(0));
   const double a = double(ta) / 32768.0;
-  const double f = std::clamp(double(this->sample.data[0]) / 32768.0 / a, 0.0, 1.0);
+  const double f = std::clamp(double(paint) / 32768.0 / a, 0.0, 1.0);
   const double strokeShare = pickupMix * (1.0 - f) + f;
 
   const Pixel<T>& s = this->color;
@@ -93,27 +121,37 @@ void ImpastoOperation<T>::DrawPixel(const Point& texturePosition, const Point& p
 
   const int64_t full = kFull<T>;
   const PixelFormat& df = colorTarget->format;
-  T* d = colorTarget->PixelAddress(pixel.x, pixel.y);
   const int colors = std::min(df.colorChannels, std::min(s.format.colorChannels, p.format.colorChannels));
   const int dFirst = df.FirstColorIndex(), sFirst = s.format.FirstColorIndex(), pFirst = p.format.FirstColorIndex();
+  // The mixed colours before the first store: an 8-bit store may alias
+  // the pixels' fields, which would be read again after every one.
+  constexpr int kMostColors = 5;
+  int64_t mixed[kMostColors];
+  const int mixedColors = std::min(colors, kMostColors);
+  for (int c = 0; c < mixedColors; ++c) mixed[c] = int64_t(double(mix(s.data[sFirst + c], p.data[pFirst + c])) * a);
+  const bool tileAlpha = df.hasAlpha;
+  const int tileAlphaIndex = df.AlphaIndex();
+  const PixelFormat& hf = heightTarget->format;
+  const bool heightAlpha = hf.hasAlpha;
+  const int heightValueIndex = hf.FirstColorIndex(), heightAlphaIndex = hf.AlphaIndex();
+  unsigned short* g = heightTarget->PixelAddress(pixel.x, pixel.y);
+  T* d = colorTarget->PixelAddress(pixel.x, pixel.y);
   for (int c = 0; c < colors; ++c) {
-    const int64_t o = int64_t(double(mix(s.data[sFirst + c], p.data[pFirst + c])) * a);
+    const int64_t o = c < kMostColors ? mixed[c] : int64_t(double(mix(s.data[sFirst + c], p.data[pFirst + c])) * a);
     T& dc = d[dFirst + c];
     // A mix truncated a level above its alpha must not wrap.
     dc = static_cast<T>(std::clamp<int64_t>(dc + o - dc * mixedAlpha / full, 0, full));
   }
-  if (df.hasAlpha) {
-    T& da = d[df.AlphaIndex()];
+  if (tileAlpha) {
+    T& da = d[tileAlphaIndex];
     da = static_cast<T>(std::clamp<int64_t>(da + mixedAlpha - da * mixedAlpha / full, 0, full));
   }
 
-  const PixelFormat& hf = heightTarget->format;
-  unsigned short* g = heightTarget->PixelAddress(pixel.x, pixel.y);
-  const int64_t height = this->sample.data[1];
-  unsigned short& value = g[hf.FirstColorIndex()];
+  const int64_t height = static_cast<unsigned short>(texel.At(1));
+  unsigned short& value = g[heightValueIndex];
   value = static_cast<unsigned short>(std::clamp<int64_t>(value + height - value * ta / 32768, 0, 32768));
-  if (hf.hasAlpha) {
-    unsigned short& ga = g[hf.AlphaIndex()];
+  if (heightAlpha) {
+    unsigned short& ga = g[heightAlphaIndex];
     ga = static_cast<unsigned short>(std::clamp<int64_t>(ga + ta - ga * ta / 32768, 0, 32768));
   }
 }

@@ -49,6 +49,49 @@ Rect CornerBox(const Point* corners) {
   return any ? Rect(left, top, right, bottom).Inflated(1) : Rect();
 }
 
+// paint_detail::CompositePaint over a run of pending pixels, with the
+// formats and the colour held in locals: an 8-bit store may alias any field,
+// so the shared composite reloads them for every pixel. Every product and
+// quotient is of non-negative terms, so unsigned arithmetic gives the same
+// values.
+template <int kColors, bool kTileAlpha, bool kReliefAlpha, typename Pending, typename T>
+void ComposeHeldPixels(const Pending* pending, size_t count, const PixelFormat& tileFormat, const Pixel<T>& color,
+                       const PixelFormat& reliefFormat) {
+  constexpr int64_t full = paint_detail::kFull<T>;
+  const int tileFirst = tileFormat.FirstColorIndex(), tileAlpha = tileFormat.AlphaIndex();
+  const int reliefValue = reliefFormat.FirstColorIndex(), reliefAlpha = reliefFormat.AlphaIndex();
+  const int colorFirst = color.format.FirstColorIndex();
+  const uint64_t alpha = color.data[color.format.AlphaIndex()];
+  uint64_t channel[kColors];
+  for (int c = 0; c < kColors; ++c) channel[c] = color.data[colorFirst + c];
+  for (size_t i = 0; i < count; ++i) {
+    const Pending& p = pending[i];
+    T* const d = p.tile;
+    const uint64_t paint = uint64_t(p.paint), coverage = uint64_t(p.coverage);
+    const uint64_t sa = alpha * coverage / 32768;
+    for (int c = 0; c < kColors; ++c) {
+      T& dc = d[tileFirst + c];
+      const uint64_t dv = dc;
+      const int64_t s = int64_t(channel[c] * paint / 32768);
+      dc = static_cast<T>(std::clamp<int64_t>(int64_t(dv) + s - int64_t(dv * sa / uint64_t(full)), 0, full));
+    }
+    if (kTileAlpha) {
+      T& da = d[tileAlpha];
+      const uint64_t av = da;
+      da = static_cast<T>(std::clamp<int64_t>(int64_t(sa + av) - int64_t(sa * av / uint64_t(full)), 0, full));
+    }
+    unsigned short* const e = p.relief;
+    const uint64_t value = e[reliefValue];
+    e[reliefValue] = static_cast<unsigned short>(
+        std::clamp<int64_t>(int64_t(value) + p.height - int64_t(value * coverage / 32768), 0, 32768));
+    if (kReliefAlpha) {
+      const uint64_t ea = e[reliefAlpha];
+      e[reliefAlpha] = static_cast<unsigned short>(
+          std::clamp<int64_t>(int64_t(coverage + ea) - int64_t(coverage * ea / 32768), 0, 32768));
+    }
+  }
+}
+
 }  // namespace
 
 Rect BrushDabBox(const BrushDab& dab, const WorkToImageTransformF& t) {
@@ -94,11 +137,22 @@ void BrushDabRasterizer<T>::DrawSpan(const ColorOperation<T>& op, int32_t y, int
 
 template <typename T>
 void BrushDabRasterizer<T>::PaintPending(const ColorOperation<T>& op) {
-  for (size_t i = 0; i < pendingCount_; ++i) {
-    const PendingPixel& p = pending_[i];
-    paint_detail::CompositePaint(p.tile, tile_.format, op.color, p.paint, p.height, p.coverage, p.relief,
-                                 relief_.format);
-  }
+  const PixelFormat& tf = tile_.format;
+  const PixelFormat& cf = op.color.format;
+  const PixelFormat& rf = relief_.format;
+  const int colors = std::min(tf.colorChannels, cf.colorChannels);
+  const PendingPixel* pending = pending_.data();
+  if (colors == 3 && tf.hasAlpha && rf.hasAlpha)
+    ComposeHeldPixels<3, true, true>(pending, pendingCount_, tf, op.color, rf);
+  else if (colors == 3 && tf.hasAlpha)
+    ComposeHeldPixels<3, true, false>(pending, pendingCount_, tf, op.color, rf);
+  else if (colors == 1 && tf.hasAlpha && rf.hasAlpha)
+    ComposeHeldPixels<1, true, true>(pending, pendingCount_, tf, op.color, rf);
+  else
+    for (size_t i = 0; i < pendingCount_; ++i) {
+      const PendingPixel& p = pending[i];
+      paint_detail::CompositePaint(p.tile, tf, op.color, p.paint, p.height, p.coverage, p.relief, rf);
+    }
   pendingCount_ = 0;
 }
 
@@ -109,7 +163,9 @@ void BrushDabRasterizer<T>::GatherSpan(const ColorOperation<T>& op, int32_t y, i
   const size_t length = size_t(int64_t(xEnd) - xBegin);
   if (pendingCount_ + length > pending_.size()) {
     PaintPending(op);
-    if (length > pending_.size()) pending_.resize(std::max<size_t>(length, 4096));
+    // No more than the clip can hold: a one-pixel clip needs no page of them.
+    if (length > pending_.size())
+      pending_.resize(std::max(length, std::min<size_t>(4096, size_t(std::max<int64_t>(clip.Area(), 0)))));
   }
   PendingPixel* next = pending_.data() + pendingCount_;
   const Image<unsigned short>& texture = *op.texture;
@@ -119,18 +175,32 @@ void BrushDabRasterizer<T>::GatherSpan(const ColorOperation<T>& op, int32_t y, i
   const int64_t uLow = int64_t(tr.left) * 65536, uHigh = int64_t(tr.right - 1) * 65536 - 1;
   const int64_t vLow = int64_t(tr.top) * 65536, vHigh = int64_t(tr.bottom - 1) * 65536 - 1;
   const int paintIndex = 0, heightIndex = 1, coverageIndex = 2;
+  // Held in locals: the stores below may alias the images' fields. The
+  // weights are non-negative and add up to 65536, so every weighted sum of
+  // 16-bit texels fits in 32 unsigned bits.
+  const unsigned short* const texels = texture.PixelAddress(tr.left, tr.top);
+  const ptrdiff_t texelStride = texture.pixelStride, texelRowStride = texture.rowStride;
+  const ptrdiff_t tileStride = tile_.pixelStride, reliefStride = relief_.pixelStride;
+  const std::pair<int32_t, int32_t>* coveredColumns =
+      coverageRows_ && coverageRows_->texture == &texture ? coverageRows_->columns.data() - tr.top : nullptr;
   T* d = tile_.PixelAddress(xBegin, y);
   unsigned short* e = relief_.PixelAddress(xBegin, y);
-  for (int32_t x = xBegin; x < xEnd; ++x, u += su, v += sv, d += tile_.pixelStride, e += relief_.pixelStride) {
+  for (int32_t x = xBegin; x < xEnd; ++x, u += su, v += sv, d += tileStride, e += reliefStride) {
     const int64_t cu = std::clamp(u, uLow, uHigh), cv = std::clamp(v, vLow, vHigh);
-    const int64_t fu = cu & 0xFFFF, fv = cv & 0xFFFF;
-    const unsigned short* p00 = texture.PixelAddress(int(cu >> 16), int(cv >> 16));
-    const unsigned short* p10 = p00 + texture.pixelStride;
-    const unsigned short* p01 = p00 + texture.rowStride;
-    const unsigned short* p11 = p01 + texture.pixelStride;
-    const int64_t hi = (fu * fv) >> 16;
-    const int64_t w11 = hi, w10 = fu - hi, w01 = fv - hi, w00 = 65536 - fu - fv + hi;
-    auto sample = [&](int c) { return (w00 * p00[c] + w01 * p01[c] + w10 * p10[c] + w11 * p11[c]) >> 16; };
+    if (coveredColumns) {
+      const std::pair<int32_t, int32_t>& columns = coveredColumns[cv >> 16];
+      const int32_t column = int32_t(cu >> 16);
+      if (column < columns.first || column > columns.second) continue;
+    }
+    const uint32_t fu = uint32_t(cu & 0xFFFF), fv = uint32_t(cv & 0xFFFF);
+    const unsigned short* p00 =
+        texels + (ptrdiff_t(cu >> 16) - tr.left) * texelStride + (ptrdiff_t(cv >> 16) - tr.top) * texelRowStride;
+    const unsigned short* p10 = p00 + texelStride;
+    const unsigned short* p01 = p00 + texelRowStride;
+    const unsigned short* p11 = p01 + texelStride;
+    const uint32_t hi = uint32_t((uint64_t(fu) * fv) >> 16);
+    const uint32_t w11 = hi, w10 = fu - hi, w01 = fv - hi, w00 = 65536 - fu - fv + hi;
+    auto sample = [&](int c) { return int64_t((w00 * p00[c] + w01 * p01[c] + w10 * p10[c] + w11 * p11[c]) >> 16); };
     const int64_t coverage = sample(coverageIndex);
     if (coverage == 0) continue;
     __builtin_prefetch(d, 1);
@@ -138,6 +208,32 @@ void BrushDabRasterizer<T>::GatherSpan(const ColorOperation<T>& op, int32_t y, i
     *next++ = PendingPixel{d, e, sample(paintIndex), sample(heightIndex), coverage};
   }
   pendingCount_ = size_t(next - pending_.data());
+}
+
+template <typename T>
+void BrushDabRasterizer<T>::FindCoverageRows(const Image<unsigned short>& texture, CoverageRows& out) {
+  const Rect& r = texture.GetRect();
+  out.texture = &texture;
+  out.columns.assign(size_t(std::max(0, r.Height())), {INT32_MAX, INT32_MIN});
+  if (r.Width() < 2 || r.Height() < 2 || texture.format.totalChannels < 3) return;
+  // The first and last covered texel of each row; a block of rows y and
+  // y + 1 can be covered only from the column before the first to the last.
+  std::vector<std::pair<int32_t, int32_t>> texels(size_t(r.Height()), {INT32_MAX, INT32_MIN});
+  for (int y = r.top; y < r.bottom; ++y) {
+    const unsigned short* p = texture.PixelAddress(r.left, y);
+    auto& row = texels[size_t(y - r.top)];
+    for (int x = r.left; x < r.right; ++x, p += texture.pixelStride)
+      if (p[2] != 0) {
+        row.first = std::min(row.first, x);
+        row.second = x;
+      }
+  }
+  for (int y = r.top; y + 1 < r.bottom; ++y) {
+    const auto& a = texels[size_t(y - r.top)];
+    const auto& b = texels[size_t(y + 1 - r.top)];
+    const int32_t first = std::min(a.first, b.first), last = std::max(a.second, b.second);
+    if (first <= last) out.columns[size_t(y - r.top)] = {first - 1, last};
+  }
 }
 
 DabCells::DabCells(const Rect& area, int side)
@@ -178,6 +274,12 @@ void DrawBrushDabs(const std::vector<BrushDab>& dabs, Image<T>& colorTile, Image
 
   BrushDabRasterizer<T> r(colorTile, reliefLayer);
   const Rect whole = r.clip;
+  // Over a layer, most of a dab's quad lies outside its brush: each
+  // operation's empty texels are found once, on its first dab. A small
+  // target skips that.
+  constexpr int64_t kCoverageRowsArea = 128 * 128;
+  std::vector<typename BrushDabRasterizer<T>::CoverageRows> coverageRows(
+      whole.Area() >= kCoverageRowsArea ? colorOps.size() : 0);
   const size_t pairs = colorOps.size() / 2;
   const size_t total = dabs.size();
   const float s = (t.scaleX + t.scaleY) * 0.5f;
@@ -204,8 +306,14 @@ void DrawBrushDabs(const std::vector<BrushDab>& dabs, Image<T>& colorTile, Image
     const float length = std::sqrt(dx * dx + dy * dy);
     const float reach = std::max(h, length);
     const bool elongated = double(reach) / (0.5 * double(w)) >= 1.5;
-    ColorOperation<T>& op = *colorOps[2 * (n % pairs) + (elongated ? 1 : 0)];
+    const size_t opIndex = 2 * (n % pairs) + (elongated ? 1 : 0);
+    ColorOperation<T>& op = *colorOps[opIndex];
     op.SetColor(StrokeColorFor<T>(dab.color));
+    if (!coverageRows.empty()) {
+      typename BrushDabRasterizer<T>::CoverageRows& rows = coverageRows[opIndex];
+      if (rows.texture != op.texture.get()) BrushDabRasterizer<T>::FindCoverageRows(*op.texture, rows);
+      r.UseCoverageRows(&rows);
+    }
 
     const int32_t tw = op.texture->Width() - 2, th = op.texture->Height() - 2;
     DabCorners(c, dx, dy, h, reach, r.corners.data());

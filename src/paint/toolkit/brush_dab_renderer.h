@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "image/image.h"
@@ -33,6 +34,18 @@ class BrushDabRasterizer {
   std::vector<Point> corners;
   std::vector<Point> cornerTexture;
 
+  // For each texel row of a texture, the columns outside which every 2 x 2
+  // block of texels has no coverage, so a sample there is 0 and can be
+  // skipped unread. Only valid while the texture stays as it was.
+  struct CoverageRows {
+    const Image<unsigned short>* texture = nullptr;
+    std::vector<std::pair<int32_t, int32_t>> columns;  // first, last block column; first > last when none
+  };
+  static void FindCoverageRows(const Image<unsigned short>& texture, CoverageRows& out);
+  // The rows the spans skip by until the next call; null for none. Kept only
+  // for op's own texture.
+  void UseCoverageRows(const CoverageRows* rows) { coverageRows_ = rows; }
+
  private:
   // A covered pixel of the polygon being drawn, its samples taken and its
   // paint still to lay: the layers are far larger than the caches, so their
@@ -51,6 +64,7 @@ class BrushDabRasterizer {
   Image<unsigned short>& relief_;
   std::vector<PendingPixel> pending_;  // its first pendingCount_ in use
   size_t pendingCount_ = 0;
+  const CoverageRows* coverageRows_ = nullptr;
 };
 
 // Draws every dab whose mapped start centre lies in bounds, dab n with

@@ -63,7 +63,24 @@ struct Edge {
     u += du;
     v += dv;
   }
+
+  // StepRow k times over: the error stays in (-dy, 0] after every step, so
+  // the carries it made are the ceiling of its total over dy.
+  void StepRows(int64_t k) {
+    x += k * step;
+    const int64_t total = error + k * remainder;
+    if (total > 0) {
+      const int64_t carries = (total + dy - 1) / dy;
+      x += carries * direction;
+      error = total - carries * dy;
+    } else {
+      error = total;
+    }
+    u += k * du;
+    v += k * dv;
+  }
 };
+
 
 // Walks from vertex `at` (the vertex the chain stands on) in `direction`
 // through the polygon, skipping horizontal edges. Returns false when the walk
@@ -85,6 +102,21 @@ inline bool NextEdge(Edge& edge, int& at, int direction, int bottom, const Point
     return true;
   }
   return false;
+}
+
+// Moves a chain edge k rows down as the row loop would, walking on to the
+// next edges where the rows run out. False when the polygon ends first.
+inline bool SkipRows(Edge& edge, int64_t k, int& at, int direction, int bottom, const Point* vertices,
+                     const Point* texture, int count) {
+  while (k >= edge.rows) {
+    k -= edge.rows;
+    if (!NextEdge(edge, at, direction, bottom, vertices, texture, count)) return false;
+  }
+  if (k > 0) {
+    edge.StepRows(k);
+    edge.rows -= k;
+  }
+  return true;
 }
 
 // odd = false: clockwise on screen (even strip triangles); odd = true:
@@ -125,21 +157,27 @@ void ScanConvertPolygon(const Point* vertices, const Point* texture, int count, 
   if (!NextEdge(left, leftAt, leftDirection, bottom, vertices, texture, count)) return;
   if (!NextEdge(right, rightAt, rightDirection, bottom, vertices, texture, count)) return;
 
-  for (int64_t y = vertices[top].y; y < clip.bottom; ++y) {
-    if (y >= clip.top) {
-      const int64_t xl = left.x, xr = right.x;
-      if (xr > clip.left && xl < clip.right && xr - xl > 0) {
-        const int64_t su = ((right.u - left.u) * 65536) / ((xr - xl) * 65536);
-        const int64_t sv = ((right.v - left.v) * 65536) / ((xr - xl) * 65536);
-        int64_t u = left.u, v = left.v, xBegin = xl;
-        if (xl < clip.left) {
-          u += su * (clip.left - xl);
-          v += sv * (clip.left - xl);
-          xBegin = clip.left;
-        }
-        const int64_t xEnd = xr < clip.right ? xr : clip.right;
-        span(int32_t(y), int32_t(xBegin), int32_t(xEnd), u, v, su, sv);
+  int64_t y = vertices[top].y;
+  // Rows above the clip paint nothing: the edges jump straight to its top.
+  if (y < clip.top) {
+    const int64_t above = int64_t(clip.top) - y;
+    if (!SkipRows(left, above, leftAt, leftDirection, bottom, vertices, texture, count)) return;
+    if (!SkipRows(right, above, rightAt, rightDirection, bottom, vertices, texture, count)) return;
+    y = clip.top;
+  }
+  for (; y < clip.bottom; ++y) {
+    const int64_t xl = left.x, xr = right.x;
+    if (xr > clip.left && xl < clip.right && xr - xl > 0) {
+      const int64_t su = ((right.u - left.u) * 65536) / ((xr - xl) * 65536);
+      const int64_t sv = ((right.v - left.v) * 65536) / ((xr - xl) * 65536);
+      int64_t u = left.u, v = left.v, xBegin = xl;
+      if (xl < clip.left) {
+        u += su * (clip.left - xl);
+        v += sv * (clip.left - xl);
+        xBegin = clip.left;
       }
+      const int64_t xEnd = xr < clip.right ? xr : clip.right;
+      span(int32_t(y), int32_t(xBegin), int32_t(xEnd), u, v, su, sv);
     }
     if (left.rows == 1) {
       if (!NextEdge(left, leftAt, leftDirection, bottom, vertices, texture, count)) return;

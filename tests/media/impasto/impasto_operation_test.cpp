@@ -185,3 +185,41 @@ TYPED_TEST(ImpastoOperationTest, VariationVariesACopyOfTheStrokeColour) {
 }
 
 }  // namespace
+
+// Over an empty height pixel the height and coverage laid are the texture's
+// sample as Image::SampleBilinearFixed takes it, clamps and edges included.
+TEST(ImpastoOperationSamplingTest, HeightAndCoverageAreTheBilinearSample) {
+  RandomGenerator random(5);
+  auto texture = std::make_shared<Image<unsigned short>>(PaintTextureFormat(), Rect(-2, 1, 5, 5));
+  for (int y = 1; y < 5; ++y)
+    for (int x = -2; x < 5; ++x)
+      for (int c = 0; c < 3; ++c)
+        texture->PixelAddress(x, y)[c] = static_cast<unsigned short>(random.NextInt(c == 0 ? 32769 : 65536));
+  const Point positions[] = {{-2 * 65536, 65536},
+                             {-5 * 65536, 0},
+                             {4 * 65536 + 65535, 4 * 65536 + 9},
+                             {100 * 65536, 100 * 65536},
+                             {3 * 65536 + 12345, 2 * 65536 + 54321},
+                             {-65536 - 1, 3 * 65536},
+                             {65536 / 2, 5 * 65536 - 50},
+                             {4 * 65536 + 40000, 65536 + 1}};
+  for (const Point& position : positions) {
+    Image<unsigned char> color(PixelFormat(kColorModelRGB, 3, true, 0, 1), Rect(0, 0, 1, 1));
+    Image<unsigned short> height(PixelFormat(kColorModelGray, 1, true, 0, 1), Rect(0, 0, 1, 1));
+    color.FillRect(Pixel<unsigned char>(color.format), color.GetRect());
+    height.FillRect(Pixel<unsigned short>(height.format), height.GetRect());
+    ImpastoOperation<unsigned char> op(color, height);
+    op.texture = texture;
+    op.sample = Pixel<unsigned short>(texture->format);
+    op.SetColor(OperationHarness<unsigned char>::Rgba(200, 100, 50, 255));
+    op.SetPickupColor(OperationHarness<unsigned char>::Rgba(10, 20, 30, 255));
+    op.DrawPixel(position, Point{0, 0});
+    Pixel<unsigned short> expected(texture->format);
+    const int32_t at[2] = {position.x, position.y};
+    texture->SampleBilinearFixed(at, expected);
+    const int coverage = expected[2];
+    EXPECT_EQ(height.PixelAddress(0, 0)[0], coverage == 0 ? 0 : std::min(int(expected[1]), 32768))
+        << position.x << ", " << position.y;
+    EXPECT_EQ(height.PixelAddress(0, 0)[1], std::min(coverage, 32768)) << position.x << ", " << position.y;
+  }
+}

@@ -2,8 +2,12 @@
 
 #include <cmath>
 #include <set>
+#include <vector>
 
+#include "image/random_generator.h"
 #include "paint/toolkit/brush_dab_renderer.h"
+#include "paint/toolkit/paint_composite.h"
+#include "paint/toolkit/scan_conversion.h"
 #include "stroke_test_support.h"
 
 namespace {
@@ -266,4 +270,178 @@ TEST(BrushDabRendererTest, CellsGetTheBytesOfTheWholeLayerAndTheRestStaysUntouch
       painted += inCell && a[3] != 0 ? 1 : 0;
     }
   EXPECT_GT(painted, 50);
+}
+
+namespace {
+
+// A span's pixel as the shared composite paints it, sampled in 64 bits.
+template <typename T>
+void ReferenceSpan(Image<T>& tile, Image<unsigned short>& relief, const ColorOperation<T>& op, int y, int x0, int x1,
+                   int64_t u, int64_t v, int64_t su, int64_t sv) {
+  const Image<unsigned short>& texture = *op.texture;
+  for (int x = x0; x < x1; ++x, u += su, v += sv) {
+    const int64_t fu = u & 0xFFFF, fv = v & 0xFFFF;
+    const unsigned short* p00 = texture.PixelAddress(int(u >> 16), int(v >> 16));
+    const unsigned short* p10 = p00 + texture.pixelStride;
+    const unsigned short* p01 = p00 + texture.rowStride;
+    const unsigned short* p11 = p01 + texture.pixelStride;
+    const int64_t hi = (fu * fv) >> 16;
+    const int64_t w11 = hi, w10 = fu - hi, w01 = fv - hi, w00 = 65536 - fu - fv + hi;
+    auto sample = [&](int c) { return (w00 * p00[c] + w01 * p01[c] + w10 * p10[c] + w11 * p11[c]) >> 16; };
+    const int64_t coverage = sample(2);
+    if (coverage == 0) continue;
+    paint_detail::CompositePaint(tile.PixelAddress(x, y), tile.format, op.color, sample(0), sample(1), coverage,
+                                 relief.PixelAddress(x, y), relief.format);
+  }
+}
+
+template <typename T>
+void FillRandom(Image<T>& image, RandomGenerator& random, int limit) {
+  const Rect& r = image.GetRect();
+  for (int y = r.top; y < r.bottom; ++y) {
+    T* row = image.PixelAddress(r.left, y);
+    for (int i = 0; i < r.Width() * image.pixelStride; ++i) row[i] = static_cast<T>(random.NextInt(limit + 1));
+  }
+}
+
+// Random layers (not all truly premultiplied, so the clamps work), a random
+// texture over the whole 16-bit range with zero-coverage holes (ringed: and
+// empty around a disc, which its coverage rows skip), and spans of every
+// slope: the dab renderer's pixels are the shared composite's.
+template <typename T>
+void CheckSpansAgainstTheSharedComposite(const PixelFormat& tileFormat, const PixelFormat& reliefFormat, bool ringed,
+                                         const char* name) {
+  RandomGenerator random(17);
+  const Rect area(-3, 2, 45, 30);
+  Image<T> tile(tileFormat, area), expectedTile(tileFormat, area);
+  Image<unsigned short> relief(reliefFormat, area), expectedRelief(reliefFormat, area);
+  FillRandom(tile, random, int(paint_detail::kFull<T>));
+  FillRandom(relief, random, 32768);
+  expectedTile.CopyFrom(tile);
+  expectedRelief.CopyFrom(relief);
+  RecordingColorOperation<T> op(24);
+  FillRandom(*op.texture, random, 65535);
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 24; ++x)
+      if ((x * 7 + y * 3) % 5 == 0 || (ringed && (x - 11) * (x - 11) + (y - 12) * (y - 12) > 64))
+        op.texture->PixelAddress(x, y)[2] = 0;
+  Pixel<T> color(PixelFormat(kColorModelRGB, 3, true, 0, 1));
+  for (int c = 0; c < 4; ++c) color.components[c] = static_cast<T>(random.NextInt(int(paint_detail::kFull<T>) + 1));
+  op.SetColor(color);
+  BrushDabRasterizer<T> r(tile, relief);
+  typename BrushDabRasterizer<T>::CoverageRows rows;
+  if (ringed) {
+    BrushDabRasterizer<T>::FindCoverageRows(*op.texture, rows);
+    r.UseCoverageRows(&rows);
+  }
+  for (int y = area.top; y < area.bottom; ++y) {
+    const int x0 = area.left + random.NextInt(10), x1 = area.right - random.NextInt(10);
+    const int64_t u = random.NextInt(3 * 65536, 19 * 65536), v = random.NextInt(3 * 65536, 19 * 65536);
+    const int64_t su = random.NextInt(-3000, 4000), sv = random.NextInt(-2000, 3000);
+    r.DrawSpan(op, y, x0, x1, u, v, su, sv);
+    ReferenceSpan(expectedTile, expectedRelief, op, y, x0, x1, u, v, su, sv);
+  }
+  int differing = 0;
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x) {
+      for (int c = 0; c < tileFormat.totalChannels; ++c)
+        differing += tile.PixelAddress(x, y)[c] != expectedTile.PixelAddress(x, y)[c];
+      for (int c = 0; c < reliefFormat.totalChannels; ++c)
+        differing += relief.PixelAddress(x, y)[c] != expectedRelief.PixelAddress(x, y)[c];
+    }
+  EXPECT_EQ(differing, 0) << name;
+}
+
+}  // namespace
+
+TEST(BrushDabRendererTest, SpansPaintWhatTheSharedCompositePaints) {
+  const PixelFormat rgbAlphaLast(kColorModelRGB, 3, true, 0, 1), rgbAlphaFirst(kColorModelRGB, 3, true, 0, 0);
+  const PixelFormat greyAlpha(kColorModelGray, 1, true, 0, 1), rgb(kColorModelRGB, 3, false, 0, 1);
+  const PixelFormat heightAlpha(kColorModelGray, 1, true, 0, 1), height(kColorModelGray, 1, false, 0, 1);
+  const PixelFormat heightAlphaFirst(kColorModelGray, 1, true, 0, 0);
+  const struct {
+    const char* name;
+    PixelFormat tile, relief;
+  } cases[] = {
+      {"RGBA over height and coverage", rgbAlphaLast, heightAlpha},
+      {"ARGB over height and coverage", rgbAlphaFirst, heightAlphaFirst},
+      {"RGBA over height alone", rgbAlphaLast, height},
+      {"grey and alpha", greyAlpha, heightAlpha},
+      {"RGB without alpha", rgb, heightAlpha},
+  };
+  for (const auto& c : cases)
+    for (bool ringed : {false, true}) {
+      CheckSpansAgainstTheSharedComposite<unsigned char>(c.tile, c.relief, ringed, c.name);
+      CheckSpansAgainstTheSharedComposite<unsigned short>(c.tile, c.relief, ringed, c.name);
+    }
+}
+
+// A clip below a polygon's top gets the spans the converter walks to from
+// the top, row by row: the edges' jump to the clip keeps every position.
+TEST(BrushDabRendererTest, ClipsBelowThePolygonTopGetTheSpansOfTheWholeWalk) {
+  struct Span {
+    int32_t y, x0, x1;
+    int64_t u, v, su, sv;
+    bool operator==(const Span& o) const {
+      return y == o.y && x0 == o.x0 && x1 == o.x1 && u == o.u && v == o.v && su == o.su && sv == o.sv;
+    }
+  };
+  const struct {
+    const char* name;
+    std::vector<Point> vertices;
+    bool odd;
+  } cases[] = {
+      {"steep right edge", {{3, -40}, {9, 37}, {-5, 20}}, false},
+      {"shallow left edge", {{-30, -7}, {50, 2}, {-28, 30}}, true},
+      {"edges of both directions", {{0, -50}, {40, 0}, {-35, 33}}, false},
+      {"quad with a vertex inside the skip", {{10, -60}, {30, -5}, {12, 40}, {-20, -30}}, false},
+      {"quad ending at the clip top", {{-10, -20}, {10, -20}, {10, 0}, {-10, 0}}, false},
+  };
+  for (const auto& c : cases) {
+    const int n = int(c.vertices.size());
+    const std::vector<Point> texture = {{0, 0}, {17, 3}, {5, 21}, {20, 20}};
+    for (int clipTop : {-45, -20, -1, 0, 11, 25}) {
+      auto walk = [&](const Rect& clip, bool odd) {
+        std::vector<Span> spans;
+        scan_detail::ScanConvertPolygon(
+            c.vertices.data(), texture.data(), n, clip, odd,
+            [&](int32_t y, int32_t x0, int32_t x1, int64_t u, int64_t v, int64_t su, int64_t sv) {
+              spans.push_back({y, x0, x1, u, v, su, sv});
+            });
+        return spans;
+      };
+      for (bool odd : {false, true}) {
+        const std::vector<Span> whole = walk(Rect(-100, -1000, 100, 100), odd);
+        std::vector<Span> expected;
+        for (const Span& s : whole)
+          if (s.y >= clipTop) expected.push_back(s);
+        EXPECT_TRUE(walk(Rect(-100, clipTop, 100, 100), odd) == expected) << c.name << ", clip top " << clipTop;
+      }
+    }
+  }
+}
+
+// Each row's columns reach from the one before its block's first covered
+// texel to the last; rows without coverage (and the last row) have none.
+TEST(BrushDabRendererTest, CoverageRowsBoundTheCoveredBlocks) {
+  RecordingColorOperation<unsigned char> op(6);
+  Image<unsigned short>& texture = *op.texture;
+  texture.PixelAddress(3, 1)[2] = 5;
+  texture.PixelAddress(1, 2)[2] = 9;
+  texture.PixelAddress(4, 2)[2] = 1;
+  texture.PixelAddress(0, 5)[2] = 7;
+  texture.PixelAddress(2, 4)[0] = 30000;  // paint alone is no coverage
+  BrushDabRasterizer<unsigned char>::CoverageRows rows;
+  BrushDabRasterizer<unsigned char>::FindCoverageRows(texture, rows);
+  const std::pair<int32_t, int32_t> none{INT32_MAX, INT32_MIN};
+  const std::vector<std::pair<int32_t, int32_t>> expected = {
+      {2, 3},   // row 1's texel at 3
+      {0, 4},   // rows 1 and 2: from 1 - 1 to 4
+      {0, 4},   // row 2
+      none,     // rows 3 and 4 are empty
+      {-1, 0},  // row 5's texel at 0
+      none,     // no row below the last
+  };
+  EXPECT_EQ(rows.texture, &texture);
+  EXPECT_EQ(rows.columns, expected);
 }

@@ -147,7 +147,7 @@ QList<FactoryPreset> FactoryPresets() {
                   {{PTbs, 14}, {PTet, 0}, {PTco, 35}, {PTma, 15}, {COcv, 40}, {CVpa, 65}, {CVcs, 40}, {COsb, -30},
                    {COcb, 16}, {CObb, 2}, {CVpt, FourCC("CVpC")}})
           << Look(FiWA, "Watercolor", "Loose Wash", "Big, wet strokes of varied color.",
-                  {{PTbs, 50}, {PTbp, 3}, {PTet, 0}, {PTco, 45}, {PTma, 50}, {COcv, 50}, {CVpa, 50}, {CVcs, 30},
+                  {{PTbs, 50}, {PTbp, 3}, {PTet, 0}, {PTco, 45}, {PTma, 45}, {COcv, 50}, {CVpa, 50}, {CVcs, 30},
                    {COsb, -34}, {COcb, 4}, {CObb, 5}, {CVpt, FourCC("CVp5")}})
           // Cold-Press Paper's coarse grain broke up the small dark marks an
           // iris gets and its long washes smeared it into the lid: a finer

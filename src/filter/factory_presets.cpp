@@ -146,20 +146,24 @@ QList<FactoryPreset> FactoryPresets() {
           // tooth shows through as granulation and the lightest places stay
           // paper. The paper's spread of the colour about its grey is held
           // back by the saturation. The three differ in brush, size and paper.
-          // Fine Wash's washes are thin and short and leave paper between
-          // them: laid full, a brush small enough for a face read as the photo.
+          // A full paper amount leaves the paper's high points bare through
+          // every wash: white veins across a sky and paper showing through
+          // the darks. The washes are laid a little fuller on less paper
+          // instead, and shorter, so that they cost no more to paint.
+          // Fine Wash's washes are thin and short: a brush small enough for a
+          // face.
           << Look(FiWA, "Watercolor", "Fine Wash", "Small brushes that keep the detail.",
-                  {{PTbs, 14}, {PTet, 0}, {PTco, 28}, {PTma, 20}, {COcv, 40}, {CVpa, 100}, {CVcs, 40}, {COsb, -30},
-                   {COcb, 10}, {CObb, -2}, {CVpt, FourCC("CVpC")}})
+                  {{PTbs, 14}, {PTet, 0}, {PTco, 35}, {PTma, 15}, {COcv, 40}, {CVpa, 65}, {CVcs, 40}, {COsb, -30},
+                   {COcb, 16}, {CObb, 2}, {CVpt, FourCC("CVpC")}})
           << Look(FiWA, "Watercolor", "Loose Wash", "Big, wet strokes of varied color.",
-                  {{PTbs, 50}, {PTbp, 3}, {PTet, 0}, {PTco, 28}, {PTma, 70}, {COcv, 50}, {CVpa, 85}, {CVcs, 30},
-                   {COsb, -34}, {COcb, -8}, {CObb, 5}, {CVpt, FourCC("CVp5")}})
+                  {{PTbs, 50}, {PTbp, 3}, {PTet, 0}, {PTco, 45}, {PTma, 45}, {COcv, 50}, {CVpa, 50}, {CVcs, 30},
+                   {COsb, -34}, {COcb, 4}, {CObb, 5}, {CVpt, FourCC("CVp5")}})
           // Cold-Press Paper's coarse grain broke up the small dark marks an
           // iris gets and its long washes smeared it into the lid: a finer
           // grain, a smaller, shorter brush and more of the photo keep it.
           << Look(FiWA, "Watercolor", "Cold-Press Paper", "A coarse watercolor paper.",
-                  {{PTbs, 20}, {PTbp, 2}, {PTet, 50}, {PTco, 35}, {PTma, 35}, {COcv, 15}, {CVpa, 100}, {CVcs, 45},
-                   {COsb, -22}, {COcb, 10}, {CObb, 4}, {CVpt, FourCC("CVpG")}})
+                  {{PTbs, 20}, {PTbp, 2}, {PTet, 50}, {PTco, 50}, {PTma, 25}, {COcv, 20}, {CVpa, 85}, {CVcs, 70},
+                   {COsb, -22}, {COcb, 12}, {CObb, 2}, {CVpt, FourCC("CVpG")}})
 
           << Look(FiPO, "Pointillism", "Fine Dots", "Small, dense dots.",
                   {{PTbs, 7}, {PTco, 80}, {PTet, 30}, {CVpa, 8}, {CVpt, FourCC("CVp3")}})

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "image/render_exception.h"
 #include "paint/toolkit/color_variation.h"
@@ -33,6 +34,47 @@ int MeanColour(const Image<unsigned char>& image, Point p, int first, int colour
   for (int c = 0; c < colours; ++c) sum += px[first + c];
   return sum / std::max(colours, 1);
 }
+
+// The share of pixels in the square of a radius about a point where the
+// blur lost at least kMarkLoss, from a summed table of the whole rectangle.
+class LostDetailShare {
+ public:
+  LostDetailShare(const Image<unsigned char>& colour, const Image<unsigned char>& sharp, int first, int colours,
+                  int64_t radius)
+      : rect_(colour.GetRect()), radius_(radius) {
+    if (radius_ <= 0) return;
+    const int64_t w = int64_t(rect_.right) - rect_.left, h = int64_t(rect_.bottom) - rect_.top;
+    stride_ = w + 1;
+    sums_.assign(size_t(stride_ * (h + 1)), 0);
+    for (int64_t y = 0; y < h; ++y) {
+      int32_t row = 0;
+      for (int64_t x = 0; x < w; ++x) {
+        const Point p{int32_t(rect_.left + x), int32_t(rect_.top + y)};
+        row += MeanColour(colour, p, first, colours) - MeanColour(sharp, p, first, colours) >= kMarkLoss ? 1 : 0;
+        sums_[size_t((y + 1) * stride_ + x + 1)] = sums_[size_t(y * stride_ + x + 1)] + row;
+      }
+    }
+  }
+  double At(Point p) const {
+    if (radius_ <= 0) return 0.0;
+    const int64_t w = stride_ - 1, h = int64_t(rect_.bottom) - rect_.top;
+    const int64_t x0 = std::clamp<int64_t>(int64_t(p.x) - rect_.left - radius_, 0, w);
+    const int64_t x1 = std::clamp<int64_t>(int64_t(p.x) - rect_.left + radius_ + 1, 0, w);
+    const int64_t y0 = std::clamp<int64_t>(int64_t(p.y) - rect_.top - radius_, 0, h);
+    const int64_t y1 = std::clamp<int64_t>(int64_t(p.y) - rect_.top + radius_ + 1, 0, h);
+    const int64_t area = (x1 - x0) * (y1 - y0);
+    if (area <= 0) return 0.0;
+    const int64_t lost = int64_t(sums_[size_t(y1 * stride_ + x1)]) - sums_[size_t(y0 * stride_ + x1)] -
+                         sums_[size_t(y1 * stride_ + x0)] + sums_[size_t(y0 * stride_ + x0)];
+    return double(lost) / double(area);
+  }
+
+ private:
+  Rect rect_;
+  int64_t radius_ = 0;
+  int64_t stride_ = 0;
+  std::vector<int32_t> sums_;
+};
 
 }  // namespace
 
@@ -112,6 +154,7 @@ std::vector<Point> WatercolorMarkSeeds(const Image<unsigned char>& colour, const
       levels[i] = level;
     }
   const int64_t radius = std::max(spread, 0);
+  const LostDetailShare textured(colour, sharp, first, colours, radius);
   const int64_t near = (radius + side - 1) / side;
   const auto outshone = [&](int64_t row, int64_t column) {
     const size_t i = size_t(row * columns + column);
@@ -127,7 +170,8 @@ std::vector<Point> WatercolorMarkSeeds(const Image<unsigned char>& colour, const
   };
   for (int64_t row = 0; row < rows; ++row)
     for (int64_t column = 0; column < columns; ++column)
-      if (levels[size_t(row * columns + column)] >= 0 && !(radius > 0 && outshone(row, column)))
+      if (levels[size_t(row * columns + column)] >= 0 && !(radius > 0 && outshone(row, column)) &&
+          !(radius > 0 && textured.At(found[size_t(row * columns + column)]) > kMarkTextureShare))
         seeds.push_back(found[size_t(row * columns + column)]);
   return seeds;
 }

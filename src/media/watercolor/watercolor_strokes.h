@@ -57,6 +57,10 @@ inline constexpr int kMarkLoss = 12;
 inline constexpr int kMarkDepth = 24;
 inline constexpr double kMarkReach = 0.3;
 inline constexpr int kMarkLayers = 4;
+// A mark's point where the blur lost detail over more than this share of
+// the spread's square about it lies in a texture (hair, fur, foliage), not
+// on a lone feature: its gaps took marks as a row of dark dashes.
+inline constexpr double kMarkTextureShare = 0.15;
 inline constexpr float kMarkTolerance = 2.0f;
 inline constexpr float kMarkLength = 0.5f;
 inline constexpr float kMarkVariation = 0.25f;
@@ -68,7 +72,8 @@ inline constexpr float kMarkVariation = 0.25f;
 // than the depth; in row order of the cells. Every cell about an eye found
 // a point darker than the skin (a lid's corner, the crease, the brow), and
 // their marks ringed it; only the iris is a painter's accent there. Points
-// along a lash or lip line are alike and all stay.
+// along a lash or lip line are alike and all stay. With a spread, a point
+// in a texture (kMarkTextureShare) gets none.
 std::vector<Point> WatercolorMarkSeeds(const Image<unsigned char>& colour, const Image<unsigned char>& sharp, int cell,
                                        int reach, int spread = 0);
 

@@ -451,6 +451,41 @@ TEST(WatercolorMarkSeedsTest, AnIrisOutshinesTheLighterPointsAboutIt) {
   EXPECT_EQ(WatercolorMarkSeeds(line.f.colour, line.sharp, 6, 4, 12).size(), 10u);
 }
 
+// Where the blur lost detail over much of the spread's square (hair: a dark
+// gap every few pixels) the gaps get no marks; a lone iris, a lash line and
+// the same gaps without a spread keep theirs.
+TEST(WatercolorMarkSeedsTest, ATextureGetsNoMarks) {
+  const struct {
+    const char* what;
+    int step;    // of the 2 x 2 dark gaps drawn across the sharp twin; 0: none
+    bool iris;   // a 3 x 3 iris at (13, 14)
+    bool line;   // a lash line along row 20
+    int spread;
+    size_t expected;
+  } rows[] = {
+      // Gaps every 3 pixels cover 4 / 9 of the picture: all texture.
+      {"gaps", 3, false, false, 12, 0u},
+      // Without a spread, the 55 of the 70 cells whose darkest gap has light
+      // paper at the reach on both sides along some direction.
+      {"gaps without a spread", 3, false, false, 0, 55u},
+      // Every 6 pixels: 4 / 36 of it, below the share, one mark per cell.
+      {"sparse gaps", 6, false, false, 12, 70u},
+      {"iris", 0, true, false, 12, 1u},
+      {"line", 0, false, true, 12, 10u},
+  };
+  for (const auto& r : rows) {
+    MarkPicture m;
+    if (r.step > 0)
+      for (int y = 0; y + 2 <= 40; y += r.step)
+        for (int x = 0; x + 2 <= 60; x += r.step) m.Dark(m.sharp, x, y, x + 2, y + 2, 40);
+    if (r.iris) m.Dark(m.sharp, 13, 14, 16, 17, 40);
+    if (r.line) m.Dark(m.sharp, 0, 20, 60, 21, 40);
+    EXPECT_EQ(WatercolorMarkSeeds(m.f.colour, m.sharp, 6, 4, r.spread).size(), r.expected) << r.what;
+  }
+  EXPECT_GT(4.0 / 9.0, kMarkTextureShare);
+  EXPECT_LT(4.0 / 36.0, kMarkTextureShare);
+}
+
 // The marks come after every wash, in the feature's unblurred colour, a
 // share of the brush wide (or halved beside the feature's rim) and laid
 // kMarkLayers times; without the unblurred twin there are none.

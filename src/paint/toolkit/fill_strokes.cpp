@@ -318,7 +318,10 @@ size_t GenerateFillStrokes(std::vector<BrushDab>& out, float size, const FillStr
       // Traced in the sharp twin, a stroke that took an eye's white stops
       // where that colour does instead of running on along the skin.
       if (scale < 1.0f && sharpMeans) {
-        sharpMeans->Around(pixel, int(std::min(std::floor(0.25 * double(dab.width)), 4096.0)), mean.data());
+        // The square does not shrink with the narrowest strokes, or an
+        // eye's white would come out as light slashes across the eye.
+        const double across = std::max(double(dab.width), kDetailSmallest * double(size));
+        sharpMeans->Around(pixel, int(std::min(std::floor(0.25 * across), 4096.0)), mean.data());
         const unsigned char* at = sharp->PixelAddress(pixel.x, pixel.y);
         TakeSharpColor(dab.color, ColourSum(at, format) <= ColourSum(mean.data(), format) ? at : mean.data(),
                        float(kDetailSmallest), dab.color.format.colorChannels);

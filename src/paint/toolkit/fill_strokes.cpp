@@ -194,7 +194,7 @@ void TraceFillStroke(BrushDab& dab, const FillStrokeFields& fields, float length
   dab.dx = u.x;
   dab.dy = u.y;
 
-  const float step = length * std::clamp(narrowing, float(kDetailSmallest), 1.0f) / dab.width;
+  const float step = length * std::clamp(narrowing, float(kSharpDetailSmallest), 1.0f) / dab.width;
   const float sx = step * u.x, sy = step * u.y;
   if (reach == FillStrokeReach::kAboutSeed) {
     const int half = StepCount(std::ceil(0.5f * length / step));
@@ -349,8 +349,13 @@ size_t GenerateFillStrokes(std::vector<BrushDab>& out, float size, const FillStr
                        dab.color.format.colorChannels);
         TraceFillStroke(dab, sharpFields, lengths[size_t(i)], reach, n.scale);
       } else {
-        // With kSharp the colour is taken already.
-        TraceFillStroke(dab, narrowed && sharpTraces ? sharpFields : fields, lengths[size_t(i)], reach);
+        // With kSharp the colour is taken already; the narrowed stroke steps
+        // as finely as a full one, or a light one hops over the lid it
+        // should stop at, a slash across the eye.
+        if (narrowed && sharpTraces)
+          TraceFillStroke(dab, sharpFields, lengths[size_t(i)], reach, narrowing[size_t(i)].scale);
+        else
+          TraceFillStroke(dab, fields, lengths[size_t(i)], reach);
       }
     }
   }, kTracesPerBand);

@@ -81,7 +81,7 @@ size_t GenerateFillStrokes(std::vector<BrushDab>& out, float size, const FillStr
 // kAboutSeed the trace goes half the steps each way from the seed, and the
 // dab starts where the trace behind it stopped. A dab on the outermost pixels
 // of the colour source only gets half the length along the orientation. A
-// dab narrowed over detail by narrowing (held to kDetailSmallest .. 1) steps
+// dab narrowed over detail by narrowing (held to 0.3 .. 1) steps
 // as finely as at its full width, so that it does not hop past a small
 // feature's edge and overshoot it by a whole coarse step.
 void TraceFillStroke(BrushDab& dab, const FillStrokeFields& fields, float length,

@@ -44,7 +44,7 @@ QList<FactoryPreset> FactoryPresets() {
                   {{PTbs, 16}, {PTet, 0}, {PTth, 100}, {PTma, 70}, {COcv, 75}, {CVpa, 45}, {CVcs, 20}, {COsb, -4},
                    {CObb, 8}})
           << Look(FiOP, "Oil Paint", "Bold Strokes", "Large, long strokes of thick paint.",
-                  {{PTbs, 52}, {PTet, 20}, {PTth, 100}, {PTma, 100}, {COcv, 72}, {COsb, 4}, {COcb, 30}, {INcl, 59},
+                  {{PTbs, 62}, {PTet, 20}, {PTth, 100}, {PTma, 100}, {COcv, 72}, {COsb, 4}, {COcb, 30}, {INcl, 59},
                    {CObb, 16}})
           << Look(FiOP, "Oil Paint", "Heavy Canvas", "Thick paint on a coarse, cream canvas.",
                   {{CVpa, 100}, {CVpt, FourCC("CVp9")}, {PTth, 40}, {PTbs, 40}, {PTet, 10}, {CVct, cream},

@@ -46,9 +46,11 @@ QList<FactoryPreset> FactoryPresets() {
           << Look(FiOP, "Oil Paint", "Bold Strokes", "Large, long strokes of thick paint.",
                   {{PTbs, 62}, {PTet, 20}, {PTth, 100}, {PTma, 100}, {COcv, 72}, {COsb, 4}, {COcb, 30}, {INcl, 59},
                    {CObb, 16}})
+          // Heavy Canvas varies its colours a little more, so that with the
+          // sharper detail strokes it still reads as paint on a soft sky.
           << Look(FiOP, "Oil Paint", "Heavy Canvas", "Thick paint on a coarse, cream canvas.",
                   {{CVpa, 100}, {CVpt, FourCC("CVp9")}, {PTth, 40}, {PTbs, 40}, {PTet, 10}, {CVct, cream},
-                   {COsb, -4}, {COcv, 64}})
+                   {COsb, -4}, {COcv, 70}})
 
           // A low light shades even flat paste: a brightness that made up for
           // it lifted the darks, a dark sky most, and the saturation made up

@@ -17,6 +17,9 @@
 namespace {
 
 constexpr double kColorEdge = 25.0;
+// The narrowest a stroke laid once in the sharp colour gets: teeth and the
+// line between the lips are finer than half a bold brush.
+constexpr double kSharpDetailSmallest = 0.3;
 constexpr int kAbortInterval = 100;
 // Traces per band on the pool: a trace costs a few dozen pixel reads.
 constexpr int64_t kTracesPerBand = 2048;
@@ -145,6 +148,17 @@ int ColourSum(const unsigned char* p, const PixelFormat& format) {
   return sum;
 }
 
+// Colour distance as LostDetail measures it between two pixels' samples.
+double SampleDistance(const unsigned char* a, const unsigned char* b, const PixelFormat& format) {
+  const int first = format.FirstColorIndex();
+  int64_t sum = 0;
+  for (int c = first; c < first + std::min(format.colorChannels, 3); ++c) {
+    const int64_t d = int64_t(a[c]) - int64_t(b[c]);
+    sum += d * d;
+  }
+  return std::sqrt(double(sum) / 3.0);
+}
+
 // The steps a trace takes from the dab's seed by (sx, sy), at most limit: it
 // stops on the first step whose pixel changes colour, and keeps that step.
 int StepsToColorEdge(const BrushDab& dab, const Image<unsigned char>& source, float sx, float sy, int limit) {
@@ -180,7 +194,7 @@ void TraceFillStroke(BrushDab& dab, const FillStrokeFields& fields, float length
   dab.dx = u.x;
   dab.dy = u.y;
 
-  const float step = length * std::clamp(narrowing, float(kDetailSmallest), 1.0f) / dab.width;
+  const float step = length * std::clamp(narrowing, float(kSharpDetailSmallest), 1.0f) / dab.width;
   const float sx = step * u.x, sy = step * u.y;
   if (reach == FillStrokeReach::kAboutSeed) {
     const int half = StepCount(std::ceil(0.5f * length / step));
@@ -277,7 +291,18 @@ size_t GenerateFillStrokes(std::vector<BrushDab>& out, float size, const FillStr
       // Over eyes and lips the stroke is narrower, so its sides do not lay
       // the skin over them; it keeps its length and follows the blurred
       // colour, so the strokes about a feature still run their course.
-      const float scale = DetailNarrowing(details, source, sharp, pixel, double(size));
+      float scale = DetailNarrowing(details, source, sharp, pixel, double(size));
+      if (sharpMeans) {
+        // A full stroke lays one colour over its whole width: where the
+        // sharp pixel stands out from the mean under that width more than
+        // the blur left it, as teeth and the line between the lips do, the
+        // stroke would paint over what the light blur of the colour source
+        // only began to take away.
+        sharpMeans->Around(pixel, int(std::min(std::floor(0.5 * double(size)), 4096.0)), mean.data());
+        const double d = SampleDistance(sharp->PixelAddress(pixel.x, pixel.y), mean.data(), format);
+        if (d > kLostDetailFrom && d > SampleDistance(source.PixelAddress(pixel.x, pixel.y), mean.data(), format))
+          scale = std::min(scale, float(std::max(kSharpDetailSmallest, kLostDetailFrom / d)));
+      }
       if (scale < 1.0f && sharpMeans) {
         // The full stroke stays under the narrow one, or the paper shows
         // between the narrow strokes about an eye as bright flecks.
@@ -293,10 +318,13 @@ size_t GenerateFillStrokes(std::vector<BrushDab>& out, float size, const FillStr
       // Traced in the sharp twin, a stroke that took an eye's white stops
       // where that colour does instead of running on along the skin.
       if (scale < 1.0f && sharpMeans) {
-        sharpMeans->Around(pixel, int(std::min(std::floor(0.25 * double(dab.width)), 4096.0)), mean.data());
+        // The square does not shrink with the narrowest strokes, or an
+        // eye's white would come out as light slashes across the eye.
+        const double across = std::max(double(dab.width), kDetailSmallest * double(size));
+        sharpMeans->Around(pixel, int(std::min(std::floor(0.25 * across), 4096.0)), mean.data());
         const unsigned char* at = sharp->PixelAddress(pixel.x, pixel.y);
-        TakeSharpColor(dab.color, ColourSum(at, format) <= ColourSum(mean.data(), format) ? at : mean.data(), scale,
-                       dab.color.format.colorChannels);
+        TakeSharpColor(dab.color, ColourSum(at, format) <= ColourSum(mean.data(), format) ? at : mean.data(),
+                       float(kDetailSmallest), dab.color.format.colorChannels);
       }
     }
     out.push_back(dab);
@@ -321,8 +349,13 @@ size_t GenerateFillStrokes(std::vector<BrushDab>& out, float size, const FillStr
                        dab.color.format.colorChannels);
         TraceFillStroke(dab, sharpFields, lengths[size_t(i)], reach, n.scale);
       } else {
-        // With kSharp the colour is taken already.
-        TraceFillStroke(dab, narrowed && sharpTraces ? sharpFields : fields, lengths[size_t(i)], reach);
+        // With kSharp the colour is taken already; the narrowed stroke steps
+        // as finely as a full one, or a light one hops over the lid it
+        // should stop at, a slash across the eye.
+        if (narrowed && sharpTraces)
+          TraceFillStroke(dab, sharpFields, lengths[size_t(i)], reach, narrowing[size_t(i)].scale);
+        else
+          TraceFillStroke(dab, fields, lengths[size_t(i)], reach);
       }
     }
   }, kTracesPerBand);

@@ -38,9 +38,12 @@ enum class DetailTrace {
   // Alone, in the sharp colour at its seed, traced in the colour source so
   // it runs as far as the broad strokes about it.
   kBlurred,
-  // Once, over the full stroke of its seed, in the darker of the twin's
-  // colour at the seed and its mean over a square of half the stroke's
-  // width, traced in the twin against that colour.
+  // Once, over the full stroke of its seed, wholly in the darker of the
+  // twin's colour at the seed and its mean over a square of half the
+  // stroke's width (of a quarter brush at least), traced in the twin
+  // against that colour. A stroke also narrows, down to 0.3, where the
+  // twin at its seed stands out from its mean under the full brush more
+  // than the colour source does.
   kSharp,
 };
 
@@ -81,7 +84,7 @@ size_t GenerateFillStrokes(std::vector<BrushDab>& out, float size, const FillStr
 // kAboutSeed the trace goes half the steps each way from the seed, and the
 // dab starts where the trace behind it stopped. A dab on the outermost pixels
 // of the colour source only gets half the length along the orientation. A
-// dab narrowed over detail by narrowing (held to kDetailSmallest .. 1) steps
+// dab narrowed over detail by narrowing (held to 0.3 .. 1) steps
 // as finely as at its full width, so that it does not hop past a small
 // feature's edge and overshoot it by a whole coarse step.
 void TraceFillStroke(BrushDab& dab, const FillStrokeFields& fields, float length,

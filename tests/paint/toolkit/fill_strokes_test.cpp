@@ -490,6 +490,52 @@ TEST(FillStrokesTest, NarrowedStrokesLieOverTheFullOnesInTheDarkerColour) {
   }
 }
 
+// Teeth and the dark line under them, which the light blur of the colour
+// source mostly kept: no stroke narrows for the blur, but a full stroke would lay
+// one colour over the band and the line. Laid once in the sharp colour the
+// strokes seeded on them narrow and take their light and their dark; the
+// flat colour beside them, which the blur did not pull, stays broad.
+TEST(FillStrokesTest, StrokesNarrowOverTeethAndALipLineAFullStrokeWouldCover) {
+  const Rect r(0, 0, 80, 60);
+  const unsigned char kTeeth[4] = {245, 240, 230, 255};
+  const unsigned char kLine[4] = {40, 20, 20, 255};
+  const unsigned char kSoftTeeth[4] = {232, 228, 222, 255}, kSoftLine[4] = {58, 38, 38, 255};
+  const Rect teeth(20, 26, 60, 32), line(20, 32, 60, 34);
+  const struct {
+    DetailTrace trace;
+    bool narrows;
+  } cases[] = {{DetailTrace::kBlurred, false}, {DetailTrace::kSharp, true}};
+  const float size = 16.0f;
+  for (const auto& c : cases) {
+    // The blur took a little of each, less than narrows a stroke for it.
+    Fields f(r, kBlue, 0.1f, 0.0f, 1.0f);
+    f.FillRect(teeth, kSoftTeeth);
+    f.FillRect(line, kSoftLine);
+    auto sharp = SharpTwin(f, teeth, kTeeth);
+    for (int y = line.top; y < line.bottom; ++y)
+      for (int x = line.left; x < line.right; ++x) std::copy(kLine, kLine + 4, sharp->PixelAddress(x, y));
+    DummyAbortTester never;
+    NullProgressSink sink;
+    std::vector<BrushDab> plain, dabs;
+    GenerateFillStrokes<unsigned char>(plain, size, f.fields, 17, 0.9, 1.0f, 1.0, 0.0f, &never, &sink);
+    const size_t broad =
+        GenerateFillStrokes<unsigned char>(dabs, size, f.fields, 17, 0.9, 1.0f, 1.0, 0.0f, &never, &sink, sharp.get(),
+                                           FillStrokeReach::kAhead, JitterColor, c.trace);
+    ASSERT_EQ(broad, plain.size());
+    EXPECT_TRUE(SameDabs(std::vector<BrushDab>(dabs.begin(), dabs.begin() + ptrdiff_t(broad)), plain));
+    EXPECT_EQ(dabs.size() > broad, c.narrows);
+    int light = 0, dark = 0;
+    for (size_t i = broad; i < dabs.size(); ++i) {
+      EXPECT_LT(dabs[i].width, 0.56f * size) << i;
+      EXPECT_NE(std::memcmp(dabs[i].color.components, kBlue, 4), 0) << i;
+      light += std::memcmp(dabs[i].color.components, kTeeth, 4) == 0;
+      dark += std::memcmp(dabs[i].color.components, kLine, 4) == 0;
+    }
+    EXPECT_EQ(light > 0, c.narrows);
+    EXPECT_EQ(dark > 0, c.narrows);
+  }
+}
+
 // Strokes about their seeds that narrow over a small feature are placed on
 // the sharp twin: traced on the flat blur they ran their whole length across
 // it, a streak of the feature's colour over its surroundings. A narrowed

@@ -228,20 +228,22 @@ DAUBERY_TARGET_AVX2 int FilterRunAvx2(const unsigned char* p, int channels, int 
   const uint32_t packed = uint32_t(uint8_t(t.high[0])) | uint32_t(uint8_t(t.high[1])) << 8 |
                           uint32_t(uint8_t(t.high[2])) << 16 | uint32_t(uint8_t(t.high[3])) << 24;
   const __m256i weightBytes = _mm256_set1_epi32(int32_t(packed));
+  // Local offsets: the stores through `out` would otherwise reload them.
+  size_t at[12];
+  std::copy(std::begin(r.at), std::end(r.at), at);
   int j = 0;
+  const unsigned char* q = p;
   // Three steps at a time keep every shuffle and offset a constant.
-  for (; j + 48 <= samples && size_t(j / 48) * 96 + r.at[11] + 16 <= bytes; j += 48) {
-    const unsigned char* q = p + size_t(j / 48) * 96;
+  for (; j + 48 <= samples && size_t(q - p) + at[11] + 16 <= bytes; j += 48, q += 96) {
     _mm_prefetch(reinterpret_cast<const char*>(q) + ahead, _MM_HINT_T0);
     _mm_prefetch(reinterpret_cast<const char*>(q + 64) + ahead, _MM_HINT_T0);
     for (int step = 0; step < 3; ++step)
-      Step16<kWhole>(q, r.at + 4 * step, maskFirst + 2 * step, maskSecond + 2 * step, w01, w23, weightBytes,
+      Step16<kWhole>(q, at + 4 * step, maskFirst + 2 * step, maskSecond + 2 * step, w01, w23, weightBytes,
                      out + j + 16 * step);
   }
-  const unsigned char* q = p + size_t(j / 48) * 96;
-  for (int step = 0; step < 3 && j + 16 <= samples && size_t(q - p) + r.at[4 * step + 3] + 16 <= bytes;
+  for (int step = 0; step < 3 && j + 16 <= samples && size_t(q - p) + at[4 * step + 3] + 16 <= bytes;
        ++step, j += 16)
-    Step16<kWhole>(q, r.at + 4 * step, maskFirst + 2 * step, maskSecond + 2 * step, w01, w23, weightBytes, out + j);
+    Step16<kWhole>(q, at + 4 * step, maskFirst + 2 * step, maskSecond + 2 * step, w01, w23, weightBytes, out + j);
   // A last step that ends at `samples`, rewriting equal values before it.
   if (j < samples && samples >= 16) {
     const int from = samples - 16;

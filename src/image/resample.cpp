@@ -143,21 +143,30 @@ struct TapPlan {
     weight.resize(count * N);
     firstTap.resize(count);
     const float lookupScale = float(kKernelTableSize - 1) / range;
+    // Whole-number ratios repeat a few phases: their weights are made once.
+    float madePhase = -1.0f;
+    float made[N] = {};
     for (size_t i = 0; i < count; ++i) {
       const float u = mapping.SourcePosition(from + int(i));
       const int t = int(u);  // toward zero
       const float phase = u - float(t);
-      float raw[N];
-      float sum = 0.0f;
-      for (int k = 0; k < N; ++k) {
-        raw[k] = TableWeight(table.data(), lookupScale, std::fabs(phase - float(kFirstTap + k)));
-        sum += raw[k];
+      if (phase != madePhase) {
+        float raw[N];
+        float sum = 0.0f;
+        for (int k = 0; k < N; ++k) {
+          raw[k] = TableWeight(table.data(), lookupScale, std::fabs(phase - float(kFirstTap + k)));
+          sum += raw[k];
+        }
+        // The tap nearest u is within half a pixel and always has weight.
+        const float norm = 1.0f / sum;
+        for (int k = 0; k < N; ++k) made[k] = raw[k] * norm;
+        madePhase = phase;
       }
-      // The tap nearest u is within half a pixel and always has weight.
-      const float norm = 1.0f / sum;
+      const int lowest = t + kFirstTap - sourceStart;
+      const bool inside = lowest >= 0 && lowest + N - 1 <= sourceSize - 1;
       for (int k = 0; k < N; ++k) {
-        weight[i * N + k] = raw[k] * norm;
-        index[i * N + k] = MirrorIndex(t + kFirstTap + k - sourceStart, 0, sourceSize - 1);
+        weight[i * N + k] = made[k];
+        index[i * N + k] = inside ? lowest + k : MirrorIndex(lowest + k, 0, sourceSize - 1);
       }
       firstTap[i] = t + kFirstTap;
     }
@@ -230,39 +239,58 @@ struct ColumnTaps {
   int32_t uniformStep = 0;  // floats between the first taps of neighbouring columns
 };
 
+// The columns whose taps read consecutive pixels, and whether they share
+// their weights and a fixed step (in pixels) between first taps.
+struct ColumnRun {
+  int from = 0;
+  int to = 0;
+  bool uniform = false;
+  int32_t step = 0;
+};
+
 template <int N>
-void LayOutColumns(ColumnTaps<N>& out, const TapPlan<N>& plan, int firstColumn, int channels) {
+ColumnRun FindColumnRun(const TapPlan<N>& plan) {
   const int width = int(plan.firstTap.size());
-  out.offsets.resize(plan.index.size());
-  out.weights.resize(plan.weight.size());
-  for (size_t i = 0; i < plan.index.size(); ++i) {
-    out.offsets[i] = (plan.index[i] - firstColumn) * channels;
-    out.weights[i] = Splat(plan.weight[i]);
-  }
   auto consecutive = [&](int x) {
     const int32_t* index = &plan.index[size_t(x) * N];
     for (int k = 1; k < N; ++k)
       if (index[k] != index[0] + k) return false;
     return true;
   };
+  ColumnRun run;
   int from = 0, to = width;
   while (from < to && !consecutive(from)) ++from;
   while (to > from && !consecutive(to - 1)) --to;
   for (int x = from; x < to; ++x)
     if (!consecutive(x)) from = to = 0;  // mirrored taps inside: no fast range
-  out.consecutiveFrom = from;
-  out.consecutiveTo = to;
-
-  out.uniform = to - from >= 2;
-  if (out.uniform) {
-    out.uniformStep = out.offsets[size_t(from + 1) * N] - out.offsets[size_t(from) * N];
+  run.from = from;
+  run.to = to;
+  run.uniform = to - from >= 2;
+  if (run.uniform) {
+    run.step = plan.index[size_t(from + 1) * N] - plan.index[size_t(from) * N];
     const float* first = &plan.weight[size_t(from) * N];
-    for (int x = from + 1; x < to && out.uniform; ++x) {
+    for (int x = from + 1; x < to && run.uniform; ++x) {
       const float* w = &plan.weight[size_t(x) * N];
-      out.uniform = out.offsets[size_t(x) * N] - out.offsets[size_t(x - 1) * N] == out.uniformStep &&
+      run.uniform = plan.index[size_t(x) * N] - plan.index[size_t(x - 1) * N] == run.step &&
                     std::memcmp(w, first, sizeof(float) * N) == 0;
     }
   }
+  return run;
+}
+
+template <int N>
+void LayOutColumns(ColumnTaps<N>& out, const TapPlan<N>& plan, int firstColumn, int channels) {
+  out.offsets.resize(plan.index.size());
+  out.weights.resize(plan.weight.size());
+  for (size_t i = 0; i < plan.index.size(); ++i) {
+    out.offsets[i] = (plan.index[i] - firstColumn) * channels;
+    out.weights[i] = Splat(plan.weight[i]);
+  }
+  const ColumnRun run = FindColumnRun(plan);
+  out.consecutiveFrom = run.from;
+  out.consecutiveTo = run.to;
+  out.uniform = run.uniform;
+  out.uniformStep = run.step * channels;
 }
 
 // Output pixels [from, to) of one converted source row, with four lanes per
@@ -716,13 +744,14 @@ bool WideKernels() {
 }
 
 template <typename T>
-void FixedHalvingPass(Image<T>& destination, const Image<T>& source, const TapPlan<4>& columns,
-                      const TapPlan<4>& rows, const ColumnTaps<4>& taps, int channels) {
+void FixedHalvingPass(Image<T>& destination, const Image<T>& source, TapPlan<4>& columns,
+                      const TapPlan<4>& rows, int channels) {
   const Rect& dr = destination.GetRect();
   const Rect& sr = source.GetRect();
   const int width = dr.Width();
+  const ColumnRun run = FindColumnRun(columns);
   fixed_halving::Columns plan;
-  plan.index = columns.index;
+  plan.index = std::move(columns.index);
   // 8-bit sums stay whole when every column's weights allow it. All columns
   // of an exact halving have the same weights, so every tile agrees.
   bool whole = std::is_same<T, unsigned char>::value;
@@ -741,10 +770,10 @@ void FixedHalvingPass(Image<T>& destination, const Image<T>& source, const TapPl
     else if (!whole || !fixed_halving::QuantiseWhole(weights, t))
       t = fixed_halving::Quantise<T>(weights);
   }
-  if (taps.uniform && taps.uniformStep == 2 * channels) {
-    plan.runFrom = taps.consecutiveFrom;
-    plan.runTo = taps.consecutiveTo;
-    plan.runFirst = columns.index[size_t(plan.runFrom) * 4];
+  if (run.uniform && run.step == 2) {
+    plan.runFrom = run.from;
+    plan.runTo = run.to;
+    plan.runFirst = plan.index[size_t(plan.runFrom) * 4];
     plan.runTaps = plan.taps[size_t(plan.runFrom)];
   }
 
@@ -804,6 +833,14 @@ void ResamplePass(Image<T>& destination, const Image<T>& source, const Rect& sou
   columns.Build(dr.left, dr.right, HorizontalMapping(sourceRect, destRect), sr.left, sr.Width(), table,
                 range);
   rows.Build(dr.top, dr.bottom, VerticalMapping(sourceRect, destRect), sr.top, sr.Height(), table, range);
+  if constexpr (N == 4) {
+    // Decided by the job's rectangles alone, so every tile takes the same road.
+    if (fixedHalvingEnabled && sourceRect.Width() == 2 * destRect.Width() &&
+        sourceRect.Height() == 2 * destRect.Height()) {
+      FixedHalvingPass(destination, source, columns, rows, channels);
+      return;
+    }
+  }
 
   // Only the source columns that some tap reads are converted, once per row.
   const auto span = std::minmax_element(columns.index.begin(), columns.index.end());
@@ -811,14 +848,6 @@ void ResamplePass(Image<T>& destination, const Image<T>& source, const Rect& sou
   const int spanPixels = *span.second - firstColumn + 1;
   ColumnTaps<N> taps;
   LayOutColumns(taps, columns, firstColumn, channels);
-  if constexpr (N == 4) {
-    // Decided by the job's rectangles alone, so every tile takes the same road.
-    if (fixedHalvingEnabled && sourceRect.Width() == 2 * destRect.Width() &&
-        sourceRect.Height() == 2 * destRect.Height()) {
-      FixedHalvingPass(destination, source, columns, rows, taps, channels);
-      return;
-    }
-  }
 
   const int width = dr.Width();
   const size_t rowSamples = size_t(width) * size_t(channels);

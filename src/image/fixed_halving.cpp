@@ -290,11 +290,26 @@ DAUBERY_TARGET_AVX2 int PairWordsAvx2(const unsigned short* p, int channels, int
   const __m256i m2 = _mm256_broadcastsi128_si256(m), bias2 = _mm256_broadcastsi128_si256(bias);
   const int step = 2 * channels * perLoad;  // words per load
   int x = 0;
-  // Two loads per round, one shuffle for both.
-  for (; x + 2 * perLoad <= pairs && size_t(2 * channels * x + step + 8) <= words; x += 2 * perLoad) {
-    const unsigned short* q = p + 2 * channels * x;
+  // Two loads per shuffle, two shuffles per round: the loop's own counting
+  // and one prefetch are spread over four loads.
+  const unsigned short* q = p;
+  int32_t* to = pairWords;
+  const size_t roundWords = size_t(4 * step);
+  for (; x + 4 * perLoad <= pairs && size_t(q - p) + roundWords + 8 - size_t(step) <= words;
+       x += 4 * perLoad, q += roundWords, to += 4 * perLoad * channels) {
     _mm_prefetch(reinterpret_cast<const char*>(q) + ahead, _MM_HINT_T0);
     const __m256i v = _mm256_sub_epi16(_mm256_shuffle_epi8(TwoLoads(q, q + step), m2), bias2);
+    const __m256i w = _mm256_sub_epi16(_mm256_shuffle_epi8(TwoLoads(q + 2 * step, q + 3 * step), m2), bias2);
+    const int lane = perLoad * channels;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm256_castsi256_si128(v));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + lane), _mm256_extracti128_si256(v, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2 * lane), _mm256_castsi256_si128(w));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 3 * lane), _mm256_extracti128_si256(w, 1));
+  }
+  for (; x + 2 * perLoad <= pairs && size_t(2 * channels * x + step + 8) <= words; x += 2 * perLoad) {
+    const unsigned short* r = p + 2 * channels * x;
+    _mm_prefetch(reinterpret_cast<const char*>(r) + ahead, _MM_HINT_T0);
+    const __m256i v = _mm256_sub_epi16(_mm256_shuffle_epi8(TwoLoads(r, r + step), m2), bias2);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(pairWords + channels * x), _mm256_castsi256_si128(v));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(pairWords + channels * (x + perLoad)), _mm256_extracti128_si256(v, 1));
   }

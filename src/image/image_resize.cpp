@@ -23,6 +23,12 @@ KWResult RunScaleJob(KWImageBuffer& destination, const KWImageBuffer& source, co
   MakeScaleTiles<T>(tiles, WholeBufferView<T>(destination, format), WholeBufferView<T>(source, format),
                     sourceRect, destRect, filter, pieces);
   if (tiles.empty()) return KWResult();
+  if (tiles.size() == 1) {
+    // One tile runs here: handing it to the pool and waiting only adds two thread switches.
+    KWResult result;
+    ReduceResult(result, ScaleTile<T>()(tiles.front()));
+    return result;
+  }
   // The calling thread waits and may run tiles itself.
   try {
     return QtConcurrent::blockingMappedReduced<KWResult>(

@@ -1,6 +1,7 @@
 #include "image/fixed_halving.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <type_traits>
 
@@ -276,16 +277,23 @@ DAUBERY_TARGET_AVX2 int FilterRunAvx2(const unsigned char* p, int channels, int 
 DAUBERY_TARGET_AVX2 int PairWordsAvx2(const unsigned short* p, int channels, int pairs, size_t words,
                                       ptrdiff_t ahead, int32_t* pairWords) {
   const int perLoad = channels == 3 ? 1 : 4 / channels;
-  char mask[16];
-  std::fill(std::begin(mask), std::end(mask), char(-1));
-  for (int i = 0; i < perLoad * channels; ++i) {
-    const int word = (i / channels) * 2 * channels + i % channels;
-    mask[4 * i] = char(2 * word);
-    mask[4 * i + 1] = char(2 * word + 1);
-    mask[4 * i + 2] = char(2 * (word + channels));
-    mask[4 * i + 3] = char(2 * (word + channels) + 1);
-  }
-  const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask));
+  // Made once per channel count: every block of every row asks for one.
+  static const auto masks = [] {
+    std::vector<std::array<char, 16>> made(5);
+    for (int c = 1; c <= 4; ++c) {
+      std::array<char, 16>& mask = made[size_t(c)];
+      mask.fill(char(-1));
+      for (int i = 0; i < (c == 3 ? 1 : 4 / c) * c; ++i) {
+        const int word = (i / c) * 2 * c + i % c;
+        mask[size_t(4 * i)] = char(2 * word);
+        mask[size_t(4 * i + 1)] = char(2 * word + 1);
+        mask[size_t(4 * i + 2)] = char(2 * (word + c));
+        mask[size_t(4 * i + 3)] = char(2 * (word + c) + 1);
+      }
+    }
+    return made;
+  }();
+  const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(masks[size_t(channels)].data()));
   const __m128i bias = _mm_set1_epi16(kBias);
   const __m256i m2 = _mm256_broadcastsi128_si256(m), bias2 = _mm256_broadcastsi128_si256(bias);
   const int step = 2 * channels * perLoad;  // words per load
@@ -393,7 +401,7 @@ DAUBERY_TARGET_AVX2 size_t CombineRowsAvx2(const int16_t* const* rows, const Tap
   const __m256i h01 = WordPair(t.high[0], t.high[1]), h23 = WordPair(t.high[2], t.high[3]);
   const __m256i l01 = WordPair(t.low[0], t.low[1]), l23 = WordPair(t.low[2], t.low[3]);
   const __m256i half = _mm256_set1_epi32(16384), bias = _mm256_set1_epi32(kBias);
-  const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi32(32768);
+  const __m256i top = _mm256_set1_epi16(int16_t(32768));
   if (count < 16) return 0;
   for (size_t i = 0, last = 0; !last; i += 16) {
     if (i + 16 >= count) {
@@ -404,10 +412,9 @@ DAUBERY_TARGET_AVX2 size_t CombineRowsAvx2(const int16_t* const* rows, const Tap
     const RowSums low = SumRows(rows, i, l01, l23);
     __m256i v[2] = {_mm256_add_epi32(high.first, _mm256_srai_epi32(low.first, 7)),
                     _mm256_add_epi32(high.second, _mm256_srai_epi32(low.second, 7))};
-    for (__m256i& w : v)
-      w = _mm256_min_epi32(
-          _mm256_max_epi32(_mm256_add_epi32(_mm256_srai_epi32(_mm256_add_epi32(w, half), 15), bias), zero), top);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi32(v[0], v[1]));
+    for (__m256i& w : v) w = _mm256_add_epi32(_mm256_srai_epi32(_mm256_add_epi32(w, half), 15), bias);
+    // The unsigned pack clamps below 0; one word minimum clamps above 32768.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_min_epu16(_mm256_packus_epi32(v[0], v[1]), top));
   }
   return count;
 }

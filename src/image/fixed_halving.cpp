@@ -146,7 +146,6 @@ void GroupTaps(int channels, int j, char* four) {
 struct RunShuffles {
   char first[12][16];
   char second[12][16];
-  size_t at[12];
   char firstOf[4][16];
   char secondOf[4][16];
   char four[12][16];
@@ -159,7 +158,7 @@ const RunShuffles& RunShufflesFor(int channels) {
     for (int channels = 1; channels <= 4; ++channels) {
       RunShuffles& r = made[size_t(channels)];
       for (int g = 0; g < 12; ++g) {
-        r.at[g] = GroupShuffles(channels, 4 * g, r.first[g], r.second[g]);
+        GroupShuffles(channels, 4 * g, r.first[g], r.second[g]);  // loads at GroupOffsets::at[g]
         GroupTaps(channels, 4 * g, r.four[g]);
       }
       for (int c = 0; c < channels; ++c) {
@@ -210,10 +209,23 @@ DAUBERY_TARGET_AVX2 inline void Step16(const unsigned char* q, const size_t* at,
     FilterRunStep(q, at, first, second, w01, w23, out);
 }
 
+// RunShuffles::at for C channels as constants, so the loads take them as
+// displacements instead of twelve registers.
+template <int C>
+struct GroupOffsets {
+  size_t at[12];
+  constexpr GroupOffsets() : at() {
+    for (int g = 0; g < 12; ++g) at[g] = size_t(8 * g - (4 * g) % C);
+  }
+};
+
 // Returns the samples done; `bytes` may be read from p.
-template <bool kWhole>
-DAUBERY_TARGET_AVX2 int FilterRunAvx2(const unsigned char* p, int channels, int samples, size_t bytes,
-                                      ptrdiff_t ahead, const Taps& t, int16_t* out) {
+template <bool kWhole, int kChannels>
+DAUBERY_TARGET_AVX2 int FilterRunAvx2(const unsigned char* p, int samples, size_t bytes, ptrdiff_t ahead,
+                                      const Taps& t, int16_t* out) {
+  constexpr int channels = kChannels;
+  static constexpr GroupOffsets<kChannels> offsets;
+  const size_t* at = offsets.at;
   const RunShuffles& r = RunShufflesFor(channels);
   __m256i maskFirst[6], maskSecond[6];
   for (int m = 0; m < 6; ++m) {
@@ -229,9 +241,6 @@ DAUBERY_TARGET_AVX2 int FilterRunAvx2(const unsigned char* p, int channels, int 
   const uint32_t packed = uint32_t(uint8_t(t.high[0])) | uint32_t(uint8_t(t.high[1])) << 8 |
                           uint32_t(uint8_t(t.high[2])) << 16 | uint32_t(uint8_t(t.high[3])) << 24;
   const __m256i weightBytes = _mm256_set1_epi32(int32_t(packed));
-  // Local offsets: the stores through `out` would otherwise reload them.
-  size_t at[12];
-  std::copy(std::begin(r.at), std::end(r.at), at);
   int j = 0;
   const unsigned char* q = p;
   // Three steps at a time keep every shuffle and offset a constant.
@@ -270,6 +279,16 @@ DAUBERY_TARGET_AVX2 int FilterRunAvx2(const unsigned char* p, int channels, int 
     }
   }
   return j;
+}
+
+using FilterRunFunction = int (*)(const unsigned char*, int, size_t, ptrdiff_t, const Taps&, int16_t*);
+
+// The run kernel of a channel count (1 to 4).
+template <bool kWhole>
+FilterRunFunction FilterRunFor(int channels) {
+  static const FilterRunFunction kernels[4] = {FilterRunAvx2<kWhole, 1>, FilterRunAvx2<kWhole, 2>,
+                                               FilterRunAvx2<kWhole, 3>, FilterRunAvx2<kWhole, 4>};
+  return kernels[channels - 1];
 }
 
 // 16-bit run pairs: element i = (x, c) holds the biased words of pixels 2x
@@ -372,8 +391,10 @@ DAUBERY_TARGET_AVX2 RowSums SumRows(const int16_t* const* rows, size_t i, __m256
                            _mm256_madd_epi16(_mm256_unpackhi_epi16(r2, r3), w23))};
 }
 
-DAUBERY_TARGET_AVX2 size_t CombineRowsAvx2(const int16_t* const* rows, const Taps& t, size_t count,
+DAUBERY_TARGET_AVX2 size_t CombineRowsAvx2(const int16_t* const* rowsIn, const Taps& t, size_t count,
                                            unsigned char* out, int shift) {
+  // Local row addresses: byte stores may alias anything, so the caller's would be reloaded every step.
+  const int16_t* const rows[4] = {rowsIn[0], rowsIn[1], rowsIn[2], rowsIn[3]};
   const __m256i w01 = WordPair(t.high[0], t.high[1]), w23 = WordPair(t.high[2], t.high[3]);
   const __m256i half = _mm256_set1_epi32(1 << (shift - 1));
   const __m128i by = _mm_cvtsi32_si128(shift);
@@ -663,10 +684,11 @@ void FilterRow(const T* row, int pixelStride, int channels, int rowPixels, ptrdi
         // The AVX-512 steps stop at a multiple of C, where the AVX2 pattern starts again.
         const int fast =
             HasAvx512() ? FilterRunWholeAvx512(bytes, channels, samples, available, ahead, columns.runTaps, runOut) : 0;
-        done += fast + FilterRunAvx2<true>(bytes + 2 * size_t(fast), channels, samples - fast,
-                                           available - 2 * size_t(fast), ahead, columns.runTaps, runOut + fast);
+        done += fast + FilterRunFor<true>(channels)(bytes + 2 * size_t(fast), samples - fast,
+                                                    available - 2 * size_t(fast), ahead, columns.runTaps,
+                                                    runOut + fast);
       } else {
-        done += FilterRunAvx2<false>(bytes, channels, samples, available, ahead, columns.runTaps, runOut);
+        done += FilterRunFor<false>(channels)(bytes, samples, available, ahead, columns.runTaps, runOut);
       }
     } else {
       scratch.resize(size_t(kPairBlock + 1) * size_t(channels) + 4);

@@ -292,27 +292,27 @@ FilterRunFunction FilterRunFor(int channels) {
 }
 
 // 16-bit run pairs: element i = (x, c) holds the biased words of pixels 2x
-// and 2x + 1 of channel c. Returns the pairs done.
-DAUBERY_TARGET_AVX2 int PairWordsAvx2(const unsigned short* p, int channels, int pairs, size_t words,
-                                      ptrdiff_t ahead, int32_t* pairWords) {
+// and 2x + 1 of channel c. Returns the pairs done. One per channel count, so
+// the offsets of the loads and stores are constants.
+template <int kChannels>
+DAUBERY_TARGET_AVX2 int PairWordsAvx2(const unsigned short* p, int pairs, size_t words, ptrdiff_t ahead,
+                                      int32_t* pairWords) {
+  constexpr int channels = kChannels;
   const int perLoad = channels == 3 ? 1 : 4 / channels;
-  // Made once per channel count: every block of every row asks for one.
-  static const auto masks = [] {
-    std::vector<std::array<char, 16>> made(5);
-    for (int c = 1; c <= 4; ++c) {
-      std::array<char, 16>& mask = made[size_t(c)];
-      mask.fill(char(-1));
-      for (int i = 0; i < (c == 3 ? 1 : 4 / c) * c; ++i) {
-        const int word = (i / c) * 2 * c + i % c;
-        mask[size_t(4 * i)] = char(2 * word);
-        mask[size_t(4 * i + 1)] = char(2 * word + 1);
-        mask[size_t(4 * i + 2)] = char(2 * (word + c));
-        mask[size_t(4 * i + 3)] = char(2 * (word + c) + 1);
-      }
+  // Made once: every block of every row asks for it.
+  static const auto mask = [] {
+    std::array<char, 16> made;
+    made.fill(char(-1));
+    for (int i = 0; i < (channels == 3 ? 1 : 4 / channels) * channels; ++i) {
+      const int word = (i / channels) * 2 * channels + i % channels;
+      made[size_t(4 * i)] = char(2 * word);
+      made[size_t(4 * i + 1)] = char(2 * word + 1);
+      made[size_t(4 * i + 2)] = char(2 * (word + channels));
+      made[size_t(4 * i + 3)] = char(2 * (word + channels) + 1);
     }
     return made;
   }();
-  const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(masks[size_t(channels)].data()));
+  const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask.data()));
   const __m128i bias = _mm_set1_epi16(kBias);
   const __m256i m2 = _mm256_broadcastsi128_si256(m), bias2 = _mm256_broadcastsi128_si256(bias);
   const int step = 2 * channels * perLoad;  // words per load
@@ -346,6 +346,14 @@ DAUBERY_TARGET_AVX2 int PairWordsAvx2(const unsigned short* p, int channels, int
                      _mm_sub_epi16(_mm_shuffle_epi8(v, m), bias));
   }
   return x;
+}
+
+using PairWordsFunction = int (*)(const unsigned short*, int, size_t, ptrdiff_t, int32_t*);
+
+PairWordsFunction PairWordsFor(int channels) {
+  static const PairWordsFunction kernels[4] = {PairWordsAvx2<1>, PairWordsAvx2<2>, PairWordsAvx2<3>,
+                                               PairWordsAvx2<4>};
+  return kernels[channels - 1];
 }
 
 DAUBERY_TARGET_AVX2 int FilterPairWordsAvx2(const int32_t* pairWords, int channels, int samples, const Taps& t,
@@ -696,12 +704,12 @@ void FilterRow(const T* row, int pixelStride, int channels, int rowPixels, ptrdi
       if (HasAvx512())
         done = FilterRunWordsAvx512(words, channels, samples, available, ahead, columns.runTaps,
                                     out + size_t(columns.runFrom) * size_t(channels));
+      const PairWordsFunction pairWords = PairWordsFor(channels);
       while (done < samples) {
         // Pairs [x, x + count] feed the block's count columns.
         const int x = done / channels, count = std::min(kPairBlock, samples / channels - x);
         const unsigned short* block = words + size_t(2 * x) * size_t(channels);
-        int paired = PairWordsAvx2(block, channels, count + 1, available - size_t(2 * x) * size_t(channels), ahead,
-                                   scratch.data());
+        int paired = pairWords(block, count + 1, available - size_t(2 * x) * size_t(channels), ahead, scratch.data());
         for (; paired <= count; ++paired)
           for (int c = 0; c < channels; ++c) {
             const size_t at = size_t(2 * paired * channels + c);

@@ -84,6 +84,7 @@ int MaxDifference(const Image<T>& a, const Image<T>& b, const Rect& area = Rect(
 }
 
 const PixelFormat kGray(kColorModelGray, 1, false, 1, 1);
+const PixelFormat kGrayAlpha(kColorModelGray, 1, true, 1, 1);
 
 struct HalvingCase {
   const char* name;
@@ -103,6 +104,7 @@ const HalvingCase kCases[] = {
     {"rgb blocks", kResampleLinear, PixelFormat::RGB(), {0, 0, 1098, 22}, {}},
     {"rgb offset", kResampleLinear, PixelFormat::RGB(), {5, 3, 405, 43}, {}},
     {"rgba", kResampleLinear, PixelFormat::RGBA(), {0, 0, 530, 18}, {}},
+    {"gray and alpha", kResampleLinear, kGrayAlpha, {0, 0, 1098, 14}, {}},
     {"rgb cubic", kResampleCubic, PixelFormat::RGB(), {0, 0, 666, 20}, {}},
     {"rgba cubic", kResampleCubic, PixelFormat::RGBA(), {0, 0, 98, 14}, {}},
     {"rgb inner tile", kResampleLinear, PixelFormat::RGB(), {0, 0, 1200, 40}, {301, 4, 577, 15}},
@@ -112,6 +114,7 @@ const HalvingCase kCases[] = {
     {"rgb whole sums", kResampleLinear, PixelFormat::RGB(), {0, 0, 1202, 10}, {}},
     {"rgba whole sums", kResampleLinear, PixelFormat::RGBA(), {0, 0, 530, 10}, {}},
     {"gray whole sums", kResampleLinear, kGray, {0, 0, 1030, 10}, {}},
+    {"gray and alpha whole sums", kResampleLinear, kGrayAlpha, {0, 0, 1030, 10}, {}},
     {"rgb whole sums tile", kResampleLinear, PixelFormat::RGB(), {0, 0, 1202, 10}, {17, 1, 433, 4}},
 };
 

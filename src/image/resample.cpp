@@ -239,6 +239,19 @@ struct ColumnTaps {
   int32_t uniformStep = 0;  // floats between the first taps of neighbouring columns
 };
 
+// Bitwise equality of N weights, inline: the set-up of a band compares every
+// column with its neighbour, and a library call per column costs more than
+// the comparison.
+template <int N>
+bool SameWeights(const float* a, const float* b) {
+  uint32_t x[N], y[N];
+  std::memcpy(x, a, sizeof(x));
+  std::memcpy(y, b, sizeof(y));
+  uint32_t differ = 0;
+  for (int k = 0; k < N; ++k) differ |= x[k] ^ y[k];
+  return differ == 0;
+}
+
 // The columns whose taps read consecutive pixels, and whether they share
 // their weights and a fixed step (in pixels) between first taps.
 struct ColumnRun {
@@ -272,7 +285,7 @@ ColumnRun FindColumnRun(const TapPlan<N>& plan) {
     for (int x = from + 1; x < to && run.uniform; ++x) {
       const float* w = &plan.weight[size_t(x) * N];
       run.uniform = plan.index[size_t(x) * N] - plan.index[size_t(x - 1) * N] == run.step &&
-                    std::memcmp(w, first, sizeof(float) * N) == 0;
+                    SameWeights<N>(w, first);
     }
   }
   return run;
@@ -758,14 +771,14 @@ void FixedHalvingPass(Image<T>& destination, const Image<T>& source, TapPlan<4>&
   fixed_halving::Taps probe;
   for (int x = 0; x < width && whole; ++x) {
     const float* weights = &columns.weight[size_t(x) * 4];
-    if (x == 0 || std::memcmp(weights, weights - 4, sizeof(float) * 4) != 0)
+    if (x == 0 || !SameWeights<4>(weights, weights - 4))
       whole = fixed_halving::QuantiseWhole(weights, probe);
   }
   plan.taps.resize(size_t(width));
   for (int x = 0; x < width; ++x) {
     const float* weights = &columns.weight[size_t(x) * 4];
     fixed_halving::Taps& t = plan.taps[size_t(x)];
-    if (x > 0 && std::memcmp(weights, weights - 4, sizeof(float) * 4) == 0)
+    if (x > 0 && SameWeights<4>(weights, weights - 4))
       t = plan.taps[size_t(x - 1)];
     else if (!whole || !fixed_halving::QuantiseWhole(weights, t))
       t = fixed_halving::Quantise<T>(weights);
@@ -802,7 +815,7 @@ void FixedHalvingPass(Image<T>& destination, const Image<T>& source, TapPlan<4>&
       windowEmpty = false;
     }
     const float* weights = &rows.weight[size_t(j) * 4];
-    if (j == 0 || std::memcmp(weights, weights - 4, sizeof(float) * 4) != 0)
+    if (j == 0 || !SameWeights<4>(weights, weights - 4))
       rowTaps = fixed_halving::Quantise<T>(weights);
     T* out = destination.PixelAddress(dr.left, dr.top + j);
     if (packed) {

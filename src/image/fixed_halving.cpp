@@ -425,6 +425,50 @@ DAUBERY_TARGET_AVX2 size_t CombineRowsAvx2(const int16_t* const* rowsIn, const T
   return count;
 }
 
+DAUBERY_TARGET_AVX2 inline __m256i RoundShift(__m256i v, __m256i half, __m128i by) {
+  return _mm256_sra_epi32(_mm256_add_epi32(v, half), by);
+}
+
+// Two 8-bit rows from six intermediate rows: rows 0-3 with `first`, rows 2-5
+// with `second`. The pairs of rows 2 and 3 serve both, so each is loaded and
+// interleaved once; the sums are those of CombineRowsAvx2.
+DAUBERY_TARGET_AVX2 size_t CombineTwoRowsAvx2(const int16_t* const* rowsIn, const Taps& first, const Taps& second,
+                                              size_t count, unsigned char* outFirst, unsigned char* outSecond,
+                                              int shift) {
+  const int16_t* const rows[6] = {rowsIn[0], rowsIn[1], rowsIn[2], rowsIn[3], rowsIn[4], rowsIn[5]};
+  const __m256i a01 = WordPair(first.high[0], first.high[1]), a23 = WordPair(first.high[2], first.high[3]);
+  const __m256i b01 = WordPair(second.high[0], second.high[1]), b23 = WordPair(second.high[2], second.high[3]);
+  const __m256i half = _mm256_set1_epi32(1 << (shift - 1));
+  const __m128i by = _mm_cvtsi32_si128(shift);
+  if (count < 32) return 0;
+  for (size_t i = 0, last = 0; !last; i += 32) {
+    if (i + 32 >= count) {
+      i = count - 32;
+      last = 1;
+    }
+    __m256i wordsFirst[2], wordsSecond[2];
+    for (int v = 0; v < 2; ++v) {
+      const size_t at = i + 16 * size_t(v);
+      __m256i r[6];
+      for (int k = 0; k < 6; ++k) r[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k] + at));
+      const __m256i low01 = _mm256_unpacklo_epi16(r[0], r[1]), high01 = _mm256_unpackhi_epi16(r[0], r[1]);
+      const __m256i low23 = _mm256_unpacklo_epi16(r[2], r[3]), high23 = _mm256_unpackhi_epi16(r[2], r[3]);
+      const __m256i low45 = _mm256_unpacklo_epi16(r[4], r[5]), high45 = _mm256_unpackhi_epi16(r[4], r[5]);
+      wordsFirst[v] = _mm256_packs_epi32(
+          RoundShift(_mm256_add_epi32(_mm256_madd_epi16(low01, a01), _mm256_madd_epi16(low23, a23)), half, by),
+          RoundShift(_mm256_add_epi32(_mm256_madd_epi16(high01, a01), _mm256_madd_epi16(high23, a23)), half, by));
+      wordsSecond[v] = _mm256_packs_epi32(
+          RoundShift(_mm256_add_epi32(_mm256_madd_epi16(low23, b01), _mm256_madd_epi16(low45, b23)), half, by),
+          RoundShift(_mm256_add_epi32(_mm256_madd_epi16(high23, b01), _mm256_madd_epi16(high45, b23)), half, by));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(outFirst + i),
+                        _mm256_permute4x64_epi64(_mm256_packus_epi16(wordsFirst[0], wordsFirst[1]), 0xD8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(outSecond + i),
+                        _mm256_permute4x64_epi64(_mm256_packus_epi16(wordsSecond[0], wordsSecond[1]), 0xD8));
+  }
+  return count;
+}
+
 DAUBERY_TARGET_AVX2 size_t CombineRowsAvx2(const int16_t* const* rows, const Taps& t, size_t count,
                                            unsigned short* out, int) {
   const __m256i h01 = WordPair(t.high[0], t.high[1]), h23 = WordPair(t.high[2], t.high[3]);
@@ -746,6 +790,22 @@ void CombineRows(const int16_t* const* rows, const Taps& taps, size_t count, T* 
   for (; i < count; ++i) out[i] = Vertical<T>(rows[0][i], rows[1][i], rows[2][i], rows[3][i], taps, shift);
 }
 
+template <typename T>
+void CombineTwoRows(const int16_t* const* rows, const Taps& first, const Taps& second, size_t count, T* outFirst,
+                    T* outSecond, bool whole, bool wide) {
+#if defined(DAUBERY_HALVING_AVX2)
+  // Where AVX-512 runs, its single-row kernel is the faster.
+  if constexpr (kEightBit<T>) {
+    if (wide && !HasAvx512() && HasAvx2() && count >= 32) {
+      CombineTwoRowsAvx2(rows, first, second, count, outFirst, outSecond, EightBitShift(whole));
+      return;
+    }
+  }
+#endif
+  CombineRows(rows, first, count, outFirst, whole, wide);
+  CombineRows(rows + 2, second, count, outSecond, whole, wide);
+}
+
 bool SetAvx512Kernels(bool enabled) {
 #if defined(DAUBERY_HALVING_AVX2)
   const bool previous = avx512Enabled;
@@ -765,5 +825,9 @@ template void FilterRow(const unsigned short*, int, int, int, ptrdiff_t, const C
                         std::vector<int32_t>&, bool);
 template void CombineRows(const int16_t* const*, const Taps&, size_t, unsigned char*, bool, bool);
 template void CombineRows(const int16_t* const*, const Taps&, size_t, unsigned short*, bool, bool);
+template void CombineTwoRows(const int16_t* const*, const Taps&, const Taps&, size_t, unsigned char*, unsigned char*,
+                             bool, bool);
+template void CombineTwoRows(const int16_t* const*, const Taps&, const Taps&, size_t, unsigned short*,
+                             unsigned short*, bool, bool);
 
 }  // namespace fixed_halving

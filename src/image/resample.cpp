@@ -791,13 +791,22 @@ void FixedHalvingPass(Image<T>& destination, const Image<T>& source, TapPlan<4>&
   }
 
   const size_t rowSamples = size_t(width) * size_t(channels);
-  std::vector<int16_t> ring(4 * rowSamples);
-  int16_t* window[4];
-  for (int k = 0; k < 4; ++k) window[k] = ring.data() + size_t(k) * rowSamples;
+  // Four rows of the window and two more for the next output row's fresh rows.
+  std::vector<int16_t> ring(6 * rowSamples);
+  int16_t* window[6];
+  for (int k = 0; k < 6; ++k) window[k] = ring.data() + size_t(k) * rowSamples;
   std::vector<int32_t> scratch;
   const bool wide = WideKernels();
   const bool packed = destination.pixelStride == channels;
   std::vector<T> unpacked(packed ? 0 : rowSamples);
+  auto filterRow = [&](int row, int16_t* out) {
+    fixed_halving::FilterRow(source.PixelAddress(sr.left, sr.top + row), source.pixelStride, channels, sr.Width(),
+                             source.buffer.rowBytes, plan, width, out, scratch, wide);
+  };
+  auto tapsOf = [&](int j, const fixed_halving::Taps& previous) {
+    const float* weights = &rows.weight[size_t(j) * 4];
+    return j > 0 && SameWeights<4>(weights, weights - 4) ? previous : fixed_halving::Quantise<T>(weights);
+  };
 
   fixed_halving::Taps rowTaps;
   bool windowEmpty = true;
@@ -808,17 +817,25 @@ void FixedHalvingPass(Image<T>& destination, const Image<T>& source, TapPlan<4>&
     if (windowEmpty || first > windowFirst) {
       const int fresh = windowEmpty ? 4 : std::min(first - windowFirst, 4);
       std::rotate(window, window + fresh, window + 4);
-      for (int k = 4 - fresh; k < 4; ++k)
-        fixed_halving::FilterRow(source.PixelAddress(sr.left, sr.top + tapRows[k]), source.pixelStride, channels,
-                                 sr.Width(), source.buffer.rowBytes, plan, width, window[k], scratch, wide);
+      for (int k = 4 - fresh; k < 4; ++k) filterRow(tapRows[k], window[k]);
       windowFirst = first;
       windowEmpty = false;
     }
-    const float* weights = &rows.weight[size_t(j) * 4];
-    if (j == 0 || !SameWeights<4>(weights, weights - 4))
-      rowTaps = fixed_halving::Quantise<T>(weights);
+    rowTaps = tapsOf(j, rowTaps);
     T* out = destination.PixelAddress(dr.left, dr.top + j);
-    if (packed) {
+    if (packed && j + 1 < dr.Height() && rows.firstTap[size_t(j + 1)] == first + 2) {
+      // The next row keeps rows 2 and 3 and adds two: both rows in one step.
+      const int32_t* nextRows = &rows.index[size_t(j + 1) * 4];
+      filterRow(nextRows[2], window[4]);
+      filterRow(nextRows[3], window[5]);
+      const fixed_halving::Taps nextTaps = tapsOf(j + 1, rowTaps);
+      fixed_halving::CombineTwoRows(window, rowTaps, nextTaps, rowSamples, out,
+                                    destination.PixelAddress(dr.left, dr.top + j + 1), whole, wide);
+      std::rotate(window, window + 2, window + 6);
+      windowFirst = first + 2;
+      rowTaps = nextTaps;
+      ++j;
+    } else if (packed) {
       fixed_halving::CombineRows(window, rowTaps, rowSamples, out, whole, wide);
     } else {
       fixed_halving::CombineRows(window, rowTaps, rowSamples, unpacked.data(), whole, wide);

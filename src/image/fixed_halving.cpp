@@ -1,6 +1,7 @@
 #include "image/fixed_halving.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <type_traits>
 
@@ -145,7 +146,6 @@ void GroupTaps(int channels, int j, char* four) {
 struct RunShuffles {
   char first[12][16];
   char second[12][16];
-  size_t at[12];
   char firstOf[4][16];
   char secondOf[4][16];
   char four[12][16];
@@ -158,7 +158,7 @@ const RunShuffles& RunShufflesFor(int channels) {
     for (int channels = 1; channels <= 4; ++channels) {
       RunShuffles& r = made[size_t(channels)];
       for (int g = 0; g < 12; ++g) {
-        r.at[g] = GroupShuffles(channels, 4 * g, r.first[g], r.second[g]);
+        GroupShuffles(channels, 4 * g, r.first[g], r.second[g]);  // loads at GroupOffsets::at[g]
         GroupTaps(channels, 4 * g, r.four[g]);
       }
       for (int c = 0; c < channels; ++c) {
@@ -209,10 +209,23 @@ DAUBERY_TARGET_AVX2 inline void Step16(const unsigned char* q, const size_t* at,
     FilterRunStep(q, at, first, second, w01, w23, out);
 }
 
+// RunShuffles::at for C channels as constants, so the loads take them as
+// displacements instead of twelve registers.
+template <int C>
+struct GroupOffsets {
+  size_t at[12];
+  constexpr GroupOffsets() : at() {
+    for (int g = 0; g < 12; ++g) at[g] = size_t(8 * g - (4 * g) % C);
+  }
+};
+
 // Returns the samples done; `bytes` may be read from p.
-template <bool kWhole>
-DAUBERY_TARGET_AVX2 int FilterRunAvx2(const unsigned char* p, int channels, int samples, size_t bytes,
-                                      ptrdiff_t ahead, const Taps& t, int16_t* out) {
+template <bool kWhole, int kChannels>
+DAUBERY_TARGET_AVX2 int FilterRunAvx2(const unsigned char* p, int samples, size_t bytes, ptrdiff_t ahead,
+                                      const Taps& t, int16_t* out) {
+  constexpr int channels = kChannels;
+  static constexpr GroupOffsets<kChannels> offsets;
+  const size_t* at = offsets.at;
   const RunShuffles& r = RunShufflesFor(channels);
   __m256i maskFirst[6], maskSecond[6];
   for (int m = 0; m < 6; ++m) {
@@ -229,19 +242,18 @@ DAUBERY_TARGET_AVX2 int FilterRunAvx2(const unsigned char* p, int channels, int 
                           uint32_t(uint8_t(t.high[2])) << 16 | uint32_t(uint8_t(t.high[3])) << 24;
   const __m256i weightBytes = _mm256_set1_epi32(int32_t(packed));
   int j = 0;
+  const unsigned char* q = p;
   // Three steps at a time keep every shuffle and offset a constant.
-  for (; j + 48 <= samples && size_t(j / 48) * 96 + r.at[11] + 16 <= bytes; j += 48) {
-    const unsigned char* q = p + size_t(j / 48) * 96;
+  for (; j + 48 <= samples && size_t(q - p) + at[11] + 16 <= bytes; j += 48, q += 96) {
     _mm_prefetch(reinterpret_cast<const char*>(q) + ahead, _MM_HINT_T0);
     _mm_prefetch(reinterpret_cast<const char*>(q + 64) + ahead, _MM_HINT_T0);
     for (int step = 0; step < 3; ++step)
-      Step16<kWhole>(q, r.at + 4 * step, maskFirst + 2 * step, maskSecond + 2 * step, w01, w23, weightBytes,
+      Step16<kWhole>(q, at + 4 * step, maskFirst + 2 * step, maskSecond + 2 * step, w01, w23, weightBytes,
                      out + j + 16 * step);
   }
-  const unsigned char* q = p + size_t(j / 48) * 96;
-  for (int step = 0; step < 3 && j + 16 <= samples && size_t(q - p) + r.at[4 * step + 3] + 16 <= bytes;
+  for (int step = 0; step < 3 && j + 16 <= samples && size_t(q - p) + at[4 * step + 3] + 16 <= bytes;
        ++step, j += 16)
-    Step16<kWhole>(q, r.at + 4 * step, maskFirst + 2 * step, maskSecond + 2 * step, w01, w23, weightBytes, out + j);
+    Step16<kWhole>(q, at + 4 * step, maskFirst + 2 * step, maskSecond + 2 * step, w01, w23, weightBytes, out + j);
   // A last step that ends at `samples`, rewriting equal values before it.
   if (j < samples && samples >= 16) {
     const int from = samples - 16;
@@ -269,30 +281,62 @@ DAUBERY_TARGET_AVX2 int FilterRunAvx2(const unsigned char* p, int channels, int 
   return j;
 }
 
+using FilterRunFunction = int (*)(const unsigned char*, int, size_t, ptrdiff_t, const Taps&, int16_t*);
+
+// The run kernel of a channel count (1 to 4).
+template <bool kWhole>
+FilterRunFunction FilterRunFor(int channels) {
+  static const FilterRunFunction kernels[4] = {FilterRunAvx2<kWhole, 1>, FilterRunAvx2<kWhole, 2>,
+                                               FilterRunAvx2<kWhole, 3>, FilterRunAvx2<kWhole, 4>};
+  return kernels[channels - 1];
+}
+
 // 16-bit run pairs: element i = (x, c) holds the biased words of pixels 2x
-// and 2x + 1 of channel c. Returns the pairs done.
-DAUBERY_TARGET_AVX2 int PairWordsAvx2(const unsigned short* p, int channels, int pairs, size_t words,
-                                      ptrdiff_t ahead, int32_t* pairWords) {
+// and 2x + 1 of channel c. Returns the pairs done. One per channel count, so
+// the offsets of the loads and stores are constants.
+template <int kChannels>
+DAUBERY_TARGET_AVX2 int PairWordsAvx2(const unsigned short* p, int pairs, size_t words, ptrdiff_t ahead,
+                                      int32_t* pairWords) {
+  constexpr int channels = kChannels;
   const int perLoad = channels == 3 ? 1 : 4 / channels;
-  char mask[16];
-  std::fill(std::begin(mask), std::end(mask), char(-1));
-  for (int i = 0; i < perLoad * channels; ++i) {
-    const int word = (i / channels) * 2 * channels + i % channels;
-    mask[4 * i] = char(2 * word);
-    mask[4 * i + 1] = char(2 * word + 1);
-    mask[4 * i + 2] = char(2 * (word + channels));
-    mask[4 * i + 3] = char(2 * (word + channels) + 1);
-  }
-  const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask));
+  // Made once: every block of every row asks for it.
+  static const auto mask = [] {
+    std::array<char, 16> made;
+    made.fill(char(-1));
+    for (int i = 0; i < (channels == 3 ? 1 : 4 / channels) * channels; ++i) {
+      const int word = (i / channels) * 2 * channels + i % channels;
+      made[size_t(4 * i)] = char(2 * word);
+      made[size_t(4 * i + 1)] = char(2 * word + 1);
+      made[size_t(4 * i + 2)] = char(2 * (word + channels));
+      made[size_t(4 * i + 3)] = char(2 * (word + channels) + 1);
+    }
+    return made;
+  }();
+  const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask.data()));
   const __m128i bias = _mm_set1_epi16(kBias);
   const __m256i m2 = _mm256_broadcastsi128_si256(m), bias2 = _mm256_broadcastsi128_si256(bias);
   const int step = 2 * channels * perLoad;  // words per load
   int x = 0;
-  // Two loads per round, one shuffle for both.
-  for (; x + 2 * perLoad <= pairs && size_t(2 * channels * x + step + 8) <= words; x += 2 * perLoad) {
-    const unsigned short* q = p + 2 * channels * x;
+  // Two loads per shuffle, two shuffles per round: the loop's own counting
+  // and one prefetch are spread over four loads.
+  const unsigned short* q = p;
+  int32_t* to = pairWords;
+  const size_t roundWords = size_t(4 * step);
+  for (; x + 4 * perLoad <= pairs && size_t(q - p) + roundWords + 8 - size_t(step) <= words;
+       x += 4 * perLoad, q += roundWords, to += 4 * perLoad * channels) {
     _mm_prefetch(reinterpret_cast<const char*>(q) + ahead, _MM_HINT_T0);
     const __m256i v = _mm256_sub_epi16(_mm256_shuffle_epi8(TwoLoads(q, q + step), m2), bias2);
+    const __m256i w = _mm256_sub_epi16(_mm256_shuffle_epi8(TwoLoads(q + 2 * step, q + 3 * step), m2), bias2);
+    const int lane = perLoad * channels;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm256_castsi256_si128(v));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + lane), _mm256_extracti128_si256(v, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2 * lane), _mm256_castsi256_si128(w));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 3 * lane), _mm256_extracti128_si256(w, 1));
+  }
+  for (; x + 2 * perLoad <= pairs && size_t(2 * channels * x + step + 8) <= words; x += 2 * perLoad) {
+    const unsigned short* r = p + 2 * channels * x;
+    _mm_prefetch(reinterpret_cast<const char*>(r) + ahead, _MM_HINT_T0);
+    const __m256i v = _mm256_sub_epi16(_mm256_shuffle_epi8(TwoLoads(r, r + step), m2), bias2);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(pairWords + channels * x), _mm256_castsi256_si128(v));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(pairWords + channels * (x + perLoad)), _mm256_extracti128_si256(v, 1));
   }
@@ -302,6 +346,14 @@ DAUBERY_TARGET_AVX2 int PairWordsAvx2(const unsigned short* p, int channels, int
                      _mm_sub_epi16(_mm_shuffle_epi8(v, m), bias));
   }
   return x;
+}
+
+using PairWordsFunction = int (*)(const unsigned short*, int, size_t, ptrdiff_t, int32_t*);
+
+PairWordsFunction PairWordsFor(int channels) {
+  static const PairWordsFunction kernels[4] = {PairWordsAvx2<1>, PairWordsAvx2<2>, PairWordsAvx2<3>,
+                                               PairWordsAvx2<4>};
+  return kernels[channels - 1];
 }
 
 DAUBERY_TARGET_AVX2 int FilterPairWordsAvx2(const int32_t* pairWords, int channels, int samples, const Taps& t,
@@ -347,8 +399,10 @@ DAUBERY_TARGET_AVX2 RowSums SumRows(const int16_t* const* rows, size_t i, __m256
                            _mm256_madd_epi16(_mm256_unpackhi_epi16(r2, r3), w23))};
 }
 
-DAUBERY_TARGET_AVX2 size_t CombineRowsAvx2(const int16_t* const* rows, const Taps& t, size_t count,
+DAUBERY_TARGET_AVX2 size_t CombineRowsAvx2(const int16_t* const* rowsIn, const Taps& t, size_t count,
                                            unsigned char* out, int shift) {
+  // Local row addresses: byte stores may alias anything, so the caller's would be reloaded every step.
+  const int16_t* const rows[4] = {rowsIn[0], rowsIn[1], rowsIn[2], rowsIn[3]};
   const __m256i w01 = WordPair(t.high[0], t.high[1]), w23 = WordPair(t.high[2], t.high[3]);
   const __m256i half = _mm256_set1_epi32(1 << (shift - 1));
   const __m128i by = _mm_cvtsi32_si128(shift);
@@ -371,12 +425,56 @@ DAUBERY_TARGET_AVX2 size_t CombineRowsAvx2(const int16_t* const* rows, const Tap
   return count;
 }
 
+DAUBERY_TARGET_AVX2 inline __m256i RoundShift(__m256i v, __m256i half, __m128i by) {
+  return _mm256_sra_epi32(_mm256_add_epi32(v, half), by);
+}
+
+// Two 8-bit rows from six intermediate rows: rows 0-3 with `first`, rows 2-5
+// with `second`. The pairs of rows 2 and 3 serve both, so each is loaded and
+// interleaved once; the sums are those of CombineRowsAvx2.
+DAUBERY_TARGET_AVX2 size_t CombineTwoRowsAvx2(const int16_t* const* rowsIn, const Taps& first, const Taps& second,
+                                              size_t count, unsigned char* outFirst, unsigned char* outSecond,
+                                              int shift) {
+  const int16_t* const rows[6] = {rowsIn[0], rowsIn[1], rowsIn[2], rowsIn[3], rowsIn[4], rowsIn[5]};
+  const __m256i a01 = WordPair(first.high[0], first.high[1]), a23 = WordPair(first.high[2], first.high[3]);
+  const __m256i b01 = WordPair(second.high[0], second.high[1]), b23 = WordPair(second.high[2], second.high[3]);
+  const __m256i half = _mm256_set1_epi32(1 << (shift - 1));
+  const __m128i by = _mm_cvtsi32_si128(shift);
+  if (count < 32) return 0;
+  for (size_t i = 0, last = 0; !last; i += 32) {
+    if (i + 32 >= count) {
+      i = count - 32;
+      last = 1;
+    }
+    __m256i wordsFirst[2], wordsSecond[2];
+    for (int v = 0; v < 2; ++v) {
+      const size_t at = i + 16 * size_t(v);
+      __m256i r[6];
+      for (int k = 0; k < 6; ++k) r[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k] + at));
+      const __m256i low01 = _mm256_unpacklo_epi16(r[0], r[1]), high01 = _mm256_unpackhi_epi16(r[0], r[1]);
+      const __m256i low23 = _mm256_unpacklo_epi16(r[2], r[3]), high23 = _mm256_unpackhi_epi16(r[2], r[3]);
+      const __m256i low45 = _mm256_unpacklo_epi16(r[4], r[5]), high45 = _mm256_unpackhi_epi16(r[4], r[5]);
+      wordsFirst[v] = _mm256_packs_epi32(
+          RoundShift(_mm256_add_epi32(_mm256_madd_epi16(low01, a01), _mm256_madd_epi16(low23, a23)), half, by),
+          RoundShift(_mm256_add_epi32(_mm256_madd_epi16(high01, a01), _mm256_madd_epi16(high23, a23)), half, by));
+      wordsSecond[v] = _mm256_packs_epi32(
+          RoundShift(_mm256_add_epi32(_mm256_madd_epi16(low23, b01), _mm256_madd_epi16(low45, b23)), half, by),
+          RoundShift(_mm256_add_epi32(_mm256_madd_epi16(high23, b01), _mm256_madd_epi16(high45, b23)), half, by));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(outFirst + i),
+                        _mm256_permute4x64_epi64(_mm256_packus_epi16(wordsFirst[0], wordsFirst[1]), 0xD8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(outSecond + i),
+                        _mm256_permute4x64_epi64(_mm256_packus_epi16(wordsSecond[0], wordsSecond[1]), 0xD8));
+  }
+  return count;
+}
+
 DAUBERY_TARGET_AVX2 size_t CombineRowsAvx2(const int16_t* const* rows, const Taps& t, size_t count,
                                            unsigned short* out, int) {
   const __m256i h01 = WordPair(t.high[0], t.high[1]), h23 = WordPair(t.high[2], t.high[3]);
   const __m256i l01 = WordPair(t.low[0], t.low[1]), l23 = WordPair(t.low[2], t.low[3]);
   const __m256i half = _mm256_set1_epi32(16384), bias = _mm256_set1_epi32(kBias);
-  const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi32(32768);
+  const __m256i top = _mm256_set1_epi16(int16_t(32768));
   if (count < 16) return 0;
   for (size_t i = 0, last = 0; !last; i += 16) {
     if (i + 16 >= count) {
@@ -387,10 +485,9 @@ DAUBERY_TARGET_AVX2 size_t CombineRowsAvx2(const int16_t* const* rows, const Tap
     const RowSums low = SumRows(rows, i, l01, l23);
     __m256i v[2] = {_mm256_add_epi32(high.first, _mm256_srai_epi32(low.first, 7)),
                     _mm256_add_epi32(high.second, _mm256_srai_epi32(low.second, 7))};
-    for (__m256i& w : v)
-      w = _mm256_min_epi32(
-          _mm256_max_epi32(_mm256_add_epi32(_mm256_srai_epi32(_mm256_add_epi32(w, half), 15), bias), zero), top);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi32(v[0], v[1]));
+    for (__m256i& w : v) w = _mm256_add_epi32(_mm256_srai_epi32(_mm256_add_epi32(w, half), 15), bias);
+    // The unsigned pack clamps below 0; one word minimum clamps above 32768.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_min_epu16(_mm256_packus_epi32(v[0], v[1]), top));
   }
   return count;
 }
@@ -639,10 +736,11 @@ void FilterRow(const T* row, int pixelStride, int channels, int rowPixels, ptrdi
         // The AVX-512 steps stop at a multiple of C, where the AVX2 pattern starts again.
         const int fast =
             HasAvx512() ? FilterRunWholeAvx512(bytes, channels, samples, available, ahead, columns.runTaps, runOut) : 0;
-        done += fast + FilterRunAvx2<true>(bytes + 2 * size_t(fast), channels, samples - fast,
-                                           available - 2 * size_t(fast), ahead, columns.runTaps, runOut + fast);
+        done += fast + FilterRunFor<true>(channels)(bytes + 2 * size_t(fast), samples - fast,
+                                                    available - 2 * size_t(fast), ahead, columns.runTaps,
+                                                    runOut + fast);
       } else {
-        done += FilterRunAvx2<false>(bytes, channels, samples, available, ahead, columns.runTaps, runOut);
+        done += FilterRunFor<false>(channels)(bytes, samples, available, ahead, columns.runTaps, runOut);
       }
     } else {
       scratch.resize(size_t(kPairBlock + 1) * size_t(channels) + 4);
@@ -650,12 +748,12 @@ void FilterRow(const T* row, int pixelStride, int channels, int rowPixels, ptrdi
       if (HasAvx512())
         done = FilterRunWordsAvx512(words, channels, samples, available, ahead, columns.runTaps,
                                     out + size_t(columns.runFrom) * size_t(channels));
+      const PairWordsFunction pairWords = PairWordsFor(channels);
       while (done < samples) {
         // Pairs [x, x + count] feed the block's count columns.
         const int x = done / channels, count = std::min(kPairBlock, samples / channels - x);
         const unsigned short* block = words + size_t(2 * x) * size_t(channels);
-        int paired = PairWordsAvx2(block, channels, count + 1, available - size_t(2 * x) * size_t(channels), ahead,
-                                   scratch.data());
+        int paired = pairWords(block, count + 1, available - size_t(2 * x) * size_t(channels), ahead, scratch.data());
         for (; paired <= count; ++paired)
           for (int c = 0; c < channels; ++c) {
             const size_t at = size_t(2 * paired * channels + c);
@@ -692,6 +790,22 @@ void CombineRows(const int16_t* const* rows, const Taps& taps, size_t count, T* 
   for (; i < count; ++i) out[i] = Vertical<T>(rows[0][i], rows[1][i], rows[2][i], rows[3][i], taps, shift);
 }
 
+template <typename T>
+void CombineTwoRows(const int16_t* const* rows, const Taps& first, const Taps& second, size_t count, T* outFirst,
+                    T* outSecond, bool whole, bool wide) {
+#if defined(DAUBERY_HALVING_AVX2)
+  // Where AVX-512 runs, its single-row kernel is the faster.
+  if constexpr (kEightBit<T>) {
+    if (wide && !HasAvx512() && HasAvx2() && count >= 32) {
+      CombineTwoRowsAvx2(rows, first, second, count, outFirst, outSecond, EightBitShift(whole));
+      return;
+    }
+  }
+#endif
+  CombineRows(rows, first, count, outFirst, whole, wide);
+  CombineRows(rows + 2, second, count, outSecond, whole, wide);
+}
+
 bool SetAvx512Kernels(bool enabled) {
 #if defined(DAUBERY_HALVING_AVX2)
   const bool previous = avx512Enabled;
@@ -711,5 +825,9 @@ template void FilterRow(const unsigned short*, int, int, int, ptrdiff_t, const C
                         std::vector<int32_t>&, bool);
 template void CombineRows(const int16_t* const*, const Taps&, size_t, unsigned char*, bool, bool);
 template void CombineRows(const int16_t* const*, const Taps&, size_t, unsigned short*, bool, bool);
+template void CombineTwoRows(const int16_t* const*, const Taps&, const Taps&, size_t, unsigned char*, unsigned char*,
+                             bool, bool);
+template void CombineTwoRows(const int16_t* const*, const Taps&, const Taps&, size_t, unsigned short*,
+                             unsigned short*, bool, bool);
 
 }  // namespace fixed_halving

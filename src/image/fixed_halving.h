@@ -67,4 +67,11 @@ bool SetAvx512Kernels(bool enabled);
 template <typename T>
 void CombineRows(const int16_t* const* rows, const Taps& taps, size_t count, T* out, bool whole, bool wide);
 
+// Two neighbouring output rows from six intermediate rows: rows 0-3 with
+// `first` into outFirst, rows 2-5 with `second` into outSecond; the samples
+// of two CombineRows calls.
+template <typename T>
+void CombineTwoRows(const int16_t* const* rows, const Taps& first, const Taps& second, size_t count, T* outFirst,
+                    T* outSecond, bool whole, bool wide);
+
 }  // namespace fixed_halving

@@ -23,6 +23,12 @@ KWResult RunScaleJob(KWImageBuffer& destination, const KWImageBuffer& source, co
   MakeScaleTiles<T>(tiles, WholeBufferView<T>(destination, format), WholeBufferView<T>(source, format),
                     sourceRect, destRect, filter, pieces);
   if (tiles.empty()) return KWResult();
+  if (tiles.size() == 1) {
+    // One tile runs here: handing it to the pool and waiting only adds two thread switches.
+    KWResult result;
+    ReduceResult(result, ScaleTile<T>()(tiles.front()));
+    return result;
+  }
   // The calling thread waits and may run tiles itself.
   try {
     return QtConcurrent::blockingMappedReduced<KWResult>(
@@ -58,13 +64,16 @@ void MakeScaleTiles(ScaleTileList<T>& tiles, const std::shared_ptr<Image<T>>& de
                     int filter, int pieces) {
   tiles.clear();
   if (!destination) return;
-  const int wanted = std::max(pieces, 1);
-  const std::vector<Rect> cut = destination->GetRect().SplitIntoPieces(wanted);
-  const size_t kept = std::min(cut.size(), size_t(wanted));
-  tiles.reserve(kept);
-  for (size_t i = 0; i < kept; ++i) {
-    const Rect& piece = cut[i];
-    if (piece.Area() == 0) continue;
+  const Rect& whole = destination->GetRect();
+  if (whole.IsEmpty()) return;
+  // Bands of whole rows: each tile streams long rows of the source, and the
+  // per-row set-up of the passes is spread over the full width.
+  const int64_t height = whole.Height();
+  const int64_t bands = std::min<int64_t>(std::max(pieces, 1), height);
+  tiles.reserve(size_t(bands));
+  for (int64_t i = 0; i < bands; ++i) {
+    const Rect piece(whole.left, int32_t(whole.top + height * i / bands), whole.right,
+                     int32_t(whole.top + height * (i + 1) / bands));
     auto tile = std::make_shared<ScaleTileData<T>>();
     tile->destination = Image<T>::ViewOf(*destination, piece);
     tile->source = source;

@@ -1,4 +1,4 @@
-// Tiled parallel resize: one tile of the destination per worker, each
+// Tiled parallel resize: one band of the destination per worker, each
 // resampled on Qt's global thread pool with the full job mapping, so the tiles
 // join without seams and equal one Image<T>::Resample of the whole buffer.
 //
@@ -30,9 +30,10 @@ void ScaleBuffer(KWResult& result, KWImageBuffer& destination, const KWImageBuff
                  int bytesPerSample, const PixelFormat& format, const Rect& sourceRect,
                  const Rect& destRect, int filter, int pieces);
 
-// Cuts the destination view's whole rectangle into at most `pieces` near-square
-// pieces and makes one tile record per non-empty piece, in piece order. The
-// list is cleared first; a thin destination gives fewer tiles than asked.
+// Cuts the destination view's whole rectangle into at most `pieces` bands of
+// whole rows, of heights differing by at most one, and makes one tile record
+// per band, top to bottom. The list is cleared first; a destination fewer rows
+// high than `pieces` gives one tile per row.
 template <typename T>
 void MakeScaleTiles(ScaleTileList<T>& tiles, const std::shared_ptr<Image<T>>& destination,
                     const std::shared_ptr<Image<T>>& source, const Rect& sourceRect, const Rect& destRect,

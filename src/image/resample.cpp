@@ -143,21 +143,30 @@ struct TapPlan {
     weight.resize(count * N);
     firstTap.resize(count);
     const float lookupScale = float(kKernelTableSize - 1) / range;
+    // Whole-number ratios repeat a few phases: their weights are made once.
+    float madePhase = -1.0f;
+    float made[N] = {};
     for (size_t i = 0; i < count; ++i) {
       const float u = mapping.SourcePosition(from + int(i));
       const int t = int(u);  // toward zero
       const float phase = u - float(t);
-      float raw[N];
-      float sum = 0.0f;
-      for (int k = 0; k < N; ++k) {
-        raw[k] = TableWeight(table.data(), lookupScale, std::fabs(phase - float(kFirstTap + k)));
-        sum += raw[k];
+      if (phase != madePhase) {
+        float raw[N];
+        float sum = 0.0f;
+        for (int k = 0; k < N; ++k) {
+          raw[k] = TableWeight(table.data(), lookupScale, std::fabs(phase - float(kFirstTap + k)));
+          sum += raw[k];
+        }
+        // The tap nearest u is within half a pixel and always has weight.
+        const float norm = 1.0f / sum;
+        for (int k = 0; k < N; ++k) made[k] = raw[k] * norm;
+        madePhase = phase;
       }
-      // The tap nearest u is within half a pixel and always has weight.
-      const float norm = 1.0f / sum;
+      const int lowest = t + kFirstTap - sourceStart;
+      const bool inside = lowest >= 0 && lowest + N - 1 <= sourceSize - 1;
       for (int k = 0; k < N; ++k) {
-        weight[i * N + k] = raw[k] * norm;
-        index[i * N + k] = MirrorIndex(t + kFirstTap + k - sourceStart, 0, sourceSize - 1);
+        weight[i * N + k] = made[k];
+        index[i * N + k] = inside ? lowest + k : MirrorIndex(lowest + k, 0, sourceSize - 1);
       }
       firstTap[i] = t + kFirstTap;
     }
@@ -230,39 +239,71 @@ struct ColumnTaps {
   int32_t uniformStep = 0;  // floats between the first taps of neighbouring columns
 };
 
+// Bitwise equality of N weights, inline: the set-up of a band compares every
+// column with its neighbour, and a library call per column costs more than
+// the comparison.
 template <int N>
-void LayOutColumns(ColumnTaps<N>& out, const TapPlan<N>& plan, int firstColumn, int channels) {
+bool SameWeights(const float* a, const float* b) {
+  uint32_t x[N], y[N];
+  std::memcpy(x, a, sizeof(x));
+  std::memcpy(y, b, sizeof(y));
+  uint32_t differ = 0;
+  for (int k = 0; k < N; ++k) differ |= x[k] ^ y[k];
+  return differ == 0;
+}
+
+// The columns whose taps read consecutive pixels, and whether they share
+// their weights and a fixed step (in pixels) between first taps.
+struct ColumnRun {
+  int from = 0;
+  int to = 0;
+  bool uniform = false;
+  int32_t step = 0;
+};
+
+template <int N>
+ColumnRun FindColumnRun(const TapPlan<N>& plan) {
   const int width = int(plan.firstTap.size());
-  out.offsets.resize(plan.index.size());
-  out.weights.resize(plan.weight.size());
-  for (size_t i = 0; i < plan.index.size(); ++i) {
-    out.offsets[i] = (plan.index[i] - firstColumn) * channels;
-    out.weights[i] = Splat(plan.weight[i]);
-  }
   auto consecutive = [&](int x) {
     const int32_t* index = &plan.index[size_t(x) * N];
     for (int k = 1; k < N; ++k)
       if (index[k] != index[0] + k) return false;
     return true;
   };
+  ColumnRun run;
   int from = 0, to = width;
   while (from < to && !consecutive(from)) ++from;
   while (to > from && !consecutive(to - 1)) --to;
   for (int x = from; x < to; ++x)
     if (!consecutive(x)) from = to = 0;  // mirrored taps inside: no fast range
-  out.consecutiveFrom = from;
-  out.consecutiveTo = to;
-
-  out.uniform = to - from >= 2;
-  if (out.uniform) {
-    out.uniformStep = out.offsets[size_t(from + 1) * N] - out.offsets[size_t(from) * N];
+  run.from = from;
+  run.to = to;
+  run.uniform = to - from >= 2;
+  if (run.uniform) {
+    run.step = plan.index[size_t(from + 1) * N] - plan.index[size_t(from) * N];
     const float* first = &plan.weight[size_t(from) * N];
-    for (int x = from + 1; x < to && out.uniform; ++x) {
+    for (int x = from + 1; x < to && run.uniform; ++x) {
       const float* w = &plan.weight[size_t(x) * N];
-      out.uniform = out.offsets[size_t(x) * N] - out.offsets[size_t(x - 1) * N] == out.uniformStep &&
-                    std::memcmp(w, first, sizeof(float) * N) == 0;
+      run.uniform = plan.index[size_t(x) * N] - plan.index[size_t(x - 1) * N] == run.step &&
+                    SameWeights<N>(w, first);
     }
   }
+  return run;
+}
+
+template <int N>
+void LayOutColumns(ColumnTaps<N>& out, const TapPlan<N>& plan, int firstColumn, int channels) {
+  out.offsets.resize(plan.index.size());
+  out.weights.resize(plan.weight.size());
+  for (size_t i = 0; i < plan.index.size(); ++i) {
+    out.offsets[i] = (plan.index[i] - firstColumn) * channels;
+    out.weights[i] = Splat(plan.weight[i]);
+  }
+  const ColumnRun run = FindColumnRun(plan);
+  out.consecutiveFrom = run.from;
+  out.consecutiveTo = run.to;
+  out.uniform = run.uniform;
+  out.uniformStep = run.step * channels;
 }
 
 // Output pixels [from, to) of one converted source row, with four lanes per
@@ -716,46 +757,56 @@ bool WideKernels() {
 }
 
 template <typename T>
-void FixedHalvingPass(Image<T>& destination, const Image<T>& source, const TapPlan<4>& columns,
-                      const TapPlan<4>& rows, const ColumnTaps<4>& taps, int channels) {
+void FixedHalvingPass(Image<T>& destination, const Image<T>& source, TapPlan<4>& columns,
+                      const TapPlan<4>& rows, int channels) {
   const Rect& dr = destination.GetRect();
   const Rect& sr = source.GetRect();
   const int width = dr.Width();
+  const ColumnRun run = FindColumnRun(columns);
   fixed_halving::Columns plan;
-  plan.index = columns.index;
+  plan.index = std::move(columns.index);
   // 8-bit sums stay whole when every column's weights allow it. All columns
   // of an exact halving have the same weights, so every tile agrees.
   bool whole = std::is_same<T, unsigned char>::value;
   fixed_halving::Taps probe;
   for (int x = 0; x < width && whole; ++x) {
     const float* weights = &columns.weight[size_t(x) * 4];
-    if (x == 0 || std::memcmp(weights, weights - 4, sizeof(float) * 4) != 0)
+    if (x == 0 || !SameWeights<4>(weights, weights - 4))
       whole = fixed_halving::QuantiseWhole(weights, probe);
   }
   plan.taps.resize(size_t(width));
   for (int x = 0; x < width; ++x) {
     const float* weights = &columns.weight[size_t(x) * 4];
     fixed_halving::Taps& t = plan.taps[size_t(x)];
-    if (x > 0 && std::memcmp(weights, weights - 4, sizeof(float) * 4) == 0)
+    if (x > 0 && SameWeights<4>(weights, weights - 4))
       t = plan.taps[size_t(x - 1)];
     else if (!whole || !fixed_halving::QuantiseWhole(weights, t))
       t = fixed_halving::Quantise<T>(weights);
   }
-  if (taps.uniform && taps.uniformStep == 2 * channels) {
-    plan.runFrom = taps.consecutiveFrom;
-    plan.runTo = taps.consecutiveTo;
-    plan.runFirst = columns.index[size_t(plan.runFrom) * 4];
+  if (run.uniform && run.step == 2) {
+    plan.runFrom = run.from;
+    plan.runTo = run.to;
+    plan.runFirst = plan.index[size_t(plan.runFrom) * 4];
     plan.runTaps = plan.taps[size_t(plan.runFrom)];
   }
 
   const size_t rowSamples = size_t(width) * size_t(channels);
-  std::vector<int16_t> ring(4 * rowSamples);
-  int16_t* window[4];
-  for (int k = 0; k < 4; ++k) window[k] = ring.data() + size_t(k) * rowSamples;
+  // Four rows of the window and two more for the next output row's fresh rows.
+  std::vector<int16_t> ring(6 * rowSamples);
+  int16_t* window[6];
+  for (int k = 0; k < 6; ++k) window[k] = ring.data() + size_t(k) * rowSamples;
   std::vector<int32_t> scratch;
   const bool wide = WideKernels();
   const bool packed = destination.pixelStride == channels;
   std::vector<T> unpacked(packed ? 0 : rowSamples);
+  auto filterRow = [&](int row, int16_t* out) {
+    fixed_halving::FilterRow(source.PixelAddress(sr.left, sr.top + row), source.pixelStride, channels, sr.Width(),
+                             source.buffer.rowBytes, plan, width, out, scratch, wide);
+  };
+  auto tapsOf = [&](int j, const fixed_halving::Taps& previous) {
+    const float* weights = &rows.weight[size_t(j) * 4];
+    return j > 0 && SameWeights<4>(weights, weights - 4) ? previous : fixed_halving::Quantise<T>(weights);
+  };
 
   fixed_halving::Taps rowTaps;
   bool windowEmpty = true;
@@ -766,17 +817,25 @@ void FixedHalvingPass(Image<T>& destination, const Image<T>& source, const TapPl
     if (windowEmpty || first > windowFirst) {
       const int fresh = windowEmpty ? 4 : std::min(first - windowFirst, 4);
       std::rotate(window, window + fresh, window + 4);
-      for (int k = 4 - fresh; k < 4; ++k)
-        fixed_halving::FilterRow(source.PixelAddress(sr.left, sr.top + tapRows[k]), source.pixelStride, channels,
-                                 sr.Width(), source.buffer.rowBytes, plan, width, window[k], scratch, wide);
+      for (int k = 4 - fresh; k < 4; ++k) filterRow(tapRows[k], window[k]);
       windowFirst = first;
       windowEmpty = false;
     }
-    const float* weights = &rows.weight[size_t(j) * 4];
-    if (j == 0 || std::memcmp(weights, weights - 4, sizeof(float) * 4) != 0)
-      rowTaps = fixed_halving::Quantise<T>(weights);
+    rowTaps = tapsOf(j, rowTaps);
     T* out = destination.PixelAddress(dr.left, dr.top + j);
-    if (packed) {
+    if (packed && j + 1 < dr.Height() && rows.firstTap[size_t(j + 1)] == first + 2) {
+      // The next row keeps rows 2 and 3 and adds two: both rows in one step.
+      const int32_t* nextRows = &rows.index[size_t(j + 1) * 4];
+      filterRow(nextRows[2], window[4]);
+      filterRow(nextRows[3], window[5]);
+      const fixed_halving::Taps nextTaps = tapsOf(j + 1, rowTaps);
+      fixed_halving::CombineTwoRows(window, rowTaps, nextTaps, rowSamples, out,
+                                    destination.PixelAddress(dr.left, dr.top + j + 1), whole, wide);
+      std::rotate(window, window + 2, window + 6);
+      windowFirst = first + 2;
+      rowTaps = nextTaps;
+      ++j;
+    } else if (packed) {
       fixed_halving::CombineRows(window, rowTaps, rowSamples, out, whole, wide);
     } else {
       fixed_halving::CombineRows(window, rowTaps, rowSamples, unpacked.data(), whole, wide);
@@ -804,6 +863,14 @@ void ResamplePass(Image<T>& destination, const Image<T>& source, const Rect& sou
   columns.Build(dr.left, dr.right, HorizontalMapping(sourceRect, destRect), sr.left, sr.Width(), table,
                 range);
   rows.Build(dr.top, dr.bottom, VerticalMapping(sourceRect, destRect), sr.top, sr.Height(), table, range);
+  if constexpr (N == 4) {
+    // Decided by the job's rectangles alone, so every tile takes the same road.
+    if (fixedHalvingEnabled && sourceRect.Width() == 2 * destRect.Width() &&
+        sourceRect.Height() == 2 * destRect.Height()) {
+      FixedHalvingPass(destination, source, columns, rows, channels);
+      return;
+    }
+  }
 
   // Only the source columns that some tap reads are converted, once per row.
   const auto span = std::minmax_element(columns.index.begin(), columns.index.end());
@@ -811,14 +878,6 @@ void ResamplePass(Image<T>& destination, const Image<T>& source, const Rect& sou
   const int spanPixels = *span.second - firstColumn + 1;
   ColumnTaps<N> taps;
   LayOutColumns(taps, columns, firstColumn, channels);
-  if constexpr (N == 4) {
-    // Decided by the job's rectangles alone, so every tile takes the same road.
-    if (fixedHalvingEnabled && sourceRect.Width() == 2 * destRect.Width() &&
-        sourceRect.Height() == 2 * destRect.Height()) {
-      FixedHalvingPass(destination, source, columns, rows, taps, channels);
-      return;
-    }
-  }
 
   const int width = dr.Width();
   const size_t rowSamples = size_t(width) * size_t(channels);

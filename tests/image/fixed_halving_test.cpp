@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "image/resample.h"
 
@@ -84,6 +85,7 @@ int MaxDifference(const Image<T>& a, const Image<T>& b, const Rect& area = Rect(
 }
 
 const PixelFormat kGray(kColorModelGray, 1, false, 1, 1);
+const PixelFormat kGrayAlpha(kColorModelGray, 1, true, 1, 1);
 
 struct HalvingCase {
   const char* name;
@@ -103,6 +105,7 @@ const HalvingCase kCases[] = {
     {"rgb blocks", kResampleLinear, PixelFormat::RGB(), {0, 0, 1098, 22}, {}},
     {"rgb offset", kResampleLinear, PixelFormat::RGB(), {5, 3, 405, 43}, {}},
     {"rgba", kResampleLinear, PixelFormat::RGBA(), {0, 0, 530, 18}, {}},
+    {"gray and alpha", kResampleLinear, kGrayAlpha, {0, 0, 1098, 14}, {}},
     {"rgb cubic", kResampleCubic, PixelFormat::RGB(), {0, 0, 666, 20}, {}},
     {"rgba cubic", kResampleCubic, PixelFormat::RGBA(), {0, 0, 98, 14}, {}},
     {"rgb inner tile", kResampleLinear, PixelFormat::RGB(), {0, 0, 1200, 40}, {301, 4, 577, 15}},
@@ -112,6 +115,7 @@ const HalvingCase kCases[] = {
     {"rgb whole sums", kResampleLinear, PixelFormat::RGB(), {0, 0, 1202, 10}, {}},
     {"rgba whole sums", kResampleLinear, PixelFormat::RGBA(), {0, 0, 530, 10}, {}},
     {"gray whole sums", kResampleLinear, kGray, {0, 0, 1030, 10}, {}},
+    {"gray and alpha whole sums", kResampleLinear, kGrayAlpha, {0, 0, 1030, 10}, {}},
     {"rgb whole sums tile", kResampleLinear, PixelFormat::RGB(), {0, 0, 1202, 10}, {17, 1, 433, 4}},
 };
 
@@ -207,6 +211,38 @@ TEST(FixedHalvingTest, QuantisedWeightsSumExactly) {
     }
     EXPECT_EQ(sum8, 1 << 14);
     EXPECT_EQ(sum16, 1 << 22);
+  }
+}
+
+// Two rows at once give the samples of two single rows, kernels on or off,
+// for counts around the 32-sample steps and taps that differ between rows.
+TEST(FixedHalvingTest, TwoRowsAtOnceMatchTwoSingleRows) {
+  const float firstWeights[4] = {0.0938519f, 0.406148f, 0.406148f, 0.0938519f};
+  const float secondWeights[4] = {-0.0625f, 0.5625f, 0.5625f, -0.0625f};
+  const fixed_halving::Taps first = fixed_halving::Quantise<unsigned char>(firstWeights);
+  const fixed_halving::Taps second = fixed_halving::Quantise<unsigned char>(secondWeights);
+  for (const size_t count : {size_t(5), size_t(31), size_t(32), size_t(33), size_t(95), size_t(200)}) {
+    for (const bool whole : {false, true}) {
+      // Intermediates at 64 or 128 x a sample, extremes included.
+      std::vector<std::vector<int16_t>> rows(6, std::vector<int16_t>(count));
+      for (size_t k = 0; k < rows.size(); ++k)
+        for (size_t i = 0; i < count; ++i)
+          rows[k][i] = int16_t(int(Hash(int(i), int(k), 0, 3) % 256u) * (whole ? 128 : 64));
+      const int16_t* pointers[6];
+      for (size_t k = 0; k < 6; ++k) pointers[k] = rows[k].data();
+      std::vector<unsigned char> expectFirst(count), expectSecond(count);
+      fixed_halving::CombineRows(pointers, first, count, expectFirst.data(), whole, false);
+      fixed_halving::CombineRows(pointers + 2, second, count, expectSecond.data(), whole, false);
+      for (const bool wide : {false, true}) {
+        Switches switches(true, true, false);
+        SCOPED_TRACE(std::to_string(count) + (whole ? " whole" : "") + (wide ? " wide" : ""));
+        std::vector<unsigned char> outFirst(count), outSecond(count);
+        fixed_halving::CombineTwoRows(pointers, first, second, count, outFirst.data(), outSecond.data(), whole,
+                                      wide);
+        EXPECT_EQ(outFirst, expectFirst);
+        EXPECT_EQ(outSecond, expectSecond);
+      }
+    }
   }
 }
 

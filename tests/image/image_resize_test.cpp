@@ -154,14 +154,15 @@ TEST(ScaleBufferTest, TilesOutOfMemoryGiveMinus108) {
   EXPECT_EQ(result.Code(), KWResult::kOutOfMemory);
 }
 
-TEST(MakeScaleTilesTest, OneViewPerNonEmptyPieceInPieceOrder) {
+TEST(MakeScaleTilesTest, OneViewPerBandOfWholeRowsTopToBottom) {
   const PixelFormat format = PixelFormat::RGB();
   const auto source = std::make_shared<Image<unsigned char>>(format, Rect(0, 0, 10, 10));
   struct Case { Rect destination; int pieces; std::vector<Rect> expected; };
   const Case cases[] = {
-      {{0, 0, 200, 100}, 3, {{0, 0, 66, 100}, {66, 0, 132, 100}, {132, 0, 200, 100}}},
-      {{0, 0, 100, 100}, 4, {{0, 0, 50, 50}, {50, 0, 100, 50}, {0, 50, 50, 100}, {50, 50, 100, 100}}},
-      {{5, 5, 6, 105}, 8, {{5, 5, 6, 105}}},  // one pixel wide: fewer pieces than asked
+      // Heights 100 * i / 3: 33, 33, 34.
+      {{0, 0, 200, 100}, 3, {{0, 0, 200, 33}, {0, 33, 200, 66}, {0, 66, 200, 100}}},
+      {{-4, 10, 96, 110}, 4, {{-4, 10, 96, 35}, {-4, 35, 96, 60}, {-4, 60, 96, 85}, {-4, 85, 96, 110}}},
+      {{5, 5, 105, 7}, 8, {{5, 5, 105, 6}, {5, 6, 105, 7}}},  // two rows high: fewer bands than asked
       {{0, 0, 0, 0}, 4, {}},                  // nothing to write
       {{0, 0, 7, 3}, 0, {{0, 0, 7, 3}}},      // at least one piece
   };

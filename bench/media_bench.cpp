@@ -2,7 +2,8 @@
 // picture, factory defaults, 8- and 16-bit, in four runs: one thread with
 // one piece, all threads with one piece each, eight threads working through
 // the same pieces, and one thread working through them (what the margins'
-// overlap costs). Reports MPix/s, the
+// overlap costs). Reports MPix/s, the CPU time of all threads per render
+// (beside the wall time it shows how busy the threads were), the
 // set-up and tile stages' times, the serial time between the stages, the
 // peak resident memory of each render and what was resident before it
 // (the source picture; the peak also holds the output); at the
@@ -31,6 +32,8 @@
 #include <set>
 #include <tuple>
 #include <utility>
+
+#include <sys/resource.h>
 
 #include "filter/general_filter.h"
 #include "image/sample_picture.h"
@@ -119,6 +122,14 @@ double StatusMegabytes(const char* field) {
 }
 
 double PeakMemoryMegabytes() { return StatusMegabytes("VmHWM"); }
+
+// CPU seconds of all the process's threads so far, user and system.
+double ProcessCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 // 32-bit FNV-1a of the output's pixel bytes, row by row: speed work must leave
 // it as it was, for every run.
@@ -213,11 +224,13 @@ void BM_MediumRender(benchmark::State& state) {
   Stages() = StageSeconds();
   QElapsedTimer clock;
   double seconds = 0.0;
+  const double cpuBefore = ProcessCpuSeconds();
   for (auto _ : state) {
     clock.start();
     if (!Render(filter, params, run != kOneThread, source, destination)) state.SkipWithError("render failed");
     seconds += double(clock.nsecsElapsed()) * 1e-9;
   }
+  const double cpuSeconds = ProcessCpuSeconds() - cpuBefore;
   const double pixels = double(source->rect.Area()) * double(state.iterations());
   pool.setMaxThreadCount(poolThreads);
   state.counters["MPix/s"] = benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsRate);
@@ -227,6 +240,7 @@ void BM_MediumRender(benchmark::State& state) {
   state.counters["tiles ms"] = stages.stage[2] * perRender;
   state.counters["between ms"] =
       (stages.total - stages.stage[0] - stages.stage[1] - stages.stage[2]) * perRender;
+  state.counters["cpu ms"] = cpuSeconds * perRender;
   state.counters["peak MB"] = PeakMemoryMegabytes();
   state.counters["held MB"] = heldMegabytes;
   state.counters["threads"] = kRunPoolThreads[run] > 0 ? kRunPoolThreads[run] : poolThreads;

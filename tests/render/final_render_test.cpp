@@ -520,6 +520,7 @@ TEST_F(FinalRenderTest, PaintingInTheDestinationGivesTheCopiedBytes) {
       {"invert, one block, 16 bits", test_media::kInvert, 2, false, Rect(0, 0, 700, 500), Rect()},
       {"invert, three blocks, 16 bits", test_media::kInvert, 2, true, Rect(0, 0, 1536, 512), Rect()},
       {"pass-through, ragged blocks", test_media::kPassThrough, 1, true, Rect(0, 0, 1100, 600), Rect()},
+      {"pass-through, one block, 16 bits", test_media::kPassThrough, 2, false, Rect(0, 0, 700, 500), Rect()},
       {"small output", test_media::kInvert, 1, false, Rect(0, 0, 300, 200), Rect(50, 40, 150, 120)},
   };
   for (const Case& c : cases) {
@@ -536,6 +537,12 @@ TEST_F(FinalRenderTest, PaintingInTheDestinationGivesTheCopiedBytes) {
     ASSERT_EQ(RenderFullResolution(painted).Code(), 0) << c.name;
     EXPECT_TRUE(SameBytes(*painted.destinationBuffer, *copied.destinationBuffer, copied.destinationBuffer->rect))
         << c.name;
+    // The tiles write every pixel of the output themselves: a pass-through
+    // leaves none of the sentinel the output was filled with.
+    if (c.medium == test_media::kPassThrough) {
+      EXPECT_TRUE(SameBytes(*painted.destinationBuffer, *painted.sourceBuffer, painted.destinationBuffer->rect))
+          << c.name;
+    }
     // Both painted the medium, not a plain copy.
     if (c.medium == test_media::kInvert) {
       EXPECT_FALSE(SameBytes(*painted.destinationBuffer, *painted.sourceBuffer,

@@ -335,7 +335,8 @@ class BlockRenderer {
   }
 
   // The source under the stage's required input, as a view of the job's own
-  // source or read into scratch memory, copied into the block where they meet.
+  // source or read into scratch memory, copied into the block where they meet
+  // unless the stage's tasks write all of the block themselves.
   KWResult ReadStageInput(RenderStage<T>& stage, const Rect& block, Image<T>& blockImage) {
     Rect input;
     stage.GetRequiredInputRect(block, outputMask_, context_, size_, input);
@@ -351,7 +352,8 @@ class BlockRenderer {
       if (read != KWResult::kDone) return read;
     }
     context_.inputImage = inputImage;
-    ForEachRowBand(input.Intersected(block), [&](const Rect& band) { blockImage.CopyFrom(*inputImage, band); });
+    if (!stage.WritesWholeBlock())
+      ForEachRowBand(input.Intersected(block), [&](const Rect& band) { blockImage.CopyFrom(*inputImage, band); });
     return KWResult::kDone;
   }
 

@@ -82,6 +82,11 @@ class RenderStage {
     (void)context;
     return 1.0;
   }
+  // True when the tasks together write every pixel of the block from the
+  // input: the runner then leaves the block as it is instead of copying the
+  // input into it first, a pass over the whole picture that every task
+  // would overwrite.
+  virtual bool WritesWholeBlock() const { return false; }
 
   DauberyRenderPipeline<T>* pipeline;  // not owned
 };

@@ -158,6 +158,9 @@ class TileRenderStage : public MediumStage<T> {
   double GetProgressWeight(const RenderContext<T>& context) const override {
     return RenderStageWeight(context.filterRect);
   }
+  // The pieces cover the block and each task writes all of its piece (the
+  // stroke media's tasks copy the input over it first).
+  bool WritesWholeBlock() const override { return true; }
 
  protected:
   virtual std::shared_ptr<TileRenderStageTask<T>> NewTask(RenderContext<T>& context) = 0;

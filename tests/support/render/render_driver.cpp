@@ -37,6 +37,7 @@ class PieceCountStage : public RenderStage<T> {
   double GetProgressWeight(const RenderContext<T>& context) const override {
     return inner->GetProgressWeight(context);
   }
+  bool WritesWholeBlock() const override { return inner->WritesWholeBlock(); }
 
   std::shared_ptr<RenderStage<T>> inner;
 

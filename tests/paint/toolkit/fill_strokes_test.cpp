@@ -43,6 +43,9 @@ struct Fields {
 };
 
 const unsigned char kBlue[4] = {100, 150, 200, 255};
+// Small features the blur took away.
+const unsigned char kDark[4] = {20, 30, 40, 255};
+const unsigned char kLight[4] = {250, 250, 245, 255};
 
 // The fields' colour source with a small feature the blur took away painted
 // back in: what the strokes read as the sharp picture.
@@ -378,7 +381,6 @@ TEST(FillStrokesTest, TracesInBandsGiveTheDabsOfOneWalkOnAnyPool) {
 TEST(FillStrokesTest, StrokesNarrowOverAFeatureTheBlurTookAway) {
   const Rect r(0, 0, 80, 60);
   const Rect feature(30, 20, 40, 30);
-  const unsigned char kDark[4] = {20, 30, 40, 255};
   Fields f(r, kBlue, 0.1f, 1.0f, 0.0f);
   const auto sharp = SharpTwin(f, feature, kDark);
   const float size = 16.0f;
@@ -420,7 +422,6 @@ TEST(FillStrokesTest, StrokesNarrowOverAFeatureTheBlurTookAway) {
 TEST(FillStrokesTest, ANarrowedStrokeTracedInTheTwinEndsWithItsFeature) {
   const Rect r(0, 0, 80, 60);
   const Rect feature(30, 20, 40, 30);
-  const unsigned char kLight[4] = {250, 250, 245, 255};
   Fields f(r, kBlue, 0.1f, 1.0f, 0.0f);
   const auto sharp = SharpTwin(f, feature, kLight);
   const float size = 16.0f;
@@ -452,8 +453,6 @@ TEST(FillStrokesTest, ANarrowedStrokeTracedInTheTwinEndsWithItsFeature) {
 // smaller than the stroke does not paint it light.
 TEST(FillStrokesTest, NarrowedStrokesLieOverTheFullOnesInTheDarkerColour) {
   const Rect r(0, 0, 80, 60);
-  const unsigned char kDark[4] = {20, 30, 40, 255};
-  const unsigned char kLight[4] = {250, 250, 245, 255};
   const struct {
     Rect feature;
     const unsigned char* colour;
@@ -544,7 +543,6 @@ TEST(FillStrokesTest, StrokesNarrowOverTeethAndALipLineAFullStrokeWouldCover) {
 TEST(FillStrokesTest, StrokesAboutTheirSeedsStopAtTheEdgeOfAFeatureTheBlurTookAway) {
   const Rect r(0, 0, 80, 80);
   const Rect feature(35, 35, 45, 45);
-  const unsigned char kDark[4] = {20, 30, 40, 255};
   Fields f(r, kBlue, 0.1f, 1.0f, 0.0f);  // strokes run up and down
   const auto sharp = SharpTwin(f, feature, kDark);
   const float size = 16.0f;

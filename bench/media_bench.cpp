@@ -1,8 +1,9 @@
 // Whole renders of the stroke media on a generated 12-megapixel photo-like
-// picture, factory defaults, 8- and 16-bit, in four runs: one thread with
-// one piece, all threads with one piece each, eight threads working through
-// the same pieces, and one thread working through them (what the margins'
-// overlap costs). Reports MPix/s, the CPU time of all threads per render
+// picture, factory defaults, 8- and 16-bit, in four runs: the job run on
+// one thread, all threads, eight threads, and a pool of one thread working
+// through the same pieces (the picture is cut into the same pieces at any
+// thread count, so this shows what handing them to the pool costs).
+// Reports MPix/s, the CPU time of all threads per render
 // (beside the wall time it shows how busy the threads were), the
 // set-up and tile stages' times, the serial time between the stages, the
 // peak resident memory of each render and what was resident before it
@@ -330,8 +331,8 @@ void PrintSummary() {
         std::printf("%s %d-bit: %.2fx faster on %d threads than on 1\n", kMedia[medium].name, 8 * bytes,
                     one->second / all->second, QThread::idealThreadCount());
       if (one != t.end() && pieces != t.end() && one->second > 0.0)
-        std::printf("%s %d-bit: the pieces' overlap costs %.2fx on one thread\n", kMedia[medium].name, 8 * bytes,
-                    pieces->second / one->second);
+        std::printf("%s %d-bit: the pieces on a pool of one cost %.2fx the one-thread job\n", kMedia[medium].name,
+                    8 * bytes, pieces->second / one->second);
     }
   std::map<QStringList, double> peers;
   for (int medium = 0; medium < kMediumCount; ++medium) {

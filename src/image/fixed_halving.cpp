@@ -495,7 +495,12 @@ DAUBERY_TARGET_AVX2 size_t CombineRowsAvx2(const int16_t* const* rows, const Tap
 // The AVX-512 forms: the same sums as the AVX2 ones, twice the samples per
 // instruction, and byte or word permutes across the whole register where
 // AVX2 needs a shuffle per 16-byte lane.
+#if defined(__clang__)
+// Clang takes no vector width in the target attribute; the intrinsics set it.
+#define DAUBERY_TARGET_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+#else
 #define DAUBERY_TARGET_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi,prefer-vector-width=512")))
+#endif
 
 bool avx512Enabled = true;
 

@@ -399,6 +399,10 @@ DAUBERY_TARGET_AVX2 RowSums SumRows(const int16_t* const* rows, size_t i, __m256
                            _mm256_madd_epi16(_mm256_unpackhi_epi16(r2, r3), w23))};
 }
 
+DAUBERY_TARGET_AVX2 inline __m256i RoundShift(__m256i v, __m256i half, __m128i by) {
+  return _mm256_sra_epi32(_mm256_add_epi32(v, half), by);
+}
+
 DAUBERY_TARGET_AVX2 size_t CombineRowsAvx2(const int16_t* const* rowsIn, const Taps& t, size_t count,
                                            unsigned char* out, int shift) {
   // Local row addresses: byte stores may alias anything, so the caller's would be reloaded every step.
@@ -416,17 +420,12 @@ DAUBERY_TARGET_AVX2 size_t CombineRowsAvx2(const int16_t* const* rowsIn, const T
     for (int v = 0; v < 2; ++v) {
       const RowSums s = SumRows(rows, i + 16 * size_t(v), w01, w23);
       // The pack puts the split halves back in order within each lane.
-      words[v] = _mm256_packs_epi32(_mm256_sra_epi32(_mm256_add_epi32(s.first, half), by),
-                                    _mm256_sra_epi32(_mm256_add_epi32(s.second, half), by));
+      words[v] = _mm256_packs_epi32(RoundShift(s.first, half, by), RoundShift(s.second, half, by));
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
                         _mm256_permute4x64_epi64(_mm256_packus_epi16(words[0], words[1]), 0xD8));
   }
   return count;
-}
-
-DAUBERY_TARGET_AVX2 inline __m256i RoundShift(__m256i v, __m256i half, __m128i by) {
-  return _mm256_sra_epi32(_mm256_add_epi32(v, half), by);
 }
 
 // Two 8-bit rows from six intermediate rows: rows 0-3 with `first`, rows 2-5

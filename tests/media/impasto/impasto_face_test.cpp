@@ -13,9 +13,11 @@ TEST(ImpastoFaceTest, EyesAndMouthKeepTheirContrastUnderTheFactoryPresets) {
   // Narrowed in the sharp colour and laid over the traced strokes, the eyes
   // keep 0.80 and 0.82 of their contrast and the mouth 0.65 under "Fine
   // Knife", 0.90, 0.93 and 0.95 under "Thick Paste", 0.75, 0.86 and 0.85
-  // under "Soft Relief". The flat six-pixel mouth loses its thin ends to the
-  // narrow skin strokes along it under "Fine Knife" (0.73 in the blurred
-  // colour under the traced strokes, which smeared a photo's teeth line).
+  // under "Soft Relief". Under "Fine Knife", whose strokes cannot narrow
+  // below its smallest brush, the skin strokes along the flat six-pixel
+  // mouth go on last as well and cover its edges (0.84 when they were laid
+  // in the blurred colour under the traced strokes, which smeared a photo's
+  // teeth line).
   media_test::ExpectPortraitFeaturesKept(Code::FiIM, {
       {"Impasto__Fine Knife.f1s", 0.75, 0.6},
       {"Impasto__Thick Paste.f1s", 0.85, 0.88},

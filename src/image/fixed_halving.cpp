@@ -82,15 +82,16 @@ void FilterRunSamples(const T* row, int pixelStride, int channels, const Columns
   }
 }
 
+// Columns [from, to) on one side of the run; `taps` holds column `from`'s.
 template <typename T>
 void FilterIndexedColumns(const T* row, int pixelStride, int channels, const Columns& columns, int from, int to,
-                          int16_t* out) {
-  for (int x = from; x < to; ++x) {
+                          const Taps* taps, int16_t* out) {
+  for (int x = from; x < to; ++x, ++taps) {
     const int32_t* index = &columns.index[size_t(x) * 4];
     for (int c = 0; c < channels; ++c) {
       int32_t s[4];
       for (int k = 0; k < 4; ++k) s[k] = Operand(row[size_t(index[k]) * size_t(pixelStride) + size_t(c)]);
-      out[size_t(x) * size_t(channels) + size_t(c)] = Horizontal<T>(s, columns.taps[size_t(x)]);
+      out[size_t(x) * size_t(channels) + size_t(c)] = Horizontal<T>(s, *taps);
     }
   }
 }
@@ -725,8 +726,9 @@ bool QuantiseWhole(const float* weights, Taps& taps) {
 template <typename T>
 void FilterRow(const T* row, int pixelStride, int channels, int rowPixels, ptrdiff_t ahead, const Columns& columns,
                int width, int16_t* out, std::vector<int32_t>& scratch, bool wide) {
-  FilterIndexedColumns(row, pixelStride, channels, columns, 0, columns.runFrom, out);
-  FilterIndexedColumns(row, pixelStride, channels, columns, columns.runTo, width, out);
+  FilterIndexedColumns(row, pixelStride, channels, columns, 0, columns.runFrom, columns.taps.data(), out);
+  FilterIndexedColumns(row, pixelStride, channels, columns, columns.runTo, width,
+                       columns.taps.data() + columns.runFrom, out);
   const int samples = (columns.runTo - columns.runFrom) * channels;
   int done = 0;
 #if defined(DAUBERY_HALVING_AVX2)

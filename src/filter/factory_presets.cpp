@@ -111,10 +111,15 @@ QList<FactoryPreset> FactoryPresets() {
           // fur and grass bare, and the edges still draw an eye and a mouth.
           << Look(FiIN, "Ink", "Fine Pen", "A fine nib and close detail.",
                   {{PTbs, 11}, {PTet, 60}, {PTco, 85}, {PTma, 100}, {PTbp, 1}})
-          // A lower coverage leaves sparse hatching on light mid tones instead
-          // of solid ink next to bare paper.
+          // Full photorealism keeps the contours of a lit face, a smile's
+          // lips among them, but also inks the fine texture of light fur. A
+          // flat contrast softens that texture below the edge threshold while
+          // the lines between darks and lights keep their strength; a low
+          // brightness keeps the darks solid, and a lower coverage leaves
+          // sparse hatching on light mid tones instead of solid ink next to
+          // bare paper.
           << Look(FiIN, "Ink", "Bold Brush Pen", "Long, broad strokes of a brush pen.",
-                  {{PTbs, 30}, {PTma, 100}, {PTco, 70}, {PTet, 100}, {COcb, 20}, {CObb, -15}, {PIsd, 135}, {PTbp, 1}})
+                  {{PTbs, 30}, {PTma, 100}, {PTco, 52}, {PTet, 100}, {COcb, -70}, {CObb, -60}, {PIsd, 135}, {PTbp, 1}})
           << Look(FiIN, "Ink", "Aged Paper", "Ink on an old, yellowed paper.",
                   {{CVct, agedPaper}, {CVpa, 50}, {PTbs, 15}, {PTma, 100}, {PTco, 85}, {PTet, 55}, {PTbp, 1},
                    {CVpt, FourCC("CVp4")}})

@@ -107,17 +107,20 @@ QList<FactoryPreset> FactoryPresets() {
           // nib, squeezed to a stroke's width and stretched along it, turns a
           // soft sky to specks, and the single line is too thin to carry a
           // mid-dark at a fine width. Long strokes give a fine nib the ink a
-          // mid-dark needs; below full photorealism the contours leave light
-          // fur and grass bare, and the edges still draw an eye and a mouth.
+          // mid-dark needs. Full photorealism keeps the contours of a lit
+          // face, a smile's lips among them, but also inks the fine texture
+          // of light fur: a flat contrast softens that texture below the edge
+          // threshold while the lines between darks and lights keep their
+          // strength, and a low brightness keeps the darks solid. A coverage
+          // near half leaves sparse hatching on light mid tones instead of
+          // solid ink next to bare paper.
           << Look(FiIN, "Ink", "Fine Pen", "A fine nib and close detail.",
-                  {{PTbs, 11}, {PTet, 60}, {PTco, 85}, {PTma, 100}, {PTbp, 1}})
-          // A lower coverage leaves sparse hatching on light mid tones instead
-          // of solid ink next to bare paper.
+                  {{PTbs, 11}, {PTet, 100}, {PTco, 52}, {PTma, 100}, {COcb, -70}, {CObb, -60}, {PTbp, 1}})
           << Look(FiIN, "Ink", "Bold Brush Pen", "Long, broad strokes of a brush pen.",
-                  {{PTbs, 30}, {PTma, 100}, {PTco, 70}, {PTet, 100}, {COcb, 20}, {CObb, -15}, {PIsd, 135}, {PTbp, 1}})
+                  {{PTbs, 30}, {PTma, 100}, {PTco, 52}, {PTet, 100}, {COcb, -70}, {CObb, -60}, {PIsd, 135}, {PTbp, 1}})
           << Look(FiIN, "Ink", "Aged Paper", "Ink on an old, yellowed paper.",
-                  {{CVct, agedPaper}, {CVpa, 50}, {PTbs, 15}, {PTma, 100}, {PTco, 85}, {PTet, 55}, {PTbp, 1},
-                   {CVpt, FourCC("CVp4")}})
+                  {{CVct, agedPaper}, {CVpa, 50}, {PTbs, 15}, {PTma, 100}, {PTco, 52}, {PTet, 100}, {COcb, -70},
+                   {CObb, -60}, {PTbp, 1}, {CVpt, FourCC("CVp4")}})
 
           // Colour pencil lies on drawing paper whose tooth breaks the
           // strokes: a smooth sheet for the fine pencils, rough ones for the

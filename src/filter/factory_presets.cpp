@@ -26,7 +26,7 @@ FactoryPreset Look(int medium, const char* category, const char* name, const cha
 
 QList<FactoryPreset> FactoryPresets() {
   const QString cream = RgbColorText(245, 238, 220);
-  const QString pastelGround = RgbColorText(135, 122, 104);
+  const QString pastelGround = RgbColorText(185, 155, 115);
   const QString agedPaper = RgbColorText(236, 226, 200);
   const QString warmWhite = RgbColorText(250, 246, 236);
 
@@ -80,15 +80,22 @@ QList<FactoryPreset> FactoryPresets() {
           // grain no longer roughens it. On the broad stick a steeper contrast
           // keeps an iris and pupil dark where the strokes across an eye mix
           // them with the lids and skin.
+          // A smooth sky has no detail to tell the three apart, so they differ
+          // in the marks themselves: the broad stick is wider and longer and
+          // breaks the sky into chalk marks; the fine sticks are short and
+          // a little more saturated, a steeper curve holding their darks; the
+          // toned paper is a buff ground at full tooth, which shows warm in
+          // the shadows and greys the chalk, so it takes less saturation and
+          // a steeper curve that keeps those shadows dark.
           << Look(FiPA, "Pastel", "Fine Pastel", "Small sticks that follow the detail.",
-                  {{PTbs, 20}, {PTbp, 1}, {PTet, 0}, {PTth, 55}, {COcv, 75}, {PTma, 40}, {CVpa, 50}, {CVcs, 10},
-                   {CObb, -10}, {COsb, -5}, {Brgh, 10}, {CVpt, FourCC("CVpG")}})
+                  {{PTbs, 16}, {PTbp, 1}, {PTet, 0}, {PTth, 55}, {COcv, 100}, {PTma, 25}, {CVpa, 50}, {CVcs, 10},
+                   {CObb, -8}, {COsb, 3}, {COcb, 25}, {Brgh, 10}, {CVpt, FourCC("CVpG")}})
           << Look(FiPA, "Pastel", "Broad Chalk", "The side of the stick, in long varied strokes.",
-                  {{PTbs, 40}, {PTet, 0}, {PTth, 50}, {COcv, 90}, {PTma, 55}, {COsb, -15}, {COcb, 50}, {CVpa, 35},
+                  {{PTbs, 55}, {PTet, 0}, {PTth, 55}, {COcv, 100}, {PTma, 60}, {COsb, -22}, {COcb, 50}, {CVpa, 35},
                    {CVcs, 30}, {Brgh, 10}, {CVpt, FourCC("CVpG")}})
           << Look(FiPA, "Pastel", "Toned Paper", "Pastel on a textured, toned paper.",
-                  {{CVct, pastelGround}, {CVpa, 95}, {CVcs, 60}, {PTth, 35}, {PTbs, 28}, {PTbp, 1}, {PTet, 0},
-                   {PTma, 60}, {COcv, 100}, {COsb, 0}, {Brgh, 10}, {CVpt, FourCC("CVpG")}})
+                  {{CVct, pastelGround}, {CVpa, 100}, {CVcs, 80}, {PTth, 40}, {PTbs, 28}, {PTbp, 1}, {PTet, 0},
+                   {PTma, 60}, {COcv, 100}, {COsb, -12}, {COcb, 40}, {CObb, -4}, {Brgh, 10}, {CVpt, FourCC("CVpG")}})
 
           // A face's lids, irises and mouth are small and of middling
           // contrast: a steeper tone curve and less photorealism keep them

@@ -153,21 +153,22 @@ QList<FactoryPreset> FactoryPresets() {
           // without greying the darks. The three differ in lightness, colour,
           // brush and paper.
           // Fine Wash: small, crisp, pale glazes on smooth paper, the lightest
-          // of the three, with a little of the photo for a face's features.
+          // of the three; their varied colour is what a smooth sky shows of
+          // them.
           << Look(FiWA, "Watercolor", "Fine Wash", "Small brushes that keep the detail.",
-                  {{PTbs, 10}, {PTet, 25}, {PTco, 70}, {PTma, 15}, {COcv, 55}, {CVpa, 50}, {CVcs, 40}, {COsb, -38},
-                   {COcb, 60}, {CObb, 15}, {CVpt, FourCC("CVpC")}})
+                  {{PTbs, 10}, {PTet, 15}, {PTco, 70}, {PTma, 15}, {COcv, 75}, {CVpa, 50}, {CVcs, 40}, {COsb, -38},
+                   {COcb, 60}, {CObb, 16}, {CVpt, FourCC("CVpC")}})
           // Loose Wash: big wet blots of varied colour on rough paper; the
           // variation also keeps its darks from greying.
           << Look(FiWA, "Watercolor", "Loose Wash", "Big, wet strokes of varied color.",
                   {{PTbs, 50}, {PTbp, 2}, {PTet, 15}, {PTco, 90}, {PTma, 50}, {COcv, 62}, {CVpa, 45}, {CVcs, 60},
                    {COsb, -38}, {COcb, 65}, {CObb, 15}, {CVpt, FourCC("CVp5")}})
           // Cold-Press Paper: a dry brush of fuller colour that skips over a
-          // coarse tooth; the photo pulled in keeps an iris and a nostril that
-          // the broken strokes would lose.
+          // large, coarse tooth; its brush is small enough that the broken
+          // strokes still leave an iris and a nostril.
           << Look(FiWA, "Watercolor", "Cold-Press Paper", "A coarse watercolor paper.",
-                  {{PTbs, 18}, {PTbp, 1}, {PTet, 25}, {PTco, 70}, {PTma, 25}, {COcv, 45}, {CVpa, 85}, {CVcs, 30},
-                   {COsb, -22}, {COcb, 60}, {CObb, 8}, {CVpt, FourCC("CVpG")}})
+                  {{PTbs, 16}, {PTbp, 1}, {PTet, 20}, {PTco, 70}, {PTma, 25}, {COcv, 72}, {CVpa, 85}, {CVcs, 60},
+                   {COsb, -33}, {COcb, 60}, {CObb, 11}, {CVpt, FourCC("CVpG")}})
 
           << Look(FiPO, "Pointillism", "Fine Dots", "Small, dense dots.",
                   {{PTbs, 7}, {PTco, 80}, {PTet, 30}, {CVpa, 8}, {CVpt, FourCC("CVp3")}})

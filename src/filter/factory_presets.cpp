@@ -150,25 +150,25 @@ QList<FactoryPreset> FactoryPresets() {
           // Thin dark lines are what a wash loses first: a full coverage and a
           // strong contrast keep them dark, and the brightness then lifts the
           // middle tones, so that the paintings read lighter than the photo
-          // without greying the darks. The three differ in lightness, colour,
-          // brush and paper.
-          // Fine Wash: small, crisp, pale glazes on smooth paper, the lightest
-          // of the three; their varied colour is what a smooth sky shows of
-          // them.
+          // without greying the darks. Short strokes pay for the fuller
+          // coverage. The three differ in lightness, colour, brush and paper.
+          // Fine Wash: small, crisp, pale dabs of varied colour on smooth
+          // paper, the lightest of the three.
           << Look(FiWA, "Watercolor", "Fine Wash", "Small brushes that keep the detail.",
-                  {{PTbs, 10}, {PTet, 15}, {PTco, 70}, {PTma, 15}, {COcv, 75}, {CVpa, 50}, {CVcs, 40}, {COsb, -38},
-                   {COcb, 60}, {CObb, 16}, {CVpt, FourCC("CVpC")}})
+                  {{PTbs, 10}, {PTet, 15}, {PTco, 60}, {PTma, 0}, {COcv, 75}, {CVpa, 50}, {CVcs, 40}, {COsb, -38},
+                   {COcb, 65}, {CObb, 17}, {CVpt, FourCC("CVpC")}})
           // Loose Wash: big wet blots of varied colour on rough paper; the
           // variation also keeps its darks from greying.
           << Look(FiWA, "Watercolor", "Loose Wash", "Big, wet strokes of varied color.",
-                  {{PTbs, 50}, {PTbp, 2}, {PTet, 15}, {PTco, 90}, {PTma, 50}, {COcv, 62}, {CVpa, 45}, {CVcs, 60},
-                   {COsb, -38}, {COcb, 65}, {CObb, 15}, {CVpt, FourCC("CVp5")}})
+                  {{PTbs, 50}, {PTbp, 2}, {PTet, 15}, {PTco, 75}, {PTma, 20}, {COcv, 65}, {CVpa, 45}, {CVcs, 60},
+                   {COsb, -38}, {COcb, 72}, {CObb, 16}, {CVpt, FourCC("CVp5")}})
           // Cold-Press Paper: a dry brush of fuller colour that skips over a
-          // large, coarse tooth; its brush is small enough that the broken
-          // strokes still leave an iris and a nostril.
+          // large, coarse tooth and so already lets the paper lighten it; its
+          // brush is small enough that the broken strokes still leave an iris
+          // and a nostril.
           << Look(FiWA, "Watercolor", "Cold-Press Paper", "A coarse watercolor paper.",
-                  {{PTbs, 16}, {PTbp, 1}, {PTet, 20}, {PTco, 70}, {PTma, 25}, {COcv, 72}, {CVpa, 85}, {CVcs, 60},
-                   {COsb, -33}, {COcb, 60}, {CObb, 11}, {CVpt, FourCC("CVpG")}})
+                  {{PTbs, 16}, {PTbp, 1}, {PTet, 20}, {PTco, 60}, {PTma, 15}, {COcv, 72}, {CVpa, 85}, {CVcs, 60},
+                   {COsb, -33}, {COcb, 65}, {CObb, 3}, {CVpt, FourCC("CVpG")}})
 
           << Look(FiPO, "Pointillism", "Fine Dots", "Small, dense dots.",
                   {{PTbs, 7}, {PTco, 80}, {PTet, 30}, {CVpa, 8}, {CVpt, FourCC("CVp3")}})

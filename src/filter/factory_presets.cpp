@@ -151,12 +151,13 @@ QList<FactoryPreset> FactoryPresets() {
           // strong contrast keep them dark, and the brightness then lifts the
           // middle tones, so that the paintings read lighter than the photo
           // without greying the darks. Short strokes pay for the fuller
-          // coverage. The three differ in lightness, colour, brush and paper.
+          // coverage, and Fine Wash's small brush takes a little less of it.
+          // The three differ in lightness, colour, brush and paper.
           // Fine Wash: small, crisp, pale dabs of varied colour on smooth
           // paper, the lightest of the three.
           << Look(FiWA, "Watercolor", "Fine Wash", "Small brushes that keep the detail.",
-                  {{PTbs, 10}, {PTet, 15}, {PTco, 60}, {PTma, 0}, {COcv, 75}, {CVpa, 50}, {CVcs, 40}, {COsb, -38},
-                   {COcb, 65}, {CObb, 17}, {CVpt, FourCC("CVpC")}})
+                  {{PTbs, 10}, {PTet, 15}, {PTco, 50}, {PTma, 0}, {COcv, 75}, {CVpa, 50}, {CVcs, 40}, {COsb, -38},
+                   {COcb, 65}, {CObb, 16}, {CVpt, FourCC("CVpC")}})
           // Loose Wash: big wet blots of varied colour on rough paper; the
           // variation also keeps its darks from greying.
           << Look(FiWA, "Watercolor", "Loose Wash", "Big, wet strokes of varied color.",

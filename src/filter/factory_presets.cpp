@@ -158,10 +158,10 @@ QList<FactoryPreset> FactoryPresets() {
           << Look(FiWA, "Watercolor", "Fine Wash", "Small brushes that keep the detail.",
                   {{PTbs, 10}, {PTet, 15}, {PTco, 50}, {PTma, 0}, {COcv, 75}, {CVpa, 50}, {CVcs, 40}, {COsb, -38},
                    {COcb, 65}, {CObb, 16}, {CVpt, FourCC("CVpC")}})
-          // Loose Wash: big wet blots of varied colour on rough paper; the
-          // variation also keeps its darks from greying.
+          // Loose Wash: big, round wet blots of varied colour on rough paper;
+          // the variation also keeps its darks from greying.
           << Look(FiWA, "Watercolor", "Loose Wash", "Big, wet strokes of varied color.",
-                  {{PTbs, 50}, {PTbp, 2}, {PTet, 15}, {PTco, 75}, {PTma, 20}, {COcv, 65}, {CVpa, 45}, {CVcs, 60},
+                  {{PTbs, 50}, {PTbp, 2}, {PTet, 15}, {PTco, 75}, {PTma, 10}, {COcv, 65}, {CVpa, 45}, {CVcs, 60},
                    {COsb, -38}, {COcb, 72}, {CObb, 16}, {CVpt, FourCC("CVp5")}})
           // Cold-Press Paper: a dry brush of fuller colour that skips over a
           // large, coarse tooth and so already lets the paper lighten it; its

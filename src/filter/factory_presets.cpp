@@ -154,28 +154,32 @@ QList<FactoryPreset> FactoryPresets() {
 
           // Watercolour keeps the photo's colour (a wash only glazes it) and
           // lays washes loose enough that each keeps its pooled edge over the
-          // ones beneath, with little pull back toward the photo; the paper
-          // tooth shows through as granulation and the lightest places stay
-          // paper. The paper's spread of the colour about its grey is held
-          // back by the saturation. The three differ in brush, size and paper.
-          // A full paper amount leaves the paper's high points bare through
-          // every wash: white veins across a sky and paper showing through
-          // the darks. The washes are laid a little fuller on less paper
-          // instead, and shorter, so that they cost no more to paint.
-          // Fine Wash's washes are thin and short: a brush small enough for a
-          // face.
+          // ones beneath; the paper tooth shows through as granulation and the
+          // lightest places stay paper. A full paper amount leaves the paper's
+          // high points bare through every wash, so none goes near it.
+          // Thin dark lines are what a wash loses first: a full coverage and a
+          // strong contrast keep them dark, and the brightness then lifts the
+          // middle tones, so that the paintings read lighter than the photo
+          // without greying the darks. Short strokes pay for the fuller
+          // coverage, and Fine Wash's small brush takes a little less of it.
+          // The three differ in lightness, colour, brush and paper.
+          // Fine Wash: small, crisp, pale dabs of varied colour on smooth
+          // paper, the lightest of the three.
           << Look(FiWA, "Watercolor", "Fine Wash", "Small brushes that keep the detail.",
-                  {{PTbs, 14}, {PTet, 0}, {PTco, 35}, {PTma, 15}, {COcv, 40}, {CVpa, 65}, {CVcs, 40}, {COsb, -30},
-                   {COcb, 16}, {CObb, 2}, {CVpt, FourCC("CVpC")}})
+                  {{PTbs, 10}, {PTet, 15}, {PTco, 50}, {PTma, 0}, {COcv, 75}, {CVpa, 50}, {CVcs, 40}, {COsb, -38},
+                   {COcb, 65}, {CObb, 16}, {CVpt, FourCC("CVpC")}})
+          // Loose Wash: big, round wet blots of varied colour on rough paper;
+          // the variation also keeps its darks from greying.
           << Look(FiWA, "Watercolor", "Loose Wash", "Big, wet strokes of varied color.",
-                  {{PTbs, 50}, {PTbp, 3}, {PTet, 0}, {PTco, 45}, {PTma, 45}, {COcv, 50}, {CVpa, 50}, {CVcs, 30},
-                   {COsb, -34}, {COcb, 4}, {CObb, 5}, {CVpt, FourCC("CVp5")}})
-          // Cold-Press Paper's coarse grain broke up the small dark marks an
-          // iris gets and its long washes smeared it into the lid: a finer
-          // grain, a smaller, shorter brush and more of the photo keep it.
+                  {{PTbs, 50}, {PTbp, 2}, {PTet, 15}, {PTco, 75}, {PTma, 10}, {COcv, 65}, {CVpa, 45}, {CVcs, 60},
+                   {COsb, -38}, {COcb, 72}, {CObb, 16}, {CVpt, FourCC("CVp5")}})
+          // Cold-Press Paper: a dry brush of fuller colour that skips over a
+          // large, coarse tooth and so already lets the paper lighten it; its
+          // brush is small enough that the broken strokes still leave an iris
+          // and a nostril.
           << Look(FiWA, "Watercolor", "Cold-Press Paper", "A coarse watercolor paper.",
-                  {{PTbs, 20}, {PTbp, 2}, {PTet, 50}, {PTco, 50}, {PTma, 25}, {COcv, 20}, {CVpa, 85}, {CVcs, 70},
-                   {COsb, -22}, {COcb, 12}, {CObb, 2}, {CVpt, FourCC("CVpG")}})
+                  {{PTbs, 16}, {PTbp, 1}, {PTet, 20}, {PTco, 60}, {PTma, 15}, {COcv, 72}, {CVpa, 85}, {CVcs, 60},
+                   {COsb, -33}, {COcb, 65}, {CObb, 3}, {CVpt, FourCC("CVpG")}})
 
           << Look(FiPO, "Pointillism", "Fine Dots", "Small, dense dots.",
                   {{PTbs, 7}, {PTco, 80}, {PTet, 30}, {CVpa, 8}, {CVpt, FourCC("CVp3")}})

@@ -287,6 +287,8 @@ TEST(SharedPaintBrushTextureTest, TilesBuildingTogetherShareTheirTextures) {
 TEST(SharedPaintBrushTextureTest, TexturesAskedForAtOnceAreDrawnApartAndRight) {
   // Threads asking for different textures, each in its own order, all at
   // once: every texture is drawn once, as alone, and the same for everyone.
+  // The brush is scaled onto every texture's inner square (never its own
+  // size).
   const auto brush = UniformBrush(180, 255, 9);
   constexpr int kTextures = 12, kThreads = 8;
   std::vector<std::vector<std::shared_ptr<Image<unsigned short>>>> got(
@@ -298,14 +300,14 @@ TEST(SharedPaintBrushTextureTest, TexturesAskedForAtOnceAreDrawnApartAndRight) {
       while (!go.load()) std::this_thread::yield();
       for (int k = 0; k < kTextures; ++k) {
         const int i = (k + 5 * t) % kTextures;
-        got[size_t(t)][size_t(i)] = SharedPaintBrushTexture(brush, 11 + i, 0, uint16_t(30000 - 1000 * i), 0.9, 0.1);
+        got[size_t(t)][size_t(i)] = SharedPaintBrushTexture(brush, 12 + i, 0, uint16_t(30000 - 1000 * i), 0.9, 0.1);
       }
     });
   go = true;
   for (auto& thread : threads) thread.join();
   for (int i = 0; i < kTextures; ++i) {
     for (int t = 1; t < kThreads; ++t) EXPECT_EQ(got[size_t(t)][size_t(i)], got[0][size_t(i)]) << i;
-    EXPECT_TRUE(SameTexels(*got[0][size_t(i)], FreshTexture(*brush, 11 + i, 0, uint16_t(30000 - 1000 * i), 0.9, 0.1)))
+    EXPECT_TRUE(SameTexels(*got[0][size_t(i)], FreshTexture(*brush, 12 + i, 0, uint16_t(30000 - 1000 * i), 0.9, 0.1)))
         << i;
   }
 }

@@ -63,7 +63,10 @@ int64_t PhotoBytes() {
 int Threads(bool all) { return all ? QThread::idealThreadCount() : 1; }
 
 // floatPass: exact halvings take the float pass instead of the integer one;
-// avx2: the integer pass keeps to its AVX2 kernels.
+// avx2: the integer pass keeps to its AVX2 kernels. Both sides write into an
+// output made once and reused (OpenCV keeps its dst Mat after the first
+// call), so neither pays for allocation or first-touch page faults in the
+// timed loop.
 template <typename T>
 void ResizeOurs(benchmark::State& state, Rect to, bool allThreads, bool floatPass = false, bool avx2 = false) {
   const Image<T>& photo = Photo<T>();

@@ -26,7 +26,7 @@ FactoryPreset Look(int medium, const char* category, const char* name, const cha
 
 QList<FactoryPreset> FactoryPresets() {
   const QString cream = RgbColorText(245, 238, 220);
-  const QString pastelGround = RgbColorText(135, 122, 104);
+  const QString pastelGround = RgbColorText(185, 155, 115);
   const QString agedPaper = RgbColorText(236, 226, 200);
   const QString warmWhite = RgbColorText(250, 246, 236);
 
@@ -80,15 +80,22 @@ QList<FactoryPreset> FactoryPresets() {
           // grain no longer roughens it. On the broad stick a steeper contrast
           // keeps an iris and pupil dark where the strokes across an eye mix
           // them with the lids and skin.
+          // A smooth sky has no detail to tell the three apart, so they differ
+          // in the marks themselves: the broad stick is wider and longer and
+          // breaks the sky into chalk marks; the fine sticks are short and
+          // a little more saturated, a steeper curve holding their darks; the
+          // toned paper is a buff ground at full tooth, which shows warm in
+          // the shadows and greys the chalk, so it takes less saturation and
+          // a steeper curve that keeps those shadows dark.
           << Look(FiPA, "Pastel", "Fine Pastel", "Small sticks that follow the detail.",
-                  {{PTbs, 20}, {PTbp, 1}, {PTet, 0}, {PTth, 55}, {COcv, 75}, {PTma, 40}, {CVpa, 50}, {CVcs, 10},
-                   {CObb, -10}, {COsb, -5}, {Brgh, 10}, {CVpt, FourCC("CVpG")}})
+                  {{PTbs, 16}, {PTbp, 1}, {PTet, 0}, {PTth, 55}, {COcv, 100}, {PTma, 25}, {CVpa, 50}, {CVcs, 10},
+                   {CObb, -8}, {COsb, 3}, {COcb, 25}, {Brgh, 10}, {CVpt, FourCC("CVpG")}})
           << Look(FiPA, "Pastel", "Broad Chalk", "The side of the stick, in long varied strokes.",
-                  {{PTbs, 40}, {PTet, 0}, {PTth, 50}, {COcv, 90}, {PTma, 55}, {COsb, -15}, {COcb, 50}, {CVpa, 35},
+                  {{PTbs, 55}, {PTet, 0}, {PTth, 55}, {COcv, 100}, {PTma, 60}, {COsb, -22}, {COcb, 50}, {CVpa, 35},
                    {CVcs, 30}, {Brgh, 10}, {CVpt, FourCC("CVpG")}})
           << Look(FiPA, "Pastel", "Toned Paper", "Pastel on a textured, toned paper.",
-                  {{CVct, pastelGround}, {CVpa, 95}, {CVcs, 60}, {PTth, 35}, {PTbs, 28}, {PTbp, 1}, {PTet, 0},
-                   {PTma, 60}, {COcv, 100}, {COsb, 0}, {Brgh, 10}, {CVpt, FourCC("CVpG")}})
+                  {{CVct, pastelGround}, {CVpa, 100}, {CVcs, 80}, {PTth, 40}, {PTbs, 28}, {PTbp, 1}, {PTet, 0},
+                   {PTma, 60}, {COcv, 100}, {COsb, -12}, {COcb, 40}, {CObb, -4}, {Brgh, 10}, {CVpt, FourCC("CVpG")}})
 
           // A face's lids, irises and mouth are small and of middling
           // contrast: a steeper tone curve and less photorealism keep them
@@ -107,17 +114,20 @@ QList<FactoryPreset> FactoryPresets() {
           // nib, squeezed to a stroke's width and stretched along it, turns a
           // soft sky to specks, and the single line is too thin to carry a
           // mid-dark at a fine width. Long strokes give a fine nib the ink a
-          // mid-dark needs; below full photorealism the contours leave light
-          // fur and grass bare, and the edges still draw an eye and a mouth.
+          // mid-dark needs. Full photorealism keeps the contours of a lit
+          // face, a smile's lips among them, but also inks the fine texture
+          // of light fur: a flat contrast softens that texture below the edge
+          // threshold while the lines between darks and lights keep their
+          // strength, and a low brightness keeps the darks solid. A coverage
+          // near half leaves sparse hatching on light mid tones instead of
+          // solid ink next to bare paper.
           << Look(FiIN, "Ink", "Fine Pen", "A fine nib and close detail.",
-                  {{PTbs, 11}, {PTet, 60}, {PTco, 85}, {PTma, 100}, {PTbp, 1}})
-          // A lower coverage leaves sparse hatching on light mid tones instead
-          // of solid ink next to bare paper.
+                  {{PTbs, 11}, {PTet, 100}, {PTco, 52}, {PTma, 100}, {COcb, -70}, {CObb, -60}, {PTbp, 1}})
           << Look(FiIN, "Ink", "Bold Brush Pen", "Long, broad strokes of a brush pen.",
-                  {{PTbs, 30}, {PTma, 100}, {PTco, 70}, {PTet, 100}, {COcb, 20}, {CObb, -15}, {PIsd, 135}, {PTbp, 1}})
+                  {{PTbs, 30}, {PTma, 100}, {PTco, 52}, {PTet, 100}, {COcb, -70}, {CObb, -60}, {PIsd, 135}, {PTbp, 1}})
           << Look(FiIN, "Ink", "Aged Paper", "Ink on an old, yellowed paper.",
-                  {{CVct, agedPaper}, {CVpa, 50}, {PTbs, 15}, {PTma, 100}, {PTco, 85}, {PTet, 55}, {PTbp, 1},
-                   {CVpt, FourCC("CVp4")}})
+                  {{CVct, agedPaper}, {CVpa, 50}, {PTbs, 15}, {PTma, 100}, {PTco, 52}, {PTet, 100}, {COcb, -70},
+                   {CObb, -60}, {PTbp, 1}, {CVpt, FourCC("CVp4")}})
 
           // Colour pencil lies on drawing paper whose tooth breaks the
           // strokes: a smooth sheet for the fine pencils, rough ones for the
@@ -174,10 +184,15 @@ QList<FactoryPreset> FactoryPresets() {
           << Look(FiPO, "Pointillism", "Canvas Dots", "Dots on a coarse canvas.",
                   {{PTbs, 20}, {CVpa, 22}, {CVcs, 30}, {CVpt, FourCC("CVp9")}})
 
+          // The colour presets cut their shadows at about L* 18 to 20 (grey 44,
+          // 47): the darkest cluster is the mean of a wide region (L* 30 to 33
+          // on a dark landscape), so darks above a lower cut are lifted to it.
+          // Bold's fewer clusters leave its darkest one lighter, hence its
+          // higher cut.
           << Look(FiST, "Stylize", "Fine Lines", "Many thin lines and many colors.",
-                  {{STpw, 25}, {STnl, 75}, {STcl, 10}, {CObb, 7}})
+                  {{STpw, 25}, {STnl, 75}, {STcl, 10}, {STtr, 35}, {CObb, 7}})
           << Look(FiST, "Stylize", "Bold Lines", "Few wide, expressive lines.",
-                  {{STpw, 50}, {STnl, 45}, {STpa, 35}, {STss, 70}, {CObb, 12}})
+                  {{STpw, 50}, {STnl, 45}, {STpa, 35}, {STss, 70}, {STtr, 37}, {CObb, 12}})
           // Line art is a fill of the darks plus lines: the fill reaches
           // mid tones (about L* 51), and thin lines keep light areas light.
           << Look(FiST, "Stylize", "Line Art", "Flexible lines without color.",

@@ -82,15 +82,16 @@ void FilterRunSamples(const T* row, int pixelStride, int channels, const Columns
   }
 }
 
+// Columns [from, to) on one side of the run; `taps` holds column `from`'s.
 template <typename T>
 void FilterIndexedColumns(const T* row, int pixelStride, int channels, const Columns& columns, int from, int to,
-                          int16_t* out) {
-  for (int x = from; x < to; ++x) {
+                          const Taps* taps, int16_t* out) {
+  for (int x = from; x < to; ++x, ++taps) {
     const int32_t* index = &columns.index[size_t(x) * 4];
     for (int c = 0; c < channels; ++c) {
       int32_t s[4];
       for (int k = 0; k < 4; ++k) s[k] = Operand(row[size_t(index[k]) * size_t(pixelStride) + size_t(c)]);
-      out[size_t(x) * size_t(channels) + size_t(c)] = Horizontal<T>(s, columns.taps[size_t(x)]);
+      out[size_t(x) * size_t(channels) + size_t(c)] = Horizontal<T>(s, *taps);
     }
   }
 }
@@ -356,29 +357,31 @@ PairWordsFunction PairWordsFor(int channels) {
   return kernels[channels - 1];
 }
 
+// Sixteen samples from the pair words at j; the samples' order is kept.
+DAUBERY_TARGET_AVX2 inline void FilterPairWordsStep(const int32_t* pairWords, int channels, int j, __m256i h01,
+                                                    __m256i h23, __m256i l01, __m256i l23, int16_t* out) {
+  const __m256i half = _mm256_set1_epi32(16384);
+  __m256i h[2];
+  for (int v = 0; v < 2; ++v) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairWords + j + 8 * v));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairWords + j + 8 * v + channels));
+    const __m256i high = _mm256_add_epi32(_mm256_madd_epi16(a, h01), _mm256_madd_epi16(b, h23));
+    const __m256i low = _mm256_add_epi32(_mm256_madd_epi16(a, l01), _mm256_madd_epi16(b, l23));
+    h[v] = _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(high, _mm256_srai_epi32(low, 7)), half), 15);
+  }
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j),
+                      _mm256_permute4x64_epi64(_mm256_packs_epi32(h[0], h[1]), 0xD8));
+}
+
 DAUBERY_TARGET_AVX2 int FilterPairWordsAvx2(const int32_t* pairWords, int channels, int samples, const Taps& t,
                                             int16_t* out) {
   const __m256i h01 = WordPair(t.high[0], t.high[1]), h23 = WordPair(t.high[2], t.high[3]);
   const __m256i l01 = WordPair(t.low[0], t.low[1]), l23 = WordPair(t.low[2], t.low[3]);
-  const __m256i half = _mm256_set1_epi32(16384);
   if (samples < 16) return 0;
-  // The last step moves back to end at `samples`, rewriting equal values.
-  for (int j = 0, last = 0; !last; j += 16) {
-    if (j + 16 >= samples) {
-      j = samples - 16;
-      last = 1;
-    }
-    __m256i h[2];
-    for (int v = 0; v < 2; ++v) {
-      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairWords + j + 8 * v));
-      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairWords + j + 8 * v + channels));
-      const __m256i high = _mm256_add_epi32(_mm256_madd_epi16(a, h01), _mm256_madd_epi16(b, h23));
-      const __m256i low = _mm256_add_epi32(_mm256_madd_epi16(a, l01), _mm256_madd_epi16(b, l23));
-      h[v] = _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(high, _mm256_srai_epi32(low, 7)), half), 15);
-    }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j),
-                        _mm256_permute4x64_epi64(_mm256_packs_epi32(h[0], h[1]), 0xD8));
-  }
+  int j = 0;
+  for (; j + 16 <= samples; j += 16) FilterPairWordsStep(pairWords, channels, j, h01, h23, l01, l23, out);
+  // A last step that ends at `samples`, rewriting equal values before it.
+  if (j < samples) FilterPairWordsStep(pairWords, channels, samples - 16, h01, h23, l01, l23, out);
   return samples;
 }
 
@@ -468,25 +471,67 @@ DAUBERY_TARGET_AVX2 size_t CombineTwoRowsAvx2(const int16_t* const* rowsIn, cons
   return count;
 }
 
+// 16 samples rounded from their split sums.
+DAUBERY_TARGET_AVX2 inline __m256i SixteenBitSamples(const RowSums& high, const RowSums& low) {
+  const __m256i half = _mm256_set1_epi32(16384), bias = _mm256_set1_epi32(kBias);
+  const __m256i top = _mm256_set1_epi16(int16_t(32768));
+  __m256i v[2] = {_mm256_add_epi32(high.first, _mm256_srai_epi32(low.first, 7)),
+                  _mm256_add_epi32(high.second, _mm256_srai_epi32(low.second, 7))};
+  for (__m256i& w : v) w = _mm256_add_epi32(_mm256_srai_epi32(_mm256_add_epi32(w, half), 15), bias);
+  // The unsigned pack clamps below 0; one word minimum clamps above 32768.
+  return _mm256_min_epu16(_mm256_packus_epi32(v[0], v[1]), top);
+}
+
+// The split sums of one row pair's interleaved words.
+DAUBERY_TARGET_AVX2 inline RowSums PairSums(__m256i low01, __m256i high01, __m256i low23, __m256i high23,
+                                            __m256i w01, __m256i w23) {
+  return {_mm256_add_epi32(_mm256_madd_epi16(low01, w01), _mm256_madd_epi16(low23, w23)),
+          _mm256_add_epi32(_mm256_madd_epi16(high01, w01), _mm256_madd_epi16(high23, w23))};
+}
+
 DAUBERY_TARGET_AVX2 size_t CombineRowsAvx2(const int16_t* const* rows, const Taps& t, size_t count,
                                            unsigned short* out, int) {
   const __m256i h01 = WordPair(t.high[0], t.high[1]), h23 = WordPair(t.high[2], t.high[3]);
   const __m256i l01 = WordPair(t.low[0], t.low[1]), l23 = WordPair(t.low[2], t.low[3]);
-  const __m256i half = _mm256_set1_epi32(16384), bias = _mm256_set1_epi32(kBias);
-  const __m256i top = _mm256_set1_epi16(int16_t(32768));
   if (count < 16) return 0;
   for (size_t i = 0, last = 0; !last; i += 16) {
     if (i + 16 >= count) {
       i = count - 16;
       last = 1;
     }
-    const RowSums high = SumRows(rows, i, h01, h23);
-    const RowSums low = SumRows(rows, i, l01, l23);
-    __m256i v[2] = {_mm256_add_epi32(high.first, _mm256_srai_epi32(low.first, 7)),
-                    _mm256_add_epi32(high.second, _mm256_srai_epi32(low.second, 7))};
-    for (__m256i& w : v) w = _mm256_add_epi32(_mm256_srai_epi32(_mm256_add_epi32(w, half), 15), bias);
-    // The unsigned pack clamps below 0; one word minimum clamps above 32768.
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_min_epu16(_mm256_packus_epi32(v[0], v[1]), top));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                        SixteenBitSamples(SumRows(rows, i, h01, h23), SumRows(rows, i, l01, l23)));
+  }
+  return count;
+}
+
+// Two 16-bit rows from six intermediate rows, as the 8-bit form: the words
+// of rows 2 and 3 are loaded and interleaved once for both.
+DAUBERY_TARGET_AVX2 size_t CombineTwoRowsAvx2(const int16_t* const* rowsIn, const Taps& first, const Taps& second,
+                                              size_t count, unsigned short* outFirst, unsigned short* outSecond,
+                                              int) {
+  const int16_t* const rows[6] = {rowsIn[0], rowsIn[1], rowsIn[2], rowsIn[3], rowsIn[4], rowsIn[5]};
+  const __m256i ah01 = WordPair(first.high[0], first.high[1]), ah23 = WordPair(first.high[2], first.high[3]);
+  const __m256i al01 = WordPair(first.low[0], first.low[1]), al23 = WordPair(first.low[2], first.low[3]);
+  const __m256i bh01 = WordPair(second.high[0], second.high[1]), bh23 = WordPair(second.high[2], second.high[3]);
+  const __m256i bl01 = WordPair(second.low[0], second.low[1]), bl23 = WordPair(second.low[2], second.low[3]);
+  if (count < 16) return 0;
+  for (size_t i = 0, last = 0; !last; i += 16) {
+    if (i + 16 >= count) {
+      i = count - 16;
+      last = 1;
+    }
+    __m256i r[6];
+    for (int k = 0; k < 6; ++k) r[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k] + i));
+    const __m256i low01 = _mm256_unpacklo_epi16(r[0], r[1]), high01 = _mm256_unpackhi_epi16(r[0], r[1]);
+    const __m256i low23 = _mm256_unpacklo_epi16(r[2], r[3]), high23 = _mm256_unpackhi_epi16(r[2], r[3]);
+    const __m256i low45 = _mm256_unpacklo_epi16(r[4], r[5]), high45 = _mm256_unpackhi_epi16(r[4], r[5]);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(outFirst + i),
+                        SixteenBitSamples(PairSums(low01, high01, low23, high23, ah01, ah23),
+                                          PairSums(low01, high01, low23, high23, al01, al23)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(outSecond + i),
+                        SixteenBitSamples(PairSums(low23, high23, low45, high45, bh01, bh23),
+                                          PairSums(low23, high23, low45, high45, bl01, bl23)));
   }
   return count;
 }
@@ -725,8 +770,9 @@ bool QuantiseWhole(const float* weights, Taps& taps) {
 template <typename T>
 void FilterRow(const T* row, int pixelStride, int channels, int rowPixels, ptrdiff_t ahead, const Columns& columns,
                int width, int16_t* out, std::vector<int32_t>& scratch, bool wide) {
-  FilterIndexedColumns(row, pixelStride, channels, columns, 0, columns.runFrom, out);
-  FilterIndexedColumns(row, pixelStride, channels, columns, columns.runTo, width, out);
+  FilterIndexedColumns(row, pixelStride, channels, columns, 0, columns.runFrom, columns.taps.data(), out);
+  FilterIndexedColumns(row, pixelStride, channels, columns, columns.runTo, width,
+                       columns.taps.data() + columns.runFrom, out);
   const int samples = (columns.runTo - columns.runFrom) * channels;
   int done = 0;
 #if defined(DAUBERY_HALVING_AVX2)
@@ -799,11 +845,9 @@ void CombineTwoRows(const int16_t* const* rows, const Taps& first, const Taps& s
                     T* outSecond, bool whole, bool wide) {
 #if defined(DAUBERY_HALVING_AVX2)
   // Where AVX-512 runs, its single-row kernel is the faster.
-  if constexpr (kEightBit<T>) {
-    if (wide && !HasAvx512() && HasAvx2() && count >= 32) {
-      CombineTwoRowsAvx2(rows, first, second, count, outFirst, outSecond, EightBitShift(whole));
-      return;
-    }
+  if (wide && !HasAvx512() && HasAvx2() && count >= (kEightBit<T> ? 32 : 16)) {
+    CombineTwoRowsAvx2(rows, first, second, count, outFirst, outSecond, EightBitShift(whole));
+    return;
   }
 #endif
   CombineRows(rows, first, count, outFirst, whole, wide);

@@ -42,7 +42,7 @@ bool QuantiseWhole(const float* weights, Taps& taps);
 // with taps[]. All taps are `whole` or none.
 struct Columns {
   std::vector<int32_t> index;  // four per output column: source pixel in the row
-  std::vector<Taps> taps;      // one per output column
+  std::vector<Taps> taps;      // one per column outside the run: those before it, then those after
   int runFrom = 0;
   int runTo = 0;
   int runFirst = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <type_traits>
 
@@ -274,20 +275,25 @@ ColumnRun FindColumnRun(const TapPlan<N>& plan) {
   int from = 0, to = width;
   while (from < to && !consecutive(from)) ++from;
   while (to > from && !consecutive(to - 1)) --to;
-  for (int x = from; x < to; ++x)
-    if (!consecutive(x)) from = to = 0;  // mirrored taps inside: no fast range
+  if (to - from < 2) {
+    run.from = from;
+    run.to = to;
+    return run;
+  }
+  // One pass over the inside: mirrored taps there leave no fast range.
+  const int32_t step = plan.index[size_t(from + 1) * N] - plan.index[size_t(from) * N];
+  const float* first = &plan.weight[size_t(from) * N];
+  bool allConsecutive = true, uniform = true;
+  for (int x = from + 1; x < to; ++x) {
+    allConsecutive &= consecutive(x);
+    uniform &= plan.index[size_t(x) * N] - plan.index[size_t(x - 1) * N] == step &&
+               SameWeights<N>(&plan.weight[size_t(x) * N], first);
+  }
+  if (!allConsecutive) return run;
   run.from = from;
   run.to = to;
-  run.uniform = to - from >= 2;
-  if (run.uniform) {
-    run.step = plan.index[size_t(from + 1) * N] - plan.index[size_t(from) * N];
-    const float* first = &plan.weight[size_t(from) * N];
-    for (int x = from + 1; x < to && run.uniform; ++x) {
-      const float* w = &plan.weight[size_t(x) * N];
-      run.uniform = plan.index[size_t(x) * N] - plan.index[size_t(x - 1) * N] == run.step &&
-                    SameWeights<N>(w, first);
-    }
-  }
+  run.uniform = uniform;
+  run.step = step;
   return run;
 }
 
@@ -765,36 +771,50 @@ void FixedHalvingPass(Image<T>& destination, const Image<T>& source, TapPlan<4>&
   const ColumnRun run = FindColumnRun(columns);
   fixed_halving::Columns plan;
   plan.index = std::move(columns.index);
-  // 8-bit sums stay whole when every column's weights allow it. All columns
-  // of an exact halving have the same weights, so every tile agrees.
-  bool whole = std::is_same<T, unsigned char>::value;
-  fixed_halving::Taps probe;
-  for (int x = 0; x < width && whole; ++x) {
-    const float* weights = &columns.weight[size_t(x) * 4];
-    if (x == 0 || !SameWeights<4>(weights, weights - 4))
-      whole = fixed_halving::QuantiseWhole(weights, probe);
-  }
-  plan.taps.resize(size_t(width));
-  for (int x = 0; x < width; ++x) {
-    const float* weights = &columns.weight[size_t(x) * 4];
-    fixed_halving::Taps& t = plan.taps[size_t(x)];
-    if (x > 0 && SameWeights<4>(weights, weights - 4))
-      t = plan.taps[size_t(x - 1)];
-    else if (!whole || !fixed_halving::QuantiseWhole(weights, t))
-      t = fixed_halving::Quantise<T>(weights);
-  }
   if (run.uniform && run.step == 2) {
     plan.runFrom = run.from;
     plan.runTo = run.to;
     plan.runFirst = plan.index[size_t(plan.runFrom) * 4];
-    plan.runTaps = plan.taps[size_t(plan.runFrom)];
   }
+  // The run's columns share one set of weights (FindColumnRun compared
+  // them), so only its first and the few columns outside it are quantised:
+  // a band's set-up stays short beside its rows.
+  auto outside = [&](int i) { return i < plan.runFrom ? i : i + (plan.runTo - plan.runFrom); };
+  const int outsideCount = width - (plan.runTo - plan.runFrom);
+  const bool hasRun = plan.runTo > plan.runFrom;
+  // 8-bit sums stay whole when every column's weights allow it. All columns
+  // of an exact halving have the same weights, so every tile agrees.
+  bool whole = std::is_same<T, unsigned char>::value;
+  fixed_halving::Taps probe;
+  if (whole && hasRun) whole = fixed_halving::QuantiseWhole(&columns.weight[size_t(plan.runFrom) * 4], probe);
+  for (int i = 0; i < outsideCount && whole; ++i) {
+    const int x = outside(i);
+    const float* weights = &columns.weight[size_t(x) * 4];
+    if (i == 0 || x != outside(i - 1) + 1 || !SameWeights<4>(weights, weights - 4))
+      whole = fixed_halving::QuantiseWhole(weights, probe);
+  }
+  auto quantise = [&](const float* weights) {
+    fixed_halving::Taps t;
+    if (!whole || !fixed_halving::QuantiseWhole(weights, t)) t = fixed_halving::Quantise<T>(weights);
+    return t;
+  };
+  plan.taps.resize(size_t(outsideCount));
+  for (int i = 0; i < outsideCount; ++i) {
+    const int x = outside(i);
+    const float* weights = &columns.weight[size_t(x) * 4];
+    if (i > 0 && x == outside(i - 1) + 1 && SameWeights<4>(weights, weights - 4))
+      plan.taps[size_t(i)] = plan.taps[size_t(i - 1)];
+    else
+      plan.taps[size_t(i)] = quantise(weights);
+  }
+  if (hasRun) plan.runTaps = quantise(&columns.weight[size_t(plan.runFrom) * 4]);
 
   const size_t rowSamples = size_t(width) * size_t(channels);
   // Four rows of the window and two more for the next output row's fresh rows.
-  std::vector<int16_t> ring(6 * rowSamples);
+  // Left unset: every row is filtered before it is combined.
+  const std::unique_ptr<int16_t[]> ring(new int16_t[6 * rowSamples]);
   int16_t* window[6];
-  for (int k = 0; k < 6; ++k) window[k] = ring.data() + size_t(k) * rowSamples;
+  for (int k = 0; k < 6; ++k) window[k] = ring.get() + size_t(k) * rowSamples;
   std::vector<int32_t> scratch;
   const bool wide = WideKernels();
   const bool packed = destination.pixelStride == channels;

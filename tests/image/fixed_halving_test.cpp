@@ -215,28 +215,38 @@ TEST(FixedHalvingTest, QuantisedWeightsSumExactly) {
 }
 
 // Two rows at once give the samples of two single rows, kernels on or off,
-// for counts around the 32-sample steps and taps that differ between rows.
-TEST(FixedHalvingTest, TwoRowsAtOnceMatchTwoSingleRows) {
+// for counts around the 16- and 32-sample steps and taps that differ
+// between rows.
+template <typename T>
+void CheckTwoRowsAtOnce() {
   const float firstWeights[4] = {0.0938519f, 0.406148f, 0.406148f, 0.0938519f};
   const float secondWeights[4] = {-0.0625f, 0.5625f, 0.5625f, -0.0625f};
-  const fixed_halving::Taps first = fixed_halving::Quantise<unsigned char>(firstWeights);
-  const fixed_halving::Taps second = fixed_halving::Quantise<unsigned char>(secondWeights);
-  for (const size_t count : {size_t(5), size_t(31), size_t(32), size_t(33), size_t(95), size_t(200)}) {
+  const fixed_halving::Taps first = fixed_halving::Quantise<T>(firstWeights);
+  const fixed_halving::Taps second = fixed_halving::Quantise<T>(secondWeights);
+  const bool eightBit = sizeof(T) == 1;
+  for (const size_t count : {size_t(5), size_t(15), size_t(16), size_t(17), size_t(31), size_t(32), size_t(33),
+                             size_t(95), size_t(200)}) {
     for (const bool whole : {false, true}) {
-      // Intermediates at 64 or 128 x a sample, extremes included.
+      if (whole && !eightBit) continue;
+      // 8-bit intermediates at 64 or 128 x a sample; 16-bit ones biased
+      // samples, both with their extremes.
       std::vector<std::vector<int16_t>> rows(6, std::vector<int16_t>(count));
       for (size_t k = 0; k < rows.size(); ++k)
-        for (size_t i = 0; i < count; ++i)
-          rows[k][i] = int16_t(int(Hash(int(i), int(k), 0, 3) % 256u) * (whole ? 128 : 64));
+        for (size_t i = 0; i < count; ++i) {
+          const uint32_t h = Hash(int(i), int(k), 0, 3);
+          rows[k][i] = eightBit ? int16_t(int(h % 256u) * (whole ? 128 : 64))
+                                : int16_t(h % 4 == 0 ? (h & 4 ? 16384 : -16384) : int(h % 32769u) - 16384);
+        }
       const int16_t* pointers[6];
       for (size_t k = 0; k < 6; ++k) pointers[k] = rows[k].data();
-      std::vector<unsigned char> expectFirst(count), expectSecond(count);
+      std::vector<T> expectFirst(count), expectSecond(count);
       fixed_halving::CombineRows(pointers, first, count, expectFirst.data(), whole, false);
       fixed_halving::CombineRows(pointers + 2, second, count, expectSecond.data(), whole, false);
       for (const bool wide : {false, true}) {
         Switches switches(true, true, false);
-        SCOPED_TRACE(std::to_string(count) + (whole ? " whole" : "") + (wide ? " wide" : ""));
-        std::vector<unsigned char> outFirst(count), outSecond(count);
+        SCOPED_TRACE(std::to_string(count) + (eightBit ? " 8-bit" : " 16-bit") + (whole ? " whole" : "") +
+                     (wide ? " wide" : ""));
+        std::vector<T> outFirst(count), outSecond(count);
         fixed_halving::CombineTwoRows(pointers, first, second, count, outFirst.data(), outSecond.data(), whole,
                                       wide);
         EXPECT_EQ(outFirst, expectFirst);
@@ -244,6 +254,11 @@ TEST(FixedHalvingTest, TwoRowsAtOnceMatchTwoSingleRows) {
       }
     }
   }
+}
+
+TEST(FixedHalvingTest, TwoRowsAtOnceMatchTwoSingleRows) {
+  CheckTwoRowsAtOnce<unsigned char>();
+  CheckTwoRowsAtOnce<unsigned short>();
 }
 
 }  // namespace

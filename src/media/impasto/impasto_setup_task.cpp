@@ -92,6 +92,22 @@ void TraceEdgeStrokes(const BrushFeatureImages& f, const LayerStrokeValues& v, f
 
 double FillSpacing(float coverage) { return kSpacingPerCoverage * double(coverage) + kSpacingBase; }
 
+// The fill dabs of one layer, narrowed over detail in the sharp colour, and
+// the narrowed ones, which follow the broad ones, moved to detail.
+template <typename T>
+void GenerateImpastoFills(std::vector<BrushDab>& fill, std::vector<BrushDab>& detail, float size,
+                          const FillStrokeFields& fields, int seed, float coverage, float minimumSize,
+                          float lengthFactor, float colorJitter, const Image<unsigned char>* sharp,
+                          AbortTester* abort, ProgressUpdateSink* progress) {
+  const size_t broad =
+      GenerateFillStrokes<T>(fill, size, fields, seed, FillSpacing(coverage), minimumSize, 3.0 * double(lengthFactor),
+                             colorJitter, abort, progress, sharp, FillStrokeReach::kAhead, JitterColor,
+                             DetailTrace::kSharp);
+  const size_t keep = std::min(broad, fill.size());
+  detail.assign(fill.begin() + ptrdiff_t(keep), fill.end());
+  fill.resize(keep);
+}
+
 }  // namespace
 
 std::shared_ptr<TextureList> LoadImpastoBrushes(ProgressUpdateSink& progress) {
@@ -133,8 +149,8 @@ void BuildImpastoStrokes(MediumSetupRun<ImpastoTraits, T>& run, BrushSetupProgre
   // The fill strokes, the traced strokes and the edge walk side by side.
   BuildSideBySide(
       [&] {
-        GenerateFillStrokes<T>(renderer->fillStrokes, s, fields, seed, FillSpacing(c), m,
-                               3.0 * double(back.lengthFactor), back.colorJitter, &abort, nullptr, sharp.get());
+        GenerateImpastoFills<T>(renderer->fillStrokes, renderer->detailStrokes, s, fields, seed, c, m,
+                                back.lengthFactor, back.colorJitter, sharp.get(), &abort, nullptr);
       },
       [&] {
         NullProgressSink silent;
@@ -148,6 +164,7 @@ void BuildImpastoStrokes(MediumSetupRun<ImpastoTraits, T>& run, BrushSetupProgre
   renderer->layerFillStrokes.assign(size_t(n), {});
   renderer->layerImpastoStrokes.assign(size_t(n), {});
   renderer->layerEdgeStrokes.assign(size_t(n), {});
+  renderer->layerDetailStrokes.assign(size_t(n), {});
   for (int i = 0; i < n; ++i) {
     if (!data.maskLayers.IsLayerActive(i)) continue;
     ProgressRange area(&progress.areas, double(i) / n, double(i + 1) / n);
@@ -161,8 +178,9 @@ void BuildImpastoStrokes(MediumSetupRun<ImpastoTraits, T>& run, BrushSetupProgre
                               AdjustFractionByRelative(c, values.GetRelativeAmount(BEco)),
                               AdjustFractionByRelative(k, values.GetRelativeAmount(BEcu)), float(li) * 0.008f + 0.2f,
                               std::sqrt(vi) * 0.5f};
-    GenerateFillStrokes<T>(renderer->layerFillStrokes[size_t(i)], a.size, fields, seed, FillSpacing(a.coverage), m,
-                           3.0 * double(a.lengthFactor), a.colorJitter, &abort, &areaFills, sharp.get());
+    GenerateImpastoFills<T>(renderer->layerFillStrokes[size_t(i)], renderer->layerDetailStrokes[size_t(i)], a.size,
+                            fields, seed, a.coverage, m, a.lengthFactor, a.colorJitter, sharp.get(), &abort,
+                            &areaFills);
     TraceImpastoStrokes<T>(renderer->layerImpastoStrokes[size_t(i)], a.size, context, fields, settings, a.coverage,
                            a.curvature, m, a.lengthFactor, a.colorJitter, areaTraced, sharp.get());
     TraceEdgeStrokes(features, a, f, seed, renderer->layerEdgeStrokes[size_t(i)], &abort, &areaEdges);

@@ -490,7 +490,8 @@ ImpastoPickups<T> LayerPickups(const std::vector<BrushDab>& fills, const std::ve
 template <typename T>
 void PaintLayerStrokes(const LayerTargets<T>& targets, const std::vector<BrushDab>& fills,
                        const std::vector<CurveStroke>& traced, const std::vector<CurveStroke>& edges,
-                       const ImpastoPickups<T>& pickups, const LayerValues& v, float brushSize, int seed,
+                       const std::vector<BrushDab>& detail, const ImpastoPickups<T>& pickups, const LayerValues& v,
+                       float brushSize, int seed,
                        const BrushTexture& group, const WorkToImageTransformF& dabTransform,
                        const WorkToImageTransform& curveTransform, AbortTester* abort, ProgressUpdateSink* fillProgress,
                        ProgressUpdateSink* tracedProgress, ProgressUpdateSink* edgeProgress) {
@@ -504,6 +505,9 @@ void PaintLayerStrokes(const LayerTargets<T>& targets, const std::vector<BrushDa
                           &pickups, 0);
   RenderImpastoStrokes<T>(edges, targets.paint, ops.edges, curveTransform, brushSize, abort, edgeProgress, &pickups,
                           traced.size());
+  if (!detail.empty())
+    RenderBrushDabs<T>(detail, targets.paint, targets.height, layers.Inflated(DabReach(detail, dabTransform)),
+                       ops.fills, dabTransform, abort, nullptr);
 }
 
 }  // namespace
@@ -648,7 +652,7 @@ void ImpastoStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const 
                    SameFormat(picked->format, paintLayer.format) && picked->brushSize == b && picked->seed == seed))
     picked = WorkOutPickups(context, settings, data, paintLayer.format, false);
   const LayerTargets<T> background{paintLayer, heightLayer, context.renderRect};
-  PaintLayerStrokes(background, fillStrokes, impastoStrokes, edgeStrokes, picked->background,
+  PaintLayerStrokes(background, fillStrokes, impastoStrokes, edgeStrokes, detailStrokes, picked->background,
                     BackgroundValues(settings), b, seed, *brushTextures->GetBrush(GetIntParameter(params, PTbp)),
                     dabTransform, curveTransform, &abort, &fillRange, &tracedRange, &edgeRange);
   // Blurred only now: the strokes never read it.
@@ -679,7 +683,7 @@ void ImpastoStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const 
     const LayerTargets<T> targets{areaPaint, areaHeight, context.renderRect};
     if (size_t(i) >= picked->areas.size()) throw RenderException("impasto area without pickups");
     PaintLayerStrokes(targets, ListAt(layerFillStrokes, i), ListAt(layerImpastoStrokes, i), ListAt(layerEdgeStrokes, i),
-                      picked->areas[size_t(i)], AreaValues(settings, values), b, seed,
+                      ListAt(layerDetailStrokes, i), picked->areas[size_t(i)], AreaValues(settings, values), b, seed,
                       *brushTextures->GetBrush(VariantToInt(values.GetValue(BEbs))), dabTransform, curveTransform,
                       &abort, &areaFill, &areaTraced, &areaEdge);
     const float pi = AdjustFractionByRelative(p, values.GetRelativeAmount(BEpr));

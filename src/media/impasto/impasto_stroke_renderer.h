@@ -2,9 +2,10 @@
 // once by the set-up task in working-area pixels, painted into one tile's
 // colour and height layers at a time.
 //
-// A tile gets three passes over the background: fill dabs with the Paint
+// A tile gets four passes over the background: fill dabs with the Paint
 // operation, then the traced strokes and the edge strokes with the impasto
-// operation, which mixes in the paint under each stroke's start; then a pull
+// operation, which mixes in the paint under each stroke's start, then the
+// fill dabs narrowed over detail with the Paint operation; then a pull
 // toward the blurred photograph, and the same for each painted mask area, cut
 // by its mask and laid over. Strokes are drawn in list order, and a stroke
 // picks up what the fills and earlier strokes laid down under its start
@@ -64,6 +65,11 @@ class ImpastoStrokeRenderer : public BrushStrokePlan {
   // The traced strokes, background and one list per mask area.
   std::vector<CurveStroke> impastoStrokes;
   std::vector<std::vector<CurveStroke>> layerImpastoStrokes;
+  // The fill dabs narrowed over eyes, teeth and lip lines, laid after the
+  // traced and edge strokes: under them, a stroke's width of paste covered
+  // the feature again. No stroke picks them up.
+  std::vector<BrushDab> detailStrokes;
+  std::vector<std::vector<BrushDab>> layerDetailStrokes;
 
  private:
   struct PickupSet {

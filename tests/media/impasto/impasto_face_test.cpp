@@ -1,6 +1,7 @@
 // Impasto keeps a portrait's eyes and mouth under its factory presets: the
 // fill and traced strokes narrow over small dark features and take their
-// colour, so the paste does not smear them into the skin.
+// colour, and the narrowed fills go on last, so the paste does not smear
+// them into the skin.
 #include <gtest/gtest.h>
 
 #include "media/common/portrait_face.h"
@@ -9,14 +10,18 @@
 namespace {
 
 TEST(ImpastoFaceTest, EyesAndMouthKeepTheirContrastUnderTheFactoryPresets) {
-  // Narrowed, the eyes keep 0.68 and 0.66 of their contrast and the mouth
-  // 0.73 under "Fine Knife" (0.59 at one width), 0.81, 0.79 and 0.74 under
-  // "Thick Paste" (0.72 and 0.71 at one width), 0.71, 0.60 and 0.64 under
-  // "Soft Relief".
+  // Narrowed in the sharp colour and laid over the traced strokes, the eyes
+  // keep 0.80 and 0.82 of their contrast and the mouth 0.65 under "Fine
+  // Knife", 0.90, 0.93 and 0.95 under "Thick Paste", 0.75, 0.86 and 0.85
+  // under "Soft Relief". Under "Fine Knife", whose strokes cannot narrow
+  // below its smallest brush, the skin strokes along the flat six-pixel
+  // mouth go on last as well and cover its edges (0.84 when they were laid
+  // in the blurred colour under the traced strokes, which smeared a photo's
+  // teeth line).
   media_test::ExpectPortraitFeaturesKept(Code::FiIM, {
-      {"Impasto__Fine Knife.f1s", 0.6, 0.68},
-      {"Impasto__Thick Paste.f1s", 0.76, 0.72},
-      {"Impasto__Soft Relief.f1s", 0.55, 0.58},
+      {"Impasto__Fine Knife.f1s", 0.75, 0.6},
+      {"Impasto__Thick Paste.f1s", 0.85, 0.88},
+      {"Impasto__Soft Relief.f1s", 0.7, 0.78},
   });
 }
 

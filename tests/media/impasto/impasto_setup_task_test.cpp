@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -152,6 +153,46 @@ TYPED_TEST(ImpastoSetupDepthTest, AreasGetListsOfTheirOwnAndInactiveOnesStayEmpt
   const double minimum = double(6.0f * float(h.data.workingImage->Width()) / 300.0f);
   for (const CurveStroke& s : r.layerImpastoStrokes[0]) EXPECT_NEAR(s.width, minimum, 1e-5);
   for (const CurveStroke& s : r.layerEdgeStrokes[0]) EXPECT_GE(s.width, 4.0);
+}
+
+// Teeth and the dark line under them on flat skin: the fill dabs that
+// narrow over them go apart, to be laid after the traced strokes, and take
+// the teeth's light and the line's dark; flat skin narrows none.
+TYPED_TEST(ImpastoSetupDepthTest, FillDabsNarrowedOverTeethAndALipLineGoApart) {
+  const unsigned char kSkin[3] = {226, 178, 152}, kTeeth[3] = {245, 240, 230}, kLine[3] = {40, 20, 20};
+  for (const bool mouth : {false, true}) {
+    SetupHarness<TypeParam> h;
+    RenderContext<TypeParam> context;
+    context.filterRect = context.renderRect = context.imageRect = h.document;
+    context.parameters = &h.params;
+    context.scale = 1.0;
+    StrokeSettings settings;
+    SetupMediumStrokeSettings<ImpastoTraits>(settings, h.params, context, h.data.canvasEnabled, 1.0);
+    const Rect work = settings.workRect;
+    h.data.workingImage = std::make_shared<Image<unsigned char>>(PixelFormat::RGB(), work);
+    const int teethTop = work.top + work.Height() / 2, lineTop = teethTop + 4;
+    for (int y = work.top; y < work.bottom; ++y)
+      for (int x = work.left; x < work.right; ++x) {
+        const bool across = mouth && x >= work.left + work.Width() / 4 && x < work.right - work.Width() / 4;
+        const unsigned char* c = across && y >= teethTop && y < lineTop ? kTeeth
+                                 : across && y >= lineTop && y < lineTop + 2 ? kLine
+                                                                              : kSkin;
+        std::copy(c, c + 3, h.data.workingImage->PixelAddress(x, y));
+      }
+    h.Run();
+    const auto& r = *h.data.strokeRenderer;
+    EXPECT_FALSE(r.fillStrokes.empty());
+    EXPECT_EQ(r.detailStrokes.empty(), !mouth);
+    int light = 0, dark = 0;
+    for (const BrushDab& dab : r.detailStrokes) {
+      EXPECT_NEAR(double(dab.y), double(lineTop), double(settings.workBrushSize) + 4.0);
+      const int sum = int(dab.color[0]) + dab.color[1] + dab.color[2];
+      light += sum > 700 ? 1 : 0;
+      dark += sum < 200 ? 1 : 0;
+    }
+    EXPECT_EQ(light > 0, mouth);
+    EXPECT_EQ(dark > 0, mouth);
+  }
 }
 
 TYPED_TEST(ImpastoSetupDepthTest, PapersThatDoNotLoadLeaveNoCanvas) {

@@ -383,6 +383,46 @@ TYPED_TEST(ImpastoRendererTest, APickupChainAcrossThePictureReachesEveryTile) {
   }
 }
 
+// Fill dabs narrowed over a feature go on after the traced strokes: laid
+// before them, a stroke's width of paste covered the lip line again. They
+// are laid last and picked up by nothing, so away from them the paint is
+// as without them.
+TYPED_TEST(ImpastoRendererTest, DetailDabsLieOverTheTracedStrokesAndAreNotPickedUp) {
+  using T = TypeParam;
+  RendererHarness<T> h;
+  BrushDab broad;
+  broad.x = 8.0f;
+  broad.y = 24.0f;
+  broad.width = 14.0f;
+  broad.dx = 48.0f;
+  broad.dy = 0.0f;
+  broad.color = Pixel<unsigned char>(PixelFormat::RGB());
+  broad.color[0] = 230, broad.color[1] = 180, broad.color[2] = 160;
+  h.renderer.fillStrokes.assign(1, broad);
+  BrushDab line = broad;
+  line.x = 30.0f;
+  line.width = 4.0f;
+  line.dx = 10.0f;
+  line.color[0] = 40, line.color[1] = 20, line.color[2] = 20;
+  const auto without = h.Paint(h.document, 0);
+  h.renderer.detailStrokes.assign(1, line);
+  const auto with = h.Paint(h.document, 0);
+
+  auto sum = [](const T* p) { return int64_t(p[0]) + p[1] + p[2]; };
+  // On the line the dark dab shows over the traced strokes' green.
+  const T* on = with.first.PixelAddress(35, 24);
+  EXPECT_GT(on[3], T(kFull<T> / 2));
+  EXPECT_LT(sum(on), sum(without.first.PixelAddress(35, 24)) / 2);
+  const Rect near(24, 16, 48, 33);
+  for (int y = 0; y < h.document.bottom; ++y)
+    for (int x = 0; x < h.document.right; ++x) {
+      if (near.Contains(Point{x, y})) continue;
+      for (int c = 0; c < kPaintFormat.totalChannels; ++c)
+        ASSERT_EQ(with.first.PixelAddress(x, y)[c], without.first.PixelAddress(x, y)[c]) << x << " " << y;
+      ASSERT_EQ(with.second.PixelAddress(x, y)[0], without.second.PixelAddress(x, y)[0]) << x << " " << y;
+    }
+}
+
 // The set-up works the pickups out on the pool, its passes over the strokes,
 // the dabs and the grid in bands; a tile without them works them out itself
 // in one. Many strokes and dabs over several grid rows, so the bands differ.

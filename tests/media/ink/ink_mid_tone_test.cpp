@@ -76,7 +76,7 @@ class InkMidToneTest : public ::testing::TestWithParam<MidTonePreset> {};
 
 // The dotted nib inked 0.55 of the sky at a coherence of 0.12 under the
 // brush pen, 0.35 at 0.09 under the fine pen and 0.43 at 0.12 on the aged
-// paper; the double-line nib 0.56 at 0.32, 0.48 at 0.38 and 0.48 at 0.39.
+// paper; the double-line nib 0.64 at 0.28, 0.61 at 0.35 and 0.62 at 0.34.
 TEST_P(InkMidToneTest, ASoftSkyComesOutAsHatching) {
   const auto sky = SkyPicture(480, 320);
   ParameterMap params = media_test::RegisteredDefaults(Code::FiIN, 1);

@@ -15,8 +15,9 @@ TEST(PastelFaceTest, EyesKeepTheirContrastUnderTheFactoryPresets) {
   // an eye, and 0.54 and 0.54 with the chalk laid thicker, 0.53 and 0.52
   // once the strokes in an eye stopped at its edge instead of streaking
   // past it (shorter strokes cover the iris a little less), 0.64 and 0.52
-  // with thicker chalk, less paper grain and a steeper contrast; 0.62 and
-  // 0.61 under "Fine Pastel", 0.57 and 0.60 under "Toned Paper".
+  // with thicker chalk, less paper grain and a steeper contrast, 0.68 and
+  // 0.67 with wider, longer strokes; 0.67 and 0.66 under "Fine Pastel"
+  // (0.62 and 0.61 with larger sticks), 0.57 and 0.55 under "Toned Paper".
   media_test::ExpectPortraitFeaturesKept(Code::FiPA, {
       {"Pastel__Broad Chalk.f1s", 0.5, 0.55},
       {"Pastel__Fine Pastel.f1s", 0.55, 0.55},

@@ -32,6 +32,16 @@ void RandomGenerator::SetSeed(int seed) {
 
 void RandomGenerator::TimeSeed(int& out) { out = RandomGenerator().State(); }
 
+void RandomGenerator::Skip(int64_t count) {
+  // The k-th state is the first times 16807^k modulo 2^31 - 1.
+  uint64_t power = 1, base = uint64_t(kMultiplier);
+  for (uint64_t k = count > 0 ? uint64_t(count) : 0; k != 0; k >>= 1) {
+    if (k & 1) power = power * base % uint64_t(kModulus);
+    base = base * base % uint64_t(kModulus);
+  }
+  state_ = int32_t(uint64_t(state_) * power % uint64_t(kModulus));
+}
+
 int RandomGenerator::NextInt(int n) {
   Advance();
   return state_ % n;

@@ -31,6 +31,11 @@ class RandomGenerator {
   float NextFloat(float scale);
   float NextFloat(float lo, float hi);
 
+  // Advances as `count` draws would, in a few dozen steps whatever the count,
+  // so bands of a list on the pool can each start where one walk would be;
+  // a count below 1 leaves it.
+  void Skip(int64_t count);
+
   // Always in 1 .. 2^31 - 2.
   int State() const { return state_; }
 

@@ -51,6 +51,24 @@ TEST(RandomGeneratorTest, SeedsReduceModuloTwoToTheThirtyOneMinusTwo) {
   EXPECT_EQ(RandomGenerator(-1).State(), MinimalStandard(2147483646));
 }
 
+TEST(RandomGeneratorTest, SkipLandsWhereTheDrawsWould) {
+  for (int seed : {1, 42, 2147483645}) {
+    for (int64_t count : {int64_t(0), int64_t(1), int64_t(2), int64_t(3), int64_t(1000), int64_t(65537)}) {
+      RandomGenerator drawn(seed), skipped(seed);
+      for (int64_t i = 0; i < count; ++i) drawn.NextInt(7);
+      skipped.Skip(count);
+      EXPECT_EQ(skipped.State(), drawn.State()) << seed << " " << count;
+    }
+  }
+  // The period is 2^31 - 2: a whole one comes back to the start.
+  RandomGenerator whole(9);
+  const int start = whole.State();
+  whole.Skip(int64_t(2147483646));
+  EXPECT_EQ(whole.State(), start);
+  whole.Skip(-5);
+  EXPECT_EQ(whole.State(), start);
+}
+
 TEST(RandomGeneratorTest, SetSeedRestartsTheSequence) {
   RandomGenerator generator(5);
   const int first = generator.NextInt(1000000);

@@ -75,13 +75,9 @@ void EnsureBrushTextures(std::shared_ptr<TextureList>& holder, const std::vector
   }
 }
 
-void ComputeBrushFeatures(const Image<unsigned char>& working, const BrushFeatureImages& f, float sigma,
-                          float detailThreshold, AbortTester* abort, ProgressUpdateSink* progress) {
-  NullProgressSink silent;
-  if (!progress) progress = &silent;
-  Image<unsigned char>& smoothed = *f.smoothed;
-  // Copied and premultiplied by bands on the pool, each through a view of
-  // the image's own pixels; the image is marked premultiplied once, after.
+void CopyPremultiplied(const Image<unsigned char>& working, Image<unsigned char>& smoothed) {
+  // By bands on the pool, each through a view of the image's own pixels; the
+  // image is marked premultiplied once, after.
   const PixelFormat straight = smoothed.format;
   ForEachRowBand(smoothed.GetRect(), [&](const Rect& band) {
     Image<unsigned char> part(straight, smoothed.buffer.View(band));
@@ -89,6 +85,14 @@ void ComputeBrushFeatures(const Image<unsigned char>& working, const BrushFeatur
     PremultiplyImage(part);
   }, kCopyPixelsPerBand);
   if (smoothed.format.hasAlpha) smoothed.format.straightAlpha = 0;
+}
+
+void ComputeBrushFeatures(const Image<unsigned char>& working, const BrushFeatureImages& f, float sigma,
+                          float detailThreshold, AbortTester* abort, ProgressUpdateSink* progress) {
+  NullProgressSink silent;
+  if (!progress) progress = &silent;
+  Image<unsigned char>& smoothed = *f.smoothed;
+  CopyPremultiplied(working, smoothed);
   if (sigma != 0.0f)
     BlurImage<unsigned char>(smoothed, smoothed.GetRect(), sigma, sigma, 1, abort, progress, 0.0, 0.2);
   ComputeLuminance<unsigned char>(smoothed, *f.luminance, abort);

@@ -7,6 +7,7 @@
 // context and the pipeline data, which outlive it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,17 +20,15 @@
 #include "params/parameter_map.h"
 #include "render/pipeline/render_context.h"
 
-// Two stroke lists of one build at once on the pool, the caller taking the
-// one no free thread does: each writes only its own list and reads what they
-// share. Their walks each draw from streams of their own, so neither waits
-// for the other; they report no progress, which the caller gives after.
-template <class First, class Second>
-void BuildSideBySide(First&& first, Second&& second) {
-  ForEachIndexBand(2, [&](int begin, int end) {
-    for (int part = begin; part < end; ++part) {
-      if (part == 0) first();
-      else second();
-    }
+// Stroke lists of one build at once on the pool, the caller taking those no
+// free thread does: each writes only its own list and reads what they
+// share. Their walks each draw from streams of their own, so none waits for
+// another; they report no progress, which the caller gives after.
+template <class... Builds>
+void BuildSideBySide(Builds&&... builds) {
+  const std::function<void()> parts[] = {std::function<void()>(std::ref(builds))...};
+  ForEachIndexBand(int(sizeof...(Builds)), [&](int begin, int end) {
+    for (int part = begin; part < end; ++part) parts[part]();
   }, 1);
 }
 

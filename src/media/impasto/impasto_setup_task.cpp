@@ -54,8 +54,7 @@ BrushFeatureImages BuildImpastoFeatures(Data& data, const Rect& workRect, float 
   NullProgressSink silent;
   if (!progress) progress = &silent;
   Image<unsigned char>& smoothed = *f.smoothed;
-  smoothed.CopyFrom(*data.workingImage);
-  PremultiplyImage(smoothed);
+  CopyPremultiplied(*data.workingImage, smoothed);
   if (sigma != 0.0f)
     BlurImage<unsigned char>(smoothed, smoothed.GetRect(), sigma, sigma, 1, abort, progress, 0.0, 0.2);
   ComputeLuminance<unsigned char>(smoothed, *f.luminance, abort);
@@ -147,16 +146,18 @@ void BuildImpastoStrokes(MediumSetupRun<ImpastoTraits, T>& run, BrushSetupProgre
   const auto sharp = FillDetailTwin(*data.workingImage, features, ImpastoTraits::kFillNarrowsOverDetail);
 
   const LayerStrokeValues back{s, c, k, float(strokeLength) * 0.008f + 0.2f, std::sqrt(v) * 0.5f};
-  // The edge walk beside the fill and traced strokes, which follow each other.
+  // The fill strokes, the traced strokes and the edge walk side by side.
   BuildSideBySide(
-      [&] { TraceEdgeStrokes(features, back, f, seed, renderer->edgeStrokes, &abort, nullptr); },
       [&] {
         GenerateImpastoFills<T>(renderer->fillStrokes, renderer->detailStrokes, s, fields, seed, c, m,
                                 back.lengthFactor, back.colorJitter, sharp.get(), &abort, nullptr);
+      },
+      [&] {
         NullProgressSink silent;
         TraceImpastoStrokes<T>(renderer->impastoStrokes, s, context, fields, settings, c, k, m, back.lengthFactor,
                                back.colorJitter, silent, sharp.get());
-      });
+      },
+      [&] { TraceEdgeStrokes(features, back, f, seed, renderer->edgeStrokes, &abort, nullptr); });
   progress.background.SetProgress(1.0);
 
   const int n = std::clamp(data.maskLayers.layerCount, 0, MaskLayerSet::kSlotCount);

@@ -46,6 +46,17 @@ void RequirePassMemory(float width) {
                        int64_t(ImpastoStrokeRenderer<unsigned char, unsigned char>::kOperationsPerPass) * 3 * 2);
 }
 
+// Each variant of a pass once, on the pool when asked: their textures are
+// drawn apart.
+template <class Make>
+void ForEachVariant(int count, bool onPool, Make&& make) {
+  auto run = [&](int begin, int end) {
+    for (int m = begin; m < end; ++m) make(m);
+  };
+  if (onPool) ForEachIndexBand(count, run, 1);
+  else run(0, count);
+}
+
 double PassPressure(int m, int count, double from, double to) {
   return std::clamp(from + std::clamp(double(m + 1) / double(count), 0.0, 1.0) * (to - from), 0.0, 1.0);
 }
@@ -219,18 +230,18 @@ struct PassOperations {
         edges(CopiesOf<ImpastoOperation<T>>(o.edges)) {}
 
   PassOperations(Image<T>& paint, Image<unsigned short>& height, const LayerValues& v, int seed,
-                 const BrushTexture& group, const Rect& image) {
+                 const BrushTexture& group, const Rect& image, bool onPool = false) {
     const int count = ImpastoStrokeRenderer<T, unsigned char>::kOperationsPerPass;
     const float width = TextureSizeWithinImage(v.width, image);
     const double c = double(v.coverage);
     const double contrast = 0.5 + 0.5 * double(v.variation);
     RequirePassMemory(v.width);
     BuildImpastoPaintOperations<T>(paint, height, fills, count, width, 0.25, 0.25 + 0.25 * c, 1.0, seed,
-                                   group.GetSlot(0));
+                                   group.GetSlot(0), onPool);
     BuildImpastoOperations<T>(paint, height, traced, count, width, 0.25, 0.25 + 0.5 * c, 0.5 + 0.5 * c, contrast,
-                              seed, group.GetSlot(1));
+                              seed, group.GetSlot(1), onPool);
     BuildImpastoOperations<T>(paint, height, edges, count, width, 0.25, 0.25 + 0.5 * c, 0.5 + 0.4 * c, contrast, seed,
-                              group.GetSlot(2));
+                              group.GetSlot(2), onPool);
   }
 };
 
@@ -244,6 +255,9 @@ bool SameFormat(const PixelFormat& a, const PixelFormat& b) {
 // Item numbers, ascending, under every square of a grid over an area that
 // their box meets.
 class BoxBuckets {
+  // Boxes per band of the squares they meet: a few divisions each.
+  static constexpr int64_t kBoxesPerBand = 4096;
+
  public:
   BoxBuckets(const Rect& area, int side)
       : area_(area.IsEmpty() ? Rect() : area),
@@ -252,23 +266,39 @@ class BoxBuckets {
         rows_(area_.IsEmpty() ? 0 : (area_.Height() + side - 1) / side),
         lists_(size_t(columns_) * size_t(rows_)) {}
 
-  // Every box under its number, on the pool when asked: each band of grid
-  // rows goes through the boxes in order, so the lists are the same.
+  // Every box under its number, on the pool when asked: the squares each
+  // box meets are worked out in bands of boxes, then each band of grid rows
+  // goes through the boxes in order, so the lists are the same.
   void AddAll(const std::vector<Rect>& boxes, bool onPool) {
-    auto addRows = [&](int begin, int end) {
-      for (size_t item = 0; item < boxes.size(); ++item) {
+    struct Squares {
+      int top, bottom, left, right;  // inclusive; top > bottom for none
+    };
+    std::vector<Squares> squares(boxes.size());
+    auto findSquares = [&](int begin, int end) {
+      for (size_t item = size_t(begin); item < size_t(end); ++item) {
         const Rect meet = boxes[item].Intersected(area_);
-        if (meet.IsEmpty()) continue;
-        const int top = std::max(begin, (meet.top - area_.top) / side_);
-        const int bottom = std::min(end - 1, (meet.bottom - 1 - area_.top) / side_);
+        squares[item] = meet.IsEmpty() ? Squares{1, 0, 0, -1}
+                                       : Squares{(meet.top - area_.top) / side_, (meet.bottom - 1 - area_.top) / side_,
+                                                 (meet.left - area_.left) / side_,
+                                                 (meet.right - 1 - area_.left) / side_};
+      }
+    };
+    auto addRows = [&](int begin, int end) {
+      for (size_t item = 0; item < squares.size(); ++item) {
+        const Squares& s = squares[item];
+        const int top = std::max(begin, s.top), bottom = std::min(end - 1, s.bottom);
         for (int row = top; row <= bottom; ++row)
-          for (int column = (meet.left - area_.left) / side_; column <= (meet.right - 1 - area_.left) / side_;
-               ++column)
+          for (int column = s.left; column <= s.right; ++column)
             lists_[size_t(row) * size_t(columns_) + size_t(column)].push_back(uint32_t(item));
       }
     };
-    if (onPool) ForEachIndexBand(rows_, addRows, 1);
-    else addRows(0, rows_);
+    if (onPool) {
+      ForEachIndexBand(int(boxes.size()), findSquares, kBoxesPerBand);
+      ForEachIndexBand(rows_, addRows, 1);
+    } else {
+      findSquares(0, int(boxes.size()));
+      addRows(0, rows_);
+    }
   }
 
   const std::vector<uint32_t>& At(const Point& p) const {
@@ -375,7 +405,8 @@ ImpastoPickups<T> LayerPickups(const std::vector<BrushDab>& fills, const std::ve
   BoxBuckets fillBuckets(everywhere, kBucketSide);
   forEach(2, 1, [&](int begin, int end) {
     for (int part = begin; part < end; ++part) {
-      if (part == 0) made = std::make_unique<const PassOperations<T>>(scratch, scratchHeight, v, seed, group, image);
+      if (part == 0)
+        made = std::make_unique<const PassOperations<T>>(scratch, scratchHeight, v, seed, group, image, onPool);
       else fillBuckets.AddAll(dabBoxes, onPool);
     }
   });
@@ -494,40 +525,44 @@ Rect ImpastoStrokeExtent(const std::vector<BrushDab>& fills, const std::vector<C
 template <typename T>
 void BuildImpastoPaintOperations(Image<T>& colorTarget, Image<unsigned short>& heightTarget, RasterOperationList& out,
                                  int count, float width, double pressureFrom, double pressureTo, double opacity,
-                                 int seed, const BrushImageList& images) {
+                                 int seed, const BrushImageList& images, bool onPool) {
   RequireImages(images);
   out.clear();
   const int side = TextureSide(width);
   RandomGenerator random(seed);
-  for (int m = 0; m < count; ++m) {
+  std::vector<double> grain(size_t(std::max(count, 0)));
+  for (double& r : grain) r = random.NextDouble(0.3);
+  out.resize(grain.size());
+  ForEachVariant(int(grain.size()), onPool, [&](int m) {
     auto op = std::make_shared<PaintOperation<T>>(colorTarget, heightTarget);
     const double pressure = PassPressure(m, count, pressureFrom, pressureTo);
-    const double r = random.NextDouble(0.3);
     op->texture = SharedPaintBrushTexture(images[size_t(m) % images.size()], side, 0,
-                                          static_cast<uint16_t>(pressure * 32768.0), opacity, 0.5 * r);
+                                          static_cast<uint16_t>(pressure * 32768.0), opacity, 0.5 * grain[size_t(m)]);
     op->sample = Pixel<unsigned short>(op->texture->format);
-    out.push_back(std::move(op));
-  }
+    out[size_t(m)] = std::move(op);
+  });
 }
 
 template <typename T>
 void BuildImpastoOperations(Image<T>& colorTarget, Image<unsigned short>& heightTarget, RasterOperationList& out,
                             int count, float width, double pressureFrom, double pressureTo, double strength,
-                            double contrast, int seed, const BrushImageList& images) {
+                            double contrast, int seed, const BrushImageList& images, bool onPool) {
   RequireImages(images);
   out.clear();
   const int side = TextureSide(width);
   RandomGenerator random(seed);
-  for (int m = 0; m < count; ++m) {
-    const double r = random.NextDouble(0.5, 1.0);
+  std::vector<double> thickness(size_t(std::max(count, 0)));
+  for (double& r : thickness) r = random.NextDouble(0.5, 1.0);
+  out.resize(thickness.size());
+  ForEachVariant(int(thickness.size()), onPool, [&](int m) {
     auto op = std::make_shared<ImpastoOperation<T>>(colorTarget, heightTarget);
     const double pressure = PassPressure(m, count, pressureFrom, pressureTo);
     op->texture = SharedPaintBrushTexture(images[size_t(m) % images.size()], side, 0,
-                                          static_cast<uint16_t>(pressure * 32768.0), strength * (0.75 + 0.25 * r),
-                                          contrast);
+                                          static_cast<uint16_t>(pressure * 32768.0),
+                                          strength * (0.75 + 0.25 * thickness[size_t(m)]), contrast);
     op->sample = Pixel<unsigned short>(op->texture->format);
-    out.push_back(std::move(op));
-  }
+    out[size_t(m)] = std::move(op);
+  });
 }
 
 template <typename T>
@@ -708,9 +743,9 @@ void ImpastoStrokeRenderer<T, U>::PreparePickups(const RenderContext<T>& context
 
 #define DAUBERY_INSTANTIATE(T)                                                                                         \
   template void BuildImpastoPaintOperations<T>(Image<T>&, Image<unsigned short>&, RasterOperationList&, int, float,    \
-                                               double, double, double, int, const BrushImageList&);                    \
+                                               double, double, double, int, const BrushImageList&, bool);              \
   template void BuildImpastoOperations<T>(Image<T>&, Image<unsigned short>&, RasterOperationList&, int, float, double, \
-                                          double, double, double, int, const BrushImageList&);                         \
+                                          double, double, double, int, const BrushImageList&, bool);                   \
   template void RenderImpastoStrokes<T>(const std::vector<CurveStroke>&, Image<T>&, const RasterOperationList&,        \
                                         const WorkToImageTransform&, float, AbortTester*, ProgressUpdateSink*,         \
                                         const ImpastoPickups<T>*, size_t);

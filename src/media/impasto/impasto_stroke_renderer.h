@@ -90,11 +90,13 @@ class ImpastoStrokeRenderer : public BrushStrokePlan {
 // Replaces out with count Paint operations for fill dabs over the two
 // targets: brush image m mod the images for variant m, pressure rising from
 // pressureFrom to pressureTo, textures of ceil(width) texels a side with a
-// random grain contrast. images must not be empty (RenderException).
+// random grain contrast. images must not be empty (RenderException). With
+// onPool the textures are drawn on the pool's free threads, for the one
+// build of a render that draws them first; the operations are the same.
 template <typename T>
 void BuildImpastoPaintOperations(Image<T>& colorTarget, Image<unsigned short>& heightTarget, RasterOperationList& out,
                                  int count, float width, double pressureFrom, double pressureTo, double opacity,
-                                 int seed, const BrushImageList& images);
+                                 int seed, const BrushImageList& images, bool onPool = false);
 
 // The same with ImpastoOperations for curved strokes; each variant's height
 // strength lies between 0.875 and 1 times strength, and all share contrast,
@@ -102,7 +104,7 @@ void BuildImpastoPaintOperations(Image<T>& colorTarget, Image<unsigned short>& h
 template <typename T>
 void BuildImpastoOperations(Image<T>& colorTarget, Image<unsigned short>& heightTarget, RasterOperationList& out,
                             int count, float width, double pressureFrom, double pressureTo, double strength,
-                            double contrast, int seed, const BrushImageList& images);
+                            double contrast, int seed, const BrushImageList& images, bool onPool = false);
 
 // Draws the strokes in list order into target, stroke n with ops[n mod
 // size], each picking up the target's colour under its mapped start. A

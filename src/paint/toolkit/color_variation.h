@@ -15,6 +15,9 @@
 // One of the forms below, for stroke generators that let a medium choose.
 using ColorJitter = void (*)(Pixel<unsigned char>&, float, RandomGenerator&);
 
+// The numbers each form draws for a pixel of format f.
+inline int JitterDraws(const PixelFormat& f) { return f.colorModel == kColorModelRGB ? 3 : 0; }
+
 // Hue and brightness by strength squared, saturation linearly and lopsided
 // towards more saturation; a grey stays grey.
 void JitterColor(Pixel<unsigned char>& pixel, float strength, RandomGenerator& rng);

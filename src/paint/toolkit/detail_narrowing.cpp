@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "image/parallel_rows.h"
 #include "paint/toolkit/pixel_values.h"
+#include "paint/toolkit/summed_area.h"
 
 float DetailCrowdScale(int64_t detailPixels, int radius) {
   // A single contour crosses the window about once (2r + 1 pixels of edge
@@ -76,21 +78,24 @@ DetailCounts::DetailCounts(const SingleChannelImage<unsigned char>* map) {
   const int64_t w = int64_t(rect.Width()) + 1;
   const int64_t h = int64_t(rect.Height()) + 1;
   if (w < 2 || h < 2) return;
-  sums.assign(size_t(w * h), 0);
+  // Left unset: every sample is written below, the rows by bands on the
+  // pool, each its own running count, then the columns are summed down.
+  sums.reset(new int32_t[size_t(w * h)]);
   stride = w;
-  for (int y = rect.top; y < rect.bottom; ++y) {
-    int32_t row = 0;
-    const int64_t above = int64_t(y - rect.top) * w;
-    for (int x = rect.left; x < rect.right; ++x) {
-      row += map->At(x, y) != 0;
-      const int64_t i = above + w + int64_t(x - rect.left) + 1;
-      sums[size_t(i)] = sums[size_t(i - w)] + row;
+  std::fill(sums.get(), sums.get() + w, 0);
+  ForEachRowBand(rect, [&](const Rect& band) {
+    for (int y = band.top; y < band.bottom; ++y) {
+      int32_t row = 0;
+      int32_t* out = sums.get() + (int64_t(y - rect.top) + 1) * w;
+      *out++ = 0;
+      for (int x = rect.left; x < rect.right; ++x) *out++ = row += map->At(x, y) != 0;
     }
-  }
+  }, kSummedAreaPixelsPerBand);
+  SumColumnsDown(sums.get(), w, h);
 }
 
 int64_t DetailCounts::Around(Point p, int radius) const {
-  if (sums.empty()) return 0;
+  if (!sums) return 0;
   const int64_t l = std::clamp<int64_t>(int64_t(p.x) - radius, rect.left, rect.right) - rect.left;
   const int64_t r = std::clamp<int64_t>(int64_t(p.x) + radius + 1, rect.left, rect.right) - rect.left;
   const int64_t t = std::clamp<int64_t>(int64_t(p.y) - radius, rect.top, rect.bottom) - rect.top;

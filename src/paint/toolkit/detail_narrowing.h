@@ -5,10 +5,12 @@
 // unblurred picture differs from the blurred colour image). A narrowed stroke
 // takes the unblurred colour in proportion to its narrowing and is laid again
 // as often as it fits into the full width, so a feature is not left as pale
-// dabs. All images are 8-bit in both depths. Single-threaded.
+// dabs. All images are 8-bit in both depths. Single-threaded, but for the
+// count table, which is built on the pool.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "image/image.h"
@@ -68,7 +70,7 @@ class DetailCounts {
  private:
   Rect rect;
   int64_t stride = 0;
-  std::vector<int32_t> sums;
+  std::unique_ptr<int32_t[]> sums;  // none without a map
 };
 
 // The narrowing of a stroke for a brush of size seeded at p: the smaller of

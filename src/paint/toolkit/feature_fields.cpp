@@ -200,12 +200,17 @@ void ComputeStrokeOrientation(const Image<unsigned char>& image, SingleChannelIm
   }, bandPixels);
 
   // Widened first: a single-precision 0.01 lies just below and smooths nothing.
+  // The three blurs side by side on the pool, each with a plan of its own;
+  // the first alone reports, so the sink sees one caller at a time.
   if (double(sigma) >= 0.01) {
-    BlurPlan plan;
-    for (SingleChannelImage<float>* field : {&directionX, &strength, &directionY}) {
-      plan.Build(sigma, sigma, field->GetRect(), 1);
-      plan.Apply<float>(*field, abort, progress, 0.0, 1.0);
-    }
+    SingleChannelImage<float>* const fields[3] = {&directionX, &strength, &directionY};
+    ForEachIndexBand(3, [&](int begin, int end) {
+      BlurPlan plan;
+      for (int i = begin; i < end; ++i) {
+        plan.Build(sigma, sigma, fields[i]->GetRect(), 1);
+        plan.Apply<float>(*fields[i], abort, i == 0 ? progress : nullptr, 0.0, 1.0);
+      }
+    }, 1);
   }
 
   SharedRowProgress second(RowProgress{progress, 0.5, 1.0, area.Height()});

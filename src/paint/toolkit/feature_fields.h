@@ -36,7 +36,8 @@
 // and that eigenvector (-Gxy, Gxx - lambda), which points across edges. Give
 // all three fields the image's rectangle: a strength field reaching beyond it
 // would re-read direction values already replaced. Progress: [0, 0.5] and
-// [0.5, 1] for the passes; each blur reports into [0, 1]. std::bad_alloc when
+// [0.5, 1] for the passes; the blurs run side by side on the pool and the
+// first (of directionX) reports into [0, 1]. std::bad_alloc when
 // a blur plan runs out of memory.
 void ComputeStrokeOrientation(const Image<unsigned char>& image, SingleChannelImage<float>& strength,
                               SingleChannelImage<float>& directionX, SingleChannelImage<float>& directionY,

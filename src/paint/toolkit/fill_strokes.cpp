@@ -13,6 +13,7 @@
 #include "paint/toolkit/detail_narrowing.h"
 #include "paint/toolkit/pixel_values.h"
 #include "paint/toolkit/poisson_seeds.h"
+#include "paint/toolkit/summed_area.h"
 
 namespace {
 
@@ -23,6 +24,11 @@ constexpr double kSharpDetailSmallest = 0.3;
 constexpr int kAbortInterval = 100;
 // Traces per band on the pool: a trace costs a few dozen pixel reads.
 constexpr int64_t kTracesPerBand = 2048;
+// Seeds per band of the narrowing and the dabs it lays: a few reads of
+// summed-area tables each.
+constexpr int64_t kSeedsPerBand = 2048;
+// Colour jitters per band: a round trip through HSV each.
+constexpr int64_t kJittersPerBand = 4096;
 
 // Pixel coordinates stay far inside int, so later reflections cannot overflow.
 constexpr double kCoordinateLimit = 1073741824.0;
@@ -76,21 +82,29 @@ struct DabNarrowing {
 // narrowing decides, so strokes that were not narrowed keep their seed order
 // among themselves. Returns the count of the broad ones.
 size_t LayDetailLast(std::vector<BrushDab>& dabs, const std::vector<DabNarrowing>& narrowing, float size, bool again) {
-  std::vector<std::pair<float, size_t>> order;
-  order.reserve(dabs.size());
-  size_t broad = 0;
+  // One stable sort by narrowing, made in two parts: every broad key lies
+  // above every narrow one, and the broad ones, nearly all at 1, are
+  // mostly in order already.
+  std::vector<std::pair<float, size_t>> broad, narrow;
+  broad.reserve(dabs.size());
   for (size_t i = 0; i < dabs.size(); ++i) {
     const float scale = narrowing[i].scale;
-    broad += scale < 1.0f ? 0 : 1;
-    const int layers = again && scale < 1.0f ? DetailLayers(double(size), double(dabs[i].width)) : 1;
-    for (int k = 0; k < layers; ++k) order.push_back({scale, i});
+    if (!(scale < 1.0f)) {
+      broad.push_back({scale, i});
+      continue;
+    }
+    const int layers = again ? DetailLayers(double(size), double(dabs[i].width)) : 1;
+    for (int k = 0; k < layers; ++k) narrow.push_back({scale, i});
   }
-  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  const auto wider = [](const auto& a, const auto& b) { return a.first > b.first; };
+  if (!std::is_sorted(broad.begin(), broad.end(), wider)) std::stable_sort(broad.begin(), broad.end(), wider);
+  std::stable_sort(narrow.begin(), narrow.end(), wider);
   std::vector<BrushDab> laid;
-  laid.reserve(order.size());
-  for (const auto& entry : order) laid.push_back(dabs[entry.second]);
+  laid.reserve(broad.size() + narrow.size());
+  for (const auto& entry : broad) laid.push_back(dabs[entry.second]);
+  for (const auto& entry : narrow) laid.push_back(dabs[entry.second]);
   dabs.swap(laid);
-  return broad;
+  return broad.size();
 }
 
 // Means of the samples of an 8-bit image over squares, from a summed-area
@@ -101,17 +115,23 @@ class BoxMeans {
       : rect_(image.GetRect()),
         channels_(image.format.totalChannels),
         stride_(int64_t(rect_.Width()) + 1),
-        sums_(size_t(stride_ * (int64_t(rect_.Height()) + 1) * channels_), 0) {
-    for (int y = rect_.top; y < rect_.bottom; ++y) {
+        sums_(new uint32_t[size_t(stride_ * (int64_t(rect_.Height()) + 1) * channels_)]) {
+    // Left unset: every sample is written below, the rows by bands on the
+    // pool, each its own running sums, then the columns are summed down.
+    const size_t rowZero = Index(0, 1, 0);
+    std::fill(sums_.get(), sums_.get() + (rect_.IsEmpty() ? rowZero * size_t(rect_.Height() + 1) : rowZero), 0u);
+    ForEachRowBand(rect_, [&](const Rect& band) {
       std::vector<uint32_t> row(size_t(channels_), 0);
-      const unsigned char* p = image.PixelAddress(rect_.left, y);
-      for (int x = rect_.left; x < rect_.right; ++x, p += image.pixelStride)
-        for (int c = 0; c < channels_; ++c) {
-          row[size_t(c)] += p[c];
-          const size_t i = Index(x - rect_.left + 1, y - rect_.top + 1, c);
-          sums_[i] = sums_[Index(x - rect_.left + 1, y - rect_.top, c)] + row[size_t(c)];
-        }
-    }
+      for (int y = band.top; y < band.bottom; ++y) {
+        std::fill(row.begin(), row.end(), 0u);
+        const unsigned char* p = image.PixelAddress(rect_.left, y);
+        uint32_t* out = sums_.get() + Index(0, y - rect_.top + 1, 0);
+        out = std::fill_n(out, channels_, 0u);
+        for (int x = rect_.left; x < rect_.right; ++x, p += image.pixelStride)
+          for (int c = 0; c < channels_; ++c) *out++ = row[size_t(c)] += p[c];
+      }
+    }, kSummedAreaPixelsPerBand);
+    if (!rect_.IsEmpty()) SumColumnsDown(sums_.get(), stride_ * channels_, int64_t(rect_.Height()) + 1);
   }
   // The rounded means over the square of half-side radius about p, clipped
   // to the image, into out (one sample per channel).
@@ -137,7 +157,7 @@ class BoxMeans {
   Rect rect_;
   int channels_;
   int64_t stride_;
-  std::vector<uint32_t> sums_;
+  std::unique_ptr<uint32_t[]> sums_;
 };
 
 // The sum of a pixel's colour samples.
@@ -157,6 +177,110 @@ double SampleDistance(const unsigned char* a, const unsigned char* b, const Pixe
     sum += d * d;
   }
   return std::sqrt(double(sum) / 3.0);
+}
+
+// What the walk over the seeds draws for a seed on paint.
+struct SeedDraw {
+  float x, y;
+  float width;
+  float length;
+  Point pixel;  // the seed's pixel in the area, where its colour comes from
+};
+
+// The narrowing of the stroke of a seed at p (paint/toolkit/detail_narrowing.h),
+// narrower still with sharpMeans where the sharp pixel stands out from its
+// mean under the full brush more than the colour source does.
+float SeedNarrowing(const DetailCounts& details, const Image<unsigned char>& source, const Image<unsigned char>* sharp,
+                    const BoxMeans* sharpMeans, Point p, float size, unsigned char* mean) {
+  float scale = DetailNarrowing(details, source, sharp, p, double(size));
+  if (sharpMeans) {
+    // A full stroke lays one colour over its whole width: where the sharp
+    // pixel stands out from the mean under that width more than the blur
+    // left it, as teeth and the line between the lips do, the stroke would
+    // paint over what the light blur of the colour source only began to
+    // take away.
+    sharpMeans->Around(p, int(std::min(std::floor(0.5 * double(size)), 4096.0)), mean);
+    const double d = SampleDistance(sharp->PixelAddress(p.x, p.y), mean, source.format);
+    if (d > kLostDetailFrom && d > SampleDistance(source.PixelAddress(p.x, p.y), mean, source.format))
+      scale = std::min(scale, float(std::max(kSharpDetailSmallest, kLostDetailFrom / d)));
+  }
+  return scale;
+}
+
+// Replaces out with the untraced dabs of the drawn seeds, in their order,
+// and lengths and narrowing (when given) with theirs. details is null when
+// the strokes do not narrow; with sharpMeans a narrowed stroke keeps its
+// full one under it and takes its colour now. On the pool in bands of seeds,
+// each writing only its own seeds' slots.
+void PlanDabs(std::vector<BrushDab>& out, const std::vector<SeedDraw>& draws, const Image<unsigned char>& source,
+              const Image<unsigned char>* sharp, const DetailCounts* details, const BoxMeans* sharpMeans, float size,
+              std::vector<float>* lengths, std::vector<DabNarrowing>* narrowing = nullptr) {
+  const PixelFormat& format = source.format;
+  const int n = int(draws.size());
+  std::vector<float> scales(size_t(details ? n : 0), 1.0f);
+  if (details)
+    ForEachIndexBand(n, [&](int begin, int end) {
+      std::vector<unsigned char> mean(size_t(format.totalChannels), 0);
+      for (int k = begin; k < end; ++k)
+        scales[size_t(k)] = SeedNarrowing(*details, source, sharp, sharpMeans, draws[size_t(k)].pixel, size, mean.data());
+    }, kSeedsPerBand);
+  // Where each seed's dabs start in the list.
+  std::vector<size_t> first(size_t(n) + 1, 0);
+  for (int k = 0; k < n; ++k)
+    first[size_t(k) + 1] = first[size_t(k)] + (details && sharpMeans && scales[size_t(k)] < 1.0f ? 2 : 1);
+  const size_t total = first[size_t(n)];
+  out.assign(total, BrushDab());
+  if (lengths) lengths->assign(total, 0.0f);
+  if (narrowing) narrowing->assign(total, DabNarrowing{1.0f, Point{0, 0}});
+  ForEachIndexBand(n, [&](int begin, int end) {
+    std::vector<unsigned char> mean(size_t(format.totalChannels), 0);
+    for (int k = begin; k < end; ++k) {
+      const SeedDraw& draw = draws[size_t(k)];
+      BrushDab dab;
+      dab.x = draw.x;
+      dab.y = draw.y;
+      dab.width = draw.width;
+      dab.color = Pixel<unsigned char>(format);
+      const unsigned char* sample = source.PixelAddress(draw.pixel.x, draw.pixel.y);
+      std::copy(sample, sample + format.totalChannels, dab.color.components);
+      size_t at = first[size_t(k)];
+      auto lay = [&](const BrushDab& laid, float scale) {
+        out[at] = laid;
+        if (lengths) (*lengths)[at] = draw.length;
+        if (narrowing) (*narrowing)[at] = DabNarrowing{scale, draw.pixel};
+        ++at;
+      };
+      if (!details) {
+        lay(dab, 1.0f);
+        continue;
+      }
+      // Over eyes and lips the stroke is narrower, so its sides do not lay
+      // the skin over them; it keeps its length and follows the blurred
+      // colour, so the strokes about a feature still run their course.
+      const float scale = scales[size_t(k)];
+      const bool underLaid = scale < 1.0f && sharpMeans;
+      // The full stroke stays under the narrow one, or the paper shows
+      // between the narrow strokes about an eye as bright flecks.
+      if (underLaid) lay(dab, 1.0f);
+      dab.width *= scale;
+      if (underLaid) {
+        // The darker of the sharp colour at the seed and its mean over half
+        // the stroke's width: a lip line or a pupil is painted in its dark,
+        // but a catchlight smaller than the stroke does not paint it white.
+        // Traced in the sharp twin, a stroke that took an eye's white stops
+        // where that colour does instead of running on along the skin. The
+        // square does not shrink with the narrowest strokes, or an eye's
+        // white would come out as light slashes across the eye.
+        const double across = std::max(double(dab.width), kDetailSmallest * double(size));
+        sharpMeans->Around(draw.pixel, int(std::min(std::floor(0.25 * across), 4096.0)), mean.data());
+        const unsigned char* seedSharp = sharp->PixelAddress(draw.pixel.x, draw.pixel.y);
+        TakeSharpColor(dab.color,
+                       ColourSum(seedSharp, format) <= ColourSum(mean.data(), format) ? seedSharp : mean.data(),
+                       float(kDetailSmallest), dab.color.format.colorChannels);
+      }
+      lay(dab, scale);
+    }
+  }, kSeedsPerBand);
 }
 
 // The steps a trace takes from the dab's seed by (sx, sy), at most limit: it
@@ -248,94 +372,59 @@ size_t GenerateFillStrokes(std::vector<BrushDab>& out, float size, const FillStr
   ProgressRange seedProgress(progress, 0.0, 0.4);
   GenerateTiledPoissonSeeds<T>(seeds, seedArea, spacing, seed, abort, progress ? &seedProgress : nullptr);
 
-  out.clear();
-  out.reserve(seeds.size());
   const int count = int(seeds.size());
   RandomGenerator shuffle(seed);
   for (int p = 0; p < count; ++p) std::swap(seeds[p], seeds[shuffle.NextInt(count)]);
 
-  // The draws in seed order, the traces (which only read the fields and
-  // leave the colour alone) in bands on the pool, then the colour jitter in
-  // seed order: each random sequence is drawn as one walk would draw it.
+  // Only the draws walk the seeds in order: a seed's width, then, when it
+  // lies on paint, its length. Its narrowing, its dabs and their traces
+  // (which leave the colour alone) go to the pool in bands, each into its
+  // own slots; the colour jitter then takes the numbers one walk would.
   RandomGenerator drawRandom(seed);
   const Image<unsigned char>& source = *fields.colorSource;
   const PixelFormat& format = source.format;
   const float lengthScale = float((lengthFactor + 0.5) * size);
-  std::vector<float> lengths;
-  lengths.reserve(seeds.size());
   const bool narrows = SharpMatches(sharp, source) && sharp->GetRect().Intersected(area) == area;
-  const DetailCounts details(narrows ? fields.areaField : nullptr);
-  std::vector<DabNarrowing> narrowing;
-  if (narrows) narrowing.reserve(seeds.size());
-  std::unique_ptr<BoxMeans> sharpMeans;
-  if (narrows && trace == DetailTrace::kSharp) sharpMeans = std::make_unique<BoxMeans>(*sharp);
-  std::vector<unsigned char> mean(size_t(format.totalChannels), 0);
-  for (int i = 0; i < count; ++i) {
-    if (i % kAbortInterval == 0) {
-      if (abort) abort->ThrowIfAborted();
-      if (progress) progress->SetProgress(0.4 + 0.3 * double(i) / double(count));
-    }
-    BrushDab dab;
-    dab.x = float(seeds[i].x);
-    dab.y = float(seeds[i].y);
-    dab.width = size * drawRandom.NextFloat(0.9f, 1.1f);
-
-    const Point pixel = area.ClampPoint(NearestPixel(dab.x, dab.y));
-    dab.color = Pixel<unsigned char>(format);
-    const unsigned char* sample = source.PixelAddress(pixel.x, pixel.y);
-    std::copy(sample, sample + format.totalChannels, dab.color.components);
-    if (format.hasAlpha && *dab.color.Alpha() == 0) continue;
-
-    lengths.push_back(drawRandom.NextFloat(0.8f, 1.2f) * lengthScale);
-    if (narrows) {
-      // Over eyes and lips the stroke is narrower, so its sides do not lay
-      // the skin over them; it keeps its length and follows the blurred
-      // colour, so the strokes about a feature still run their course.
-      float scale = DetailNarrowing(details, source, sharp, pixel, double(size));
-      if (sharpMeans) {
-        // A full stroke lays one colour over its whole width: where the
-        // sharp pixel stands out from the mean under that width more than
-        // the blur left it, as teeth and the line between the lips do, the
-        // stroke would paint over what the light blur of the colour source
-        // only began to take away.
-        sharpMeans->Around(pixel, int(std::min(std::floor(0.5 * double(size)), 4096.0)), mean.data());
-        const double d = SampleDistance(sharp->PixelAddress(pixel.x, pixel.y), mean.data(), format);
-        if (d > kLostDetailFrom && d > SampleDistance(source.PixelAddress(pixel.x, pixel.y), mean.data(), format))
-          scale = std::min(scale, float(std::max(kSharpDetailSmallest, kLostDetailFrom / d)));
-      }
-      if (scale < 1.0f && sharpMeans) {
-        // The full stroke stays under the narrow one, or the paper shows
-        // between the narrow strokes about an eye as bright flecks.
-        out.push_back(dab);
-        lengths.push_back(lengths.back());
-        narrowing.push_back({1.0f, pixel});
-      }
-      dab.width *= scale;
-      narrowing.push_back({scale, pixel});
-      // The darker of the sharp colour at the seed and its mean over half
-      // the stroke's width: a lip line or a pupil is painted in its dark,
-      // but a catchlight smaller than the stroke does not paint it white.
-      // Traced in the sharp twin, a stroke that took an eye's white stops
-      // where that colour does instead of running on along the skin.
-      if (scale < 1.0f && sharpMeans) {
-        // The square does not shrink with the narrowest strokes, or an
-        // eye's white would come out as light slashes across the eye.
-        const double across = std::max(double(dab.width), kDetailSmallest * double(size));
-        sharpMeans->Around(pixel, int(std::min(std::floor(0.25 * across), 4096.0)), mean.data());
-        const unsigned char* at = sharp->PixelAddress(pixel.x, pixel.y);
-        TakeSharpColor(dab.color, ColourSum(at, format) <= ColourSum(mean.data(), format) ? at : mean.data(),
-                       float(kDetailSmallest), dab.color.format.colorChannels);
-      }
-    }
-    out.push_back(dab);
-  }
   const bool sharpTraces = narrows && trace == DetailTrace::kSharp;
-
   // Strokes about their seeds are placed on the unblurred picture where
   // they narrow: traced on the blur in the blurred colour, a stroke seeded
   // in an eye's white or iris ran across the lids and the skin, and took
   // the sharp colour only afterwards, a pale or dark streak over the eye.
   const bool placedSharp = narrows && reach == FillStrokeReach::kAboutSeed;
+  const DetailCounts details(narrows ? fields.areaField : nullptr);
+  std::unique_ptr<BoxMeans> sharpMeans;
+  if (sharpTraces) sharpMeans = std::make_unique<BoxMeans>(*sharp);
+
+  std::vector<SeedDraw> draws;
+  draws.reserve(seeds.size());
+  for (int i = 0; i < count; ++i) {
+    if (i % kAbortInterval == 0) {
+      if (abort) {
+        try {
+          abort->ThrowIfAborted();
+        } catch (const RenderAbortException&) {
+          // The dabs drawn so far stay, untraced.
+          PlanDabs(out, draws, source, sharp, narrows ? &details : nullptr, sharpMeans.get(), size, nullptr);
+          throw;
+        }
+      }
+      if (progress) progress->SetProgress(0.4 + 0.3 * double(i) / double(count));
+    }
+    SeedDraw draw;
+    draw.x = float(seeds[i].x);
+    draw.y = float(seeds[i].y);
+    draw.width = size * drawRandom.NextFloat(0.9f, 1.1f);
+    draw.pixel = area.ClampPoint(NearestPixel(draw.x, draw.y));
+    if (format.hasAlpha && source.PixelAddress(draw.pixel.x, draw.pixel.y)[format.AlphaIndex()] == 0) continue;
+    draw.length = drawRandom.NextFloat(0.8f, 1.2f) * lengthScale;
+    draws.push_back(draw);
+  }
+  std::vector<float> lengths;
+  std::vector<DabNarrowing> narrowing;
+  PlanDabs(out, draws, source, sharp, narrows ? &details : nullptr, sharpMeans.get(), size, &lengths,
+           narrows ? &narrowing : nullptr);
+  std::vector<SeedDraw>().swap(draws);
+
   FillStrokeFields sharpFields = fields;
   if (placedSharp || sharpTraces) sharpFields.colorSource = sharp;
   ForEachIndexBand(int(out.size()), [&](int begin, int end) {
@@ -356,22 +445,27 @@ size_t GenerateFillStrokes(std::vector<BrushDab>& out, float size, const FillStr
           TraceFillStroke(dab, sharpFields, lengths[size_t(i)], reach, narrowing[size_t(i)].scale);
         else
           TraceFillStroke(dab, fields, lengths[size_t(i)], reach);
+        // A narrowed stroke takes the unblurred colour in proportion, or it
+        // would paint an eye the colour of the skin around it.
+        if (narrowed && !sharpTraces) {
+          const Point at = narrowing[size_t(i)].pixel;
+          TakeSharpColor(dab.color, sharp->PixelAddress(at.x, at.y), narrowing[size_t(i)].scale,
+                         dab.color.format.colorChannels);
+        }
       }
+      dab.width = std::max(minWidth, dab.width);
     }
   }, kTracesPerBand);
   if (progress) progress->SetProgress(0.9);
 
-  for (size_t i = 0; i < out.size(); ++i) {
-    BrushDab& dab = out[i];
-    // A narrowed stroke takes the unblurred colour in proportion, or it
-    // would paint an eye the colour of the skin around it.
-    if (narrows && !placedSharp && !sharpTraces && narrowing[i].scale < 1.0f) {
-      const Point seed = narrowing[i].pixel;
-      TakeSharpColor(dab.color, sharp->PixelAddress(seed.x, seed.y), narrowing[i].scale, dab.color.format.colorChannels);
-    }
-    jitter(dab.color, colorJitter, jitterRandom);
-    dab.width = std::max(minWidth, dab.width);
-  }
+  // Every dab draws the same count of numbers, so a band's generator skips
+  // to where the one walk would be at its first dab.
+  const int64_t drawsPerDab = JitterDraws(format);
+  ForEachIndexBand(int(out.size()), [&](int begin, int end) {
+    RandomGenerator random = jitterRandom;
+    random.Skip(int64_t(begin) * drawsPerDab);
+    for (int i = begin; i < end; ++i) jitter(out[size_t(i)].color, colorJitter, random);
+  }, kJittersPerBand);
   return narrows ? LayDetailLast(out, narrowing, size, !sharpTraces) : out.size();
 }
 

@@ -3,8 +3,10 @@
 // Poisson-disc sampler and are visited in a shuffled order; each seed on an
 // opaque pixel becomes one BrushDab traced along the edges of the orientation
 // field until the source colour changes. Reproducible from the seed on any
-// thread and pool size: the traces run in bands on the pool (they draw no
-// random numbers), and the field images are only read.
+// thread and pool size: only the draws of width and length walk the seeds in
+// order; the narrowing and the traces (which draw no random numbers) run in
+// bands on the pool, and so does the colour jitter, each band's generator
+// skipped to where one walk's would be. The field images are only read.
 #pragma once
 
 #include <vector>
@@ -56,7 +58,8 @@ enum class FillStrokeReach {
 // Replaces out with the dabs of one layer. size is the brush size in working
 // pixels, density 0..1 (spacing 0.8 size at 0 down to 0.2 size at 1, never
 // below 0.1), lengthFactor scales the stroke length and colorJitter goes to
-// jitter (JitterColor unless the medium picks another form). Seeds report
+// jitter (JitterColor unless the medium picks another form; it must draw
+// JitterDraws numbers a dab). Seeds report
 // into [0, 0.4] of progress. The abort tester is polled every 100 seeds and
 // every 100 traces of a band; RenderAbortException leaves the dabs drawn so
 // far in out, untraced when it comes before the traces. T does not change

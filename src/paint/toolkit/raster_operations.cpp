@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
 #include <mutex>
 
 #include "image/resample.h"
@@ -105,12 +107,20 @@ void RenderPaintBrushTexture(const Image<unsigned char>& brush, Image<unsigned s
 
 namespace {
 
+// A texture while its first asker draws it; read under the cache's lock.
+struct TextureDrawing {
+  bool finished = false;
+  std::shared_ptr<Image<unsigned short>> texture;
+  std::exception_ptr failure;
+};
+
 struct SharedTextureEntry {
   std::weak_ptr<Image<unsigned char>> brush;
   int side;
   uint16_t base, pressure;
   double thickness, streak;
   std::weak_ptr<Image<unsigned short>> texture;
+  std::shared_ptr<TextureDrawing> drawing;  // until the texture is drawn
 };
 
 // The textures drawn and still held somewhere. Short: a render holds a few
@@ -119,27 +129,63 @@ class SharedTextures {
  public:
   std::shared_ptr<Image<unsigned short>> Get(const std::shared_ptr<Image<unsigned char>>& brush, int side,
                                              uint16_t base, uint16_t pressure, double thickness, double streak) {
-    // Drawn under the lock: tiles start together and ask for the same
-    // textures, so the others wait for the first one's instead of each
-    // drawing a copy.
-    std::lock_guard<std::mutex> guard(lock_);
+    // Drawn once, outside the lock: tiles start together and ask for the
+    // same textures, so the others wait for the first one's instead of
+    // each drawing a copy, while different textures are drawn at once.
+    std::unique_lock<std::mutex> guard(lock_);
     entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
-                                  [](const SharedTextureEntry& e) { return e.texture.expired() || e.brush.expired(); }),
+                                  [](const SharedTextureEntry& e) {
+                                    return !e.drawing && (e.texture.expired() || e.brush.expired());
+                                  }),
                    entries_.end());
     for (const SharedTextureEntry& e : entries_) {
       const bool sameBrush = !e.brush.owner_before(brush) && !brush.owner_before(e.brush);
-      if (sameBrush && e.side == side && e.base == base && e.pressure == pressure && e.thickness == thickness &&
-          e.streak == streak)
-        if (auto texture = e.texture.lock()) return texture;
+      if (!(sameBrush && e.side == side && e.base == base && e.pressure == pressure && e.thickness == thickness &&
+            e.streak == streak))
+        continue;
+      if (e.drawing) {
+        const std::shared_ptr<TextureDrawing> drawing = e.drawing;
+        drawn_.wait(guard, [&] { return drawing->finished; });
+        if (drawing->failure) std::rethrow_exception(drawing->failure);
+        return drawing->texture;
+      }
+      if (auto texture = e.texture.lock()) return texture;
     }
-    auto texture = std::make_shared<Image<unsigned short>>(PaintTextureFormat(), Rect(0, 0, side, side));
-    RenderPaintBrushTexture<unsigned char>(*brush, *texture, base, pressure, thickness, streak);
-    entries_.push_back(SharedTextureEntry{brush, side, base, pressure, thickness, streak, texture});
+    const auto drawing = std::make_shared<TextureDrawing>();
+    entries_.push_back(SharedTextureEntry{brush, side, base, pressure, thickness, streak, {}, drawing});
+    guard.unlock();
+    std::shared_ptr<Image<unsigned short>> texture;
+    std::exception_ptr failure;
+    try {
+      texture = std::make_shared<Image<unsigned short>>(PaintTextureFormat(), Rect(0, 0, side, side));
+      RenderPaintBrushTexture<unsigned char>(*brush, *texture, base, pressure, thickness, streak);
+    } catch (...) {
+      failure = std::current_exception();
+      texture.reset();
+    }
+    guard.lock();
+    for (auto e = entries_.begin(); e != entries_.end(); ++e)
+      if (e->drawing == drawing) {
+        // A texture that failed leaves no entry, so the next asker tries again.
+        if (failure) {
+          entries_.erase(e);
+        } else {
+          e->texture = texture;
+          e->drawing.reset();
+        }
+        break;
+      }
+    drawing->texture = texture;
+    drawing->failure = failure;
+    drawing->finished = true;
+    drawn_.notify_all();
+    if (failure) std::rethrow_exception(failure);
     return texture;
   }
 
  private:
   std::mutex lock_;
+  std::condition_variable drawn_;
   std::vector<SharedTextureEntry> entries_;
 };
 

@@ -2,5 +2,6 @@
 target_sources(daubery_toolkit PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/detail_narrowing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fill_strokes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/summed_area.cpp
   ${CMAKE_CURRENT_LIST_DIR}/poisson_seeds.cpp
 )

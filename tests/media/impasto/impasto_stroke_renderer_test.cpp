@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QThreadPool>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <typeinfo>
 
 #include "masks/mask_layer_set.h"
 #include "media/common/blurred_source.h"
@@ -164,6 +166,36 @@ TYPED_TEST(ImpastoRendererTest, VariantsCycleThroughTheSlotImages) {
   for (const auto& op : fills) EXPECT_TRUE(dynamic_cast<PaintOperation<TypeParam>*>(op.get()));
   EXPECT_THROW(BuildImpastoOperations<TypeParam>(paint, height, all, 20, 12.0f, 0.25, 0.5, 1.0, 0.5, 3, {}),
                RenderException);
+}
+
+TYPED_TEST(ImpastoRendererTest, VariantsBuiltOnThePoolAreTheOnesBuiltInTurn) {
+  const Rect r(0, 0, 8, 8);
+  Image<TypeParam> paint = ClearPaint<TypeParam>(r);
+  Image<unsigned short> height = ClearHeight(r);
+  const int saved = QThreadPool::globalInstance()->maxThreadCount();
+  QThreadPool::globalInstance()->setMaxThreadCount(8);
+  for (const bool paintOperations : {false, true}) {
+    // The pool's build first, so it draws the textures; the other finds them.
+    RasterOperationList pooled, inTurn;
+    for (const bool onPool : {true, false}) {
+      RasterOperationList& out = onPool ? pooled : inTurn;
+      if (paintOperations)
+        BuildImpastoPaintOperations<TypeParam>(paint, height, out, 20, 13.0f, 0.25, 0.4, 1.0, 7,
+                                               Brushes()->GetBrush(1)->GetSlot(0), onPool);
+      else
+        BuildImpastoOperations<TypeParam>(paint, height, out, 20, 13.0f, 0.25, 0.55, 0.8, 0.6, 7,
+                                          Brushes()->GetBrush(0)->GetSlot(1), onPool);
+    }
+    ASSERT_EQ(pooled.size(), 20u);
+    ASSERT_EQ(inTurn.size(), 20u);
+    for (size_t m = 0; m < 20; ++m) {
+      const auto& a = static_cast<const ColorOperation<TypeParam>&>(*pooled[m]);
+      const auto& b = static_cast<const ColorOperation<TypeParam>&>(*inTurn[m]);
+      EXPECT_EQ(a.texture, b.texture) << paintOperations << " " << m;
+      EXPECT_EQ(typeid(*pooled[m]), typeid(*inTurn[m])) << m;
+    }
+  }
+  QThreadPool::globalInstance()->setMaxThreadCount(saved);
 }
 
 TYPED_TEST(ImpastoRendererTest, StrokesStartingFarOutsideAreNotDrawn) {

@@ -37,6 +37,7 @@ TEST(ColorVariationTest, OtherColorModelsAreUntouchedAndDrawNothing) {
       RandomGenerator rng(11);
       jitter(p, 1.0f, rng);
       EXPECT_EQ(rng.State(), StateAfter(11, 0)) << model;
+      EXPECT_EQ(JitterDraws(p.format), 0) << model;
       EXPECT_EQ(p[0], 10);
       EXPECT_EQ(p[2], 30);
       EXPECT_EQ(p[3], 40);
@@ -53,6 +54,7 @@ TEST(ColorVariationTest, ThreeDrawsWhateverTheStrength) {
       RandomGenerator rng(5);
       jitter(p, strength, rng);
       EXPECT_EQ(rng.State(), StateAfter(5, 3)) << strength;
+      EXPECT_EQ(JitterDraws(p.format), 3);
     }
   }
 }

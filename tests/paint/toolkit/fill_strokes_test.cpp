@@ -373,6 +373,42 @@ TEST(FillStrokesTest, TracesInBandsGiveTheDabsOfOneWalkOnAnyPool) {
   QThreadPool::globalInstance()->setMaxThreadCount(saved);
 }
 
+// Narrowed lists too, in every way of laying them: the narrowing and the
+// dabs it adds are worked out in bands, and join in seed order.
+TEST(FillStrokesTest, NarrowedStrokesAreTheSameOnAnyPool) {
+  const PictureFields pf(640, 400);
+  // A twin with thin dark lines the colour source lacks, so strokes narrow.
+  Image<unsigned char> sharp(pf.f->source.format, pf.f->source.GetRect());
+  sharp.CopyFrom(pf.f->source);
+  const Rect r = sharp.GetRect();
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; x += 23) std::fill_n(sharp.PixelAddress(x, y), 3, 0);
+  const struct {
+    FillStrokeReach reach;
+    DetailTrace trace;
+  } cases[] = {{FillStrokeReach::kAhead, DetailTrace::kBlurred},
+               {FillStrokeReach::kAhead, DetailTrace::kSharp},
+               {FillStrokeReach::kAboutSeed, DetailTrace::kBlurred},
+               {FillStrokeReach::kAboutSeed, DetailTrace::kSharp}};
+  const int saved = QThreadPool::globalInstance()->maxThreadCount();
+  for (const auto& c : cases) {
+    std::vector<BrushDab> lists[2];
+    size_t broad[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+      QThreadPool::globalInstance()->setMaxThreadCount(k == 0 ? 1 : 8);
+      DummyAbortTester never;
+      NullProgressSink sink;
+      broad[k] = GenerateFillStrokes<unsigned char>(lists[k], 6.0f, pf.f->fields, 8, 0.9, 1.0f, 1.0, 0.4f, &never,
+                                                    &sink, &sharp, c.reach, JitterColorInFamily, c.trace);
+    }
+    const int way = int(c.reach) * 2 + int(c.trace);
+    ASSERT_GT(lists[0].size(), 8192u) << way;
+    EXPECT_LT(broad[0], lists[0].size()) << way;
+    EXPECT_EQ(broad[0], broad[1]) << way;
+    EXPECT_TRUE(SameDabs(lists[0], lists[1])) << way;
+  }
+  QThreadPool::globalInstance()->setMaxThreadCount(saved);
+}
 
 // Over a small feature the blur took away (the sharp twin is dark where the
 // colour source is flat) the strokes are half as wide, take the feature's

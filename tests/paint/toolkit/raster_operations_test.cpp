@@ -284,6 +284,34 @@ TEST(SharedPaintBrushTextureTest, TilesBuildingTogetherShareTheirTextures) {
   EXPECT_EQ(sixth.reliefLayer, &tiles[3]->relief);
 }
 
+TEST(SharedPaintBrushTextureTest, TexturesAskedForAtOnceAreDrawnApartAndRight) {
+  // Threads asking for different textures, each in its own order, all at
+  // once: every texture is drawn once, as alone, and the same for everyone.
+  // The brush is scaled onto every texture's inner square (never its own
+  // size).
+  const auto brush = UniformBrush(180, 255, 9);
+  constexpr int kTextures = 12, kThreads = 8;
+  std::vector<std::vector<std::shared_ptr<Image<unsigned short>>>> got(
+      kThreads, std::vector<std::shared_ptr<Image<unsigned short>>>(kTextures));
+  std::atomic<bool> go{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      while (!go.load()) std::this_thread::yield();
+      for (int k = 0; k < kTextures; ++k) {
+        const int i = (k + 5 * t) % kTextures;
+        got[size_t(t)][size_t(i)] = SharedPaintBrushTexture(brush, 12 + i, 0, uint16_t(30000 - 1000 * i), 0.9, 0.1);
+      }
+    });
+  go = true;
+  for (auto& thread : threads) thread.join();
+  for (int i = 0; i < kTextures; ++i) {
+    for (int t = 1; t < kThreads; ++t) EXPECT_EQ(got[size_t(t)][size_t(i)], got[0][size_t(i)]) << i;
+    EXPECT_TRUE(SameTexels(*got[0][size_t(i)], FreshTexture(*brush, 12 + i, 0, uint16_t(30000 - 1000 * i), 0.9, 0.1)))
+        << i;
+  }
+}
+
 TEST(OverBlendTableTest, FilledOnceUnderConcurrentFirstUse) {
   std::atomic<int> wrong{0};
   std::atomic<bool> go{false};

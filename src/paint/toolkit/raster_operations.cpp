@@ -80,15 +80,20 @@ void RenderPaintBrushTexture(const Image<unsigned char>& brush, Image<unsigned s
   const Rect inner = rect.Inflated(-1);
   if (inner.IsEmpty() || brush.GetRect().IsEmpty()) return;
 
-  Image<unsigned char> scaled(brush.format, inner);
-  scaled.Resample(brush, brush.GetRect(), inner, kResampleCubic);
+  // Scaled at the brush's own corner: a brush as large as the inner
+  // rectangle is then copied whole (an equal-size resample copies in common
+  // coordinates), not shifted by the border with its last row left unset.
+  const Rect& b = brush.GetRect();
+  const Rect at(b.left, b.top, b.left + inner.Width(), b.top + inner.Height());
+  Image<unsigned char> scaled(brush.format, at);
+  scaled.Resample(brush, b, at, kResampleCubic);
 
   const int greyIndex = brush.format.FirstColorIndex();
   const bool hasAlpha = brush.format.hasAlpha;
   const int alphaIndex = brush.format.AlphaIndex();
   const int paintIndex = 0, heightIndex = 1, coverageIndex = 2;
   for (int y = inner.top; y < inner.bottom; ++y) {
-    const unsigned char* s = scaled.PixelAddress(inner.left, y);
+    const unsigned char* s = scaled.PixelAddress(at.left, at.top + (y - inner.top));
     unsigned short* t = texture.PixelAddress(inner.left, y);
     for (int x = inner.left; x < inner.right; ++x, s += scaled.pixelStride, t += texture.pixelStride) {
       const double g = s[greyIndex];

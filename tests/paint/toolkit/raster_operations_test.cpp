@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -219,6 +220,31 @@ bool SameTexels(const Image<unsigned short>& a, const Image<unsigned short>& b) 
       for (int c = 0; c < a.format.totalChannels; ++c)
         if (a.PixelAddress(x, y)[c] != b.PixelAddress(x, y)[c]) return false;
   return true;
+}
+
+TEST(PaintBrushTextureTest, ABrushAsLargeAsTheInnerRectangleLandsWholeInsideTheBorder) {
+  // A 6 x 6 brush on an 8 x 8 texture is not scaled at all: every brush
+  // pixel lands one texel in, the border stays empty. Full cover, no streak
+  // scaling (streak 1): the paint channel is the grey on 0..32768.
+  auto brush = UniformBrush(0, 255, 6);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 6; ++x) brush->PixelAddress(x, y)[0] = static_cast<unsigned char>(20 + 35 * x + 5 * y);
+  for (const Rect& at : {Rect(0, 0, 6, 6), Rect(3, -2, 9, 4)}) {
+    Image<unsigned char> placed(brush->format, at);
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 6; ++x)
+        std::copy_n(brush->PixelAddress(x, y), 2, placed.PixelAddress(at.left + x, at.top + y));
+    Image<unsigned short> texture(PaintTextureFormat(), Rect(0, 0, 8, 8));
+    for (int y = 0; y < 8; ++y) std::fill_n(texture.PixelAddress(0, y), 8 * 3, static_cast<unsigned short>(777));
+    RenderPaintBrushTexture<unsigned char>(placed, texture, 0, 32768, 1.0, 1.0);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) {
+        const bool inside = x >= 1 && x < 7 && y >= 1 && y < 7;
+        const int grey = inside ? brush->PixelAddress(x - 1, y - 1)[0] : 0;
+        ASSERT_EQ(texture.PixelAddress(x, y)[0], inside ? int(grey / 255.0 * 32768) : 0) << x << ", " << y;
+        ASSERT_EQ(texture.PixelAddress(x, y)[2], inside ? 32768 : 0) << x << ", " << y;
+      }
+  }
 }
 
 TEST(SharedPaintBrushTextureTest, OneTextureForEqualArgumentsAndItsOwnForEachDifference) {

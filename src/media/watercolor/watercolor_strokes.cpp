@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "image/parallel_rows.h"
 #include "image/render_exception.h"
 #include "paint/toolkit/color_variation.h"
 #include "paint/toolkit/edge_strokes.h"
@@ -14,6 +15,26 @@
 namespace {
 
 Rect Shrunk(const Rect& r) { return r.Inflated(-1); }
+
+constexpr int kAbortInterval = 50;
+constexpr int64_t kTracesPerBand = 1024;
+constexpr int64_t kBlurPixelsPerBand = int64_t(1) << 16;
+
+// A wash's seed that the thinning kept, with its draws: the length's, and
+// the tracing stream as it stood for this stroke.
+struct WashSeed {
+  Point seed;
+  Point pixel;  // the seed reflected into the colour image
+  float length;
+  RandomGenerator tracing;
+};
+
+// A wash traced from its seed, before its colour is jittered.
+struct WashStroke {
+  CurveStroke stroke;
+  float unclamped = 0.0f;  // the narrowed size before the minimum
+  int status = -1;
+};
 
 template <typename F>
 F FieldAt(const SingleChannelImage<F>& field, Point p) {
@@ -181,19 +202,21 @@ Image<unsigned char> WatercolorDetailColour(const Image<unsigned char>& sharp) {
   Image<unsigned char> out(sharp.format, r);
   const int channels = sharp.format.totalChannels;
   static constexpr int kWeights[3] = {1, 2, 1};
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x) {
-      int sums[8] = {};
-      for (int j = -1; j <= 1; ++j)
-        for (int i = -1; i <= 1; ++i) {
-          const Point q = r.ReflectPoint(Point{x + i, y + j});
-          const unsigned char* p = sharp.PixelAddress(q.x, q.y);
-          const int w = kWeights[i + 1] * kWeights[j + 1];
-          for (int c = 0; c < channels && c < 8; ++c) sums[c] += w * int(p[c]);
-        }
-      unsigned char* o = out.PixelAddress(x, y);
-      for (int c = 0; c < channels && c < 8; ++c) o[c] = (unsigned char)((sums[c] + 8) / 16);
-    }
+  ForEachRowBand(r, [&](const Rect& band) {
+    for (int y = band.top; y < band.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) {
+        int sums[8] = {};
+        for (int j = -1; j <= 1; ++j)
+          for (int i = -1; i <= 1; ++i) {
+            const Point q = r.ReflectPoint(Point{x + i, y + j});
+            const unsigned char* p = sharp.PixelAddress(q.x, q.y);
+            const int w = kWeights[i + 1] * kWeights[j + 1];
+            for (int c = 0; c < channels && c < 8; ++c) sums[c] += w * int(p[c]);
+          }
+        unsigned char* o = out.PixelAddress(x, y);
+        for (int c = 0; c < channels && c < 8; ++c) o[c] = (unsigned char)((sums[c] + 8) / 16);
+      }
+  }, kBlurPixelsPerBand);
   return out;
 }
 
@@ -332,15 +355,15 @@ void GenerateWatercolorStrokes(std::vector<CurveStroke>& out, float brushSize, f
   const PixelFormat& cf = colour.format;
   const DetailCounts details(features.areaField);
   const bool sharpUsable = SharpMatches(sharp, colour);
-  CurveStroke stroke;
-  stroke.points.reserve(31);
-  std::vector<std::pair<double, size_t>> order;
-  order.reserve(n);
+  // The seeds' draws are made in seed order first, the strokes then traced
+  // in bands on the pool, each with its own copy of the tracing stream as
+  // it stood at that stroke, and the colours jittered in seed order after:
+  // every random sequence is drawn as one walk through the seeds would.
+  const bool traced = !Shrunk(colourRect).IsEmpty();
+  std::vector<WashSeed> kept;
+  kept.reserve(n);
   for (size_t i = 0; i < n; ++i) {
-    if (i % 50 == 0) {
-      if (abort) abort->ThrowIfAborted();
-      strokes.SetProgress(double(i) / double(n));
-    }
+    if (i % kAbortInterval == 0 && abort) abort->ThrowIfAborted();
     const Point t{TruncatedCoordinate(seeds[i].x), TruncatedCoordinate(seeds[i].y)};
     const Point p = colourRect.ReflectPoint(t);
     const float luminance = float(FieldAt(*features.luminance, p)) / 32768.0f;
@@ -348,48 +371,72 @@ void GenerateWatercolorStrokes(std::vector<CurveStroke>& out, float brushSize, f
       const float h = thinning.NextFloat(0.5f, 1.0f);
       if (WatercolorDropCurve(coverage, luminance) > h) continue;
     }
-    Pixel<unsigned char> color(cf);
-    const unsigned char* px = colour.PixelAddress(p.x, p.y);
-    std::copy(px, px + std::min(cf.totalChannels, 6), color.components);
-    if (cf.hasAlpha && color.data[cf.AlphaIndex()] < 63) continue;
-    // Where the picture is busy (eyes, mouth) the stroke is narrower, so its
-    // sides do not lay the skin's wash over the features; it keeps its
-    // length, so the paper behind a feature is still covered. Busy is where
-    // edge lines crowd, or where the blur that steadies the washes took
-    // away a small feature (the unblurred picture differs from the colour).
-    const unsigned char* sp = sharpUsable ? sharp->PixelAddress(p.x, p.y) : px;
-    const float scale = DetailNarrowing(details, colour, sharpUsable ? sharp : nullptr, p, size);
-    const float unclamped = float(size) * scale;
-    const float strokeSize = std::max(minimumSize, unclamped);
-    const double length = double(lengthFactor * lengths.NextFloat(0.5f, 1.0f) * float(size));
-    int status = -1;
-    // The walk follows the blurred colour, so the washes about a feature
-    // still run their length; only the paint comes from the sharper colour.
-    TraceWatercolorStroke(status, stroke, features, strokeSize, t, length, colorTolerance, color, kWashEdgeStrength,
-                          tracing);
-    if (status != 0) continue;
-    // A narrowed stroke takes the unblurred colour in proportion to its
-    // narrowing, or it would paint an eye the colour of the skin around it.
-    if (scale < 1.0f) {
-      const double w = SharpColorShare(scale);
-      for (int c = 0; c < std::min(cf.totalChannels, 6); ++c)
-        color.components[c] =
-            (unsigned char)std::clamp(std::lround(double(px[c]) + w * (double(sp[c]) - double(px[c]))), 0L, 255L);
+    if (cf.hasAlpha && colour.PixelAddress(p.x, p.y)[cf.AlphaIndex()] < 63) continue;
+    const float length = lengths.NextFloat(0.5f, 1.0f);
+    kept.push_back(WashSeed{t, p, length, tracing});
+    // A trace draws once from its stream, when the colour image has an inside.
+    if (traced) tracing.NextDouble(-0.1, 0.1);
+  }
+  strokes.SetProgress(0.2);
+
+  std::vector<WashStroke> traces(kept.size());
+  ForEachIndexBand(int(kept.size()), [&](int begin, int end) {
+    for (int i = begin; i < end; ++i) {
+      if ((i - begin) % kAbortInterval == 0 && abort) abort->ThrowIfAborted();
+      const WashSeed& k = kept[size_t(i)];
+      WashStroke& w = traces[size_t(i)];
+      const Point p = k.pixel;
+      Pixel<unsigned char> color(cf);
+      const unsigned char* px = colour.PixelAddress(p.x, p.y);
+      std::copy(px, px + std::min(cf.totalChannels, 6), color.components);
+      // Where the picture is busy (eyes, mouth) the stroke is narrower, so its
+      // sides do not lay the skin's wash over the features; it keeps its
+      // length, so the paper behind a feature is still covered. Busy is where
+      // edge lines crowd, or where the blur that steadies the washes took
+      // away a small feature (the unblurred picture differs from the colour).
+      const unsigned char* sp = sharpUsable ? sharp->PixelAddress(p.x, p.y) : px;
+      const float scale = DetailNarrowing(details, colour, sharpUsable ? sharp : nullptr, p, size);
+      w.unclamped = float(size) * scale;
+      const float strokeSize = std::max(minimumSize, w.unclamped);
+      const double length = double(lengthFactor * k.length * float(size));
+      RandomGenerator tracer = k.tracing;
+      w.stroke.points.reserve(31);
+      // The walk follows the blurred colour, so the washes about a feature
+      // still run their length; only the paint comes from the sharper colour.
+      TraceWatercolorStroke(w.status, w.stroke, features, strokeSize, k.seed, length, colorTolerance, color,
+                            kWashEdgeStrength, tracer);
+      if (w.status != 0) continue;
+      // A narrowed stroke takes the unblurred colour in proportion to its
+      // narrowing, or it would paint an eye the colour of the skin around it.
+      if (scale < 1.0f) {
+        const double share = SharpColorShare(scale);
+        for (int c = 0; c < std::min(cf.totalChannels, 6); ++c)
+          color.components[c] =
+              (unsigned char)std::clamp(std::lround(double(px[c]) + share * (double(sp[c]) - double(px[c]))), 0L, 255L);
+      }
+      w.stroke.color = color;
     }
-    JitterColor(color, colorVariation, jitter);
-    stroke.width = std::max(double(minimumSize), stroke.width);
-    stroke.color = color;
+  }, kTracesPerBand);
+  strokes.SetProgress(0.9);
+
+  std::vector<std::pair<double, size_t>> order;
+  order.reserve(n);
+  for (WashStroke& w : traces) {
+    if (w.status != 0) continue;
+    JitterColor(w.stroke.color, colorVariation, jitter);
+    w.stroke.width = std::max(double(minimumSize), w.stroke.width);
     // A narrow stroke covers a fraction of the paper a full one does; it is
     // laid again (as often as it fits into the full width, at most three
     // times, each through its own brush), or the eye would come out as pale
     // dabs on bare paper. That holds as well for a wash halved beside an
     // eye: laid once, it left a ring of paper about it.
-    const int layers = DetailLayers(size, stroke.width);
+    const int layers = DetailLayers(size, w.stroke.width);
     for (int k = 0; k < layers; ++k) {
-      out.push_back(stroke);
-      order.push_back({std::min(double(unclamped), stroke.width), order.size()});
+      out.push_back(w.stroke);
+      order.push_back({std::min(double(w.unclamped), w.stroke.width), order.size()});
     }
   }
+  traces = {};
   // Broad washes first, narrow strokes over them, as a painter lays detail
   // last: a wash painted later would cover the eyes' small strokes. The
   // width before the minimum decides, so that among strokes held at the
@@ -414,6 +461,8 @@ void GenerateWatercolorStrokes(std::vector<CurveStroke>& out, float brushSize, f
     markFeatures.colorSource = sharp;
     // A feature's darkest point within the washes' size outshines the rest.
     const int spread = int(std::clamp(std::lround(size), 1L, 4096L));
+    CurveStroke stroke;
+    stroke.points.reserve(31);
     for (const Point& p : WatercolorMarkSeeds(colour, *sharp, cell, reach, spread)) {
       Pixel<unsigned char> color(cf);
       const unsigned char* px = sharp->PixelAddress(p.x, p.y);

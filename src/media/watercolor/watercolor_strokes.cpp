@@ -19,6 +19,9 @@ Rect Shrunk(const Rect& r) { return r.Inflated(-1); }
 constexpr int kAbortInterval = 50;
 constexpr int64_t kTracesPerBand = 1024;
 constexpr int64_t kBlurPixelsPerBand = int64_t(1) << 16;
+constexpr int64_t kSumPixelsPerBand = int64_t(1) << 16;
+constexpr int64_t kSumColumnsPerStrip = 256;
+constexpr int64_t kCellsPerBand = 256;
 
 // A wash's seed that the thinning kept, with its draws: the length's, and
 // the tracing stream as it stood for this stroke.
@@ -67,14 +70,25 @@ class LostDetailShare {
     const int64_t w = int64_t(rect_.right) - rect_.left, h = int64_t(rect_.bottom) - rect_.top;
     stride_ = w + 1;
     sums_.assign(size_t(stride_ * (h + 1)), 0);
-    for (int64_t y = 0; y < h; ++y) {
-      int32_t row = 0;
-      for (int64_t x = 0; x < w; ++x) {
-        const Point p{int32_t(rect_.left + x), int32_t(rect_.top + y)};
-        row += MeanColour(colour, p, first, colours) - MeanColour(sharp, p, first, colours) >= kMarkLoss ? 1 : 0;
-        sums_[size_t((y + 1) * stride_ + x + 1)] = sums_[size_t(y * stride_ + x + 1)] + row;
+    // Each row's running count in row bands, then the rows added down in
+    // strips of columns: integer sums, the same in any order.
+    ForEachRowBand(rect_, [&](const Rect& band) {
+      for (int64_t y = band.top - rect_.top; y < band.bottom - rect_.top; ++y) {
+        int32_t row = 0;
+        for (int64_t x = 0; x < w; ++x) {
+          const Point p{int32_t(rect_.left + x), int32_t(rect_.top + y)};
+          row += MeanColour(colour, p, first, colours) - MeanColour(sharp, p, first, colours) >= kMarkLoss ? 1 : 0;
+          sums_[size_t((y + 1) * stride_ + x + 1)] = row;
+        }
       }
-    }
+    }, kSumPixelsPerBand);
+    const int strips = int((w + kSumColumnsPerStrip - 1) / kSumColumnsPerStrip);
+    ForEachIndexBand(strips, [&](int begin, int end) {
+      const int64_t from = 1 + int64_t(begin) * kSumColumnsPerStrip;
+      const int64_t to = std::min(w, int64_t(end) * kSumColumnsPerStrip) + 1;
+      for (int64_t y = 1; y < h; ++y)
+        for (int64_t x = from; x < to; ++x) sums_[size_t((y + 1) * stride_ + x)] += sums_[size_t(y * stride_ + x)];
+    }, 1);
   }
   double At(Point p) const {
     if (radius_ <= 0) return 0.0;
@@ -154,26 +168,31 @@ std::vector<Point> WatercolorMarkSeeds(const Image<unsigned char>& colour, const
   const int64_t rows = (int64_t(r.bottom) - r.top + side - 1) / side;
   std::vector<Point> found(size_t(columns * rows));
   std::vector<int> levels(found.size(), -1);
-  for (int64_t row = 0; row < rows; ++row)
-    for (int64_t column = 0; column < columns; ++column) {
-      const int64_t top = r.top + row * side, left = r.left + column * side;
-      const int bottom = int(std::min<int64_t>(top + side, r.bottom));
-      const int right = int(std::min<int64_t>(left + side, r.right));
-      int most = kMarkLoss - 1;
-      Point best{0, 0};
-      for (int y = int(top); y < bottom; ++y)
-        for (int x = int(left); x < right; ++x) {
-          const Point p{x, y};
-          const int loss = MeanColour(colour, p, first, colours) - MeanColour(sharp, p, first, colours);
-          if (loss > most) most = loss, best = p;
-        }
-      if (most < kMarkLoss) continue;
-      const int level = MeanColour(sharp, best, first, colours);
-      if (!small(best, level)) continue;
-      const size_t i = size_t(row * columns + column);
-      found[i] = best;
-      levels[i] = level;
-    }
+  // Each cell reads the pictures only and writes its own slot, so rows of
+  // cells are searched in bands on the pool.
+  const int64_t cellsPerBand = std::max<int64_t>(1, kCellsPerBand / std::max<int64_t>(columns, 1));
+  ForEachIndexBand(int(rows), [&](int beginRow, int endRow) {
+    for (int64_t row = beginRow; row < endRow; ++row)
+      for (int64_t column = 0; column < columns; ++column) {
+        const int64_t top = r.top + row * side, left = r.left + column * side;
+        const int bottom = int(std::min<int64_t>(top + side, r.bottom));
+        const int right = int(std::min<int64_t>(left + side, r.right));
+        int most = kMarkLoss - 1;
+        Point best{0, 0};
+        for (int y = int(top); y < bottom; ++y)
+          for (int x = int(left); x < right; ++x) {
+            const Point p{x, y};
+            const int loss = MeanColour(colour, p, first, colours) - MeanColour(sharp, p, first, colours);
+            if (loss > most) most = loss, best = p;
+          }
+        if (most < kMarkLoss) continue;
+        const int level = MeanColour(sharp, best, first, colours);
+        if (!small(best, level)) continue;
+        const size_t i = size_t(row * columns + column);
+        found[i] = best;
+        levels[i] = level;
+      }
+  }, cellsPerBand);
   const int64_t radius = std::max(spread, 0);
   const LostDetailShare textured(colour, sharp, first, colours, radius);
   const int64_t near = (radius + side - 1) / side;
@@ -189,11 +208,17 @@ std::vector<Point> WatercolorMarkSeeds(const Image<unsigned char>& colour, const
       }
     return false;
   };
-  for (int64_t row = 0; row < rows; ++row)
-    for (int64_t column = 0; column < columns; ++column)
-      if (levels[size_t(row * columns + column)] >= 0 && !(radius > 0 && outshone(row, column)) &&
-          !(radius > 0 && textured.At(found[size_t(row * columns + column)]) > kMarkTextureShare))
-        seeds.push_back(found[size_t(row * columns + column)]);
+  std::vector<unsigned char> kept(found.size(), 0);
+  ForEachIndexBand(int(rows), [&](int beginRow, int endRow) {
+    for (int64_t row = beginRow; row < endRow; ++row)
+      for (int64_t column = 0; column < columns; ++column) {
+        const size_t i = size_t(row * columns + column);
+        kept[i] = levels[i] >= 0 && !(radius > 0 && outshone(row, column)) &&
+                  !(radius > 0 && textured.At(found[i]) > kMarkTextureShare);
+      }
+  }, cellsPerBand);
+  for (size_t i = 0; i < found.size(); ++i)
+    if (kept[i]) seeds.push_back(found[i]);
   return seeds;
 }
 
@@ -461,25 +486,39 @@ void GenerateWatercolorStrokes(std::vector<CurveStroke>& out, float brushSize, f
     markFeatures.colorSource = sharp;
     // A feature's darkest point within the washes' size outshines the rest.
     const int spread = int(std::clamp(std::lround(size), 1L, 4096L));
-    CurveStroke stroke;
-    stroke.points.reserve(31);
+    // Drawn, traced and jittered in the same three steps as the washes.
+    const bool marksTraced = !Shrunk(sharp->GetRect()).IsEmpty();
+    std::vector<WashSeed> marks;
     for (const Point& p : WatercolorMarkSeeds(colour, *sharp, cell, reach, spread)) {
-      Pixel<unsigned char> color(cf);
-      const unsigned char* px = sharp->PixelAddress(p.x, p.y);
-      std::copy(px, px + std::min(cf.totalChannels, 6), color.components);
-      if (cf.hasAlpha && color.data[cf.AlphaIndex()] < 63) continue;
-      // Short, so a mark stays on its feature.
-      const double length = double(kMarkLength * lengthFactor * lengths.NextFloat(0.5f, 1.0f) * markSize);
-      int status = -1;
-      TraceWatercolorStroke(status, stroke, markFeatures, markSize, p, length, kMarkTolerance * colorTolerance, color,
-                            0.0f, tracing);
-      if (status != 0) continue;
+      if (cf.hasAlpha && sharp->PixelAddress(p.x, p.y)[cf.AlphaIndex()] < 63) continue;
+      marks.push_back(WashSeed{p, p, lengths.NextFloat(0.5f, 1.0f), tracing});
+      if (marksTraced) tracing.NextDouble(-0.1, 0.1);
+    }
+    std::vector<WashStroke> traced(marks.size());
+    ForEachIndexBand(int(marks.size()), [&](int begin, int end) {
+      for (int i = begin; i < end; ++i) {
+        if ((i - begin) % kAbortInterval == 0 && abort) abort->ThrowIfAborted();
+        const WashSeed& k = marks[size_t(i)];
+        WashStroke& w = traced[size_t(i)];
+        Pixel<unsigned char> color(cf);
+        const unsigned char* px = sharp->PixelAddress(k.pixel.x, k.pixel.y);
+        std::copy(px, px + std::min(cf.totalChannels, 6), color.components);
+        // Short, so a mark stays on its feature.
+        const double length = double(kMarkLength * lengthFactor * k.length * markSize);
+        RandomGenerator tracer = k.tracing;
+        w.stroke.points.reserve(31);
+        TraceWatercolorStroke(w.status, w.stroke, markFeatures, markSize, k.seed, length,
+                              kMarkTolerance * colorTolerance, color, 0.0f, tracer);
+        w.stroke.color = color;
+      }
+    }, kTracesPerBand);
+    for (WashStroke& w : traced) {
+      if (w.status != 0) continue;
       // Little of the washes' variation: an iris painted green reads as a
       // stray stroke, not as an eye.
-      JitterColor(color, kMarkVariation * colorVariation, jitter);
-      stroke.width = std::max(double(minimumSize), stroke.width);
-      stroke.color = color;
-      for (int k = 0; k < kMarkLayers; ++k) out.push_back(stroke);
+      JitterColor(w.stroke.color, kMarkVariation * colorVariation, jitter);
+      w.stroke.width = std::max(double(minimumSize), w.stroke.width);
+      for (int k = 0; k < kMarkLayers; ++k) out.push_back(w.stroke);
     }
   }
   strokes.SetProgress(1.0);

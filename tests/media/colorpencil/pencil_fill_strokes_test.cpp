@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QThreadPool>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "color_pencil_test_support.h"
@@ -144,6 +146,29 @@ TEST(PencilFillStrokesTest, TheSameSeedGivesTheSameStrokesInBothDepths) {
   EXPECT_TRUE(SameDabs(eight, f.Generate<unsigned short>(0.5f, 0.6f, 30, 0.4f)));
   EXPECT_TRUE(SameDabs(eight, f.Generate<unsigned char>(0.5f, 0.6f, 30, 0.4f)));
   EXPECT_FALSE(SameDabs(eight, f.Generate<unsigned char>(0.5f, 0.6f, 30, 0.4f, 4)));
+}
+
+// Thousands of dabs are made in bands on the pool, each from copies of the
+// streams as they stood at its seed: a pool of one and a pool of eight give
+// the same list, thinned, bent, posterised and jittered alike.
+TEST(PencilFillStrokesTest, DabsMadeInBandsMatchThoseOfOneThread) {
+  const std::shared_ptr<Image<unsigned char>> picture = MakeSamplePicture8(240, 160);
+  Features f(picture->GetRect());
+  f.colour.CopyFrom(*picture);
+  for (int y = 0; y < 160; ++y)
+    for (int x = 0; x < 240; ++x) {
+      f.luminance.At(x, y) = (unsigned short)((x * 131 + y * 71) % 32768);
+      f.strength.At(x, y) = float((x + y) % 10) / 10.0f;
+    }
+  QThreadPool& pool = *QThreadPool::globalInstance();
+  const int saved = pool.maxThreadCount();
+  pool.setMaxThreadCount(1);
+  const std::vector<BrushDab> alone = f.Generate(0.5f, 0.6f, 30, 0.7f);
+  pool.setMaxThreadCount(8);
+  const std::vector<BrushDab> shared = f.Generate(0.5f, 0.6f, 30, 0.7f);
+  pool.setMaxThreadCount(saved);
+  EXPECT_GT(alone.size(), size_t(4000));
+  EXPECT_TRUE(SameDabs(alone, shared));
 }
 
 TEST(PencilFillStrokesTest, BrightAndTransparentSeedsAreDropped) {

@@ -4,6 +4,7 @@
 
 #include <QThreadPool>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -108,6 +109,21 @@ bool SameDabs(const std::vector<BrushDab>& a, const std::vector<BrushDab>& b) {
   return true;
 }
 
+// FNV-1a over every dab's geometry and colour bytes.
+uint32_t DabsHash(const std::vector<BrushDab>& dabs) {
+  uint32_t hash = 2166136261u;
+  const auto add = [&](const void* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) hash = (hash ^ static_cast<const unsigned char*>(p)[i]) * 16777619u;
+  };
+  for (const BrushDab& d : dabs) {
+    const float values[5] = {d.x, d.y, d.width, d.dx, d.dy};
+    add(values, sizeof values);
+    add(d.color.data, size_t(d.color.format.totalChannels));
+  }
+  return hash;
+}
+constexpr uint32_t kOneWalkDabsHash = 75587402u;
+
 TEST(PencilFillStrokesTest, StrokesCoverTheGrownRectangleAcrossTheDirection) {
   Features f(Rect(0, 0, 60, 40));
   const std::vector<BrushDab> dabs = f.Generate(1.0f, 0.0f, 45, 0.0f);
@@ -152,11 +168,11 @@ TEST(PencilFillStrokesTest, TheSameSeedGivesTheSameStrokesInBothDepths) {
 // streams as they stood at its seed: a pool of one and a pool of eight give
 // the same list, thinned, bent, posterised and jittered alike.
 TEST(PencilFillStrokesTest, DabsMadeInBandsMatchThoseOfOneThread) {
-  const std::shared_ptr<Image<unsigned char>> picture = MakeSamplePicture8(240, 160);
+  const std::shared_ptr<Image<unsigned char>> picture = MakeSamplePicture8(400, 240);
   Features f(picture->GetRect());
   f.colour.CopyFrom(*picture);
-  for (int y = 0; y < 160; ++y)
-    for (int x = 0; x < 240; ++x) {
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 400; ++x) {
       f.luminance.At(x, y) = (unsigned short)((x * 131 + y * 71) % 32768);
       f.strength.At(x, y) = float((x + y) % 10) / 10.0f;
     }
@@ -167,8 +183,11 @@ TEST(PencilFillStrokesTest, DabsMadeInBandsMatchThoseOfOneThread) {
   pool.setMaxThreadCount(8);
   const std::vector<BrushDab> shared = f.Generate(0.5f, 0.6f, 30, 0.7f);
   pool.setMaxThreadCount(saved);
-  EXPECT_GT(alone.size(), size_t(4000));
+  // More than two bands' worth.
+  EXPECT_GT(alone.size(), size_t(9000));
   EXPECT_TRUE(SameDabs(alone, shared));
+  // What one walk through the seeds, drawing every stream as it went, gave.
+  EXPECT_EQ(DabsHash(alone), kOneWalkDabsHash);
 }
 
 TEST(PencilFillStrokesTest, BrightAndTransparentSeedsAreDropped) {

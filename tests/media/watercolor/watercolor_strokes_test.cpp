@@ -6,6 +6,7 @@
 #include <QThreadPool>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -532,6 +533,24 @@ bool SameStrokes(const std::vector<CurveStroke>& a, const std::vector<CurveStrok
   return true;
 }
 
+// FNV-1a over every stroke's width, points and colour bytes.
+uint32_t StrokesHash(const std::vector<CurveStroke>& strokes) {
+  uint32_t hash = 2166136261u;
+  const auto add = [&](const void* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) hash = (hash ^ static_cast<const unsigned char*>(p)[i]) * 16777619u;
+  };
+  for (const CurveStroke& s : strokes) {
+    add(&s.width, sizeof s.width);
+    for (const PointD& p : s.points) {
+      add(&p.x, sizeof p.x);
+      add(&p.y, sizeof p.y);
+    }
+    add(s.color.data, 4);
+  }
+  return hash;
+}
+constexpr uint32_t kOneWalkStrokesHash = 246070866u;
+
 }  // namespace
 
 // Thousands of washes and marks are traced in bands on the pool, and the
@@ -571,4 +590,6 @@ TEST(WatercolorPlacementTest, StrokesTracedInBandsMatchThoseOfOneThread) {
   EXPECT_GT(alone.second.size(), size_t(50));
   EXPECT_TRUE(SameStrokes(alone.first, shared.first));
   EXPECT_EQ(alone.second, shared.second);
+  // What one walk through the seeds, drawing every stream as it went, gave.
+  EXPECT_EQ(StrokesHash(alone.first), kOneWalkStrokesHash);
 }

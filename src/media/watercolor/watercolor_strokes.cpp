@@ -24,12 +24,13 @@ constexpr int64_t kSumColumnsPerStrip = 256;
 constexpr int64_t kCellsPerBand = 256;
 
 // A wash's seed that the thinning kept, with its draws: the length's, and
-// the tracing stream as it stood for this stroke.
+// the tracing and jitter streams as they stood for this stroke.
 struct WashSeed {
   Point seed;
   Point pixel;  // the seed reflected into the colour image
   float length;
   RandomGenerator tracing;
+  RandomGenerator jitter;
 };
 
 // A wash traced from its seed, before its colour is jittered.
@@ -381,10 +382,13 @@ void GenerateWatercolorStrokes(std::vector<CurveStroke>& out, float brushSize, f
   const DetailCounts details(features.areaField);
   const bool sharpUsable = SharpMatches(sharp, colour);
   // The seeds' draws are made in seed order first, the strokes then traced
-  // in bands on the pool, each with its own copy of the tracing stream as
-  // it stood at that stroke, and the colours jittered in seed order after:
-  // every random sequence is drawn as one walk through the seeds would.
+  // and jittered in bands on the pool, each with its own copies of the
+  // tracing and jitter streams as they stood at that stroke: every random
+  // sequence is drawn as one walk through the seeds would. Every trace
+  // succeeds when the colour image has an inside, and JitterColor draws
+  // three numbers from an RGB pixel, none otherwise.
   const bool traced = !Shrunk(colourRect).IsEmpty();
+  const int jitterDraws = traced && cf.colorModel == kColorModelRGB ? 3 : 0;
   std::vector<WashSeed> kept;
   kept.reserve(n);
   for (size_t i = 0; i < n; ++i) {
@@ -398,9 +402,10 @@ void GenerateWatercolorStrokes(std::vector<CurveStroke>& out, float brushSize, f
     }
     if (cf.hasAlpha && colour.PixelAddress(p.x, p.y)[cf.AlphaIndex()] < 63) continue;
     const float length = lengths.NextFloat(0.5f, 1.0f);
-    kept.push_back(WashSeed{t, p, length, tracing});
+    kept.push_back(WashSeed{t, p, length, tracing, jitter});
     // A trace draws once from its stream, when the colour image has an inside.
     if (traced) tracing.NextDouble(-0.1, 0.1);
+    for (int k = 0; k < jitterDraws; ++k) jitter.NextFloat(1.0f);
   }
   strokes.SetProgress(0.2);
 
@@ -439,7 +444,10 @@ void GenerateWatercolorStrokes(std::vector<CurveStroke>& out, float brushSize, f
           color.components[c] =
               (unsigned char)std::clamp(std::lround(double(px[c]) + share * (double(sp[c]) - double(px[c]))), 0L, 255L);
       }
+      RandomGenerator jitterer = k.jitter;
+      JitterColor(color, colorVariation, jitterer);
       w.stroke.color = color;
+      w.stroke.width = std::max(double(minimumSize), w.stroke.width);
     }
   }, kTracesPerBand);
   strokes.SetProgress(0.9);
@@ -448,17 +456,17 @@ void GenerateWatercolorStrokes(std::vector<CurveStroke>& out, float brushSize, f
   order.reserve(n);
   for (WashStroke& w : traces) {
     if (w.status != 0) continue;
-    JitterColor(w.stroke.color, colorVariation, jitter);
-    w.stroke.width = std::max(double(minimumSize), w.stroke.width);
     // A narrow stroke covers a fraction of the paper a full one does; it is
     // laid again (as often as it fits into the full width, at most three
     // times, each through its own brush), or the eye would come out as pale
     // dabs on bare paper. That holds as well for a wash halved beside an
     // eye: laid once, it left a ring of paper about it.
     const int layers = DetailLayers(size, w.stroke.width);
+    const double width = std::min(double(w.unclamped), w.stroke.width);
     for (int k = 0; k < layers; ++k) {
-      out.push_back(w.stroke);
-      order.push_back({std::min(double(w.unclamped), w.stroke.width), order.size()});
+      order.push_back({width, order.size()});
+      if (k + 1 < layers) out.push_back(w.stroke);
+      else out.push_back(std::move(w.stroke));
     }
   }
   traces = {};
@@ -491,7 +499,7 @@ void GenerateWatercolorStrokes(std::vector<CurveStroke>& out, float brushSize, f
     std::vector<WashSeed> marks;
     for (const Point& p : WatercolorMarkSeeds(colour, *sharp, cell, reach, spread)) {
       if (cf.hasAlpha && sharp->PixelAddress(p.x, p.y)[cf.AlphaIndex()] < 63) continue;
-      marks.push_back(WashSeed{p, p, lengths.NextFloat(0.5f, 1.0f), tracing});
+      marks.push_back(WashSeed{p, p, lengths.NextFloat(0.5f, 1.0f), tracing, jitter});
       if (marksTraced) tracing.NextDouble(-0.1, 0.1);
     }
     std::vector<WashStroke> traced(marks.size());

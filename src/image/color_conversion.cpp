@@ -28,7 +28,12 @@ struct Lab {
   static R Unit(R v) { return std::clamp(v, R(0), R(1)); }
 
   static void FromRgb(const R rgb[3], R lab[3]) {
-    const R r = Linearise(rgb[0]), g = Linearise(rgb[1]), b = Linearise(rgb[2]);
+    const R linear[3] = {Linearise(rgb[0]), Linearise(rgb[1]), Linearise(rgb[2])};
+    FromLinear(linear, lab);
+  }
+
+  static void FromLinear(const R linear[3], R lab[3]) {
+    const R r = linear[0], g = linear[1], b = linear[2];
     const R x = Unit(R(0.4360747) * r + R(0.3850649) * g + R(0.1430804) * b);
     const R y = Unit(R(0.2225045) * r + R(0.7168786) * g + R(0.0606169) * b);
     const R z = Unit(R(0.0139322) * r + R(0.0971045) * g + R(0.7141733) * b);
@@ -94,3 +99,5 @@ void RgbToLab(const double rgb[3], double lab[3]) { Lab<double>::FromRgb(rgb, la
 void LabToRgb(const double lab[3], double rgb[3]) { Lab<double>::ToRgb(lab, rgb); }
 void RgbToLabF(const float rgb[3], float lab[3]) { Lab<float>::FromRgb(rgb, lab); }
 void LabToRgbF(const float lab[3], float rgb[3]) { Lab<float>::ToRgb(lab, rgb); }
+float LineariseF(float c) { return Lab<float>::Linearise(c); }
+void LinearRgbToLabF(const float linear[3], float lab[3]) { Lab<float>::FromLinear(linear, lab); }

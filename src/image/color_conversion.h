@@ -15,3 +15,8 @@ void RgbToLab(const double rgb[3], double lab[3]);
 void LabToRgb(const double lab[3], double rgb[3]);
 void RgbToLabF(const float rgb[3], float lab[3]);
 void LabToRgbF(const float lab[3], float rgb[3]);
+// The two halves of RgbToLabF, which gives what LinearRgbToLabF gives on
+// the samples through LineariseF: a caller with few distinct samples (16-bit
+// ones) can tabulate the first and save its pow.
+float LineariseF(float c);
+void LinearRgbToLabF(const float linear[3], float lab[3]);

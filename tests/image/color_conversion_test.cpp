@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -124,6 +125,28 @@ TEST(ColorConversionTest, LabRoundTripOverTheGamut) {
       }
   EXPECT_LT(worst, 2e-6);
   EXPECT_LT(worstF, 2e-5);
+}
+
+// The split form must give RgbToLabF's bits, or a segmenter that tabulates
+// the first half would paint other colours: every 16-bit sample (over-range
+// ones too) in each channel, beside two others that sweep the range.
+TEST(ColorConversionTest, LinearHalvesGiveRgbToLabFExactly) {
+  int differing = 0;
+  for (int64_t v = 0; v < 65536; ++v) {
+    const int64_t samples[3] = {v, (v * 7919 + 12345) % 65536, (v * 104729 + 777) % 32769};
+    for (int rotation = 0; rotation < 3; ++rotation) {
+      float rgb[3], linear[3];
+      for (int i = 0; i < 3; ++i) {
+        rgb[i] = float(samples[(i + rotation) % 3]) * (1.0f / 32768.0f);
+        linear[i] = LineariseF(rgb[i]);
+      }
+      float whole[3], split[3];
+      RgbToLabF(rgb, whole);
+      LinearRgbToLabF(linear, split);
+      for (int i = 0; i < 3; ++i) differing += whole[i] == split[i] ? 0 : 1;
+    }
+  }
+  EXPECT_EQ(differing, 0);
 }
 
 TEST(ColorConversionTest, CmykToRgb) {

@@ -16,6 +16,7 @@
 #include "media/common/medium_setup_run.h"
 #include "media/common/medium_stroke_settings.h"
 #include "media/common/medium_tile_task.h"
+#include "media/common/premultiplied_copy.h"
 #include "paint/analysis/blur.h"
 #include "paint/toolkit/edge_strokes.h"
 #include "paint/toolkit/feature_fields.h"
@@ -52,8 +53,7 @@ void BuildPencilFeatures(ColorPencilPipelineData<T>& data, const Rect& workRect,
   NullProgressSink silent;
   if (!progress) progress = &silent;
   Image<unsigned char>& smoothed = *data.smoothedImage;
-  smoothed.CopyFrom(working);
-  PremultiplyImage(smoothed);
+  CopyPremultiplied(working, smoothed);
   if (sigma != 0.0f)
     BlurImage<unsigned char>(smoothed, smoothed.GetRect(), sigma, sigma, 1, abort, progress, 0.0, 0.2);
   // Leaves the smoothed image with straight alpha.

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "image/color_conversion.h"
+#include "image/parallel_rows.h"
 #include "image/random_generator.h"
 #include "image/render_exception.h"
 #include "paint/toolkit/color_variation.h"
@@ -41,6 +43,15 @@ struct CoverageCurve {
   bool identity = false;
   float bend = 0.0f;
 };
+
+// A seed the thinning kept, with the four streams as they stood for its dab.
+struct PencilSeed {
+  int index;
+  RandomGenerator g1, g2, g3, g4;
+};
+
+constexpr int kAbortInterval = 256;
+constexpr int64_t kDabsPerBand = 4096;
 
 }  // namespace
 
@@ -121,62 +132,84 @@ void GeneratePencilFillStrokes(std::vector<BrushDab>& out, float size, const Ren
   const float posterize = PosterizeThreshold(colorVariation);
   const int step = std::max(1, n / 10);
 
-  out.clear();
-  out.reserve(size_t(n));
   RandomGenerator g1(seed), g2(seed), g3(seed), g4(seed), g5(seed);
   const bool alpha = colour.format.hasAlpha;
   const int alphaIndex = colour.format.AlphaIndex();
   const int channels = colour.format.totalChannels;
+  // JitterColor draws three numbers from an RGB pixel and none otherwise.
+  const int jitterDraws = colour.format.colorModel == kColorModelRGB ? 3 : 0;
+  // The thinning and the streams' positions in seed order first; the dabs
+  // are then made in bands on the pool, each from copies of the streams as
+  // they stood at it, so every dab draws what one walk would have given it.
+  std::vector<PencilSeed> kept;
+  kept.reserve(size_t(n));
   for (int i = 0; i < n; ++i) {
     if (i % step == 0) {
       abort.ThrowIfAborted();
-      progress.SetProgress(0.5 + 0.5 * double(i) / double(n));
+      progress.SetProgress(0.5 + 0.25 * double(i) / double(n));
     }
     const PointD& seedPoint = seeds[size_t(i)];
     const Point p{int(std::floor(seedPoint.x + 0.5)), int(std::floor(seedPoint.y + 0.5))};
     const Point c = r.ClampPoint(p);
-    const Point c1 = inner.ClampPoint(p);
     const float lum = float(luminance.At(c.x, c.y)) * (1.0f / 32768.0f);
     if (coverage < 1.0f) {
       const float threshold = g5.NextFloat(0.05f, 1.0f);
       if (curve(lum) > threshold) continue;
     }
-    BrushDab dab;
-    dab.color = Pixel<unsigned char>(colour.format);
-    const unsigned char* source = colour.PixelAddress(c.x, c.y);
-    std::copy(source, source + channels, dab.color.data);
-    if (alpha && dab.color.data[alphaIndex] == 0) continue;
-
-    const float edge = strength.At(c1.x, c1.y);
-    const float gx = (float(luminance.At(c1.x + 1, c1.y)) - float(luminance.At(c1.x - 1, c1.y))) * 0.5f;
-    const float gy = (float(luminance.At(c1.x, c1.y + 1)) - float(luminance.At(c1.x, c1.y - 1))) * 0.5f;
-    const float a = std::clamp(edge, 0.0f, 1.0f);
-    const float u = 0.058641993f / (1.0555556f - a) - 0.05555557f;
-    float bend = std::clamp(u, 0.0f, 1.0f) * curvature;
-    const float gain = 1.0f + bend;
-    if (edgeThreshold > edge) bend = 0.0f;
-    float ex = bx + bend * (gx - bx);
-    float ey = by + bend * (gy - by);
-    const float jx = g1.NextFloat(-0.5f, 0.5f);
-    const float jy = g1.NextFloat(-0.5f, 0.5f);
-    ex += jitter * jx;
-    ey += jitter * jy;
-    const float m = float(std::sqrt(double(ex) * ex + double(ey) * ey));
-    float ux = 1.0f, uy = 0.0f;
-    if (!(m < 1e-10f)) {
-      ux = -ey / m;
-      uy = ex / m;
-    }
-    const float length = g2.NextFloat(0.5f, 1.5f) * lengthBase;
-    dab.dx = ux * length;
-    dab.dy = uy * length;
-    dab.width = std::max(smallestWidth, gain * base * g3.NextFloat(0.75f, 1.25f));
-    dab.x = float(seedPoint.x);
-    dab.y = float(seedPoint.y);
-    if (g4.NextFloat(1.0f) > posterize) PosterizeDabColor(dab.color, colorVariation);
-    JitterColor(dab.color, 0.5f * colorVariation, g4);
-    out.push_back(dab);
+    if (alpha && colour.PixelAddress(c.x, c.y)[alphaIndex] == 0) continue;
+    kept.push_back(PencilSeed{i, g1, g2, g3, g4});
+    g1.NextFloat(1.0f);
+    g1.NextFloat(1.0f);
+    g2.NextFloat(1.0f);
+    g3.NextFloat(1.0f);
+    for (int k = 0; k <= jitterDraws; ++k) g4.NextFloat(1.0f);
   }
+
+  out.assign(kept.size(), BrushDab{});
+  ForEachIndexBand(int(kept.size()), [&](int begin, int end) {
+    for (int k = begin; k < end; ++k) {
+      if ((k - begin) % kAbortInterval == 0) abort.ThrowIfAborted();
+      PencilSeed& at = kept[size_t(k)];
+      const PointD& seedPoint = seeds[size_t(at.index)];
+      const Point p{int(std::floor(seedPoint.x + 0.5)), int(std::floor(seedPoint.y + 0.5))};
+      const Point c = r.ClampPoint(p);
+      const Point c1 = inner.ClampPoint(p);
+      BrushDab& dab = out[size_t(k)];
+      dab.color = Pixel<unsigned char>(colour.format);
+      const unsigned char* source = colour.PixelAddress(c.x, c.y);
+      std::copy(source, source + channels, dab.color.data);
+
+      const float edge = strength.At(c1.x, c1.y);
+      const float gx = (float(luminance.At(c1.x + 1, c1.y)) - float(luminance.At(c1.x - 1, c1.y))) * 0.5f;
+      const float gy = (float(luminance.At(c1.x, c1.y + 1)) - float(luminance.At(c1.x, c1.y - 1))) * 0.5f;
+      const float a = std::clamp(edge, 0.0f, 1.0f);
+      const float u = 0.058641993f / (1.0555556f - a) - 0.05555557f;
+      float bend = std::clamp(u, 0.0f, 1.0f) * curvature;
+      const float gain = 1.0f + bend;
+      if (edgeThreshold > edge) bend = 0.0f;
+      float ex = bx + bend * (gx - bx);
+      float ey = by + bend * (gy - by);
+      const float jx = at.g1.NextFloat(-0.5f, 0.5f);
+      const float jy = at.g1.NextFloat(-0.5f, 0.5f);
+      ex += jitter * jx;
+      ey += jitter * jy;
+      const float m = float(std::sqrt(double(ex) * ex + double(ey) * ey));
+      float ux = 1.0f, uy = 0.0f;
+      if (!(m < 1e-10f)) {
+        ux = -ey / m;
+        uy = ex / m;
+      }
+      const float length = at.g2.NextFloat(0.5f, 1.5f) * lengthBase;
+      dab.dx = ux * length;
+      dab.dy = uy * length;
+      dab.width = std::max(smallestWidth, gain * base * at.g3.NextFloat(0.75f, 1.25f));
+      dab.x = float(seedPoint.x);
+      dab.y = float(seedPoint.y);
+      if (at.g4.NextFloat(1.0f) > posterize) PosterizeDabColor(dab.color, colorVariation);
+      JitterColor(dab.color, 0.5f * colorVariation, at.g4);
+    }
+  }, kDabsPerBand);
+  progress.SetProgress(1.0);
 }
 
 template void GeneratePencilFillStrokes<unsigned char>(std::vector<BrushDab>&, float,

@@ -11,6 +11,7 @@
 #include "media/common/medium_setup_run.h"
 #include "media/common/medium_stroke_settings.h"
 #include "media/common/medium_tile_task.h"
+#include "media/common/premultiplied_copy.h"
 #include "media/ink/ink_stroke_renderer.h"
 #include "media/ink/ink_traits.h"
 #include "paint/analysis/blur.h"
@@ -166,7 +167,7 @@ InkFeatureImages BuildInkFeatures(const Image<unsigned char>& working, const Str
   if (!progress) progress = &silent;
   const Rect& r = working.GetRect();
   Image<unsigned char> adjusted(working.format, r);
-  adjusted.CopyFrom(working);
+  ForEachRowBand(r, [&](const Rect& band) { adjusted.CopyFrom(working, band); });
   {
     ColorAdjuster<unsigned char> adjuster(adjusted);
     ProgressRange range(progress, 0.0, 0.1);
@@ -187,8 +188,7 @@ InkFeatureImages BuildInkFeatures(const Image<unsigned char>& working, const Str
 
   InkFeatureImages f;
   f.grey = std::make_shared<Image<unsigned char>>(grey.format, r);
-  f.grey->CopyFrom(grey);
-  PremultiplyImage(*f.grey);
+  CopyPremultiplied(grey, *f.grey);
   if (sigma != 0.0f) BlurImage<unsigned char>(*f.grey, r, sigma, sigma, 1, abort, progress, 0.2, 0.3);
 
   f.luminance = std::make_shared<SingleChannelImage<unsigned short>>(r);

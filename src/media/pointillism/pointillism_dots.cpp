@@ -86,11 +86,15 @@ void GeneratePointillismDots(std::vector<BrushDab>& dots, float baseSize, const 
   const Rect& colourRect = colour.GetRect();
 
   // The seeds that make dots and their sizes, in seed order: the size
-  // stream is drawn once per dot.
+  // stream is drawn once per dot, and the colour stream's place is taken
+  // for each (JitterDotColor draws three numbers from an RGB pixel, none
+  // otherwise).
   struct Kept {
     int seed;
     float size;
+    RandomGenerator colourRandom;
   };
+  const int colourDraws = format.colorModel == kColorModelRGB ? 3 : 0;
   std::vector<Kept> kept;
   kept.reserve(size_t(n));
   for (int i = 0; i < n; ++i) {
@@ -99,11 +103,14 @@ void GeneratePointillismDots(std::vector<BrushDab>& dots, float baseSize, const 
     const Point sample =
         inner.ClampPoint(Point{int32_t(std::floor(seedPoint.x + 0.5)), int32_t(std::floor(seedPoint.y + 0.5))});
     if (hasAlpha && colour.PixelAddress(sample.x, sample.y)[alphaIndex] == 0) continue;
-    kept.push_back(Kept{i, s * sizeRandom.NextFloat(1.0f, 1.3f)});
+    kept.push_back(Kept{i, s * sizeRandom.NextFloat(1.0f, 1.3f), colourRandom});
+    for (int k = 0; k < colourDraws; ++k) colourRandom.NextFloat(1.0f);
   }
+  progress.SetProgress(0.3);
 
   // Each dot's trace reads only the feature images, so the dots are traced
-  // in bands on the pool; the colour stream is then drawn in dot order.
+  // and coloured in bands on the pool, each from its own copy of the colour
+  // stream.
   dots.resize(kept.size());
   ForEachIndexBand(int(kept.size()), [&](int begin, int end) {
     for (int j = begin; j < end; ++j) {
@@ -166,16 +173,9 @@ void GeneratePointillismDots(std::vector<BrushDab>& dots, float baseSize, const 
       const float half = std::sqrt(ox * ox + oy * oy) * 0.5f;
       dot.dx = vx * half;
       dot.dy = vy * half;
+      JitterDotColor(dot.color, colorVariation, kept[size_t(j)].colourRandom);
     }
   }, kDotsPerBand);
-
-  for (size_t j = 0; j < dots.size(); ++j) {
-    if (j % 100 == 0) {
-      abort.ThrowIfAborted();
-      progress.SetProgress(0.2 + 0.8 * double(kept[j].seed) / double(n));
-    }
-    JitterDotColor(dots[j].color, colorVariation, colourRandom);
-  }
   progress.SetProgress(1.0);
 }
 

@@ -8,6 +8,7 @@
 #include "media/common/medium_parameters.h"
 #include "media/common/medium_setup_run.h"
 #include "media/common/medium_tile_task.h"
+#include "media/common/premultiplied_copy.h"
 #include "media/pointillism/pointillism_dots.h"
 #include "media/pointillism/pointillism_stroke_renderer.h"
 #include "media/pointillism/pointillism_traits.h"
@@ -34,8 +35,7 @@ PointillismFeatureImages BuildDotFeatures(PointillismPipelineData<T>& data, cons
   data.orientationY = std::make_shared<SingleChannelImage<float>>(workRect);
 
   Image<unsigned char>& colour = *data.smoothedImage;
-  colour.CopyFrom(working);
-  PremultiplyImage(colour);
+  CopyPremultiplied(working, colour);
   if (sigma != 0.0f)
     BlurImage<unsigned char>(colour, colour.GetRect(), sigma, sigma, 1, abort, progress, 0.0, 0.2);
   // The orientation is the unblurred picture's; only its smoothing follows

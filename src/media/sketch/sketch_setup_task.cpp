@@ -11,6 +11,7 @@
 #include "media/common/medium_setup_run.h"
 #include "media/common/medium_stroke_settings.h"
 #include "media/common/medium_tile_task.h"
+#include "media/common/premultiplied_copy.h"
 #include "media/sketch/sketch_edge_strokes.h"
 #include "media/sketch/sketch_hatching.h"
 #include "media/sketch/sketch_stroke_renderer.h"
@@ -90,7 +91,7 @@ SketchFeatures BuildSketchFeatures(const Image<unsigned char>& working, const Re
       edgeRange(progress, 0.8, 1.0);
   RequireWorkingMemory(workRect, 4 * 4 + 8);
   Image<unsigned char> copy(working.format, workRect);
-  copy.CopyFrom(working);
+  ForEachRowBand(workRect, [&](const Rect& band) { copy.CopyFrom(working, band); });
   ColorAdjuster<unsigned char> adjuster(copy);
   AdjustColors<unsigned char>(adjuster, 0.0, 0.0, double(settings.Contrast()), double(settings.Brightness()), abort,
                               &copyRange);
@@ -110,8 +111,7 @@ SketchFeatures BuildSketchFeatures(const Image<unsigned char>& working, const Re
     for (int part = begin; part < end; ++part) {
       if (part == 0) {
         f.tone = std::make_unique<Image<unsigned char>>(grey.format, workRect);
-        f.tone->CopyFrom(grey);
-        PremultiplyImage(*f.tone);
+        CopyPremultiplied(grey, *f.tone);
         if (sigma != 0.0f) BlurImage<unsigned char>(*f.tone, workRect, sigma, sigma, 1, abort, &toneRange, 0.0, 1.0);
       } else {
         f.luminance = std::make_unique<SingleChannelImage<unsigned short>>(workRect);

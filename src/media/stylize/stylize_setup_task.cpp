@@ -8,6 +8,7 @@
 #include "media/common/medium_parameters.h"
 #include "media/common/medium_setup_run.h"
 #include "media/common/medium_tile_task.h"
+#include "media/common/premultiplied_copy.h"
 #include "media/stylize/pen_edge_strokes.h"
 #include "media/stylize/stylize_stroke_renderer.h"
 #include "media/stylize/stylize_traits.h"
@@ -88,8 +89,7 @@ void BuildStylizeStrokes(MediumSetupRun<StylizeTraits, T>& run, ProgressUpdateSi
   std::shared_ptr<Segmenter<T, unsigned char>> segmenter;
   const auto tracePen = [&] {
     auto blurred = std::make_shared<Image<unsigned char>>(working.format, W);
-    blurred->CopyFrom(working);
-    PremultiplyImage(*blurred);
+    CopyPremultiplied(working, *blurred);
     data.smoothedImage = blurred;
     const float sigma = B * 0.2f;
     if (sigma != 0.0f) BlurImage<unsigned char>(*blurred, W, sigma, sigma, 1, &abort, sink, 0.0, 0.06);
@@ -139,7 +139,7 @@ void BuildStylizeStrokes(MediumSetupRun<StylizeTraits, T>& run, ProgressUpdateSi
     auto trained = std::make_shared<Segmenter<T, unsigned char>>(kSegmenterPasses, kSegmenterChangeThreshold,
                                                                  context.filterRect);
     Image<unsigned char> copy(working.format, working.GetRect());
-    copy.CopyFrom(working);
+    ForEachRowBand(copy.GetRect(), [&](const Rect& band) { copy.CopyFrom(working, band); });
     if (!(settings.workRect == settings.documentRect)) {
       const float s = std::max(0.5f, 0.2f * B);
       const bool alpha = copy.format.hasAlpha;

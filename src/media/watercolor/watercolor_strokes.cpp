@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "image/parallel_rows.h"
 #include "image/render_exception.h"
 #include "paint/toolkit/color_variation.h"
 #include "paint/toolkit/edge_strokes.h"
@@ -14,6 +15,30 @@
 namespace {
 
 Rect Shrunk(const Rect& r) { return r.Inflated(-1); }
+
+constexpr int kAbortInterval = 50;
+constexpr int64_t kTracesPerBand = 1024;
+constexpr int64_t kBlurPixelsPerBand = int64_t(1) << 16;
+constexpr int64_t kSumPixelsPerBand = int64_t(1) << 16;
+constexpr int64_t kSumColumnsPerStrip = 256;
+constexpr int64_t kCellsPerBand = 256;
+
+// A wash's seed that the thinning kept, with its draws: the length's, and
+// the tracing and jitter streams as they stood for this stroke.
+struct WashSeed {
+  Point seed;
+  Point pixel;  // the seed reflected into the colour image
+  float length;
+  RandomGenerator tracing;
+  RandomGenerator jitter;
+};
+
+// A wash traced from its seed, before its colour is jittered.
+struct WashStroke {
+  CurveStroke stroke;
+  float unclamped = 0.0f;  // the narrowed size before the minimum
+  int status = -1;
+};
 
 template <typename F>
 F FieldAt(const SingleChannelImage<F>& field, Point p) {
@@ -46,14 +71,25 @@ class LostDetailShare {
     const int64_t w = int64_t(rect_.right) - rect_.left, h = int64_t(rect_.bottom) - rect_.top;
     stride_ = w + 1;
     sums_.assign(size_t(stride_ * (h + 1)), 0);
-    for (int64_t y = 0; y < h; ++y) {
-      int32_t row = 0;
-      for (int64_t x = 0; x < w; ++x) {
-        const Point p{int32_t(rect_.left + x), int32_t(rect_.top + y)};
-        row += MeanColour(colour, p, first, colours) - MeanColour(sharp, p, first, colours) >= kMarkLoss ? 1 : 0;
-        sums_[size_t((y + 1) * stride_ + x + 1)] = sums_[size_t(y * stride_ + x + 1)] + row;
+    // Each row's running count in row bands, then the rows added down in
+    // strips of columns: integer sums, the same in any order.
+    ForEachRowBand(rect_, [&](const Rect& band) {
+      for (int64_t y = band.top - rect_.top; y < band.bottom - rect_.top; ++y) {
+        int32_t row = 0;
+        for (int64_t x = 0; x < w; ++x) {
+          const Point p{int32_t(rect_.left + x), int32_t(rect_.top + y)};
+          row += MeanColour(colour, p, first, colours) - MeanColour(sharp, p, first, colours) >= kMarkLoss ? 1 : 0;
+          sums_[size_t((y + 1) * stride_ + x + 1)] = row;
+        }
       }
-    }
+    }, kSumPixelsPerBand);
+    const int strips = int((w + kSumColumnsPerStrip - 1) / kSumColumnsPerStrip);
+    ForEachIndexBand(strips, [&](int begin, int end) {
+      const int64_t from = 1 + int64_t(begin) * kSumColumnsPerStrip;
+      const int64_t to = std::min(w, int64_t(end) * kSumColumnsPerStrip) + 1;
+      for (int64_t y = 1; y < h; ++y)
+        for (int64_t x = from; x < to; ++x) sums_[size_t((y + 1) * stride_ + x)] += sums_[size_t(y * stride_ + x)];
+    }, 1);
   }
   double At(Point p) const {
     if (radius_ <= 0) return 0.0;
@@ -133,26 +169,31 @@ std::vector<Point> WatercolorMarkSeeds(const Image<unsigned char>& colour, const
   const int64_t rows = (int64_t(r.bottom) - r.top + side - 1) / side;
   std::vector<Point> found(size_t(columns * rows));
   std::vector<int> levels(found.size(), -1);
-  for (int64_t row = 0; row < rows; ++row)
-    for (int64_t column = 0; column < columns; ++column) {
-      const int64_t top = r.top + row * side, left = r.left + column * side;
-      const int bottom = int(std::min<int64_t>(top + side, r.bottom));
-      const int right = int(std::min<int64_t>(left + side, r.right));
-      int most = kMarkLoss - 1;
-      Point best{0, 0};
-      for (int y = int(top); y < bottom; ++y)
-        for (int x = int(left); x < right; ++x) {
-          const Point p{x, y};
-          const int loss = MeanColour(colour, p, first, colours) - MeanColour(sharp, p, first, colours);
-          if (loss > most) most = loss, best = p;
-        }
-      if (most < kMarkLoss) continue;
-      const int level = MeanColour(sharp, best, first, colours);
-      if (!small(best, level)) continue;
-      const size_t i = size_t(row * columns + column);
-      found[i] = best;
-      levels[i] = level;
-    }
+  // Each cell reads the pictures only and writes its own slot, so rows of
+  // cells are searched in bands on the pool.
+  const int64_t cellsPerBand = std::max<int64_t>(1, kCellsPerBand / std::max<int64_t>(columns, 1));
+  ForEachIndexBand(int(rows), [&](int beginRow, int endRow) {
+    for (int64_t row = beginRow; row < endRow; ++row)
+      for (int64_t column = 0; column < columns; ++column) {
+        const int64_t top = r.top + row * side, left = r.left + column * side;
+        const int bottom = int(std::min<int64_t>(top + side, r.bottom));
+        const int right = int(std::min<int64_t>(left + side, r.right));
+        int most = kMarkLoss - 1;
+        Point best{0, 0};
+        for (int y = int(top); y < bottom; ++y)
+          for (int x = int(left); x < right; ++x) {
+            const Point p{x, y};
+            const int loss = MeanColour(colour, p, first, colours) - MeanColour(sharp, p, first, colours);
+            if (loss > most) most = loss, best = p;
+          }
+        if (most < kMarkLoss) continue;
+        const int level = MeanColour(sharp, best, first, colours);
+        if (!small(best, level)) continue;
+        const size_t i = size_t(row * columns + column);
+        found[i] = best;
+        levels[i] = level;
+      }
+  }, cellsPerBand);
   const int64_t radius = std::max(spread, 0);
   const LostDetailShare textured(colour, sharp, first, colours, radius);
   const int64_t near = (radius + side - 1) / side;
@@ -168,11 +209,17 @@ std::vector<Point> WatercolorMarkSeeds(const Image<unsigned char>& colour, const
       }
     return false;
   };
-  for (int64_t row = 0; row < rows; ++row)
-    for (int64_t column = 0; column < columns; ++column)
-      if (levels[size_t(row * columns + column)] >= 0 && !(radius > 0 && outshone(row, column)) &&
-          !(radius > 0 && textured.At(found[size_t(row * columns + column)]) > kMarkTextureShare))
-        seeds.push_back(found[size_t(row * columns + column)]);
+  std::vector<unsigned char> kept(found.size(), 0);
+  ForEachIndexBand(int(rows), [&](int beginRow, int endRow) {
+    for (int64_t row = beginRow; row < endRow; ++row)
+      for (int64_t column = 0; column < columns; ++column) {
+        const size_t i = size_t(row * columns + column);
+        kept[i] = levels[i] >= 0 && !(radius > 0 && outshone(row, column)) &&
+                  !(radius > 0 && textured.At(found[i]) > kMarkTextureShare);
+      }
+  }, cellsPerBand);
+  for (size_t i = 0; i < found.size(); ++i)
+    if (kept[i]) seeds.push_back(found[i]);
   return seeds;
 }
 
@@ -181,19 +228,21 @@ Image<unsigned char> WatercolorDetailColour(const Image<unsigned char>& sharp) {
   Image<unsigned char> out(sharp.format, r);
   const int channels = sharp.format.totalChannels;
   static constexpr int kWeights[3] = {1, 2, 1};
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x) {
-      int sums[8] = {};
-      for (int j = -1; j <= 1; ++j)
-        for (int i = -1; i <= 1; ++i) {
-          const Point q = r.ReflectPoint(Point{x + i, y + j});
-          const unsigned char* p = sharp.PixelAddress(q.x, q.y);
-          const int w = kWeights[i + 1] * kWeights[j + 1];
-          for (int c = 0; c < channels && c < 8; ++c) sums[c] += w * int(p[c]);
-        }
-      unsigned char* o = out.PixelAddress(x, y);
-      for (int c = 0; c < channels && c < 8; ++c) o[c] = (unsigned char)((sums[c] + 8) / 16);
-    }
+  ForEachRowBand(r, [&](const Rect& band) {
+    for (int y = band.top; y < band.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) {
+        int sums[8] = {};
+        for (int j = -1; j <= 1; ++j)
+          for (int i = -1; i <= 1; ++i) {
+            const Point q = r.ReflectPoint(Point{x + i, y + j});
+            const unsigned char* p = sharp.PixelAddress(q.x, q.y);
+            const int w = kWeights[i + 1] * kWeights[j + 1];
+            for (int c = 0; c < channels && c < 8; ++c) sums[c] += w * int(p[c]);
+          }
+        unsigned char* o = out.PixelAddress(x, y);
+        for (int c = 0; c < channels && c < 8; ++c) o[c] = (unsigned char)((sums[c] + 8) / 16);
+      }
+  }, kBlurPixelsPerBand);
   return out;
 }
 
@@ -332,15 +381,18 @@ void GenerateWatercolorStrokes(std::vector<CurveStroke>& out, float brushSize, f
   const PixelFormat& cf = colour.format;
   const DetailCounts details(features.areaField);
   const bool sharpUsable = SharpMatches(sharp, colour);
-  CurveStroke stroke;
-  stroke.points.reserve(31);
-  std::vector<std::pair<double, size_t>> order;
-  order.reserve(n);
+  // The seeds' draws are made in seed order first, the strokes then traced
+  // and jittered in bands on the pool, each with its own copies of the
+  // tracing and jitter streams as they stood at that stroke: every random
+  // sequence is drawn as one walk through the seeds would. Every trace
+  // succeeds when the colour image has an inside, and JitterColor draws
+  // three numbers from an RGB pixel, none otherwise.
+  const bool traced = !Shrunk(colourRect).IsEmpty();
+  const int jitterDraws = traced && cf.colorModel == kColorModelRGB ? 3 : 0;
+  std::vector<WashSeed> kept;
+  kept.reserve(n);
   for (size_t i = 0; i < n; ++i) {
-    if (i % 50 == 0) {
-      if (abort) abort->ThrowIfAborted();
-      strokes.SetProgress(double(i) / double(n));
-    }
+    if (i % kAbortInterval == 0 && abort) abort->ThrowIfAborted();
     const Point t{TruncatedCoordinate(seeds[i].x), TruncatedCoordinate(seeds[i].y)};
     const Point p = colourRect.ReflectPoint(t);
     const float luminance = float(FieldAt(*features.luminance, p)) / 32768.0f;
@@ -348,48 +400,76 @@ void GenerateWatercolorStrokes(std::vector<CurveStroke>& out, float brushSize, f
       const float h = thinning.NextFloat(0.5f, 1.0f);
       if (WatercolorDropCurve(coverage, luminance) > h) continue;
     }
-    Pixel<unsigned char> color(cf);
-    const unsigned char* px = colour.PixelAddress(p.x, p.y);
-    std::copy(px, px + std::min(cf.totalChannels, 6), color.components);
-    if (cf.hasAlpha && color.data[cf.AlphaIndex()] < 63) continue;
-    // Where the picture is busy (eyes, mouth) the stroke is narrower, so its
-    // sides do not lay the skin's wash over the features; it keeps its
-    // length, so the paper behind a feature is still covered. Busy is where
-    // edge lines crowd, or where the blur that steadies the washes took
-    // away a small feature (the unblurred picture differs from the colour).
-    const unsigned char* sp = sharpUsable ? sharp->PixelAddress(p.x, p.y) : px;
-    const float scale = DetailNarrowing(details, colour, sharpUsable ? sharp : nullptr, p, size);
-    const float unclamped = float(size) * scale;
-    const float strokeSize = std::max(minimumSize, unclamped);
-    const double length = double(lengthFactor * lengths.NextFloat(0.5f, 1.0f) * float(size));
-    int status = -1;
-    // The walk follows the blurred colour, so the washes about a feature
-    // still run their length; only the paint comes from the sharper colour.
-    TraceWatercolorStroke(status, stroke, features, strokeSize, t, length, colorTolerance, color, kWashEdgeStrength,
-                          tracing);
-    if (status != 0) continue;
-    // A narrowed stroke takes the unblurred colour in proportion to its
-    // narrowing, or it would paint an eye the colour of the skin around it.
-    if (scale < 1.0f) {
-      const double w = SharpColorShare(scale);
-      for (int c = 0; c < std::min(cf.totalChannels, 6); ++c)
-        color.components[c] =
-            (unsigned char)std::clamp(std::lround(double(px[c]) + w * (double(sp[c]) - double(px[c]))), 0L, 255L);
+    if (cf.hasAlpha && colour.PixelAddress(p.x, p.y)[cf.AlphaIndex()] < 63) continue;
+    const float length = lengths.NextFloat(0.5f, 1.0f);
+    kept.push_back(WashSeed{t, p, length, tracing, jitter});
+    // A trace draws once from its stream, when the colour image has an inside.
+    if (traced) tracing.NextDouble(-0.1, 0.1);
+    for (int k = 0; k < jitterDraws; ++k) jitter.NextFloat(1.0f);
+  }
+  strokes.SetProgress(0.2);
+
+  std::vector<WashStroke> traces(kept.size());
+  ForEachIndexBand(int(kept.size()), [&](int begin, int end) {
+    for (int i = begin; i < end; ++i) {
+      if ((i - begin) % kAbortInterval == 0 && abort) abort->ThrowIfAborted();
+      const WashSeed& k = kept[size_t(i)];
+      WashStroke& w = traces[size_t(i)];
+      const Point p = k.pixel;
+      Pixel<unsigned char> color(cf);
+      const unsigned char* px = colour.PixelAddress(p.x, p.y);
+      std::copy(px, px + std::min(cf.totalChannels, 6), color.components);
+      // Where the picture is busy (eyes, mouth) the stroke is narrower, so its
+      // sides do not lay the skin's wash over the features; it keeps its
+      // length, so the paper behind a feature is still covered. Busy is where
+      // edge lines crowd, or where the blur that steadies the washes took
+      // away a small feature (the unblurred picture differs from the colour).
+      const unsigned char* sp = sharpUsable ? sharp->PixelAddress(p.x, p.y) : px;
+      const float scale = DetailNarrowing(details, colour, sharpUsable ? sharp : nullptr, p, size);
+      w.unclamped = float(size) * scale;
+      const float strokeSize = std::max(minimumSize, w.unclamped);
+      const double length = double(lengthFactor * k.length * float(size));
+      RandomGenerator tracer = k.tracing;
+      w.stroke.points.reserve(31);
+      // The walk follows the blurred colour, so the washes about a feature
+      // still run their length; only the paint comes from the sharper colour.
+      TraceWatercolorStroke(w.status, w.stroke, features, strokeSize, k.seed, length, colorTolerance, color,
+                            kWashEdgeStrength, tracer);
+      if (w.status != 0) continue;
+      // A narrowed stroke takes the unblurred colour in proportion to its
+      // narrowing, or it would paint an eye the colour of the skin around it.
+      if (scale < 1.0f) {
+        const double share = SharpColorShare(scale);
+        for (int c = 0; c < std::min(cf.totalChannels, 6); ++c)
+          color.components[c] =
+              (unsigned char)std::clamp(std::lround(double(px[c]) + share * (double(sp[c]) - double(px[c]))), 0L, 255L);
+      }
+      RandomGenerator jitterer = k.jitter;
+      JitterColor(color, colorVariation, jitterer);
+      w.stroke.color = color;
+      w.stroke.width = std::max(double(minimumSize), w.stroke.width);
     }
-    JitterColor(color, colorVariation, jitter);
-    stroke.width = std::max(double(minimumSize), stroke.width);
-    stroke.color = color;
+  }, kTracesPerBand);
+  strokes.SetProgress(0.9);
+
+  std::vector<std::pair<double, size_t>> order;
+  order.reserve(n);
+  for (WashStroke& w : traces) {
+    if (w.status != 0) continue;
     // A narrow stroke covers a fraction of the paper a full one does; it is
     // laid again (as often as it fits into the full width, at most three
     // times, each through its own brush), or the eye would come out as pale
     // dabs on bare paper. That holds as well for a wash halved beside an
     // eye: laid once, it left a ring of paper about it.
-    const int layers = DetailLayers(size, stroke.width);
+    const int layers = DetailLayers(size, w.stroke.width);
+    const double width = std::min(double(w.unclamped), w.stroke.width);
     for (int k = 0; k < layers; ++k) {
-      out.push_back(stroke);
-      order.push_back({std::min(double(unclamped), stroke.width), order.size()});
+      order.push_back({width, order.size()});
+      if (k + 1 < layers) out.push_back(w.stroke);
+      else out.push_back(std::move(w.stroke));
     }
   }
+  traces = {};
   // Broad washes first, narrow strokes over them, as a painter lays detail
   // last: a wash painted later would cover the eyes' small strokes. The
   // width before the minimum decides, so that among strokes held at the
@@ -414,23 +494,39 @@ void GenerateWatercolorStrokes(std::vector<CurveStroke>& out, float brushSize, f
     markFeatures.colorSource = sharp;
     // A feature's darkest point within the washes' size outshines the rest.
     const int spread = int(std::clamp(std::lround(size), 1L, 4096L));
+    // Drawn, traced and jittered in the same three steps as the washes.
+    const bool marksTraced = !Shrunk(sharp->GetRect()).IsEmpty();
+    std::vector<WashSeed> marks;
     for (const Point& p : WatercolorMarkSeeds(colour, *sharp, cell, reach, spread)) {
-      Pixel<unsigned char> color(cf);
-      const unsigned char* px = sharp->PixelAddress(p.x, p.y);
-      std::copy(px, px + std::min(cf.totalChannels, 6), color.components);
-      if (cf.hasAlpha && color.data[cf.AlphaIndex()] < 63) continue;
-      // Short, so a mark stays on its feature.
-      const double length = double(kMarkLength * lengthFactor * lengths.NextFloat(0.5f, 1.0f) * markSize);
-      int status = -1;
-      TraceWatercolorStroke(status, stroke, markFeatures, markSize, p, length, kMarkTolerance * colorTolerance, color,
-                            0.0f, tracing);
-      if (status != 0) continue;
+      if (cf.hasAlpha && sharp->PixelAddress(p.x, p.y)[cf.AlphaIndex()] < 63) continue;
+      marks.push_back(WashSeed{p, p, lengths.NextFloat(0.5f, 1.0f), tracing, jitter});
+      if (marksTraced) tracing.NextDouble(-0.1, 0.1);
+    }
+    std::vector<WashStroke> traced(marks.size());
+    ForEachIndexBand(int(marks.size()), [&](int begin, int end) {
+      for (int i = begin; i < end; ++i) {
+        if ((i - begin) % kAbortInterval == 0 && abort) abort->ThrowIfAborted();
+        const WashSeed& k = marks[size_t(i)];
+        WashStroke& w = traced[size_t(i)];
+        Pixel<unsigned char> color(cf);
+        const unsigned char* px = sharp->PixelAddress(k.pixel.x, k.pixel.y);
+        std::copy(px, px + std::min(cf.totalChannels, 6), color.components);
+        // Short, so a mark stays on its feature.
+        const double length = double(kMarkLength * lengthFactor * k.length * markSize);
+        RandomGenerator tracer = k.tracing;
+        w.stroke.points.reserve(31);
+        TraceWatercolorStroke(w.status, w.stroke, markFeatures, markSize, k.seed, length,
+                              kMarkTolerance * colorTolerance, color, 0.0f, tracer);
+        w.stroke.color = color;
+      }
+    }, kTracesPerBand);
+    for (WashStroke& w : traced) {
+      if (w.status != 0) continue;
       // Little of the washes' variation: an iris painted green reads as a
       // stray stroke, not as an eye.
-      JitterColor(color, kMarkVariation * colorVariation, jitter);
-      stroke.width = std::max(double(minimumSize), stroke.width);
-      stroke.color = color;
-      for (int k = 0; k < kMarkLayers; ++k) out.push_back(stroke);
+      JitterColor(w.stroke.color, kMarkVariation * colorVariation, jitter);
+      w.stroke.width = std::max(double(minimumSize), w.stroke.width);
+      for (int k = 0; k < kMarkLayers; ++k) out.push_back(w.stroke);
     }
   }
   strokes.SetProgress(1.0);

@@ -115,6 +115,18 @@ struct UnitTable {
 };
 constexpr UnitTable kUnit8;
 
+// The linear light of every 16-bit sample (over-range ones too), as
+// RgbToLabF takes it: 16-bit colours rarely repeat, so the memo of the new
+// colours seldom saves a conversion, and this saves the three pows of each.
+const float* LinearSamples16() {
+  static const std::vector<float> table = [] {
+    std::vector<float> values(65536);
+    for (size_t v = 0; v < values.size(); ++v) values[v] = LineariseF(float(v) * (1.0f / 32768.0f));
+    return values;
+  }();
+  return table.data();
+}
+
 inline int RgbGrey(int64_t r, int64_t g, int64_t b) {
   return int((r * 9798 + g * 19234 + b * 3736 + 16384) >> 15);
 }
@@ -520,7 +532,7 @@ void Segmenter<T, TrainT>::ApplyLightness(Image<T>& tile, const SingleChannelIma
   };
   Memo<Colour> memo(r.Area());
   constexpr int kShift = 8 * int(sizeof(T));
-  const float toUnit = std::is_same_v<T, unsigned char> ? 0.0f : 1.0f / 32768.0f;
+  const float* const linear16 = std::is_same_v<T, unsigned char> ? nullptr : LinearSamples16();
   for (int y = r.top; y < r.bottom; ++y) {
     Poll(abort);
     T* pixel = tile.PixelAddress(r.left, y) + first;
@@ -534,10 +546,14 @@ void Segmenter<T, TrainT>::ApplyLightness(Image<T>& tile, const SingleChannelIma
         continue;
       }
       float rgb[3];
-      for (int c = 0; c < 3; ++c)
-        rgb[c] = std::is_same_v<T, unsigned char> ? kUnit8.value[pixel[c]] : float(pixel[c]) * toUnit;
       float lab[3];
-      RgbToLabF(rgb, lab);
+      if constexpr (std::is_same_v<T, unsigned char>) {
+        for (int c = 0; c < 3; ++c) rgb[c] = kUnit8.value[pixel[c]];
+        RgbToLabF(rgb, lab);
+      } else {
+        for (int c = 0; c < 3; ++c) rgb[c] = linear16[pixel[c]];
+        LinearRgbToLabF(rgb, lab);
+      }
       lab[0] = float(newLightness[i]) * 100.0f / float(kFull);
       LabToRgbF(lab, rgb);
       Colour out;

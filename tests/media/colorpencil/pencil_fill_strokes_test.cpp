@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QThreadPool>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "color_pencil_test_support.h"
@@ -106,6 +109,21 @@ bool SameDabs(const std::vector<BrushDab>& a, const std::vector<BrushDab>& b) {
   return true;
 }
 
+// FNV-1a over every dab's geometry and colour bytes.
+uint32_t DabsHash(const std::vector<BrushDab>& dabs) {
+  uint32_t hash = 2166136261u;
+  const auto add = [&](const void* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) hash = (hash ^ static_cast<const unsigned char*>(p)[i]) * 16777619u;
+  };
+  for (const BrushDab& d : dabs) {
+    const float values[5] = {d.x, d.y, d.width, d.dx, d.dy};
+    add(values, sizeof values);
+    add(d.color.data, size_t(d.color.format.totalChannels));
+  }
+  return hash;
+}
+constexpr uint32_t kOneWalkDabsHash = 75587402u;
+
 TEST(PencilFillStrokesTest, StrokesCoverTheGrownRectangleAcrossTheDirection) {
   Features f(Rect(0, 0, 60, 40));
   const std::vector<BrushDab> dabs = f.Generate(1.0f, 0.0f, 45, 0.0f);
@@ -144,6 +162,32 @@ TEST(PencilFillStrokesTest, TheSameSeedGivesTheSameStrokesInBothDepths) {
   EXPECT_TRUE(SameDabs(eight, f.Generate<unsigned short>(0.5f, 0.6f, 30, 0.4f)));
   EXPECT_TRUE(SameDabs(eight, f.Generate<unsigned char>(0.5f, 0.6f, 30, 0.4f)));
   EXPECT_FALSE(SameDabs(eight, f.Generate<unsigned char>(0.5f, 0.6f, 30, 0.4f, 4)));
+}
+
+// Thousands of dabs are made in bands on the pool, each from copies of the
+// streams as they stood at its seed: a pool of one and a pool of eight give
+// the same list, thinned, bent, posterised and jittered alike.
+TEST(PencilFillStrokesTest, DabsMadeInBandsMatchThoseOfOneThread) {
+  const std::shared_ptr<Image<unsigned char>> picture = MakeSamplePicture8(400, 240);
+  Features f(picture->GetRect());
+  f.colour.CopyFrom(*picture);
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 400; ++x) {
+      f.luminance.At(x, y) = (unsigned short)((x * 131 + y * 71) % 32768);
+      f.strength.At(x, y) = float((x + y) % 10) / 10.0f;
+    }
+  QThreadPool& pool = *QThreadPool::globalInstance();
+  const int saved = pool.maxThreadCount();
+  pool.setMaxThreadCount(1);
+  const std::vector<BrushDab> alone = f.Generate(0.5f, 0.6f, 30, 0.7f);
+  pool.setMaxThreadCount(8);
+  const std::vector<BrushDab> shared = f.Generate(0.5f, 0.6f, 30, 0.7f);
+  pool.setMaxThreadCount(saved);
+  // More than two bands' worth.
+  EXPECT_GT(alone.size(), size_t(9000));
+  EXPECT_TRUE(SameDabs(alone, shared));
+  // What one walk through the seeds, drawing every stream as it went, gave.
+  EXPECT_EQ(DabsHash(alone), kOneWalkDabsHash);
 }
 
 TEST(PencilFillStrokesTest, BrightAndTransparentSeedsAreDropped) {

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QThreadPool>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "image/progress.h"
@@ -513,4 +517,79 @@ TEST(WatercolorPlacementTest, MarksOfALostDotComeLast) {
     EXPECT_NEAR(0.5 * (a.y + b.y), 20.0, 4.0) << i;
   }
   for (const CurveStroke& s : plain) EXPECT_GT(s.width, markWidth);
+}
+
+namespace {
+
+bool SameStrokes(const std::vector<CurveStroke>& a, const std::vector<CurveStroke>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].width != b[i].width || a[i].points.size() != b[i].points.size() ||
+        std::memcmp(a[i].color.data, b[i].color.data, 4) != 0)
+      return false;
+    for (size_t k = 0; k < a[i].points.size(); ++k)
+      if (a[i].points[k].x != b[i].points[k].x || a[i].points[k].y != b[i].points[k].y) return false;
+  }
+  return true;
+}
+
+// FNV-1a over every stroke's width, points and colour bytes.
+uint32_t StrokesHash(const std::vector<CurveStroke>& strokes) {
+  uint32_t hash = 2166136261u;
+  const auto add = [&](const void* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) hash = (hash ^ static_cast<const unsigned char*>(p)[i]) * 16777619u;
+  };
+  for (const CurveStroke& s : strokes) {
+    add(&s.width, sizeof s.width);
+    for (const PointD& p : s.points) {
+      add(&p.x, sizeof p.x);
+      add(&p.y, sizeof p.y);
+    }
+    add(s.color.data, 4);
+  }
+  return hash;
+}
+constexpr uint32_t kOneWalkStrokesHash = 246070866u;
+
+}  // namespace
+
+// Thousands of washes and marks are traced in bands on the pool, and the
+// marks' seeds searched in bands of cells over a table summed in strips of
+// columns: every stream keeps the seeds' order, so a pool of one and a pool
+// of eight give the same list.
+TEST(WatercolorPlacementTest, StrokesTracedInBandsMatchThoseOfOneThread) {
+  Features f(700, 120, 200, 255, 8000);
+  Image<unsigned char> sharp(f.colour.format, f.rect);
+  sharp.CopyFrom(f.colour);
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 700; ++x) {
+      unsigned char* c = f.colour.PixelAddress(x, y);
+      c[0] = (unsigned char)(60 + (x * 7 + y * 3) % 150);
+      c[1] = (unsigned char)(80 + (x / 5) % 120);
+      std::copy(c, c + 4, sharp.PixelAddress(x, y));
+      // Dark specks the blur lost, a few pixels wide, every 23 pixels.
+      if (x % 23 < 3 && y % 17 < 3)
+        for (int k = 0; k < 3; ++k) sharp.PixelAddress(x, y)[k] = 20;
+    }
+  const auto place = [&](int threads) {
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    const int saved = pool.maxThreadCount();
+    pool.setMaxThreadCount(threads);
+    std::vector<CurveStroke> out;
+    NullProgressSink progress;
+    DummyAbortTester abort;
+    GenerateWatercolorStrokes<unsigned char>(out, 6.0f, 2.0f, f.Images(), f.Settings(), 0.6f, 0.3, 0.05f, 1.5f,
+                                             0.5f, &abort, &progress, &sharp);
+    const std::vector<Point> seeds = WatercolorMarkSeeds(f.colour, sharp, 4, 3, 6);
+    pool.setMaxThreadCount(saved);
+    return std::make_pair(out, seeds);
+  };
+  const auto alone = place(1);
+  const auto shared = place(8);
+  EXPECT_GT(alone.first.size(), size_t(4000));
+  EXPECT_GT(alone.second.size(), size_t(50));
+  EXPECT_TRUE(SameStrokes(alone.first, shared.first));
+  EXPECT_EQ(alone.second, shared.second);
+  // What one walk through the seeds, drawing every stream as it went, gave.
+  EXPECT_EQ(StrokesHash(alone.first), kOneWalkStrokesHash);
 }

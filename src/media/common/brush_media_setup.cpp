@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "image/parallel_rows.h"
+#include "media/common/premultiplied_copy.h"
 #include "paint/analysis/blur.h"
 #include "paint/toolkit/detail_narrowing.h"
 #include "paint/toolkit/edge_strokes.h"
@@ -73,18 +74,6 @@ void EnsureBrushTextures(std::shared_ptr<TextureList>& holder, const std::vector
   } catch (...) {
     throw RenderException(failed);
   }
-}
-
-void CopyPremultiplied(const Image<unsigned char>& working, Image<unsigned char>& smoothed) {
-  // By bands on the pool, each through a view of the image's own pixels; the
-  // image is marked premultiplied once, after.
-  const PixelFormat straight = smoothed.format;
-  ForEachRowBand(smoothed.GetRect(), [&](const Rect& band) {
-    Image<unsigned char> part(straight, smoothed.buffer.View(band));
-    part.CopyFrom(working, band);
-    PremultiplyImage(part);
-  }, kCopyPixelsPerBand);
-  if (smoothed.format.hasAlpha) smoothed.format.straightAlpha = 0;
 }
 
 void ComputeBrushFeatures(const Image<unsigned char>& working, const BrushFeatureImages& f, float sigma,

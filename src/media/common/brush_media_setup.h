@@ -71,10 +71,6 @@ struct BrushFeatureImages {
   }
 };
 
-// The working image's pixels over smoothed's rectangle into smoothed, which
-// has its format, premultiplied; on the pool in bands of rows.
-void CopyPremultiplied(const Image<unsigned char>& working, Image<unsigned char>& smoothed);
-
 // Smooths the premultiplied working image by sigma, then fills luminance,
 // edge strength, the detail map (cut at detailThreshold) and the stroke
 // orientation into f, which must be allocated over one rectangle.

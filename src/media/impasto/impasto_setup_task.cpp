@@ -10,6 +10,7 @@
 #include "media/common/medium_setup_run.h"
 #include "media/common/medium_stroke_settings.h"
 #include "media/common/medium_tile_task.h"
+#include "media/common/premultiplied_copy.h"
 #include "media/impasto/impasto_stroke_renderer.h"
 #include "media/impasto/impasto_tracer.h"
 #include "media/impasto/impasto_traits.h"

@@ -163,11 +163,13 @@ QList<FactoryPreset> FactoryPresets() {
           // without greying the darks. Short strokes pay for the fuller
           // coverage, and Fine Wash's small brush takes a little less of it.
           // The three differ in lightness, colour, brush and paper.
-          // Fine Wash: small, crisp, pale dabs of varied colour on smooth
-          // paper, the lightest of the three.
+          // Fine Wash: small, crisp, pale dabs on smooth paper, the lightest
+          // of the three. Much colour variation mottles skin, so a stronger
+          // contrast is what keeps a smooth sky apart from the photo; more
+          // paper would lift red and black past the lightness bound.
           << Look(FiWA, "Watercolor", "Fine Wash", "Small brushes that keep the detail.",
-                  {{PTbs, 10}, {PTet, 15}, {PTco, 50}, {PTma, 0}, {COcv, 75}, {CVpa, 50}, {CVcs, 40}, {COsb, -38},
-                   {COcb, 65}, {CObb, 16}, {CVpt, FourCC("CVpC")}})
+                  {{PTbs, 10}, {PTet, 15}, {PTco, 50}, {PTma, 0}, {COcv, 50}, {CVpa, 30}, {CVcs, 30}, {COsb, -34},
+                   {COcb, 80}, {CObb, 16}, {CVpt, FourCC("CVpC")}})
           // Loose Wash: big, round wet blots of varied colour on rough paper;
           // the variation also keeps its darks from greying.
           << Look(FiWA, "Watercolor", "Loose Wash", "Big, wet strokes of varied color.",
@@ -178,8 +180,8 @@ QList<FactoryPreset> FactoryPresets() {
           // brush is small enough that the broken strokes still leave an iris
           // and a nostril.
           << Look(FiWA, "Watercolor", "Cold-Press Paper", "A coarse watercolor paper.",
-                  {{PTbs, 16}, {PTbp, 1}, {PTet, 20}, {PTco, 60}, {PTma, 15}, {COcv, 72}, {CVpa, 85}, {CVcs, 60},
-                   {COsb, -33}, {COcb, 65}, {CObb, 3}, {CVpt, FourCC("CVpG")}})
+                  {{PTbs, 16}, {PTbp, 1}, {PTet, 20}, {PTco, 60}, {PTma, 15}, {COcv, 55}, {CVpa, 85}, {CVcs, 60},
+                   {COsb, -33}, {COcb, 70}, {CObb, 3}, {CVpt, FourCC("CVpG")}})
 
           << Look(FiPO, "Pointillism", "Fine Dots", "Small, dense dots.",
                   {{PTbs, 7}, {PTco, 80}, {PTet, 30}, {CVpa, 8}, {CVpt, FourCC("CVp3")}})

@@ -153,52 +153,23 @@ void Ours(benchmark::State& state, int depth, float sigma) {
 #endif
 }
 
-// The photograph cut into strips, each copied out with its margins into a
-// piece kept from run to run, blurred over its own rows and copied into a
-// kept output: the same work as OpenCV's source -> kept target, without
-// paying each run for fresh pieces' page faults. One strip blurs the
-// photograph in place.
-template <typename T>
-class StripBlur {
- public:
-  StripBlur(float sigma, int threads) : sigma_(sigma) {
-    if (threads > 1) output_ = std::make_unique<Image<T>>(Photo<T>().format, kPhoto);
-    const int margin = BlurSupportRadius(sigma);
-    for (int i = 0; i < threads; ++i) {
-      const Rect strip(0, kPhoto.Height() * i / threads, kPhoto.Width(),
-                       kPhoto.Height() * (i + 1) / threads);
-      strips_.push_back({strip, std::make_unique<Image<T>>(
-                                    Photo<T>().format, strip.InflatedXY(0, margin).Intersected(kPhoto))});
-    }
-  }
-
-  void Run() {
-    Image<T>& photo = Photo<T>();
-    if (strips_.size() == 1) {
-      BlurImage(photo, kPhoto, sigma_, sigma_, 1, nullptr, nullptr, 0, 1);
-      return;
-    }
-    QtConcurrent::blockingMap(strips_, [&](Strip& strip) {
-      strip.piece->CopyFrom(photo, strip.piece->GetRect());
-      BlurImage(*strip.piece, strip.rect, sigma_, sigma_, 1, nullptr, nullptr, 0, 1);
-      output_->CopyFrom(*strip.piece, strip.rect);
+// 8 strips of the 8-bit photograph, each copied out with its margins,
+// blurred over its own rows and copied back.
+void OursEightThreads(benchmark::State& state, float sigma) {
+  Image<unsigned char>& photo = Photo<unsigned char>();
+  const int margin = BlurSupportRadius(sigma);
+  std::vector<Rect> strips;
+  for (int i = 0; i < 8; ++i)
+    strips.push_back(Rect(0, kPhoto.Height() * i / 8, kPhoto.Width(), kPhoto.Height() * (i + 1) / 8));
+  for (auto _ : state) {
+    QtConcurrent::blockingMap(strips, [&](const Rect& strip) {
+      const Rect padded = strip.InflatedXY(0, margin).Intersected(kPhoto);
+      Image<unsigned char> piece(photo.format, padded);
+      piece.CopyFrom(photo, padded);
+      BlurImage(piece, strip, sigma, sigma, 1, nullptr, nullptr, 0, 1);
+      photo.CopyFrom(piece, strip);
     });
   }
-
- private:
-  struct Strip {
-    Rect rect;
-    std::unique_ptr<Image<T>> piece;
-  };
-  float sigma_;
-  std::unique_ptr<Image<T>> output_;
-  std::vector<Strip> strips_;
-};
-
-void OursEightThreads(benchmark::State& state, float sigma) {
-  StripBlur<unsigned char> blur(sigma, 8);
-  blur.Run();
-  for (auto _ : state) blur.Run();
 }
 
 void Memcpy(benchmark::State& state, int depth) {
@@ -226,6 +197,29 @@ double ThreadCpuMs() {
   return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
 }
 
+// Ours over threads strips of the photograph, each copied out with its
+// margins, blurred over its own rows and copied back (one thread: in place).
+template <typename T>
+void BlurStrips(float sigma, int threads) {
+  Image<T>& photo = Photo<T>();
+  if (threads == 1) {
+    BlurImage(photo, kPhoto, sigma, sigma, 1, nullptr, nullptr, 0, 1);
+    return;
+  }
+  const int margin = BlurSupportRadius(sigma);
+  std::vector<Rect> strips;
+  for (int i = 0; i < threads; ++i)
+    strips.push_back(Rect(0, kPhoto.Height() * i / threads, kPhoto.Width(),
+                          kPhoto.Height() * (i + 1) / threads));
+  QtConcurrent::blockingMap(strips, [&](const Rect& strip) {
+    const Rect padded = strip.InflatedXY(0, margin).Intersected(kPhoto);
+    Image<T> piece(photo.format, padded);
+    piece.CopyFrom(photo, padded);
+    BlurImage(piece, strip, sigma, sigma, 1, nullptr, nullptr, 0, 1);
+    photo.CopyFrom(piece, strip);
+  });
+}
+
 // Ours and OpenCV's GaussianBlur alternately in one loop, so both meet the
 // same load on a shared machine; the best of each is kept. One thread is
 // timed in thread CPU time (what a busy machine steals is left out), more
@@ -234,13 +228,11 @@ void Paired(benchmark::State& state, int depth, float sigma, int threads) {
   cv::setNumThreads(threads);
   const cv::Mat source = CvSource(depth);
   cv::Mat target;
-  StripBlur<unsigned char> blur8(sigma, depth == 1 ? threads : 1);
-  StripBlur<unsigned short> blur16(sigma, depth == 2 ? threads : 1);
   auto ours = [&] {
     if (depth == 1)
-      blur8.Run();
+      BlurStrips<unsigned char>(sigma, threads);
     else
-      blur16.Run();
+      BlurStrips<unsigned short>(sigma, threads);
   };
   auto timed = [&](auto&& run) {
     const double c0 = ThreadCpuMs();

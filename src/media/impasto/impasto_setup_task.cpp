@@ -104,9 +104,7 @@ void GenerateImpastoFills(std::vector<BrushDab>& fill, std::vector<BrushDab>& de
       GenerateFillStrokes<T>(fill, size, fields, seed, FillSpacing(coverage), minimumSize, 3.0 * double(lengthFactor),
                              colorJitter, abort, progress, sharp, FillStrokeReach::kAhead, JitterColor,
                              DetailTrace::kSharp);
-  const size_t keep = std::min(broad, fill.size());
-  detail.assign(fill.begin() + ptrdiff_t(keep), fill.end());
-  fill.resize(keep);
+  SplitDetail(fill, broad, detail);
 }
 
 }  // namespace

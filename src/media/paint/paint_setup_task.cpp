@@ -47,13 +47,6 @@ void TraceEdgeStrokes(const StrokeInputs& in, std::vector<CurveStroke>& out, flo
   TraceBrushEdgeStrokes(in.features, values, out, abort, progress);
 }
 
-// Moves the narrowed dabs, which follow the first broad ones, to detail.
-void SplitDetail(std::vector<BrushDab>& fill, size_t broad, std::vector<BrushDab>& detail) {
-  const size_t keep = std::min(broad, fill.size());
-  detail.assign(fill.begin() + ptrdiff_t(keep), fill.end());
-  fill.resize(keep);
-}
-
 }  // namespace
 
 template <typename T>

@@ -477,3 +477,9 @@ template size_t GenerateFillStrokes<unsigned short>(std::vector<BrushDab>&, floa
                                                     float, double, float, AbortTester*, ProgressUpdateSink*,
                                                     const Image<unsigned char>*, FillStrokeReach, ColorJitter,
                                                     DetailTrace);
+
+void SplitDetail(std::vector<BrushDab>& fill, size_t broad, std::vector<BrushDab>& detail) {
+  const size_t keep = std::min(broad, fill.size());
+  detail.assign(fill.begin() + ptrdiff_t(keep), fill.end());
+  fill.resize(keep);
+}

@@ -81,6 +81,10 @@ size_t GenerateFillStrokes(std::vector<BrushDab>& out, float size, const FillStr
                            FillStrokeReach reach = FillStrokeReach::kAhead, ColorJitter jitter = JitterColor,
                            DetailTrace trace = DetailTrace::kBlurred);
 
+// Moves the narrowed dabs, which follow the first broad ones (the count
+// GenerateFillStrokes returns), to detail.
+void SplitDetail(std::vector<BrushDab>& fill, size_t broad, std::vector<BrushDab>& detail);
+
 // Shapes one dab in place: its width by the edge strength, its vector traced
 // in steps of length / width up to the first colour change (that step kept),
 // and its start moved back one step when the vector outgrows the width. With

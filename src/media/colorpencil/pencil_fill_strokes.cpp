@@ -136,8 +136,7 @@ void GeneratePencilFillStrokes(std::vector<BrushDab>& out, float size, const Ren
   const bool alpha = colour.format.hasAlpha;
   const int alphaIndex = colour.format.AlphaIndex();
   const int channels = colour.format.totalChannels;
-  // JitterColor draws three numbers from an RGB pixel and none otherwise.
-  const int jitterDraws = colour.format.colorModel == kColorModelRGB ? 3 : 0;
+  const int jitterDraws = JitterDraws(colour.format);
   // The thinning and the streams' positions in seed order first; the dabs
   // are then made in bands on the pool, each from copies of the streams as
   // they stood at it, so every dab draws what one walk would have given it.

@@ -385,10 +385,9 @@ void GenerateWatercolorStrokes(std::vector<CurveStroke>& out, float brushSize, f
   // and jittered in bands on the pool, each with its own copies of the
   // tracing and jitter streams as they stood at that stroke: every random
   // sequence is drawn as one walk through the seeds would. Every trace
-  // succeeds when the colour image has an inside, and JitterColor draws
-  // three numbers from an RGB pixel, none otherwise.
+  // succeeds when the colour image has an inside.
   const bool traced = !Shrunk(colourRect).IsEmpty();
-  const int jitterDraws = traced && cf.colorModel == kColorModelRGB ? 3 : 0;
+  const int jitterDraws = traced ? JitterDraws(cf) : 0;
   std::vector<WashSeed> kept;
   kept.reserve(n);
   for (size_t i = 0; i < n; ++i) {

@@ -106,6 +106,9 @@ bool SingleThreadThumbRenderer::HandOver(const QString& name, const QVariant& cl
   presetWanted = !ownMap && !settingName.isEmpty();
   presetPath = presetWanted && presets ? presets->PresetFilePath(settingName) : QString();
   host = hostAdapter;
+  // Cleared here, not when the run begins: a cancel that comes while the job
+  // waits for a pool thread must still stop it.
+  aborted.store(false);
   busy = true;
   {
     std::lock_guard<std::mutex> guard(runLock);
@@ -120,7 +123,6 @@ void SingleThreadThumbRenderer::ThrowIfAborted() {
 }
 
 void SingleThreadThumbRenderer::run() {
-  aborted.store(false);
   int result = KWResult::kDone;
   try {
     Render();

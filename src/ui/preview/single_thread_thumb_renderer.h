@@ -61,8 +61,9 @@ class SingleThreadThumbRenderer : public QObject, public QRunnable, public Abort
                 std::shared_ptr<RenderContext<unsigned char>> context, const ParameterMap& parameters,
                 const PresetSource* presets, IHostAdapter* host);
 
-  // Cancels the current job: its run ends with 1 at the next poll. A cancel
-  // before the run begins is cleared by it.
+  // Cancels the current job: its run ends with 1 at the next poll, even when
+  // the pool has not started it yet. A cancel while idle is cleared by the
+  // next hand-over.
   void Abort() { aborted.store(true); }
   bool IsAborted() override { return aborted.load() || closing.load(); }
   void ThrowIfAborted() override;

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "filter/filter.h"
@@ -382,6 +383,37 @@ TEST_F(ThumbRendererTest, ADestroyedWorkerWaitsForItsRunAndDropsItsResult) {
   ASSERT_TRUE(queued->HandOver(QString(), QVariant(), hostImage, MakeContext(48, 32),
                                MediumParameters(test_media::kPassThrough), nullptr, &host));
   delete queued;
+}
+
+// A cancel that comes while the job still waits for a pool thread stops it.
+TEST_F(ThumbRendererTest, ACancelBeforeThePoolStartsTheRunStopsIt) {
+  QThreadPool& pool = *QThreadPool::globalInstance();
+  const int threads = pool.maxThreadCount();
+  std::atomic<bool> release{false};
+  std::atomic<int> holding{0};
+  struct Release {
+    std::atomic<bool>& flag;
+    ~Release() { flag = true; }
+  } releaseOnExit{release};
+  for (int i = 0; i < threads; ++i)
+    pool.start([&] {
+      ++holding;
+      const QDeadlineTimer bound(30000);
+      while (!release.load() && !bound.hasExpired()) std::this_thread::yield();
+      --holding;
+    });
+  ASSERT_TRUE(WaitUntil([&] { return holding.load() == threads; }));
+
+  SingleThreadThumbRenderer worker(&owner);
+  Received received;
+  Listen(worker, received);
+  ASSERT_TRUE(worker.HandOver(QString(), QVariant(3), hostImage, MakeContext(48, 32),
+                              MediumParameters(test_media::kPassThrough), nullptr, &host));
+  worker.Abort();
+  release = true;
+  ASSERT_TRUE(WaitUntil([&] { return received.calls > 0; }));
+  EXPECT_EQ(received.result, 1);
+  EXPECT_TRUE(WaitUntil([&] { return holding.load() == 0; }));
 }
 
 TEST_F(ThumbRendererTest, AWorkerIsGivenNoJobWhileBusyOrWithoutPictures) {

@@ -536,6 +536,8 @@ TEST_F(ThumbnailFactoryTest, ADestroyedClientsResultNeverReachesItsSuccessor) {
   clock.Advance(0);
   SingleThreadThumbRenderer* worker = factory->Workers().front();
   ASSERT_TRUE(worker->IsBusy());
+  // Past its last poll before the client goes, so the run misses the cancel.
+  ASSERT_TRUE(WaitUntil([&] { return held.load() == 1; }));
   int oldResult = -99;
   QObject::connect(worker, &SingleThreadThumbRenderer::finished, worker,
                    [&oldResult](QString, QVariant, int result) { oldResult = result; });

@@ -24,6 +24,9 @@ namespace {
 constexpr int kOperationsPerLayer = 20;
 // The edge thresholds read right on a picture of this mean side.
 constexpr double kEdgeReferenceSide = 1000.0;
+// The least scale of the edge strength: the reference's two pixels are one
+// pixel of a picture of half its side, and no picture holds a finer step.
+constexpr double kLeastEdgeStrengthScale = 0.5;
 constexpr int kMaximumEdgeReach = 32;
 // Luminance fractions at full coverage, scaled by the coverage: at and
 // below full the ink is solid, above end the strokes alone decide.
@@ -244,8 +247,9 @@ float InkEdgeStrengthScale(const StrokeSettings& settings, double scale) {
   const Rect& d = settings.documentRect;
   const double meanSide = (double(int64_t(d.right) - d.left) + double(int64_t(d.bottom) - d.top)) * 0.5;
   const double side = scale > 0.0 ? meanSide / scale : meanSide;
-  // A smaller picture's edges are as sharp as its pixels allow, not sharper.
-  return float(std::max(1.0, side / kEdgeReferenceSide));
+  // Shading spans fewer pixels on a smaller picture and is steeper per
+  // pixel; held to the reference, it would be inked as contours.
+  return float(std::max(kLeastEdgeStrengthScale, side / kEdgeReferenceSide));
 }
 
 int InkEdgeReach(const StrokeSettings& settings) {

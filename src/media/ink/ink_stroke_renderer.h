@@ -60,9 +60,10 @@ class InkStrokeRenderer {
 // the coverage; at coverage 0 only pure black is filled.
 int InkSolidFloor(int luminance, int full, float coverage);
 
-// The factor that brings the tile's per-pixel edge strength on a picture
-// larger than the reference side (its blurred edges spread over more pixels)
-// to that side, at any preview scale; 1 on smaller pictures.
+// The factor that brings the tile's per-pixel edge strength to a picture of
+// the reference side, at any preview scale: above 1 on larger pictures (their
+// edges spread over more pixels), down to 0.5 on smaller ones (their shading
+// is steeper per pixel).
 float InkEdgeStrengthScale(const StrokeSettings& settings, double scale);
 
 // How far beside an edge its darker side is looked for, in tile pixels.

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -213,6 +214,41 @@ TYPED_TEST(InkRenderTest, TheOutlineOfALightShapeIsDrawnAtEverySize) {
     EXPECT_GE(OutlineInked(*out), 0.3) << side;
     const Rect centre(side * 2 / 5, side * 2 / 5, side * 3 / 5, side * 3 / 5);
     EXPECT_EQ(ShareAtMost(*out, centre, 0.5), 0.0) << side;
+  }
+}
+
+// A square picture of the given side, light grey on the left, mid grey on
+// the right, with a soft band between them as wide as 1.6 % of the side:
+// shading, not a contour.
+template <typename T>
+std::shared_ptr<Image<T>> SoftShading(int side) {
+  constexpr int kLight = 217, kMid = 140;
+  auto image = media_test::FlatPicture<T>(kLight, kLight, kLight, side, side);
+  const double from = side * 0.5, width = side * 0.016;
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      const double t = std::clamp((x + 0.5 - from) / width, 0.0, 1.0);
+      const int level = int(std::lround(kLight + (kMid - kLight) * t));
+      for (int c = 0; c < 3; ++c) image->PixelAddress(x, y)[c] = T(level * Full<T>() / 255);
+    }
+  return image;
+}
+
+// Shading is drawn alike at every size: on a smaller picture the same band
+// spans fewer pixels, so its per-pixel gradient is steeper, and the edge
+// strength is scaled down with the side (at 500 the band's edges were
+// inked). Both tones lie above the coverage, so nothing else inks.
+TYPED_TEST(InkRenderTest, SoftShadingIsLeftBlankAtEverySize) {
+  using T = TypeParam;
+  ParameterMap params = ink_test::InkDefaults();
+  params.insert(Code::PTet, 100);
+  params.insert(Code::PTco, 50);
+  for (const int side : {500, 1000}) {
+    RenderDriver driver;
+    const auto out = Rendered(driver, params, *SoftShading<T>(side));
+    ASSERT_TRUE(out);
+    const int from = side / 2 - side / 50, to = side / 2 + side / 50;
+    EXPECT_EQ(ShareAtMost(*out, Rect(from, side / 10, to, side * 9 / 10), 0.5), 0.0) << side;
   }
 }
 

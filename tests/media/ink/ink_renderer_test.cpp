@@ -35,6 +35,29 @@ TEST(InkEdgeTest, EdgeLimitsFollowThePhotorealism) {
         << c.strength << " " << c.luminance << " " << c.photorealism;
 }
 
+// The edge strength is brought to a picture of mean side 1000 as rendered:
+// the document's mean side over the preview scale, over 1000, held to at
+// least half.
+TEST(InkEdgeTest, TheEdgeStrengthScaleFollowsTheRenderedSide) {
+  const struct {
+    int width, height;
+    double scale;
+    float expected;
+  } cases[] = {
+      {3000, 1000, 1.0, 2.0f},  // mean side 2000
+      {1000, 1000, 1.0, 1.0f},  {800, 600, 1.0, 0.7f},
+      {500, 500, 1.0, 0.5f},    {240, 240, 1.0, 0.5f},  // held to half
+      {3000, 1000, 2.0, 1.0f},  {1600, 1200, 2.0, 0.7f},
+      {3000, 1000, 8.0, 0.5f},  // a 250 px preview
+  };
+  for (const auto& c : cases) {
+    StrokeSettings settings;
+    settings.documentRect = Rect(0, 0, c.width, c.height);
+    EXPECT_FLOAT_EQ(InkEdgeStrengthScale(settings, c.scale), c.expected)
+        << c.width << " x " << c.height << " / " << c.scale;
+  }
+}
+
 TEST(InkOverlayTest, TheToneShapingOverlay) {
   const struct {
     int base, blend, eight;

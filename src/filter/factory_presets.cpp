@@ -190,15 +190,15 @@ QList<FactoryPreset> FactoryPresets() {
           << Look(FiPO, "Pointillism", "Canvas Dots", "Dots on a coarse canvas.",
                   {{PTbs, 20}, {CVpa, 22}, {CVcs, 30}, {CVpt, FourCC("CVp9")}})
 
-          // The colour presets cut their shadows at about L* 18 to 20 (grey 44,
-          // 47): the darkest cluster is the mean of a wide region (L* 30 to 33
-          // on a dark landscape), so darks above a lower cut are lifted to it.
-          // Bold's fewer clusters leave its darkest one lighter, hence its
-          // higher cut.
+          // The colour presets cut their shadows at grey 31 (L* 12): a cut
+          // near L* 20 split a dark road's gradation into black and dark-blue
+          // stripes. Darks above the cut take the darkest cluster, the mean
+          // of a wide region; ten clusters and a lower brightness keep it dark
+          // enough that a mid-toned landscape's small darks stay dark.
           << Look(FiST, "Stylize", "Fine Lines", "Many thin lines and many colors.",
-                  {{STpw, 25}, {STnl, 75}, {STcl, 10}, {STtr, 35}, {CObb, 7}})
+                  {{STpw, 25}, {STnl, 75}, {STcl, 10}, {STtr, 25}, {CObb, 3}})
           << Look(FiST, "Stylize", "Bold Lines", "Few wide, expressive lines.",
-                  {{STpw, 50}, {STnl, 45}, {STpa, 35}, {STss, 70}, {STtr, 37}, {CObb, 12}})
+                  {{STpw, 50}, {STnl, 45}, {STpa, 35}, {STss, 70}, {STcl, 10}, {STtr, 25}, {CObb, 6}})
           // Line art is a fill of the darks plus lines: the fill reaches
           // mid tones (about L* 51), and thin lines keep light areas light.
           << Look(FiST, "Stylize", "Line Art", "Flexible lines without color.",

@@ -193,10 +193,10 @@ QList<FactoryPreset> FactoryPresets() {
           // The colour presets cut their shadows at grey 31 (L* 12): a cut
           // near L* 20 split a dark road's gradation into black and dark-blue
           // stripes. Darks above the cut take the darkest cluster, the mean
-          // of a wide region; ten clusters and a lower brightness keep it dark
-          // enough that a mid-toned landscape's small darks stay dark.
+          // of a wide region; more clusters and a lower brightness keep it
+          // dark enough that a mid-toned landscape's small darks stay dark.
           << Look(FiST, "Stylize", "Fine Lines", "Many thin lines and many colors.",
-                  {{STpw, 25}, {STnl, 75}, {STcl, 10}, {STtr, 25}, {CObb, 3}})
+                  {{STpw, 25}, {STnl, 75}, {STcl, 12}, {STtr, 25}, {CObb, 2}})
           << Look(FiST, "Stylize", "Bold Lines", "Few wide, expressive lines.",
                   {{STpw, 50}, {STnl, 45}, {STpa, 35}, {STss, 70}, {STcl, 10}, {STtr, 25}, {CObb, 6}})
           // Line art is a fill of the darks plus lines: the fill reaches

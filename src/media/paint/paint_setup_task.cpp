@@ -30,10 +30,11 @@ double StrokeLength(int percent) { return (double(percent) * 0.009 + 0.1) * 3.0;
 
 // The narrowing below which the fill strokes of a brush at this fraction of
 // the largest add detail seeds: none up to 0.4, every stroke narrowed to
-// below 0.7 from 0.6 on. Teeth, a lip line and a mouth's corners are a few
-// working pixels, finer than the seed spacing of a bold brush.
+// below 0.65 from 0.6 on. Teeth, a lip line and a mouth's corners are a few
+// working pixels, finer than the seed spacing of a bold brush; the strokes
+// narrowed less than that cost more than they show.
 float DetailSeedsBelow(double brushFraction) {
-  return float(std::clamp(kSharpDetailSmallest + 2.0 * (brushFraction - 0.4), kSharpDetailSmallest, 0.7));
+  return float(std::clamp(kSharpDetailSmallest + 1.75 * (brushFraction - 0.4), kSharpDetailSmallest, 0.65));
 }
 
 // What every stroke list of one build is made from.

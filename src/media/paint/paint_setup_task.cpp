@@ -29,12 +29,14 @@ constexpr int kEdgeMinimumPoints = 2;
 double StrokeLength(int percent) { return (double(percent) * 0.009 + 0.1) * 3.0; }
 
 // The narrowing below which the fill strokes of a brush at this fraction of
-// the largest add detail seeds: none up to 0.4, every stroke narrowed to
+// the largest add detail seeds: none up to 0.45, every stroke narrowed to
 // below 0.65 from 0.6 on. Teeth, a lip line and a mouth's corners are a few
 // working pixels, finer than the seed spacing of a bold brush; the strokes
 // narrowed less than that cost more than they show.
 float DetailSeedsBelow(double brushFraction) {
-  return float(std::clamp(kSharpDetailSmallest + 1.75 * (brushFraction - 0.4), kSharpDetailSmallest, 0.65));
+  constexpr double kFrom = 0.45, kFull = 0.6, kBelow = 0.65;
+  const double t = std::clamp((brushFraction - kFrom) / (kFull - kFrom), 0.0, 1.0);
+  return float(kSharpDetailSmallest + t * (kBelow - kSharpDetailSmallest));
 }
 
 // What every stroke list of one build is made from.

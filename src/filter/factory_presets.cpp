@@ -43,8 +43,10 @@ QList<FactoryPreset> FactoryPresets() {
   presets << Look(FiOP, "Oil Paint", "Fine Detail", "Small, short strokes that keep the detail.",
                   {{PTbs, 16}, {PTet, 0}, {PTth, 100}, {PTma, 70}, {COcv, 75}, {CVpa, 45}, {CVcs, 20}, {COsb, -4},
                    {CObb, 8}})
+          // The detail touches over a face bring a smooth photo's strokes
+          // closer to it; a little more colour variation keeps them apart.
           << Look(FiOP, "Oil Paint", "Bold Strokes", "Large, long strokes of thick paint.",
-                  {{PTbs, 62}, {PTet, 20}, {PTth, 100}, {PTma, 100}, {COcv, 72}, {COsb, 4}, {COcb, 30}, {INcl, 59},
+                  {{PTbs, 62}, {PTet, 20}, {PTth, 100}, {PTma, 100}, {COcv, 76}, {COsb, 4}, {COcb, 30}, {INcl, 59},
                    {CObb, 16}})
           // Heavy Canvas varies its colours a little more, so that with the
           // sharper detail strokes it still reads as paint on a soft sky.

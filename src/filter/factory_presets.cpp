@@ -43,8 +43,10 @@ QList<FactoryPreset> FactoryPresets() {
   presets << Look(FiOP, "Oil Paint", "Fine Detail", "Small, short strokes that keep the detail.",
                   {{PTbs, 16}, {PTet, 0}, {PTth, 100}, {PTma, 70}, {COcv, 75}, {CVpa, 45}, {CVcs, 20}, {COsb, -4},
                    {CObb, 8}})
+          // The detail touches over a face bring a smooth photo's strokes
+          // closer to it; a little more colour variation keeps them apart.
           << Look(FiOP, "Oil Paint", "Bold Strokes", "Large, long strokes of thick paint.",
-                  {{PTbs, 62}, {PTet, 20}, {PTth, 100}, {PTma, 100}, {COcv, 72}, {COsb, 4}, {COcb, 30}, {INcl, 59},
+                  {{PTbs, 62}, {PTet, 20}, {PTth, 100}, {PTma, 100}, {COcv, 76}, {COsb, 4}, {COcb, 30}, {INcl, 59},
                    {CObb, 16}})
           // Heavy Canvas varies its colours a little more, so that with the
           // sharper detail strokes it still reads as paint on a soft sky.
@@ -190,15 +192,15 @@ QList<FactoryPreset> FactoryPresets() {
           << Look(FiPO, "Pointillism", "Canvas Dots", "Dots on a coarse canvas.",
                   {{PTbs, 20}, {CVpa, 22}, {CVcs, 30}, {CVpt, FourCC("CVp9")}})
 
-          // The colour presets cut their shadows at about L* 18 to 20 (grey 44,
-          // 47): the darkest cluster is the mean of a wide region (L* 30 to 33
-          // on a dark landscape), so darks above a lower cut are lifted to it.
-          // Bold's fewer clusters leave its darkest one lighter, hence its
-          // higher cut.
+          // The colour presets cut their shadows at grey 31 (L* 12): a cut
+          // near L* 20 split a dark road's gradation into black and dark-blue
+          // stripes. Darks above the cut take the darkest cluster, the mean
+          // of a wide region; more clusters and a lower brightness keep it
+          // dark enough that a mid-toned landscape's small darks stay dark.
           << Look(FiST, "Stylize", "Fine Lines", "Many thin lines and many colors.",
-                  {{STpw, 25}, {STnl, 75}, {STcl, 10}, {STtr, 35}, {CObb, 7}})
+                  {{STpw, 25}, {STnl, 75}, {STcl, 12}, {STtr, 25}, {CObb, 2}})
           << Look(FiST, "Stylize", "Bold Lines", "Few wide, expressive lines.",
-                  {{STpw, 50}, {STnl, 45}, {STpa, 35}, {STss, 70}, {STtr, 37}, {CObb, 12}})
+                  {{STpw, 50}, {STnl, 45}, {STpa, 35}, {STss, 70}, {STcl, 10}, {STtr, 25}, {CObb, 6}})
           // Line art is a fill of the darks plus lines: the fill reaches
           // mid tones (about L* 51), and thin lines keep light areas light.
           << Look(FiST, "Stylize", "Line Art", "Flexible lines without color.",

@@ -28,6 +28,17 @@ constexpr int kEdgeMinimumPoints = 2;
 // Stroke length factor of a stroke-length percentage.
 double StrokeLength(int percent) { return (double(percent) * 0.009 + 0.1) * 3.0; }
 
+// The narrowing below which the fill strokes of a brush at this fraction of
+// the largest add detail seeds: none up to 0.45, every stroke narrowed to
+// below 0.65 from 0.6 on. Teeth, a lip line and a mouth's corners are a few
+// working pixels, finer than the seed spacing of a bold brush; the strokes
+// narrowed less than that cost more than they show.
+float DetailSeedsBelow(double brushFraction) {
+  constexpr double kFrom = 0.45, kFull = 0.6, kBelow = 0.65;
+  const double t = std::clamp((brushFraction - kFrom) / (kFull - kFrom), 0.0, 1.0);
+  return float(kSharpDetailSmallest + t * (kBelow - kSharpDetailSmallest));
+}
+
 // What every stroke list of one build is made from.
 struct StrokeInputs {
   const BrushFeatureImages& features;
@@ -91,7 +102,8 @@ void PaintSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
                   [&] {
                     broad = GenerateFillStrokes<T>(renderer->fillStrokes, w, fields, in.seed, kFillSpacing,
                                                    in.minimumSize, in.length, 0.75f * v, &abort, nullptr, sharp.get(),
-                                                   FillStrokeReach::kAhead, JitterColorInFamily, DetailTrace::kSharp);
+                                                   FillStrokeReach::kAhead, JitterColorInFamily, DetailTrace::kSharp,
+                                                   DetailSeedsBelow(double(in.brushFraction)));
                   });
   SplitDetail(renderer->fillStrokes, broad, renderer->detailStrokes);
   progress.background.SetProgress(1.0);
@@ -111,10 +123,13 @@ void PaintSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
     size_t areaBroad = 0;
     BuildSideBySide(
         [&] {
-          areaBroad = GenerateFillStrokes<T>(renderer->layerFillStrokes[size_t(i)], 1.0f + (1.0f + size) * (w - 0.5f),
-                                             fields, in.seed, kFillSpacing, in.minimumSize, StrokeLength(areaLength),
+          const float areaBrush = 1.0f + (1.0f + size) * (w - 0.5f);
+          areaBroad = GenerateFillStrokes<T>(renderer->layerFillStrokes[size_t(i)], areaBrush, fields, in.seed,
+                                             kFillSpacing, in.minimumSize, StrokeLength(areaLength),
                                              0.75f * areaVariation, &abort, nullptr, sharp.get(),
-                                             FillStrokeReach::kAhead, JitterColorInFamily, DetailTrace::kSharp);
+                                             FillStrokeReach::kAhead, JitterColorInFamily, DetailTrace::kSharp,
+                                             DetailSeedsBelow(double(in.brushFraction) * double(areaBrush) /
+                                                              std::max(double(w), 1e-6)));
         },
         [&] {
           TraceEdgeStrokes(in, renderer->layerEdgeStrokes[size_t(i)], (1.0f + size) * 0.7f * w,

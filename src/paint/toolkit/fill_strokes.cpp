@@ -18,9 +18,10 @@
 namespace {
 
 constexpr double kColorEdge = 25.0;
-// The narrowest a stroke laid once in the sharp colour gets: teeth and the
-// line between the lips are finer than half a bold brush.
-constexpr double kSharpDetailSmallest = 0.3;
+// The length of the strokes the detail seeds add, as a share of a broad
+// stroke's: short touches. At full length they ran on along the skin about
+// a feature and cost a tenth more of the render.
+constexpr double kDetailTouchLength = 0.35;
 constexpr int kAbortInterval = 100;
 // Traces per band on the pool: a trace costs a few dozen pixel reads.
 constexpr int64_t kTracesPerBand = 2048;
@@ -283,6 +284,48 @@ void PlanDabs(std::vector<BrushDab>& out, const std::vector<SeedDraw>& draws, co
   }, kSeedsPerBand);
 }
 
+// Appends the strokes that seeds at spacing, drawn as the broad walk draws
+// its own but from a stream of their own and lengthScale long, narrow to
+// below `below`: at a bold brush a feature finer than the broad spacing, a
+// lip line or the corner of a mouth, got one narrowed stroke or none. They
+// lie over the broad ones, so none needs a full stroke under it.
+template <typename T>
+void AddDetailSeeds(std::vector<BrushDab>& out, std::vector<float>& lengths, std::vector<DabNarrowing>& narrowing,
+                    const Rect& seedArea, const Rect& area, double spacing, int seed,
+                    const Image<unsigned char>& source, const Image<unsigned char>* sharp, const DetailCounts& details,
+                    const BoxMeans& sharpMeans, float size, float lengthScale, float below, AbortTester* abort) {
+  const int detailSeed = int(uint32_t(seed) ^ 0x9E3779B9u);
+  std::vector<PointD> seeds;
+  GenerateTiledPoissonSeeds<T>(seeds, seedArea, spacing, detailSeed, abort, nullptr);
+  const PixelFormat& format = source.format;
+  RandomGenerator drawRandom(detailSeed);
+  std::vector<SeedDraw> draws;
+  draws.reserve(seeds.size());
+  for (size_t i = 0; i < seeds.size(); ++i) {
+    if (i % kAbortInterval == 0 && abort) abort->ThrowIfAborted();
+    SeedDraw draw;
+    draw.x = float(seeds[i].x);
+    draw.y = float(seeds[i].y);
+    draw.width = size * drawRandom.NextFloat(0.9f, 1.1f);
+    draw.pixel = area.ClampPoint(NearestPixel(draw.x, draw.y));
+    if (format.hasAlpha && source.PixelAddress(draw.pixel.x, draw.pixel.y)[format.AlphaIndex()] == 0) continue;
+    draw.length = drawRandom.NextFloat(0.8f, 1.2f) * lengthScale;
+    draws.push_back(draw);
+  }
+  std::vector<BrushDab> dabs;
+  std::vector<float> dabLengths;
+  std::vector<DabNarrowing> dabNarrowing;
+  PlanDabs(dabs, draws, source, sharp, &details, &sharpMeans, size, &dabLengths, &dabNarrowing);
+  // The full strokes PlanDabs lays under narrowed ones are at 1, so they
+  // drop out with the seeds that do not narrow enough.
+  for (size_t k = 0; k < dabs.size(); ++k) {
+    if (!(dabNarrowing[k].scale < below)) continue;
+    out.push_back(dabs[k]);
+    lengths.push_back(dabLengths[k]);
+    narrowing.push_back(dabNarrowing[k]);
+  }
+}
+
 // The steps a trace takes from the dab's seed by (sx, sy), at most limit: it
 // stops on the first step whose pixel changes colour, and keeps that step.
 int StepsToColorEdge(const BrushDab& dab, const Image<unsigned char>& source, float sx, float sy, int limit) {
@@ -358,7 +401,7 @@ template <typename T>
 size_t GenerateFillStrokes(std::vector<BrushDab>& out, float size, const FillStrokeFields& fields, int seed,
                            double density, float minWidth, double lengthFactor, float colorJitter, AbortTester* abort,
                            ProgressUpdateSink* progress, const Image<unsigned char>* sharp, FillStrokeReach reach,
-                           ColorJitter jitter, DetailTrace trace) {
+                           ColorJitter jitter, DetailTrace trace, float detailSeedsBelow) {
   RandomGenerator jitterRandom(seed);
   size = std::max(minWidth, size);
   out.clear();
@@ -424,6 +467,9 @@ size_t GenerateFillStrokes(std::vector<BrushDab>& out, float size, const FillStr
   PlanDabs(out, draws, source, sharp, narrows ? &details : nullptr, sharpMeans.get(), size, &lengths,
            narrows ? &narrowing : nullptr);
   std::vector<SeedDraw>().swap(draws);
+  if (sharpTraces && detailSeedsBelow > float(kSharpDetailSmallest))
+    AddDetailSeeds<T>(out, lengths, narrowing, seedArea, area, 0.5 * spacing, seed, source, sharp, details,
+                      *sharpMeans, size, float(kDetailTouchLength) * lengthScale, detailSeedsBelow, abort);
 
   FillStrokeFields sharpFields = fields;
   if (placedSharp || sharpTraces) sharpFields.colorSource = sharp;
@@ -472,11 +518,11 @@ size_t GenerateFillStrokes(std::vector<BrushDab>& out, float size, const FillStr
 template size_t GenerateFillStrokes<unsigned char>(std::vector<BrushDab>&, float, const FillStrokeFields&, int, double,
                                                    float, double, float, AbortTester*, ProgressUpdateSink*,
                                                    const Image<unsigned char>*, FillStrokeReach, ColorJitter,
-                                                   DetailTrace);
+                                                   DetailTrace, float);
 template size_t GenerateFillStrokes<unsigned short>(std::vector<BrushDab>&, float, const FillStrokeFields&, int, double,
                                                     float, double, float, AbortTester*, ProgressUpdateSink*,
                                                     const Image<unsigned char>*, FillStrokeReach, ColorJitter,
-                                                    DetailTrace);
+                                                    DetailTrace, float);
 
 void SplitDetail(std::vector<BrushDab>& fill, size_t broad, std::vector<BrushDab>& detail) {
   const size_t keep = std::min(broad, fill.size());

@@ -72,14 +72,22 @@ enum class FillStrokeReach {
 // stroke keeps the brush size and the seed order. reach goes to
 // TraceFillStroke; with kAboutSeed and sharp a narrowed stroke takes its
 // sharp colour first and is traced on sharp, at its full width's step;
-// trace says how a narrowed stroke is laid otherwise. Returns how many dabs
-// come first at full width (all of them without sharp).
+// trace says how a narrowed stroke is laid otherwise. With kSharp and
+// detailSeedsBelow above kSharpDetailSmallest, seeds at half the spacing (a
+// stream of their own) add the strokes they narrow to below that, without
+// a full stroke under them. Returns how many dabs come first at full width
+// (all of them without sharp).
 template <typename T>
 size_t GenerateFillStrokes(std::vector<BrushDab>& out, float size, const FillStrokeFields& fields, int seed,
                            double density, float minWidth, double lengthFactor, float colorJitter, AbortTester* abort,
                            ProgressUpdateSink* progress, const Image<unsigned char>* sharp = nullptr,
                            FillStrokeReach reach = FillStrokeReach::kAhead, ColorJitter jitter = JitterColor,
-                           DetailTrace trace = DetailTrace::kBlurred);
+                           DetailTrace trace = DetailTrace::kBlurred, float detailSeedsBelow = 0.0f);
+
+// The narrowest a stroke laid once in the sharp colour gets, as a share of
+// the brush size: teeth and the line between the lips are finer than half a
+// bold brush.
+inline constexpr double kSharpDetailSmallest = 0.3;
 
 // Moves the narrowed dabs, which follow the first broad ones (the count
 // GenerateFillStrokes returns), to detail.

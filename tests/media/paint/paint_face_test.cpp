@@ -11,10 +11,11 @@ namespace {
 
 TEST(PaintFaceTest, EyesAndMouthKeepTheirContrastUnderTheFactoryPresets) {
   // With the narrowed strokes laid last the eyes keep 0.42 and 0.43 of
-  // their contrast and the mouth 0.70 under "Bold Strokes", 0.91, 0.87 and
-  // 0.76 under "Fine Detail", 0.65, 0.75 and 0.88 under "Heavy Canvas".
+  // their contrast and the mouth 0.70 under "Bold Strokes"; with the
+  // touches of its detail seeds 0.82, 0.86 and 0.83. 0.91, 0.87 and 0.76
+  // under "Fine Detail", 0.65, 0.75 and 0.88 under "Heavy Canvas".
   media_test::ExpectPortraitFeaturesKept(Code::FiOP, {
-      {"Oil Paint__Bold Strokes.f1s", 0.35, 0.62},
+      {"Oil Paint__Bold Strokes.f1s", 0.72, 0.75},
       {"Oil Paint__Fine Detail.f1s", 0.7, 0.7},
       {"Oil Paint__Heavy Canvas.f1s", 0.55, 0.75},
   });

@@ -76,7 +76,9 @@ class StylizeColourDarksTest : public ::testing::TestWithParam<DarksCase> {};
 // Where the picture is below L* 20 the render stays below 30. With the
 // shadow cut at grey 25 those pixels came out at a mean L* of 30.5 under
 // Fine Lines and 36.5 under Bold Lines; with the cut at grey 44 and 47
-// they are at 19.8 and 19.4.
+// they were at 19.8 and 19.4, but a dark road split into black stripes. With
+// the cut at grey 31, twelve and ten clusters and less brightness they are
+// at 28.7 and 29.5.
 TEST_P(StylizeColourDarksTest, SmallDarksStayDark) {
   ParameterMap params = media_test::RegisteredDefaults(Code::FiST, 1);
   ASSERT_TRUE(ReadPresetFile(QStringLiteral(DAUBERY_PRESET_DIR "/") + QString::fromLatin1(GetParam().file), params));

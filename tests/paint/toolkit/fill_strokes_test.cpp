@@ -386,10 +386,12 @@ TEST(FillStrokesTest, NarrowedStrokesAreTheSameOnAnyPool) {
   const struct {
     FillStrokeReach reach;
     DetailTrace trace;
-  } cases[] = {{FillStrokeReach::kAhead, DetailTrace::kBlurred},
-               {FillStrokeReach::kAhead, DetailTrace::kSharp},
-               {FillStrokeReach::kAboutSeed, DetailTrace::kBlurred},
-               {FillStrokeReach::kAboutSeed, DetailTrace::kSharp}};
+    float detailSeedsBelow;
+  } cases[] = {{FillStrokeReach::kAhead, DetailTrace::kBlurred, 0.0f},
+               {FillStrokeReach::kAhead, DetailTrace::kSharp, 0.0f},
+               {FillStrokeReach::kAboutSeed, DetailTrace::kBlurred, 0.0f},
+               {FillStrokeReach::kAboutSeed, DetailTrace::kSharp, 0.0f},
+               {FillStrokeReach::kAhead, DetailTrace::kSharp, 0.7f}};
   const int saved = QThreadPool::globalInstance()->maxThreadCount();
   for (const auto& c : cases) {
     std::vector<BrushDab> lists[2];
@@ -399,9 +401,10 @@ TEST(FillStrokesTest, NarrowedStrokesAreTheSameOnAnyPool) {
       DummyAbortTester never;
       NullProgressSink sink;
       broad[k] = GenerateFillStrokes<unsigned char>(lists[k], 6.0f, pf.f->fields, 8, 0.9, 1.0f, 1.0, 0.4f, &never,
-                                                    &sink, &sharp, c.reach, JitterColorInFamily, c.trace);
+                                                    &sink, &sharp, c.reach, JitterColorInFamily, c.trace,
+                                                    c.detailSeedsBelow);
     }
-    const int way = int(c.reach) * 2 + int(c.trace);
+    const int way = int(c.reach) * 2 + int(c.trace) + (c.detailSeedsBelow > 0.0f ? 4 : 0);
     ASSERT_GT(lists[0].size(), 8192u) << way;
     EXPECT_LT(broad[0], lists[0].size()) << way;
     EXPECT_EQ(broad[0], broad[1]) << way;
@@ -569,6 +572,46 @@ TEST(FillStrokesTest, StrokesNarrowOverTeethAndALipLineAFullStrokeWouldCover) {
     EXPECT_EQ(light > 0, c.narrows);
     EXPECT_EQ(dark > 0, c.narrows);
   }
+}
+
+// A lip line two pixels high, finer than the spacing of a 16-pixel brush's
+// seeds (about 4 pixels): the seeds at half the spacing add strokes narrowed
+// over it, in its dark, and leave the broad strokes and the narrowed ones of
+// the broad seeds as they were. At kSharpDetailSmallest, below which no
+// stroke narrows, they add none.
+TEST(FillStrokesTest, DetailSeedsAddNarrowedStrokesOverAFineLine) {
+  const Rect r(0, 0, 80, 60);
+  const Rect line(10, 30, 70, 32);
+  Fields f(r, kBlue, 0.1f, 1.0f, 0.0f);  // strokes run along the line
+  const auto sharp = SharpTwin(f, line, kDark);
+  const float size = 16.0f;
+  DummyAbortTester never;
+  NullProgressSink sink;
+  const auto lay = [&](std::vector<BrushDab>& dabs, float below) {
+    return GenerateFillStrokes<unsigned char>(dabs, size, f.fields, 17, 0.9, 1.0f, 1.0, 0.0f, &never, &sink,
+                                              sharp.get(), FillStrokeReach::kAhead, JitterColor, DetailTrace::kSharp,
+                                              below);
+  };
+  std::vector<BrushDab> plain, none, added;
+  const size_t broad = lay(plain, 0.0f);
+  EXPECT_EQ(lay(none, float(kSharpDetailSmallest)), broad);
+  EXPECT_TRUE(SameDabs(none, plain));
+  EXPECT_EQ(lay(added, 0.7f), broad);
+  ASSERT_GT(added.size(), plain.size());
+  EXPECT_TRUE(SameDabs(std::vector<BrushDab>(added.begin(), added.begin() + ptrdiff_t(broad)),
+                       std::vector<BrushDab>(plain.begin(), plain.begin() + ptrdiff_t(broad))));
+  // Seeded on the line and in its dark: twice as many with the detail seeds.
+  const auto onLine = [&](const std::vector<BrushDab>& dabs) {
+    int count = 0;
+    for (size_t i = broad; i < dabs.size(); ++i) {
+      EXPECT_LT(dabs[i].width, 0.7f * size * 1.1f * 1.0f) << i;
+      count += std::memcmp(dabs[i].color.components, kDark, 4) == 0;
+    }
+    return count;
+  };
+  const int before = onLine(plain), after = onLine(added);
+  EXPECT_GT(before, 0);
+  EXPECT_GE(after, 2 * before);
 }
 
 // Strokes about their seeds that narrow over a small feature are placed on

@@ -100,8 +100,8 @@ QList<FactoryPreset> FactoryPresets() {
                   {{PTbs, 55}, {PTet, 20}, {PTth, 55}, {COcv, 100}, {PTma, 40}, {COsb, -22}, {COcb, 70}, {CVpa, 35},
                    {CVcs, 30}, {Brgh, 10}, {CVpt, FourCC("CVpG")}})
           << Look(FiPA, "Pastel", "Toned Paper", "Pastel on a textured, toned paper.",
-                  {{CVct, pastelGround}, {CVpa, 65}, {CVcs, 80}, {PTth, 20}, {PTbs, 28}, {PTbp, 1}, {PTet, 10},
-                   {PTma, 60}, {COcv, 100}, {COsb, -6}, {COcb, 70}, {CObb, -2}, {Brgh, 10}, {CVpt, FourCC("CVpG")}})
+                  {{CVct, pastelGround}, {CVpa, 65}, {CVcs, 80}, {PTth, 15}, {PTbs, 28}, {PTbp, 1}, {PTet, 10},
+                   {PTma, 60}, {COcv, 100}, {COsb, -2}, {COcb, 70}, {CObb, -2}, {Brgh, 10}, {CVpt, FourCC("CVpG")}})
 
           // A face's lids, irises and mouth are small and of middling
           // contrast: a steeper tone curve and less photorealism keep them

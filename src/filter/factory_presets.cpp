@@ -86,18 +86,24 @@ QList<FactoryPreset> FactoryPresets() {
           // in the marks themselves: the broad stick is wider and longer and
           // breaks the sky into chalk marks; the fine sticks are short and
           // a little more saturated, a steeper curve holding their darks; the
-          // toned paper is a buff ground at full tooth, which shows warm in
-          // the shadows and greys the chalk, so it takes less saturation and
-          // a steeper curve that keeps those shadows dark.
+          // toned paper is a buff ground. At full tooth under thick chalk it
+          // showed only as warm grain in the shadows; thin chalk, its dabs
+          // lighter and further apart, lets it show between the strokes in
+          // the lights and mid tones too, with less tooth. The ground greys
+          // the chalk and lifts the shadows and an eye's iris, so it takes a
+          // steeper curve and a little of the photo. On a small face the
+          // broad stick's strokes cross eyes and mouth: a little of the photo
+          // and shorter strokes keep their shape, and the steeper curve keeps
+          // its sky from reading as the photo.
           << Look(FiPA, "Pastel", "Fine Pastel", "Small sticks that follow the detail.",
                   {{PTbs, 16}, {PTbp, 1}, {PTet, 0}, {PTth, 55}, {COcv, 100}, {PTma, 25}, {CVpa, 50}, {CVcs, 10},
                    {CObb, -8}, {COsb, 3}, {COcb, 25}, {Brgh, 10}, {CVpt, FourCC("CVpG")}})
           << Look(FiPA, "Pastel", "Broad Chalk", "The side of the stick, in long varied strokes.",
-                  {{PTbs, 55}, {PTet, 0}, {PTth, 55}, {COcv, 100}, {PTma, 60}, {COsb, -22}, {COcb, 50}, {CVpa, 35},
+                  {{PTbs, 55}, {PTet, 20}, {PTth, 55}, {COcv, 100}, {PTma, 40}, {COsb, -22}, {COcb, 70}, {CVpa, 35},
                    {CVcs, 30}, {Brgh, 10}, {CVpt, FourCC("CVpG")}})
           << Look(FiPA, "Pastel", "Toned Paper", "Pastel on a textured, toned paper.",
-                  {{CVct, pastelGround}, {CVpa, 100}, {CVcs, 80}, {PTth, 40}, {PTbs, 28}, {PTbp, 1}, {PTet, 0},
-                   {PTma, 60}, {COcv, 100}, {COsb, -12}, {COcb, 40}, {CObb, -4}, {Brgh, 10}, {CVpt, FourCC("CVpG")}})
+                  {{CVct, pastelGround}, {CVpa, 65}, {CVcs, 80}, {PTth, 15}, {PTbs, 28}, {PTbp, 1}, {PTet, 10},
+                   {PTma, 60}, {COcv, 100}, {COsb, -2}, {COcb, 70}, {CObb, -2}, {Brgh, 10}, {CVpt, FourCC("CVpG")}})
 
           // A face's lids, irises and mouth are small and of middling
           // contrast: a steeper tone curve and less photorealism keep them

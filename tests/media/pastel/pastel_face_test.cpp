@@ -16,8 +16,12 @@ TEST(PastelFaceTest, EyesKeepTheirContrastUnderTheFactoryPresets) {
   // once the strokes in an eye stopped at its edge instead of streaking
   // past it (shorter strokes cover the iris a little less), 0.64 and 0.52
   // with thicker chalk, less paper grain and a steeper contrast, 0.68 and
-  // 0.67 with wider, longer strokes; 0.67 and 0.66 under "Fine Pastel"
-  // (0.62 and 0.61 with larger sticks), 0.57 and 0.55 under "Toned Paper".
+  // 0.67 with wider, longer strokes, 0.74 and 0.78 with a little of the
+  // photo, shorter strokes and a steeper curve; 0.67 and 0.66 under "Fine
+  // Pastel" (0.62 and 0.61 with larger sticks), 0.57 and 0.55 under "Toned
+  // Paper", 0.57 and 0.56 with chalk thin enough to show the ground between
+  // strokes, a steeper curve and a little of the photo (thin chalk alone:
+  // 0.50 and 0.60).
   media_test::ExpectPortraitFeaturesKept(Code::FiPA, {
       {"Pastel__Broad Chalk.f1s", 0.5, 0.55},
       {"Pastel__Fine Pastel.f1s", 0.55, 0.55},

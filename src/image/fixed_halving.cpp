@@ -1001,6 +1001,7 @@ int16_t IntermediateOf(const unsigned short* row, int pixelStride, const Columns
   return Horizontal<unsigned short>(s, columns.taps[size_t(outside)]);
 }
 
+#if defined(DAUBERY_HALVING_AVX2)
 // Whether the pair kernels' shortcuts hold for 16-bit taps: word weights,
 // and sums of any int16 operands within +-2^30 before the last shift (the
 // horizontal pass doubles them), or within 2^31 with the bias added.
@@ -1017,6 +1018,7 @@ bool TapsFitPairs(const Taps& t, bool horizontal) {
   const int64_t least = -high * 32768 + ((-low * 32768) >> 7) + 16384;
   return most < (int64_t(1) << 30) && least >= -(int64_t(1) << 30);
 }
+#endif
 
 }  // namespace
 

@@ -536,6 +536,137 @@ DAUBERY_TARGET_AVX2 size_t CombineTwoRowsAvx2(const int16_t* const* rowsIn, cons
   return count;
 }
 
+// Paired 16-bit rows, three channels: each 128-bit lane holds the pixel
+// pairs of one output pixel as [R, G, B, unused] pair words, so a lane's
+// taps come from one 16-byte window and no pair words go through memory.
+// The lane offsets of a 32-byte load at word 6x - 2: pixel pair x starts at
+// word 2 of the low lane, pair x + 1 at word 0 of the high lane.
+alignas(32) constexpr char kPairLanes[32] = {4, 5, 10, 11, 6, 7, 12, 13, 8, 9, 14, 15, -1, -1, -1, -1,
+                                             0, 1, 6, 7,   2, 3, 8, 9,   4, 5, 10, 11, -1, -1, -1, -1};
+// Both lanes from windows that start at their pixel pair.
+alignas(32) constexpr char kPairLanesAtStart[32] = {0, 1, 6, 7, 2, 3, 8, 9, 4, 5, 10, 11, -1, -1, -1, -1,
+                                                    0, 1, 6, 7, 2, 3, 8, 9, 4, 5, 10, 11, -1, -1, -1, -1};
+
+// The taps of the pair kernels as word pairs.
+struct PairWeights {
+  __m256i h01, h23, l01, l23;
+};
+
+DAUBERY_TARGET_AVX2 inline PairWeights WeightsOf(const Taps& t) {
+  return {WordPair(t.high[0], t.high[1]), WordPair(t.high[2], t.high[3]), WordPair(t.low[0], t.low[1]),
+          WordPair(t.low[2], t.low[3])};
+}
+
+// The split sum of eight samples from their taps 0, 1 (a) and 2, 3 (b),
+// before the final shift by 15.
+DAUBERY_TARGET_AVX2 inline __m256i PairSum(__m256i a, __m256i b, const PairWeights& w, __m256i rounding) {
+  const __m256i high = _mm256_add_epi32(_mm256_madd_epi16(a, w.h01), _mm256_madd_epi16(b, w.h23));
+  const __m256i low = _mm256_add_epi32(_mm256_madd_epi16(a, w.l01), _mm256_madd_epi16(b, w.l23));
+  return _mm256_add_epi32(_mm256_add_epi32(high, _mm256_srai_epi32(low, 7)), rounding);
+}
+
+// Pixel pairs x and x + 1 of a row as biased pair words, from `p` = word 6x.
+DAUBERY_TARGET_AVX2 inline __m256i PairLanes(const unsigned short* p, __m256i lanes, __m256i bias) {
+  return _mm256_sub_epi16(
+      _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 2)), lanes), bias);
+}
+
+// Two rows' sums shifted by 15 as (first, second) word pairs: the first's
+// from its low word, the second's from the high word of twice its sum
+// (PairedRowsFit keeps both within range), then the six used pair words of
+// the two lanes moved together.
+DAUBERY_TARGET_AVX2 inline void StorePairs(__m256i first, __m256i second, __m256i together, int16_t* out) {
+  const __m256i pairs = _mm256_blend_epi16(_mm256_srai_epi32(first, 15), _mm256_add_epi32(second, second), 0xAA);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permutevar8x32_epi32(pairs, together));
+}
+
+// Four pixels x to x + 3 of both rows from the pixel pairs x, x + 1 (a0,
+// b0), x + 2, x + 3 (a2, b2) and x + 4 (the low lanes of a4, b4).
+DAUBERY_TARGET_AVX2 inline void FilterRowPairStep(__m256i a0, __m256i a2, __m256i a4, __m256i b0, __m256i b2,
+                                                  __m256i b4, const PairWeights& w, __m256i rounding,
+                                                  __m256i together, int16_t* out) {
+  StorePairs(PairSum(a0, _mm256_permute2x128_si256(a0, a2, 0x21), w, rounding),
+             PairSum(b0, _mm256_permute2x128_si256(b0, b2, 0x21), w, rounding), together, out);
+  StorePairs(PairSum(a2, _mm256_permute2x128_si256(a2, a4, 0x21), w, rounding),
+             PairSum(b2, _mm256_permute2x128_si256(b2, b4, 0x21), w, rounding), together, out + 12);
+}
+
+// Pairs x, x + 1 from windows at their own start (x = 0 has no word before it).
+DAUBERY_TARGET_AVX2 inline __m256i PairLanesAtStart(const unsigned short* p, __m256i atStart, __m256i bias) {
+  return _mm256_sub_epi16(_mm256_shuffle_epi8(TwoLoads(p, p + 6), atStart), bias);
+}
+
+// Pixel pair x + 4 alone in the low lane, from the 16 bytes that end with it.
+DAUBERY_TARGET_AVX2 inline __m256i LastPairLane(const unsigned short* p, __m256i lanes, __m256i bias) {
+  const __m128i window = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 22));
+  return _mm256_sub_epi16(_mm256_shuffle_epi8(_mm256_castsi128_si256(window), lanes), bias);
+}
+
+// Run pixels [0, n) of two rows into pair words, four pixels a step and a
+// last step that ends at n, rewriting equal values before it; `words` (at
+// least 6n + 6, what the taps read) may be read from each row. The stores
+// reach eight bytes past pixel n - 1. Returns the pixels done.
+DAUBERY_TARGET_AVX2 int FilterRowPairRunAvx2(const unsigned short* first, const unsigned short* second, int n,
+                                             size_t words, ptrdiff_t ahead, const Taps& t, int16_t* out) {
+  if (n < 4 || words < size_t(6 * n + 6)) return 0;
+  const PairWeights w = WeightsOf(t);
+  const __m256i rounding = _mm256_set1_epi32(16384), bias = _mm256_set1_epi16(kBias);
+  const __m256i lanes = _mm256_load_si256(reinterpret_cast<const __m256i*>(kPairLanes));
+  const __m256i atStart = _mm256_load_si256(reinterpret_cast<const __m256i*>(kPairLanesAtStart));
+  const __m256i together = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+  __m256i a0 = PairLanesAtStart(first, atStart, bias), b0 = PairLanesAtStart(second, atStart, bias);
+  int x = 0;
+  for (; x + 4 <= n && size_t(6 * x + 38) <= words; x += 4) {
+    const unsigned short* p = first + 6 * x;
+    const unsigned short* q = second + 6 * x;
+    _mm_prefetch(reinterpret_cast<const char*>(p) + ahead, _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(q) + ahead, _MM_HINT_T0);
+    const __m256i a2 = PairLanes(p + 12, lanes, bias), a4 = PairLanes(p + 24, lanes, bias);
+    const __m256i b2 = PairLanes(q + 12, lanes, bias), b4 = PairLanes(q + 24, lanes, bias);
+    FilterRowPairStep(a0, a2, a4, b0, b2, b4, w, rounding, together, out + 6 * x);
+    a0 = a4;
+    b0 = b4;
+  }
+  if (x < n) {
+    x = n - 4;
+    const unsigned short* p = first + 6 * x;
+    const unsigned short* q = second + 6 * x;
+    a0 = x == 0 ? PairLanesAtStart(p, atStart, bias) : PairLanes(p, lanes, bias);
+    b0 = x == 0 ? PairLanesAtStart(q, atStart, bias) : PairLanes(q, lanes, bias);
+    FilterRowPairStep(a0, PairLanes(p + 12, lanes, bias), LastPairLane(p, lanes, bias), b0,
+                      PairLanes(q + 12, lanes, bias), LastPairLane(q, lanes, bias), w, rounding, together,
+                      out + 6 * x);
+  }
+  return n;
+}
+
+// One output row from two pair rows; the sums and clamps of Vertical.
+DAUBERY_TARGET_AVX2 size_t CombineRowPairAvx2(const int16_t* pairs01, const int16_t* pairs23, const Taps& t,
+                                              size_t count, unsigned short* out) {
+  if (count < 16) return 0;
+  const PairWeights w = WeightsOf(t);
+  // The bias rides in the sum before the shift: kBias * 2^15 plus the rounding.
+  const __m256i rounding = _mm256_set1_epi32(16384 + (kBias << 15));
+  const __m256i top = _mm256_set1_epi16(int16_t(32768));
+  for (size_t i = 0, last = 0; !last; i += 16) {
+    if (i + 16 >= count) {
+      i = count - 16;
+      last = 1;
+    }
+    __m256i v[2];
+    for (int h = 0; h < 2; ++h) {
+      const size_t at = 2 * (i + 8 * size_t(h));
+      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs01 + at));
+      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs23 + at));
+      v[h] = _mm256_srai_epi32(PairSum(a, b, w, rounding), 15);
+    }
+    // The unsigned pack clamps below 0, the word minimum above 32768.
+    const __m256i samples = _mm256_permute4x64_epi64(_mm256_packus_epi32(v[0], v[1]), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_min_epu16(samples, top));
+  }
+  return count;
+}
+
 // The AVX-512 forms: the same sums as the AVX2 ones, twice the samples per
 // instruction, and byte or word permutes across the whole register where
 // AVX2 needs a shuffle per 16-byte lane.
@@ -852,6 +983,96 @@ void CombineTwoRows(const int16_t* const* rows, const Taps& first, const Taps& s
 #endif
   CombineRows(rows, first, count, outFirst, whole, wide);
   CombineRows(rows + 2, second, count, outSecond, whole, wide);
+}
+
+namespace {
+
+// The intermediate of sample (x, c) of a row, wherever column x reads.
+int16_t IntermediateOf(const unsigned short* row, int pixelStride, const Columns& columns, int x, int c) {
+  int32_t s[4];
+  if (x >= columns.runFrom && x < columns.runTo) {
+    const unsigned short* p = row + size_t(columns.runFirst + 2 * (x - columns.runFrom)) * size_t(pixelStride) + size_t(c);
+    for (int k = 0; k < 4; ++k) s[k] = Operand(p[k * pixelStride]);
+    return Horizontal<unsigned short>(s, columns.runTaps);
+  }
+  const int outside = x < columns.runFrom ? x : x - (columns.runTo - columns.runFrom);
+  const int32_t* index = &columns.index[size_t(x) * 4];
+  for (int k = 0; k < 4; ++k) s[k] = Operand(row[size_t(index[k]) * size_t(pixelStride) + size_t(c)]);
+  return Horizontal<unsigned short>(s, columns.taps[size_t(outside)]);
+}
+
+#if defined(DAUBERY_HALVING_AVX2)
+// Whether the pair kernels' shortcuts hold for 16-bit taps: word weights,
+// and sums of any int16 operands within +-2^30 before the last shift (the
+// horizontal pass doubles them), or within 2^31 with the bias added.
+bool TapsFitPairs(const Taps& t, bool horizontal) {
+  int64_t high = 0, low = 0;
+  for (int k = 0; k < 4; ++k) {
+    if (t.high[k] < (horizontal ? 0 : -32768) || t.high[k] > 32767 || t.low[k] < 0 || t.low[k] > 127) return false;
+    high += t.high[k] < 0 ? -int64_t(t.high[k]) : int64_t(t.high[k]);
+    low += t.low[k];
+  }
+  if (!horizontal) return high * 32768 + low * 256 + 16384 + (int64_t(kBias) << 15) < (int64_t(1) << 31);
+  // Non-negative taps: the extremes are those of all operands at 32767 or at -32768.
+  const int64_t most = high * 32767 + ((low * 32767) >> 7) + 16384;
+  const int64_t least = -high * 32768 + ((-low * 32768) >> 7) + 16384;
+  return most < (int64_t(1) << 30) && least >= -(int64_t(1) << 30);
+}
+#endif
+
+}  // namespace
+
+bool PairedRowsFit(int channels, int pixelStride, const Columns& columns, bool wide) {
+#if defined(DAUBERY_HALVING_AVX2)
+  return wide && HasAvx2() && !HasAvx512() && channels == 3 && pixelStride == 3 &&
+         columns.runTo - columns.runFrom >= 4 && TapsFitPairs(columns.runTaps, true);
+#else
+  (void)channels;
+  (void)pixelStride;
+  (void)columns;
+  (void)wide;
+  return false;
+#endif
+}
+
+void FilterRowPair(const unsigned short* first, const unsigned short* second, int pixelStride, int channels,
+                   int rowPixels, ptrdiff_t ahead, const Columns& columns, int width, int16_t* out, bool wide) {
+  int done = 0;  // run columns the kernel did
+#if defined(DAUBERY_HALVING_AVX2)
+  if (wide && HasAvx2() && channels == 3 && pixelStride == 3 && TapsFitPairs(columns.runTaps, true)) {
+    const size_t at = size_t(columns.runFirst) * 3;
+    done = FilterRowPairRunAvx2(first + at, second + at, columns.runTo - columns.runFrom,
+                                size_t(rowPixels - columns.runFirst) * 3, ahead, columns.runTaps,
+                                out + size_t(columns.runFrom) * 6);
+  }
+#else
+  (void)rowPixels;
+  (void)ahead;
+  (void)wide;
+#endif
+  // After the kernel: its last store reaches into the next column.
+  auto portable = [&](int from, int to) {
+    for (int x = from; x < to; ++x)
+      for (int c = 0; c < channels; ++c) {
+        int16_t* pair = out + 2 * (size_t(x) * size_t(channels) + size_t(c));
+        pair[0] = IntermediateOf(first, pixelStride, columns, x, c);
+        pair[1] = IntermediateOf(second, pixelStride, columns, x, c);
+      }
+  };
+  portable(0, columns.runFrom);
+  portable(columns.runFrom + done, width);
+}
+
+void CombineRowPair(const int16_t* pairs01, const int16_t* pairs23, const Taps& taps, size_t count,
+                    unsigned short* out, bool wide) {
+  size_t i = 0;
+#if defined(DAUBERY_HALVING_AVX2)
+  if (wide && HasAvx2() && TapsFitPairs(taps, false)) i = CombineRowPairAvx2(pairs01, pairs23, taps, count, out);
+#else
+  (void)wide;
+#endif
+  for (; i < count; ++i)
+    out[i] = Vertical<unsigned short>(pairs01[2 * i], pairs01[2 * i + 1], pairs23[2 * i], pairs23[2 * i + 1], taps, 0);
 }
 
 bool SetAvx512Kernels(bool enabled) {

@@ -74,4 +74,19 @@ template <typename T>
 void CombineTwoRows(const int16_t* const* rows, const Taps& first, const Taps& second, size_t count, T* outFirst,
                     T* outSecond, bool whole, bool wide);
 
+// 16-bit rows in pairs: word 2i of a pair row is sample i of the first row's
+// intermediates, word 2i + 1 that of the second, so the vertical pass finds
+// the two taps of a pair side by side. Same samples as the single rows.
+// Whether the paired road serves these columns (RGB runs on AVX2).
+bool PairedRowsFit(int channels, int pixelStride, const Columns& columns, bool wide);
+
+// Two source rows into one pair row of width x channels pairs, with room for
+// 16 more words after it (the kernel's last store reaches past its columns).
+void FilterRowPair(const unsigned short* first, const unsigned short* second, int pixelStride, int channels,
+                   int rowPixels, ptrdiff_t ahead, const Columns& columns, int width, int16_t* out, bool wide);
+
+// The samples of CombineRows from the pair rows of taps 0, 1 and 2, 3.
+void CombineRowPair(const int16_t* pairs01, const int16_t* pairs23, const Taps& taps, size_t count,
+                    unsigned short* out, bool wide);
+
 }  // namespace fixed_halving

@@ -762,6 +762,45 @@ bool WideKernels() {
 #endif
 }
 
+// The 16-bit pass on pair rows: a window of two, the pairs of taps 0, 1 and
+// 2, 3; an exact halving moves it by one pair per output row.
+template <typename TapsOf>
+void PairedHalvingRows(Image<unsigned short>& destination, const Image<unsigned short>& source,
+                       const fixed_halving::Columns& plan, const TapPlan<4>& rows, int channels, TapsOf tapsOf) {
+  const Rect& dr = destination.GetRect();
+  const Rect& sr = source.GetRect();
+  const size_t pairWords = 2 * size_t(dr.Width()) * size_t(channels) + 16;
+  const std::unique_ptr<int16_t[]> ring(new int16_t[2 * pairWords]);
+  int16_t* window[2] = {ring.get(), ring.get() + pairWords};
+  const bool wide = WideKernels();
+  // The next pair of rows is prefetched while this one is filtered.
+  const ptrdiff_t ahead = 2 * ptrdiff_t(source.buffer.rowBytes);
+  auto filterPair = [&](const int32_t* tapRows, int16_t* out) {
+    fixed_halving::FilterRowPair(source.PixelAddress(sr.left, sr.top + tapRows[0]),
+                                 source.PixelAddress(sr.left, sr.top + tapRows[1]), source.pixelStride, channels,
+                                 sr.Width(), ahead, plan, dr.Width(), out, wide);
+  };
+  fixed_halving::Taps rowTaps;
+  bool windowEmpty = true;
+  int windowFirst = 0;
+  for (int j = 0; j < dr.Height(); ++j) {
+    const int first = rows.firstTap[size_t(j)];
+    const int32_t* tapRows = &rows.index[size_t(j) * 4];
+    if (!windowEmpty && first == windowFirst + 2) {
+      std::swap(window[0], window[1]);
+      filterPair(tapRows + 2, window[1]);
+    } else if (windowEmpty || first != windowFirst) {
+      filterPair(tapRows, window[0]);
+      filterPair(tapRows + 2, window[1]);
+    }
+    windowFirst = first;
+    windowEmpty = false;
+    rowTaps = tapsOf(j, rowTaps);
+    fixed_halving::CombineRowPair(window[0], window[1], rowTaps, size_t(dr.Width()) * size_t(channels),
+                                  destination.PixelAddress(dr.left, dr.top + j), wide);
+  }
+}
+
 template <typename T>
 void FixedHalvingPass(Image<T>& destination, const Image<T>& source, TapPlan<4>& columns,
                       const TapPlan<4>& rows, int channels) {
@@ -810,22 +849,28 @@ void FixedHalvingPass(Image<T>& destination, const Image<T>& source, TapPlan<4>&
   if (hasRun) plan.runTaps = quantise(&columns.weight[size_t(plan.runFrom) * 4]);
 
   const size_t rowSamples = size_t(width) * size_t(channels);
+  const bool wide = WideKernels();
+  const bool packed = destination.pixelStride == channels;
+  auto tapsOf = [&](int j, const fixed_halving::Taps& previous) {
+    const float* weights = &rows.weight[size_t(j) * 4];
+    return j > 0 && SameWeights<4>(weights, weights - 4) ? previous : fixed_halving::Quantise<T>(weights);
+  };
+  if constexpr (std::is_same<T, unsigned short>::value) {
+    if (packed && fixed_halving::PairedRowsFit(channels, source.pixelStride, plan, wide)) {
+      PairedHalvingRows(destination, source, plan, rows, channels, tapsOf);
+      return;
+    }
+  }
   // Four rows of the window and two more for the next output row's fresh rows.
   // Left unset: every row is filtered before it is combined.
   const std::unique_ptr<int16_t[]> ring(new int16_t[6 * rowSamples]);
   int16_t* window[6];
   for (int k = 0; k < 6; ++k) window[k] = ring.get() + size_t(k) * rowSamples;
   std::vector<int32_t> scratch;
-  const bool wide = WideKernels();
-  const bool packed = destination.pixelStride == channels;
   std::vector<T> unpacked(packed ? 0 : rowSamples);
   auto filterRow = [&](int row, int16_t* out) {
     fixed_halving::FilterRow(source.PixelAddress(sr.left, sr.top + row), source.pixelStride, channels, sr.Width(),
                              source.buffer.rowBytes, plan, width, out, scratch, wide);
-  };
-  auto tapsOf = [&](int j, const fixed_halving::Taps& previous) {
-    const float* weights = &rows.weight[size_t(j) * 4];
-    return j > 0 && SameWeights<4>(weights, weights - 4) ? previous : fixed_halving::Quantise<T>(weights);
   };
 
   fixed_halving::Taps rowTaps;

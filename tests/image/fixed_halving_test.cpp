@@ -42,7 +42,7 @@ uint32_t Hash(int x, int y, int c, uint32_t seed) {
   return h;
 }
 
-enum class Content { kNoise, kGradient, kExtremes };
+enum class Content { kNoise, kGradient, kExtremes, kAnyWord };
 
 // Noise: any sample anywhere. Gradient: a slow ramp per channel. Extremes:
 // only 0 and full scale, the worst case for rounding the weights.
@@ -57,6 +57,7 @@ Image<T> Picture(const PixelFormat& format, const Rect& rect, Content content) {
           case Content::kNoise: v = int(Hash(x, y, c, 7) % uint32_t(kMax<T> + 1)); break;
           case Content::kGradient: v = (x * (c + 1) * 7 + y * 5) % (kMax<T> + 1); break;
           case Content::kExtremes: v = Hash(x, y, c, 11) & 1 ? kMax<T> : 0; break;
+          case Content::kAnyWord: v = int(Hash(x, y, c, 5) % (sizeof(T) == 1 ? 256u : 65536u)); break;
         }
         image.PixelAddress(x, y)[c] = T(v);
       }
@@ -117,6 +118,12 @@ const HalvingCase kCases[] = {
     {"gray whole sums", kResampleLinear, kGray, {0, 0, 1030, 10}, {}},
     {"gray and alpha whole sums", kResampleLinear, kGrayAlpha, {0, 0, 1030, 10}, {}},
     {"rgb whole sums tile", kResampleLinear, PixelFormat::RGB(), {0, 0, 1202, 10}, {17, 1, 433, 4}},
+    // Around the four-pixel steps of the 16-bit pair rows, and tiles of odd
+    // height that start on an odd row.
+    {"rgb five columns", kResampleLinear, PixelFormat::RGB(), {0, 0, 10, 14}, {}},
+    {"rgb six columns", kResampleLinear, PixelFormat::RGB(), {0, 0, 12, 8}, {}},
+    {"rgb nine columns", kResampleLinear, PixelFormat::RGB(), {0, 0, 18, 22}, {}},
+    {"rgb odd rows tile", kResampleLinear, PixelFormat::RGB(), {0, 0, 202, 30}, {3, 1, 98, 8}},
 };
 
 template <typename T>
@@ -144,6 +151,20 @@ TEST(FixedHalvingTest, KernelsAgreeAndStayWithinOneCodeValueOfTheFloatPass) {
       CheckCase<unsigned char>(hc, content);
       CheckCase<unsigned short>(hc, content);
     }
+}
+
+// Samples past 32768 are no picture, but every kernel still gives the
+// portable samples for them.
+TEST(FixedHalvingTest, KernelsAgreeOnSamplesPastTheScale) {
+  for (const HalvingCase& hc : kCases) {
+    SCOPED_TRACE(hc.name);
+    const Rect half(hc.source.left / 2, hc.source.top / 2, hc.source.left / 2 + hc.source.Width() / 2,
+                    hc.source.top / 2 + hc.source.Height() / 2);
+    const Image<unsigned short> source = Picture<unsigned short>(hc.format, hc.source, Content::kAnyWord);
+    const Image<unsigned short> portable = Halved(source, half, half, hc.filter, true, false);
+    EXPECT_EQ(MaxDifference(portable, Halved(source, half, half, hc.filter, true, true)), 0);
+    EXPECT_EQ(MaxDifference(portable, Halved(source, half, half, hc.filter, true, true, false)), 0);
+  }
 }
 
 template <typename T>

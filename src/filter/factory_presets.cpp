@@ -171,10 +171,13 @@ QList<FactoryPreset> FactoryPresets() {
                   {{PTbs, 10}, {PTet, 15}, {PTco, 50}, {PTma, 0}, {COcv, 50}, {CVpa, 30}, {CVcs, 30}, {COsb, -34},
                    {COcb, 80}, {CObb, 16}, {CVpt, FourCC("CVpC")}})
           // Loose Wash: big, round wet blots of varied colour on rough paper;
-          // the variation also keeps its darks from greying.
+          // the variation also keeps its darks from greying. Its narrow
+          // strokes over features keep light rims crisp: a softer contrast
+          // keeps those from flecking and lifts a dark sky, so that a lower
+          // brightness keeps a light photo from washing out.
           << Look(FiWA, "Watercolor", "Loose Wash", "Big, wet strokes of varied color.",
                   {{PTbs, 50}, {PTbp, 2}, {PTet, 15}, {PTco, 75}, {PTma, 10}, {COcv, 65}, {CVpa, 45}, {CVcs, 60},
-                   {COsb, -38}, {COcb, 72}, {CObb, 16}, {CVpt, FourCC("CVp5")}})
+                   {COsb, -38}, {COcb, 66}, {CObb, 15}, {CVpt, FourCC("CVp5")}})
           // Cold-Press Paper: a dry brush of fuller colour that skips over a
           // large, coarse tooth and so already lets the paper lighten it; its
           // brush is small enough that the broken strokes still leave an iris

@@ -16,9 +16,9 @@ float DetailCrowdScale(int64_t detailPixels, int radius) {
   return float(std::max(kDetailSmallest, kDetailCrossings / crossings));
 }
 
-float LostDetailScale(double difference) {
-  if (!(difference > kLostDetailFrom)) return 1.0f;
-  return float(std::max(kDetailSmallest, kLostDetailFrom / difference));
+float LostDetailScale(double difference, const LostDetailRange& range) {
+  if (!(difference > range.from)) return 1.0f;
+  return float(std::max(range.smallest, range.from / difference));
 }
 
 double LostDetail(const Image<unsigned char>& colour, const Image<unsigned char>& sharp, Point p) {
@@ -55,7 +55,7 @@ Image<unsigned char> UnblurredTwin(const Image<unsigned char>& working, const Im
   return sharp;
 }
 
-double SharpColorShare(float scale) { return (1.0 - double(scale)) / (1.0 - kDetailSmallest); }
+double SharpColorShare(float scale) { return std::min(1.0, (1.0 - double(scale)) / (1.0 - kDetailSmallest)); }
 
 void TakeSharpColor(Pixel<unsigned char>& color, const unsigned char* sharp, float scale, int colours) {
   const double share = SharpColorShare(scale);
@@ -105,8 +105,8 @@ int64_t DetailCounts::Around(Point p, int radius) const {
 }
 
 float DetailNarrowing(const DetailCounts& details, const Image<unsigned char>& colour,
-                      const Image<unsigned char>* sharp, Point p, double size) {
+                      const Image<unsigned char>* sharp, Point p, double size, const LostDetailRange& range) {
   const int radius = int(std::min(std::floor(0.5 * size), 4096.0));
   const float crowd = DetailCrowdScale(details.Around(p, radius), radius);
-  return sharp ? std::min(crowd, LostDetailScale(LostDetail(colour, *sharp, p))) : crowd;
+  return sharp ? std::min(crowd, LostDetailScale(LostDetail(colour, *sharp, p), range)) : crowd;
 }

@@ -452,7 +452,9 @@ void GenerateWatercolorStrokes(std::vector<CurveStroke>& out, float brushSize, f
       // A narrowed stroke takes the unblurred colour in proportion to its
       // narrowing, or it would paint an eye the colour of the skin around it.
       if (scale < 1.0f) {
-        const double share = SharpColorShare(scale);
+        // Narrower than half (a dark feature under a big brush) it takes
+        // the unblurred colour in full, never past it.
+        const double share = std::min(1.0, SharpColorShare(scale));
         for (int c = 0; c < std::min(cf.totalChannels, 6); ++c)
           color.components[c] =
               (unsigned char)std::clamp(std::lround(double(px[c]) + share * (double(sp[c]) - double(px[c]))), 0L, 255L);

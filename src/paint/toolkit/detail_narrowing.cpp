@@ -55,7 +55,7 @@ Image<unsigned char> UnblurredTwin(const Image<unsigned char>& working, const Im
   return sharp;
 }
 
-double SharpColorShare(float scale) { return std::min(1.0, (1.0 - double(scale)) / (1.0 - kDetailSmallest)); }
+double SharpColorShare(float scale) { return (1.0 - double(scale)) / (1.0 - kDetailSmallest); }
 
 void TakeSharpColor(Pixel<unsigned char>& color, const unsigned char* sharp, float scale, int colours) {
   const double share = SharpColorShare(scale);

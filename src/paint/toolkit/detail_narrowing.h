@@ -50,7 +50,7 @@ bool SharpMatches(const Image<unsigned char>* sharp, const Image<unsigned char>&
 Image<unsigned char> UnblurredTwin(const Image<unsigned char>& working, const Image<unsigned char>& colour);
 
 // The share of the unblurred colour a stroke narrowed by scale takes: 0 at
-// full width, 1 at kDetailSmallest and below.
+// full width, 1 at kDetailSmallest.
 double SharpColorShare(float scale);
 
 // Moves the first colours colour channels of a stroke's colour toward the

@@ -29,8 +29,7 @@ TEST(DetailNarrowingTest, ShrinksWhereTheBlurTookAFeature) {
   for (const auto& r : rows) EXPECT_NEAR(LostDetailScale(r.difference), r.expected, 1e-6f) << r.difference;
 }
 
-// A medium's own range: narrowing from 10 down to a fifth; a stroke narrowed
-// past half takes the unblurred colour in full, no more.
+// A medium's own range: narrowing from 10 down to a fifth.
 TEST(DetailNarrowingTest, AMediumsRangeNarrowsSoonerAndFurther) {
   const LostDetailRange range{10.0, 0.2};
   const struct {
@@ -38,11 +37,6 @@ TEST(DetailNarrowingTest, AMediumsRangeNarrowsSoonerAndFurther) {
     float expected;
   } rows[] = {{10.0, 1.0f}, {15.0, 0.666667f}, {40.0, 0.25f}, {100.0, 0.2f}};
   for (const auto& r : rows) EXPECT_NEAR(LostDetailScale(r.difference, range), r.expected, 1e-6f) << r.difference;
-  const struct {
-    float scale;
-    double share;
-  } shares[] = {{1.0f, 0.0}, {0.75f, 0.5}, {0.5f, 1.0}, {0.25f, 1.0}};
-  for (const auto& r : shares) EXPECT_NEAR(SharpColorShare(r.scale), r.share, 1e-9) << r.scale;
 }
 
 

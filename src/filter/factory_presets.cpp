@@ -181,10 +181,12 @@ QList<FactoryPreset> FactoryPresets() {
           // Cold-Press Paper: a dry brush of fuller colour that skips over a
           // large, coarse tooth and so already lets the paper lighten it; its
           // brush is small enough that the broken strokes still leave an iris
-          // and a nostril.
+          // and a nostril. Its colour varies less than the washes': over the
+          // coarse tooth much variation mottled skin in patches; a little
+          // less brightness keeps its light rims from flecking.
           << Look(FiWA, "Watercolor", "Cold-Press Paper", "A coarse watercolor paper.",
-                  {{PTbs, 16}, {PTbp, 1}, {PTet, 20}, {PTco, 60}, {PTma, 15}, {COcv, 55}, {CVpa, 85}, {CVcs, 60},
-                   {COsb, -33}, {COcb, 70}, {CObb, 3}, {CVpt, FourCC("CVpG")}})
+                  {{PTbs, 16}, {PTbp, 1}, {PTet, 20}, {PTco, 60}, {PTma, 15}, {COcv, 40}, {CVpa, 85}, {CVcs, 60},
+                   {COsb, -33}, {COcb, 70}, {CObb, 1}, {CVpt, FourCC("CVpG")}})
 
           << Look(FiPO, "Pointillism", "Fine Dots", "Small, dense dots.",
                   {{PTbs, 7}, {PTco, 80}, {PTet, 30}, {CVpa, 8}, {CVpt, FourCC("CVp3")}})

@@ -179,17 +179,22 @@ QList<FactoryPreset> FactoryPresets() {
                   {{PTbs, 10}, {PTet, 15}, {PTco, 50}, {PTma, 0}, {COcv, 50}, {CVpa, 30}, {CVcs, 30}, {COsb, -34},
                    {COcb, 80}, {CObb, 16}, {CVpt, FourCC("CVpC")}})
           // Loose Wash: big, round wet blots of varied colour on rough paper;
-          // the variation also keeps its darks from greying.
+          // the variation also keeps its darks from greying. Its narrow
+          // strokes over features keep light rims crisp: a softer contrast
+          // keeps those from flecking and lifts a dark sky, so that a lower
+          // brightness keeps a light photo from washing out.
           << Look(FiWA, "Watercolor", "Loose Wash", "Big, wet strokes of varied color.",
                   {{PTbs, 50}, {PTbp, 2}, {PTet, 15}, {PTco, 75}, {PTma, 10}, {COcv, 65}, {CVpa, 45}, {CVcs, 60},
-                   {COsb, -38}, {COcb, 72}, {CObb, 16}, {CVpt, FourCC("CVp5")}})
+                   {COsb, -38}, {COcb, 66}, {CObb, 15}, {CVpt, FourCC("CVp5")}})
           // Cold-Press Paper: a dry brush of fuller colour that skips over a
           // large, coarse tooth and so already lets the paper lighten it; its
           // brush is small enough that the broken strokes still leave an iris
-          // and a nostril.
+          // and a nostril. Its colour varies less than the washes': over the
+          // coarse tooth much variation mottled skin in patches; a little
+          // less brightness keeps its light rims from flecking.
           << Look(FiWA, "Watercolor", "Cold-Press Paper", "A coarse watercolor paper.",
-                  {{PTbs, 16}, {PTbp, 1}, {PTet, 20}, {PTco, 60}, {PTma, 15}, {COcv, 55}, {CVpa, 85}, {CVcs, 60},
-                   {COsb, -33}, {COcb, 70}, {CObb, 3}, {CVpt, FourCC("CVpG")}})
+                  {{PTbs, 16}, {PTbp, 1}, {PTet, 20}, {PTco, 60}, {PTma, 15}, {COcv, 40}, {CVpa, 85}, {CVcs, 60},
+                   {COsb, -33}, {COcb, 70}, {CObb, 1}, {CVpt, FourCC("CVpG")}})
 
           << Look(FiPO, "Pointillism", "Fine Dots", "Small, dense dots.",
                   {{PTbs, 7}, {PTco, 80}, {PTet, 30}, {CVpa, 8}, {CVpt, FourCC("CVp3")}})

@@ -114,6 +114,13 @@ class LostDetailShare {
 
 }  // namespace
 
+LostDetailRange WatercolorLostDetailRange(double size, const Rect& work, bool darker) {
+  const double side = 0.5 * (double(int64_t(work.right) - work.left) + double(int64_t(work.bottom) - work.top));
+  const double scale = kWashNarrowingShare * side / size;
+  if (!(scale > 0.0 && scale < 1.0)) return LostDetailRange{};
+  return LostDetailRange{kLostDetailFrom * scale, darker ? kDetailSmallest * scale : kDetailSmallest};
+}
+
 void NarrowWatercolorEdgeStrokes(std::vector<CurveStroke>& strokes, const Image<unsigned char>& colour,
                                  const Image<unsigned char>& sharp, float minimumSize) {
   if (!SharpMatches(&sharp, colour)) return;
@@ -381,6 +388,10 @@ void GenerateWatercolorStrokes(std::vector<CurveStroke>& out, float brushSize, f
   const PixelFormat& cf = colour.format;
   const DetailCounts details(features.areaField);
   const bool sharpUsable = SharpMatches(sharp, colour);
+  const LostDetailRange darkerDetail = WatercolorLostDetailRange(size, work, true);
+  const LostDetailRange lighterDetail = WatercolorLostDetailRange(size, work, false);
+  const int firstColour = cf.FirstColorIndex();
+  const int colours = std::min(cf.colorChannels, 3);
   // The seeds' draws are made in seed order first, the strokes then traced
   // and jittered in bands on the pool, each with its own copies of the
   // tracing and jitter streams as they stood at that stroke: every random
@@ -424,7 +435,10 @@ void GenerateWatercolorStrokes(std::vector<CurveStroke>& out, float brushSize, f
       // edge lines crowd, or where the blur that steadies the washes took
       // away a small feature (the unblurred picture differs from the colour).
       const unsigned char* sp = sharpUsable ? sharp->PixelAddress(p.x, p.y) : px;
-      const float scale = DetailNarrowing(details, colour, sharpUsable ? sharp : nullptr, p, size);
+      const bool darker =
+          !sharpUsable || MeanColour(*sharp, p, firstColour, colours) <= MeanColour(colour, p, firstColour, colours);
+      const float scale = DetailNarrowing(details, colour, sharpUsable ? sharp : nullptr, p, size,
+                                          darker ? darkerDetail : lighterDetail);
       w.unclamped = float(size) * scale;
       const float strokeSize = std::max(minimumSize, w.unclamped);
       const double length = double(lengthFactor * k.length * float(size));
@@ -438,7 +452,9 @@ void GenerateWatercolorStrokes(std::vector<CurveStroke>& out, float brushSize, f
       // A narrowed stroke takes the unblurred colour in proportion to its
       // narrowing, or it would paint an eye the colour of the skin around it.
       if (scale < 1.0f) {
-        const double share = SharpColorShare(scale);
+        // Narrower than half (a dark feature under a big brush) it takes
+        // the unblurred colour in full, never past it.
+        const double share = std::min(1.0, SharpColorShare(scale));
         for (int c = 0; c < std::min(cf.totalChannels, 6); ++c)
           color.components[c] =
               (unsigned char)std::clamp(std::lround(double(px[c]) + share * (double(sp[c]) - double(px[c]))), 0L, 255L);

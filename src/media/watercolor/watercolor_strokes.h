@@ -24,6 +24,22 @@
 // swirls over a sky, so it is laid nearly level there instead.
 inline constexpr float kWashEdgeStrength = 0.03f;
 
+// A big brush's blur takes more from a feature, and its strokes spread the
+// blurred colour over more of it. A brush wider than this share of the
+// picture (the working rectangle's mean side) is held to features as that
+// brush is: its washes narrow from a lost detail smaller in proportion, and
+// over a dark feature down to a share of themselves smaller in proportion.
+// Narrowing from 20 down to half its width, a loose wash laid strokes wider
+// than an eye over it, in the skin's colour or the iris's: one dark smear. A
+// light feature (a rim's highlight) still stops at half: narrower, its light
+// strokes ran along the dark beside it as flecks.
+inline constexpr double kWashNarrowingShare = 0.015;
+// The lost-detail range of a wash of size over work, where the unblurred
+// picture is darker than the colour image (at most as light) or lighter:
+// the shared range up to that share, both ends scaled by the share's brush
+// over size beyond it (the lighter one's smallest kept).
+LostDetailRange WatercolorLostDetailRange(double size, const Rect& work, bool darker);
+
 // The seven feature images of the set-up, in their slot order: colour
 // (premultiplied, blurred), edge strength, unused, detail map (the stroke
 // size), luminance, orientation A and B; all over the working rectangle.

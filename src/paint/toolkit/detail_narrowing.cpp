@@ -16,9 +16,9 @@ float DetailCrowdScale(int64_t detailPixels, int radius) {
   return float(std::max(kDetailSmallest, kDetailCrossings / crossings));
 }
 
-float LostDetailScale(double difference) {
-  if (!(difference > kLostDetailFrom)) return 1.0f;
-  return float(std::max(kDetailSmallest, kLostDetailFrom / difference));
+float LostDetailScale(double difference, const LostDetailRange& range) {
+  if (!(difference > range.from)) return 1.0f;
+  return float(std::max(range.smallest, range.from / difference));
 }
 
 double LostDetail(const Image<unsigned char>& colour, const Image<unsigned char>& sharp, Point p) {
@@ -105,8 +105,8 @@ int64_t DetailCounts::Around(Point p, int radius) const {
 }
 
 float DetailNarrowing(const DetailCounts& details, const Image<unsigned char>& colour,
-                      const Image<unsigned char>* sharp, Point p, double size) {
+                      const Image<unsigned char>* sharp, Point p, double size, const LostDetailRange& range) {
   const int radius = int(std::min(std::floor(0.5 * size), 4096.0));
   const float crowd = DetailCrowdScale(details.Around(p, radius), radius);
-  return sharp ? std::min(crowd, LostDetailScale(LostDetail(colour, *sharp, p))) : crowd;
+  return sharp ? std::min(crowd, LostDetailScale(LostDetail(colour, *sharp, p), range)) : crowd;
 }

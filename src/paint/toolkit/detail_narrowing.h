@@ -26,10 +26,15 @@ float DetailCrowdScale(int64_t detailPixels, int radius);
 
 // The factor of the stroke size for a colour distance (8-bit units, root of
 // the mean square over the colours) between the unblurred picture and the
-// colour image at the seed: 1 up to kLostDetailFrom, then falling as its
-// inverse, never below kDetailSmallest.
+// colour image at the seed: 1 up to the range's from, then falling as its
+// inverse, never below the range's smallest. A medium may narrow from less
+// and further than the shared range.
 inline constexpr double kLostDetailFrom = 20.0;
-float LostDetailScale(double difference);
+struct LostDetailRange {
+  double from = kLostDetailFrom;
+  double smallest = kDetailSmallest;
+};
+float LostDetailScale(double difference, const LostDetailRange& range = {});
 
 // Colour distance as LostDetailScale takes it (up to three colours) between
 // the two images at p, which both must hold.
@@ -75,6 +80,7 @@ class DetailCounts {
 
 // The narrowing of a stroke for a brush of size seeded at p: the smaller of
 // the crowding within half the size and, when sharp is given, the lost
-// detail between colour and sharp. p must lie in colour (and sharp).
+// detail between colour and sharp (over the lost detail's range). p must
+// lie in colour (and sharp).
 float DetailNarrowing(const DetailCounts& details, const Image<unsigned char>& colour,
-                      const Image<unsigned char>* sharp, Point p, double size);
+                      const Image<unsigned char>* sharp, Point p, double size, const LostDetailRange& range = {});

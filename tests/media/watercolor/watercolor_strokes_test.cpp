@@ -377,7 +377,9 @@ namespace {
 // A flat colour image of 200 and its unblurred twin with dark shapes drawn
 // in (8-bit grey levels, alpha full).
 struct MarkPicture {
-  MarkPicture() : f(60, 40, 200, 255, 8000), sharp(f.colour.format, f.rect) { sharp.CopyFrom(f.colour); }
+  explicit MarkPicture(int w = 60, int h = 40) : f(w, h, 200, 255, 8000), sharp(f.colour.format, f.rect) {
+    sharp.CopyFrom(f.colour);
+  }
   void Dark(Image<unsigned char>& image, int left, int top, int right, int bottom, unsigned char level) {
     for (int y = top; y < bottom; ++y)
       for (int x = left; x < right; ++x)
@@ -490,11 +492,78 @@ TEST(WatercolorMarkSeedsTest, ATextureGetsNoMarks) {
   EXPECT_LT(4.0 / 36.0, kMarkTextureShare);
 }
 
+// Up to the share of the picture a brush narrows as the shared range says;
+// a wider one from less lost detail and, over a dark feature, further.
+TEST(WatercolorLostDetailRangeTest, ABigBrushNarrowsSoonerAndFurther) {
+  const struct {
+    double size;
+    Rect work;
+    bool darker;
+    double from, smallest;
+  } rows[] = {
+      {6.0, Rect(0, 0, 400, 400), true, 20.0, 0.5},     // 0.015 x 400 = 6: the share itself
+      {3.0, Rect(0, 0, 400, 400), true, 20.0, 0.5},     // smaller brushes keep the range
+      {12.0, Rect(0, 0, 400, 400), true, 10.0, 0.25},   // twice the share's brush: half
+      {12.0, Rect(0, 0, 400, 400), false, 10.0, 0.5},   // a light feature stops at half
+      {9.0, Rect(10, 10, 410, 210), true, 10.0, 0.25},  // mean side 300: a brush of 4.5
+      {0.0, Rect(0, 0, 400, 400), true, 20.0, 0.5},
+      {12.0, Rect(0, 0, 0, 0), true, 20.0, 0.5},
+  };
+  for (const auto& r : rows) {
+    const LostDetailRange range = WatercolorLostDetailRange(r.size, r.work, r.darker);
+    EXPECT_NEAR(range.from, r.from, 1e-9) << r.size << " " << r.darker;
+    EXPECT_NEAR(range.smallest, r.smallest, 1e-9) << r.size << " " << r.darker;
+  }
+}
+
+// A big brush over small features the blur dimmed by 20 (the shared range
+// leaves them full width): over the dark one a quarter wide, in its
+// unblurred colour; over the light one half wide; the flat skin full width.
+TEST(WatercolorPlacementTest, ABigBrushNarrowsOverFeaturesItsBlurDimmed) {
+  // Mean side 200: the share's brush is 3, a quarter of 12.
+  Features f(200, 200, 150, 255, 8000);
+  Image<unsigned char> sharp(f.colour.format, f.rect);
+  sharp.CopyFrom(f.colour);
+  const struct {
+    int x;
+    unsigned char level;
+    double width;
+  } patches[] = {{40, 130, 3.0}, {140, 170, 6.0}};
+  for (const auto& patch : patches)
+    for (int y = 90; y < 110; ++y)
+      for (int x = patch.x; x < patch.x + 20; ++x)
+        for (int c = 0; c < 3; ++c) sharp.PixelAddress(x, y)[c] = patch.level;
+  std::vector<CurveStroke> out;
+  NullProgressSink progress;
+  DummyAbortTester abort;
+  GenerateWatercolorStrokes<unsigned char>(out, 12.0f, 2.0f, f.Images(), f.Settings(), 1.0f, 0.3, 0.05f, 1.5f, 0.0f,
+                                           &abort, &progress, &sharp);
+  int counted[3] = {0, 0, 0};
+  for (const CurveStroke& s : out) {
+    const double x = 0.5 * (s.points.front().x + s.points.back().x);
+    const double y = 0.5 * (s.points.front().y + s.points.back().y);
+    if (y < 95 || y > 105) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (x < patches[i].x + 5 || x > patches[i].x + 15) continue;
+      EXPECT_DOUBLE_EQ(s.width, patches[i].width) << x << "," << y;
+      EXPECT_EQ(int(s.color.data[0]), int(patches[i].level)) << x << "," << y;
+      ++counted[i];
+    }
+    if (x > 90 && x < 110) {
+      EXPECT_DOUBLE_EQ(s.width, 12.0) << x << "," << y;
+      ++counted[2];
+    }
+  }
+  for (const int n : counted) EXPECT_GT(n, 0);
+}
+
 // The marks come after every wash, in the feature's unblurred colour, a
 // share of the brush wide (or halved beside the feature's rim) and laid
 // kMarkLayers times; without the unblurred twin there are none.
 TEST(WatercolorPlacementTest, MarksOfALostDotComeLast) {
-  MarkPicture m;
+  // A brush of the share of the picture (kWashNarrowingShare), whose washes
+  // over the dot narrow to half: wider than the marks.
+  MarkPicture m(800, 800);
   // All in the cell from (24, 18).
   m.Dark(m.sharp, 25, 19, 28, 22, 40);
   std::vector<CurveStroke> out;

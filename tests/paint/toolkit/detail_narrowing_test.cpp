@@ -29,6 +29,16 @@ TEST(DetailNarrowingTest, ShrinksWhereTheBlurTookAFeature) {
   for (const auto& r : rows) EXPECT_NEAR(LostDetailScale(r.difference), r.expected, 1e-6f) << r.difference;
 }
 
+// A medium's own range: narrowing from 10 down to a fifth.
+TEST(DetailNarrowingTest, AMediumsRangeNarrowsSoonerAndFurther) {
+  const LostDetailRange range{10.0, 0.2};
+  const struct {
+    double difference;
+    float expected;
+  } rows[] = {{10.0, 1.0f}, {15.0, 0.666667f}, {40.0, 0.25f}, {100.0, 0.2f}};
+  for (const auto& r : rows) EXPECT_NEAR(LostDetailScale(r.difference, range), r.expected, 1e-6f) << r.difference;
+}
+
 
 // Crowded detail lines narrow a stroke seeded among them, a lone contour or
 // a window clipped to a flat map does not; the lost detail narrows it where

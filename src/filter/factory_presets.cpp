@@ -147,8 +147,12 @@ QList<FactoryPreset> FactoryPresets() {
           // a little below the photo's, or pale fur turns pink-beige.
           << Look(FiCO, "Comics", "Clean Color", "Many colors and light shading.",
                   {{STcl, 10}, {STtr, 15}, {PTbs, 15}, {PTth, 25}, {COsb, -8}, {CObb, -6}})
+          // Bold Shading: its large shading comes from the shading scale, not
+          // the brush, whose lines and colour softening would close a smile
+          // into blobs and bleed a small subject into its background; more
+          // photorealism keeps the lip and lid lines.
           << Look(FiCO, "Comics", "Bold Shading", "Few colors and heavy, large shading.",
-                  {{STtr, 34}, {COss, 45}, {STcl, 7}, {PTth, 12}, {PTbs, 40}, {COsb, -4}, {CObb, 3}})
+                  {{STtr, 34}, {COss, 80}, {STcl, 7}, {PTth, 12}, {PTbs, 26}, {PTet, 50}, {COsb, -4}, {CObb, 3}})
           << Look(FiCO, "Comics", "Black and White", "Ink only, no color.",
                   {{COsm, CObm}, {STtr, 50}, {PTth, 100}})
 

@@ -187,12 +187,15 @@ QList<FactoryPreset> FactoryPresets() {
                   {{PTbs, 16}, {PTbp, 1}, {PTet, 20}, {PTco, 60}, {PTma, 15}, {COcv, 55}, {CVpa, 85}, {CVcs, 60},
                    {COsb, -33}, {COcb, 70}, {CObb, 3}, {CVpt, FourCC("CVpG")}})
 
+          // A dot as large as an eye or a lip loses the feature whatever its
+          // colour; the larger dots keep more of the softened photo beneath
+          // them, which gives back the eyes and the smile.
           << Look(FiPO, "Pointillism", "Fine Dots", "Small, dense dots.",
                   {{PTbs, 7}, {PTco, 80}, {PTet, 30}, {CVpa, 8}, {CVpt, FourCC("CVp3")}})
           << Look(FiPO, "Pointillism", "Large Dots", "Large, sparse dots of varied color.",
-                  {{PTbs, 38}, {PTco, 55}, {PTet, 30}, {COcv, 35}, {CVpa, 12}, {CVpt, FourCC("CVp3")}})
+                  {{PTbs, 38}, {PTco, 55}, {PTet, 60}, {COcv, 35}, {CVpa, 12}, {CVpt, FourCC("CVp3")}})
           << Look(FiPO, "Pointillism", "Canvas Dots", "Dots on a coarse canvas.",
-                  {{PTbs, 20}, {CVpa, 22}, {CVcs, 30}, {CVpt, FourCC("CVp9")}})
+                  {{PTbs, 20}, {PTet, 45}, {CVpa, 22}, {CVcs, 30}, {CVpt, FourCC("CVp9")}})
 
           // The colour presets cut their shadows at about L* 18 to 20 (grey 44,
           // 47): the darkest cluster is the mean of a wide region (L* 30 to 33

@@ -150,9 +150,10 @@ QList<FactoryPreset> FactoryPresets() {
           // Bold Shading: its large shading comes from the shading scale, not
           // the brush, whose lines and colour softening would close a smile
           // into blobs and bleed a small subject into its background; more
-          // photorealism keeps the lip and lid lines.
+          // photorealism keeps the lip and lid lines; a little saturation
+          // holds its chroma near the photo's.
           << Look(FiCO, "Comics", "Bold Shading", "Few colors and heavy, large shading.",
-                  {{STtr, 34}, {COss, 80}, {STcl, 7}, {PTth, 12}, {PTbs, 26}, {PTet, 50}, {COsb, -4}, {CObb, 3}})
+                  {{STtr, 34}, {COss, 80}, {STcl, 7}, {PTth, 12}, {PTbs, 26}, {PTet, 50}, {COsb, 2}, {CObb, 3}})
           << Look(FiCO, "Comics", "Black and White", "Ink only, no color.",
                   {{COsm, CObm}, {STtr, 50}, {PTth, 100}})
 

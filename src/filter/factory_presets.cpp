@@ -155,8 +155,13 @@ QList<FactoryPreset> FactoryPresets() {
           // a little below the photo's, or pale fur turns pink-beige.
           << Look(FiCO, "Comics", "Clean Color", "Many colors and light shading.",
                   {{STcl, 10}, {STtr, 15}, {PTbs, 15}, {PTth, 25}, {COsb, -8}, {CObb, -6}})
+          // Bold Shading: its large shading comes from the shading scale, not
+          // the brush, whose lines and colour softening would close a smile
+          // into blobs and bleed a small subject into its background; more
+          // photorealism keeps the lip and lid lines; a little saturation
+          // holds its chroma near the photo's.
           << Look(FiCO, "Comics", "Bold Shading", "Few colors and heavy, large shading.",
-                  {{STtr, 34}, {COss, 45}, {STcl, 7}, {PTth, 12}, {PTbs, 40}, {COsb, -4}, {CObb, 3}})
+                  {{STtr, 34}, {COss, 80}, {STcl, 7}, {PTth, 12}, {PTbs, 26}, {PTet, 50}, {COsb, 2}, {CObb, 3}})
           << Look(FiCO, "Comics", "Black and White", "Ink only, no color.",
                   {{COsm, CObm}, {STtr, 50}, {PTth, 100}})
 
@@ -196,12 +201,15 @@ QList<FactoryPreset> FactoryPresets() {
                   {{PTbs, 16}, {PTbp, 1}, {PTet, 20}, {PTco, 60}, {PTma, 15}, {COcv, 40}, {CVpa, 85}, {CVcs, 60},
                    {COsb, -33}, {COcb, 70}, {CObb, 1}, {CVpt, FourCC("CVpG")}})
 
+          // A dot as large as an eye or a lip loses the feature whatever its
+          // colour; the larger dots keep more of the softened photo beneath
+          // them, which gives back the eyes and the smile.
           << Look(FiPO, "Pointillism", "Fine Dots", "Small, dense dots.",
                   {{PTbs, 7}, {PTco, 80}, {PTet, 30}, {CVpa, 8}, {CVpt, FourCC("CVp3")}})
           << Look(FiPO, "Pointillism", "Large Dots", "Large, sparse dots of varied color.",
-                  {{PTbs, 38}, {PTco, 55}, {PTet, 30}, {COcv, 35}, {CVpa, 12}, {CVpt, FourCC("CVp3")}})
+                  {{PTbs, 38}, {PTco, 55}, {PTet, 60}, {COcv, 35}, {CVpa, 12}, {CVpt, FourCC("CVp3")}})
           << Look(FiPO, "Pointillism", "Canvas Dots", "Dots on a coarse canvas.",
-                  {{PTbs, 20}, {CVpa, 22}, {CVcs, 30}, {CVpt, FourCC("CVp9")}})
+                  {{PTbs, 20}, {PTet, 45}, {CVpa, 22}, {CVcs, 30}, {CVpt, FourCC("CVp9")}})
 
           // The colour presets cut their shadows at grey 31 (L* 12): a cut
           // near L* 20 split a dark road's gradation into black and dark-blue

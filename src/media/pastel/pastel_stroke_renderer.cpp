@@ -132,8 +132,8 @@ void PastelStrokeRenderer<T, U>::Render(const RenderContext<T>& context, const S
   const int group = GetIntParameter(params, Code::PTbp);
   BuildPass(paintLayer, heightLayer, ops, 2.0f * s, PastelFillPassValues(t), seed,
             bodies->Slot(group, 0), context.renderRect);
-  // Past the tile only the finishing's one pixel is read; the layer keeps
-  // its size for the paper grain's sequence.
+  // Past the tile only the finishing's one pixel is read: a layer wider
+  // than that (a caller without the tile frame's halo) is drawn only there.
   DabCells read(layerRect, kFillCellSide);
   read.Mark(tileRect.Inflated(2));
   RenderBrushDabsInCells<T>(fillStrokes, paintLayer, heightLayer,

@@ -12,10 +12,13 @@ struct PastelTileMedium : PastelTraits {
   static constexpr bool kNeedsBrushTextures = false;
   // The finishing reads paint, paper and heights only one pixel past the
   // tile, and of the heights only their value; the grain and the heights go
-  // only there.
+  // only there. Every dab and ribbon is drawn wherever it meets a layer, so
+  // the colour layers too stop near the tile (the margin still finds the
+  // strokes): a 16-bit tile's layers were most of a render's peak.
   static constexpr bool kRendererReadsPaper = false;
   static constexpr bool kHeightLayerAlpha = false;
   static constexpr int kHeightLayerHalo = 1;
+  static constexpr int kLayerHalo = 2;
   template <typename T>
   static void Render(MediumTileCall<T, Data<T>>& call) {
     call.renderer->Render(call.context, call.settings, *call.paintLayer, call.source, call.tile, call.data,

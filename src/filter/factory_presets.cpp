@@ -65,8 +65,9 @@ QList<FactoryPreset> FactoryPresets() {
           << Look(FiIM, "Impasto", "Thick Paste", "Broad, curved strokes of heavy paste.",
                   {{PTbs, 40}, {PTth, 100}, {PTco, 90}, {PTsc, 60}, {PTma, 80}, {PTet, 25}, {COsb, 20}, {Brgh, 70},
                    {Shrp, 40}, {INcl, 57}, {CVpa, 10}, {CObb, 12}, {COcb, 40}, {COcv, 20}})
+          // Soft Relief's strokes stay small enough to keep the eyes' shapes.
           << Look(FiIM, "Impasto", "Soft Relief", "Thin, short strokes on a smooth ground.",
-                  {{PTbs, 48}, {PTth, 70}, {PTma, 25}, {PTet, 0}, {CVpa, 5}, {COsb, -18}, {COcv, 70}, {Brgh, 25},
+                  {{PTbs, 38}, {PTth, 70}, {PTma, 25}, {PTet, 0}, {CVpa, 5}, {COsb, -18}, {COcv, 70}, {Brgh, 25},
                    {INcl, 70}, {CObb, -3}})
 
           // Chalk is matte: the highlight stays low, or every grain of the

@@ -103,7 +103,7 @@ void GenerateImpastoFills(std::vector<BrushDab>& fill, std::vector<BrushDab>& de
   const size_t broad =
       GenerateFillStrokes<T>(fill, size, fields, seed, FillSpacing(coverage), minimumSize, 3.0 * double(lengthFactor),
                              colorJitter, abort, progress, sharp, FillStrokeReach::kAhead, JitterColor,
-                             DetailTrace::kSharp);
+                             DetailTrace::kSharpWithin);
   SplitDetail(fill, broad, detail);
 }
 

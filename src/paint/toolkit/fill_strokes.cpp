@@ -22,6 +22,9 @@ constexpr double kColorEdge = 25.0;
 // stroke's: short touches. At full length they ran on along the skin about
 // a feature and cost a tenth more of the render.
 constexpr double kDetailTouchLength = 0.35;
+// What is left of a step when a trace that stops short keeps none: enough
+// to hold the stroke's direction.
+constexpr float kLeastStepShare = 0.01f;
 constexpr int kAbortInterval = 100;
 // Traces per band on the pool: a trace costs a few dozen pixel reads.
 constexpr int64_t kTracesPerBand = 2048;
@@ -341,7 +344,7 @@ int StepsToColorEdge(const BrushDab& dab, const Image<unsigned char>& source, fl
 }  // namespace
 
 void TraceFillStroke(BrushDab& dab, const FillStrokeFields& fields, float length, FillStrokeReach reach,
-                     float narrowing) {
+                     float narrowing, bool keepEdgeStep) {
   const Image<unsigned char>& source = *fields.colorSource;
   const Rect& sourceRect = source.GetRect();
   const Point seed = NearestPixel(dab.x, dab.y);
@@ -384,7 +387,14 @@ void TraceFillStroke(BrushDab& dab, const FillStrokeFields& fields, float length
     const Point sample = sourceRect.ReflectPoint(
         Point{SaturatedPixel(std::trunc(dab.x + dab.dx)), SaturatedPixel(std::trunc(dab.y + dab.dy))});
     // The step that crosses the colour edge stays in the vector.
-    if (ColorDistance(source.PixelAddress(sample.x, sample.y), dab.color) > kColorEdge) break;
+    if (ColorDistance(source.PixelAddress(sample.x, sample.y), dab.color) > kColorEdge) {
+      if (!keepEdgeStep) {
+        const float kept = std::max(float(k - 1), kLeastStepShare);
+        dab.dx = kept * sx;
+        dab.dy = kept * sy;
+      }
+      break;
+    }
   }
 
   if (dab.width < std::sqrt(dab.dx * dab.dx + dab.dy * dab.dy)) {
@@ -428,7 +438,8 @@ size_t GenerateFillStrokes(std::vector<BrushDab>& out, float size, const FillStr
   const PixelFormat& format = source.format;
   const float lengthScale = float((lengthFactor + 0.5) * size);
   const bool narrows = SharpMatches(sharp, source) && sharp->GetRect().Intersected(area) == area;
-  const bool sharpTraces = narrows && trace == DetailTrace::kSharp;
+  const bool sharpTraces = narrows && (trace == DetailTrace::kSharp || trace == DetailTrace::kSharpWithin);
+  const bool keepEdgeStep = trace != DetailTrace::kSharpWithin;
   // Strokes about their seeds are placed on the unblurred picture where
   // they narrow: traced on the blur in the blurred colour, a stroke seeded
   // in an eye's white or iris ran across the lids and the skin, and took
@@ -488,7 +499,7 @@ size_t GenerateFillStrokes(std::vector<BrushDab>& out, float size, const FillStr
         // as finely as a full one, or a light one hops over the lid it
         // should stop at, a slash across the eye.
         if (narrowed && sharpTraces)
-          TraceFillStroke(dab, sharpFields, lengths[size_t(i)], reach, narrowing[size_t(i)].scale);
+          TraceFillStroke(dab, sharpFields, lengths[size_t(i)], reach, narrowing[size_t(i)].scale, keepEdgeStep);
         else
           TraceFillStroke(dab, fields, lengths[size_t(i)], reach);
         // A narrowed stroke takes the unblurred colour in proportion, or it

@@ -11,9 +11,11 @@ namespace {
 
 TEST(ImpastoFaceTest, EyesAndMouthKeepTheirContrastUnderTheFactoryPresets) {
   // Narrowed in the sharp colour and laid over the traced strokes, the eyes
-  // keep 0.80 and 0.82 of their contrast and the mouth 0.65 under "Fine
-  // Knife", 0.90, 0.93 and 0.95 under "Thick Paste", 0.75, 0.86 and 0.85
-  // under "Soft Relief". Under "Fine Knife", whose strokes cannot narrow
+  // keep 0.79 and 0.76 of their contrast and the mouth 0.63 under "Fine
+  // Knife", 0.85, 0.87 and 0.91 under "Thick Paste" (its bright highlight
+  // takes a little), 0.90, 0.84 and 0.91 under "Soft Relief". The narrowed
+  // strokes stop short of the next colour, so a dark one no longer reaches
+  // over its feature's rim either. Under "Fine Knife", whose strokes cannot narrow
   // below its smallest brush, the skin strokes along the flat six-pixel
   // mouth go on last as well and cover its edges (0.84 when they were laid
   // in the blurred colour under the traced strokes, which smeared a photo's

@@ -129,6 +129,29 @@ TEST(FillStrokesTest, TraceFollowsTheFieldsAndTheColour) {
   }
 }
 
+// Steps of 1 straight up from row 20, as the "colour edge" case above: a
+// trace that stops short leaves out the step onto the other colour, and one
+// whose first step meets it keeps a hundredth of a step for its direction.
+TEST(FillStrokesTest, ATraceThatStopsShortLeavesTheEdgeStepOut) {
+  const unsigned char other[4] = {126, 176, 226, 255};
+  const struct {
+    int edgeRow;  // rows above it take the other colour
+    bool keepEdgeStep;
+    float wantDy;
+  } cases[] = {
+      {15, true, -6}, {15, false, -5}, {20, true, -1}, {20, false, -0.01f}, {0, false, -8},
+  };
+  for (const auto& c : cases) {
+    Fields f(Rect(0, 0, 40, 40), kBlue, 0.6f, 1, 0);
+    f.FillRect(Rect(0, 0, 40, c.edgeRow), other);
+    BrushDab dab = Dab(20, 20, 16);
+    TraceFillStroke(dab, f.fields, 8, FillStrokeReach::kAhead, 1.0f, c.keepEdgeStep);
+    EXPECT_EQ(dab.y, 20.0f) << c.edgeRow << " " << c.keepEdgeStep;
+    EXPECT_EQ(dab.dx, 0.0f) << c.edgeRow << " " << c.keepEdgeStep;
+    EXPECT_FLOAT_EQ(dab.dy, c.wantDy) << c.edgeRow << " " << c.keepEdgeStep;
+  }
+}
+
 TEST(FillStrokesTest, AStrokeAboutItsSeedTracesEachHalfAlone) {
   // Width 4 and length 8 give steps of 2 straight up, two each way; a half
   // keeps the step that meets the other colour.
@@ -469,7 +492,7 @@ TEST(FillStrokesTest, ANarrowedStrokeTracedInTheTwinEndsWithItsFeature) {
   const struct {
     DetailTrace trace;
     bool endsNear;
-  } cases[] = {{DetailTrace::kBlurred, false}, {DetailTrace::kSharp, true}};
+  } cases[] = {{DetailTrace::kBlurred, false}, {DetailTrace::kSharp, true}, {DetailTrace::kSharpWithin, true}};
   for (const auto& c : cases) {
     DummyAbortTester never;
     NullProgressSink sink;

@@ -111,13 +111,16 @@ QList<FactoryPreset> FactoryPresets() {
           // contrast: a steeper tone curve and less photorealism keep them
           // dark on light skin; Loose Hatching's smaller pencil keeps an
           // eye from blurring, and its sparser hatching leaves cheeks light.
+          // Full coverage shades even light skin and sky, and a high
+          // photorealism lays the photo's grey over what is left: with less
+          // of both and a lighter tone the lights stay paper white.
           << Look(FiPS, "Pencil Sketch", "Fine Lines", "A sharp pencil and dense, detailed lines.",
-                  {{PTbs, 8}, {PTet, 50}, {PTco, 100}, {PTth, 100}, {PTsc, 45}, {COcb, 40}, {CObb, -30}})
+                  {{PTbs, 8}, {PTet, 40}, {PTco, 80}, {PTth, 100}, {PTsc, 45}, {COcb, 50}, {CObb, -20}})
           << Look(FiPS, "Pencil Sketch", "Loose Hatching", "Long, curved hatching at a low angle.",
-                  {{PTbs, 16}, {PTet, 55}, {PIsd, 30}, {PTsc, 75}, {PTma, 80}, {PTco, 50}, {PTth, 100}, {COcb, 45},
-                   {CObb, -32}})
+                  {{PTbs, 16}, {PTet, 30}, {PIsd, 30}, {PTsc, 75}, {PTma, 80}, {PTco, 45}, {PTth, 100}, {COcb, 45},
+                   {CObb, -15}})
           << Look(FiPS, "Pencil Sketch", "Rough Paper", "Heavy pencil on a rough paper.",
-                  {{PTbs, 25}, {CVpa, 60}, {CVcs, 15}, {PTth, 90}, {PTco, 100}, {PTsc, 50}, {CObb, -30},
+                  {{PTbs, 25}, {CVpa, 60}, {CVcs, 15}, {PTth, 90}, {PTco, 75}, {PTsc, 50}, {CObb, -20},
                    {CVpt, FourCC("CVpG")}})
 
           // Ink's mid tones are hatched with the double-line nib: the dotted

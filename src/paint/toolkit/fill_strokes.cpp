@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "image/parallel_rows.h"
@@ -191,6 +192,22 @@ struct SeedDraw {
   Point pixel;  // the seed's pixel in the area, where its colour comes from
 };
 
+// A seed's width and length draws; none for a seed on a transparent pixel,
+// which takes its width draw only, as the strokes always have.
+std::optional<SeedDraw> DrawSeed(const PointD& seed, const Rect& area, const Image<unsigned char>& source,
+                                 float size, float lengthScale, RandomGenerator& drawRandom) {
+  SeedDraw draw;
+  draw.x = float(seed.x);
+  draw.y = float(seed.y);
+  draw.width = size * drawRandom.NextFloat(0.9f, 1.1f);
+  draw.pixel = area.ClampPoint(NearestPixel(draw.x, draw.y));
+  const PixelFormat& format = source.format;
+  if (format.hasAlpha && source.PixelAddress(draw.pixel.x, draw.pixel.y)[format.AlphaIndex()] == 0)
+    return std::nullopt;
+  draw.length = drawRandom.NextFloat(0.8f, 1.2f) * lengthScale;
+  return draw;
+}
+
 // The narrowing of the stroke of a seed at p (paint/toolkit/detail_narrowing.h),
 // narrower still with sharpMeans where the sharp pixel stands out from its
 // mean under the full brush more than the colour source does.
@@ -300,20 +317,12 @@ void AddDetailSeeds(std::vector<BrushDab>& out, std::vector<float>& lengths, std
   const int detailSeed = int(uint32_t(seed) ^ 0x9E3779B9u);
   std::vector<PointD> seeds;
   GenerateTiledPoissonSeeds<T>(seeds, seedArea, spacing, detailSeed, abort, nullptr);
-  const PixelFormat& format = source.format;
   RandomGenerator drawRandom(detailSeed);
   std::vector<SeedDraw> draws;
   draws.reserve(seeds.size());
   for (size_t i = 0; i < seeds.size(); ++i) {
     if (i % kAbortInterval == 0 && abort) abort->ThrowIfAborted();
-    SeedDraw draw;
-    draw.x = float(seeds[i].x);
-    draw.y = float(seeds[i].y);
-    draw.width = size * drawRandom.NextFloat(0.9f, 1.1f);
-    draw.pixel = area.ClampPoint(NearestPixel(draw.x, draw.y));
-    if (format.hasAlpha && source.PixelAddress(draw.pixel.x, draw.pixel.y)[format.AlphaIndex()] == 0) continue;
-    draw.length = drawRandom.NextFloat(0.8f, 1.2f) * lengthScale;
-    draws.push_back(draw);
+    if (auto draw = DrawSeed(seeds[i], area, source, size, lengthScale, drawRandom)) draws.push_back(*draw);
   }
   std::vector<BrushDab> dabs;
   std::vector<float> dabLengths;
@@ -435,7 +444,6 @@ size_t GenerateFillStrokes(std::vector<BrushDab>& out, float size, const FillStr
   // own slots; the colour jitter then takes the numbers one walk would.
   RandomGenerator drawRandom(seed);
   const Image<unsigned char>& source = *fields.colorSource;
-  const PixelFormat& format = source.format;
   const float lengthScale = float((lengthFactor + 0.5) * size);
   const bool narrows = SharpMatches(sharp, source) && sharp->GetRect().Intersected(area) == area;
   const bool sharpTraces = narrows && (trace == DetailTrace::kSharp || trace == DetailTrace::kSharpWithin);
@@ -464,14 +472,7 @@ size_t GenerateFillStrokes(std::vector<BrushDab>& out, float size, const FillStr
       }
       if (progress) progress->SetProgress(0.4 + 0.3 * double(i) / double(count));
     }
-    SeedDraw draw;
-    draw.x = float(seeds[i].x);
-    draw.y = float(seeds[i].y);
-    draw.width = size * drawRandom.NextFloat(0.9f, 1.1f);
-    draw.pixel = area.ClampPoint(NearestPixel(draw.x, draw.y));
-    if (format.hasAlpha && source.PixelAddress(draw.pixel.x, draw.pixel.y)[format.AlphaIndex()] == 0) continue;
-    draw.length = drawRandom.NextFloat(0.8f, 1.2f) * lengthScale;
-    draws.push_back(draw);
+    if (auto draw = DrawSeed(seeds[i], area, source, size, lengthScale, drawRandom)) draws.push_back(*draw);
   }
   std::vector<float> lengths;
   std::vector<DabNarrowing> narrowing;
@@ -517,7 +518,7 @@ size_t GenerateFillStrokes(std::vector<BrushDab>& out, float size, const FillStr
 
   // Every dab draws the same count of numbers, so a band's generator skips
   // to where the one walk would be at its first dab.
-  const int64_t drawsPerDab = JitterDraws(format);
+  const int64_t drawsPerDab = JitterDraws(source.format);
   ForEachIndexBand(int(out.size()), [&](int begin, int end) {
     RandomGenerator random = jitterRandom;
     random.Skip(int64_t(begin) * drawsPerDab);

@@ -113,9 +113,11 @@ QList<FactoryPreset> FactoryPresets() {
           // eye from blurring, and its sparser hatching leaves cheeks light.
           // Full coverage shades even light skin and sky, and a high
           // photorealism lays the photo's grey over what is left: with less
-          // of both and a lighter tone the lights stay paper white.
+          // of both and a lighter tone the lights stay paper white. Fine
+          // Lines' finer pencil and steeper curve draw the lids and irises
+          // crisp.
           << Look(FiPS, "Pencil Sketch", "Fine Lines", "A sharp pencil and dense, detailed lines.",
-                  {{PTbs, 8}, {PTet, 40}, {PTco, 80}, {PTth, 100}, {PTsc, 45}, {COcb, 50}, {CObb, -20}})
+                  {{PTbs, 7}, {PTet, 40}, {PTco, 80}, {PTth, 100}, {PTsc, 45}, {COcb, 60}, {CObb, -20}})
           << Look(FiPS, "Pencil Sketch", "Loose Hatching", "Long, curved hatching at a low angle.",
                   {{PTbs, 16}, {PTet, 30}, {PIsd, 30}, {PTsc, 75}, {PTma, 80}, {PTco, 45}, {PTth, 100}, {COcb, 45},
                    {CObb, -15}})

@@ -113,9 +113,11 @@ QList<FactoryPreset> FactoryPresets() {
           // eye from blurring, and its sparser hatching leaves cheeks light.
           // Full coverage shades even light skin and sky, and a high
           // photorealism lays the photo's grey over what is left: with less
-          // of both and a lighter tone the lights stay paper white.
+          // of both and a lighter tone the lights stay paper white. Fine
+          // Lines' finer pencil and steeper curve draw the lids and irises
+          // crisp.
           << Look(FiPS, "Pencil Sketch", "Fine Lines", "A sharp pencil and dense, detailed lines.",
-                  {{PTbs, 8}, {PTet, 40}, {PTco, 80}, {PTth, 100}, {PTsc, 45}, {COcb, 50}, {CObb, -20}})
+                  {{PTbs, 7}, {PTet, 40}, {PTco, 80}, {PTth, 100}, {PTsc, 45}, {COcb, 60}, {CObb, -20}})
           << Look(FiPS, "Pencil Sketch", "Loose Hatching", "Long, curved hatching at a low angle.",
                   {{PTbs, 16}, {PTet, 30}, {PIsd, 30}, {PTsc, 75}, {PTma, 80}, {PTco, 45}, {PTth, 100}, {COcb, 45},
                    {CObb, -15}})
@@ -212,13 +214,15 @@ QList<FactoryPreset> FactoryPresets() {
 
           // A dot as large as an eye or a lip loses the feature whatever its
           // colour; the larger dots keep more of the softened photo beneath
-          // them, which gives back the eyes and the smile.
+          // them, which gives back the eyes and the smile. Denser dots cover
+          // that photo and lose the eyes again; dots a little smaller than
+          // an eye keep the lids and the line of the teeth.
           << Look(FiPO, "Pointillism", "Fine Dots", "Small, dense dots.",
                   {{PTbs, 7}, {PTco, 80}, {PTet, 30}, {CVpa, 8}, {CVpt, FourCC("CVp3")}})
           << Look(FiPO, "Pointillism", "Large Dots", "Large, sparse dots of varied color.",
-                  {{PTbs, 38}, {PTco, 55}, {PTet, 60}, {COcv, 35}, {CVpa, 12}, {CVpt, FourCC("CVp3")}})
+                  {{PTbs, 30}, {PTco, 55}, {PTet, 60}, {COcv, 35}, {CVpa, 12}, {CVpt, FourCC("CVp3")}})
           << Look(FiPO, "Pointillism", "Canvas Dots", "Dots on a coarse canvas.",
-                  {{PTbs, 20}, {PTet, 45}, {CVpa, 22}, {CVcs, 30}, {CVpt, FourCC("CVp9")}})
+                  {{PTbs, 16}, {PTet, 45}, {CVpa, 22}, {CVcs, 30}, {CVpt, FourCC("CVp9")}})
 
           // The colour presets cut their shadows at grey 31 (L* 12): a cut
           // near L* 20 split a dark road's gradation into black and dark-blue

@@ -12,6 +12,9 @@ namespace {
 
 constexpr double kJitter = 0.15;
 constexpr double kLuminanceStep = 0.25;
+// Marks thin out over this much luminance below their tone limit: a hard
+// limit draws a contour across a smooth sky where the marks stop.
+constexpr double kToneFade = 0.1;
 
 // floor(v + 0.5), held inside int.
 int Round(double v) {
@@ -38,6 +41,25 @@ uint16_t ToneThreshold(double limit) { return uint16_t(std::clamp(limit, 0.0, 1.
 PointD HalfGradient(const SingleChannelImage<float>& f, Point p) {
   return PointD{(double(f.Get(p.x + 1, p.y)) - double(f.Get(p.x - 1, p.y))) * 0.5,
                 (double(f.Get(p.x, p.y + 1)) - double(f.Get(p.x, p.y - 1))) * 0.5};
+}
+
+// A draw in [0, 1) of its own for every seed point of a list and test, so
+// thinning the hatching leaves the tracer's sequence alone.
+double SeedDraw(int seed, int64_t index) {
+  uint64_t h = (uint64_t(uint32_t(index)) << 32) ^ (uint64_t(uint32_t(seed)) * 0x9E3779B97F4A7C15ull);
+  h ^= h >> 30;
+  h *= 0xBF58476D1CE4E5B9ull;
+  h ^= h >> 27;
+  h *= 0x94D049BB133111EBull;
+  h ^= h >> 31;
+  return double(h >> 11) * (1.0 / 9007199254740992.0);
+}
+
+// The share of marks kept at `distance` inside a fade `width` wide: none at
+// its start, all from its end on.
+double FadeShare(double distance, double width) {
+  if (distance >= width) return 1.0;
+  return distance > 0.0 ? distance / width : 0.0;
 }
 
 struct HatchPass {
@@ -73,8 +95,15 @@ void TraceSeeds(std::vector<CurveStroke>& out, float width, const SketchFeatureI
     }
     const PointD s = seeds[size_t(i)];
     const Point q = R.ClampPoint(Point{Round(s.x), Round(s.y)});
-    if (pass.gradientTest && gradientLimit > double(images.smoothedGradient->At(q.x, q.y))) continue;
-    if (luminance.At(q.x, q.y) > darkest) continue;
+    // Flat spots fade in from half the gradient limit, so a sky whose
+    // gradient hovers about the limit is not cut into hatched and bare patches.
+    if (pass.gradientTest) {
+      const double structure = double(images.smoothedGradient->At(q.x, q.y)) - 0.5 * gradientLimit;
+      if (FadeShare(structure, 0.5 * gradientLimit) <= SeedDraw(seed, 2 * int64_t(i))) continue;
+    }
+    const uint16_t v = luminance.At(q.x, q.y);
+    if (v > darkest) continue;
+    if (FadeShare(double(darkest - v) / 32768.0, kToneFade) <= SeedDraw(seed, 2 * int64_t(i) + 1)) continue;
     const unsigned char* c = tone.PixelAddress(q.x, q.y);
     std::copy(c, c + tone.format.totalChannels, stroke.color.data);
     if (TraceHatchStroke(stroke, tone, luminance, *pass.field, g, float(s.x), float(s.y), t, direction,
@@ -207,7 +236,12 @@ void GenerateShadingDabs(std::vector<BrushDab>& out, float width, const SketchFe
     const Point q = R.ReflectPoint(seedPixel);
     const uint16_t v = luminance.At(q.x, q.y);
     if (v > darkest) continue;
-    if (float(v) / 32768.0f > random.NextFloat(1.0f)) continue;
+    // Below the fade the draw keeps a dab with probability 1 - v; within it
+    // the same draw keeps fewer, down to none at the limit.
+    const float lightness = float(v) / 32768.0f;
+    const float share = float(FadeShare(double(darkest - v) / 32768.0, kToneFade));
+    const float skipAbove = share < 1.0f ? 1.0f - (1.0f - lightness) * share : lightness;
+    if (skipAbove > random.NextFloat(1.0f)) continue;
     const unsigned char* c = tone.PixelAddress(q.x, q.y);
     if (tone.format.hasAlpha && c[alphaIndex] == 0) continue;
     std::copy(c, c + tone.format.totalChannels, dab.color.data);

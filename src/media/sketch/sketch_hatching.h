@@ -2,7 +2,9 @@
 // working resolution: hatching strokes (short curved strokes across a
 // direction, or along the contours where the gradient is strong), a second
 // cross-hatching layer in the darker areas, and straight shading dabs kept
-// with a probability that grows with darkness.
+// with a probability that grows with darkness. All three thin out to none
+// over 0.1 of luminance below their tone limit, and the hatching fades in
+// from half its gradient limit, so no limit draws a contour of its own.
 //
 // Every generator owns a RandomGenerator seeded with its seed argument and
 // draws in a fixed order, so equal inputs give equal lists in equal order.

@@ -2,6 +2,7 @@
 // across the steering field, shading dabs and the outline shuffle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -250,6 +251,80 @@ TEST(SketchDabsTest, DabsFollowTheContoursInsideAndTheJitteredDirectionAtTheBord
   }
   EXPECT_GT(border, 10);
   EXPECT_GT(interior, 100);
+}
+
+// Marks per column band across a picture whose luminance (or smoothed
+// gradient) climbs along x, as shares of the inner band with the most (the
+// outer two also take the seeds clamped in from outside).
+std::vector<double> BandShares(const std::vector<double>& xs, int width, int bands) {
+  std::vector<double> counts(size_t(bands), 0.0);
+  for (const double x : xs) {
+    const int b = int(std::floor(x)) * bands / width;
+    if (b >= 0 && b < bands) counts[size_t(b)] += 1.0;
+  }
+  const double most = *std::max_element(counts.begin() + 1, counts.end() - 1);
+  for (double& c : counts) c = most > 0.0 ? c / most : 0.0;
+  return counts;
+}
+
+TEST(SketchMarksTest, ASmoothGradientGetsNoHardEdgeWhereTheMarksStop) {
+  // Luminance rising by 0.01 every 4 columns (or the smoothed gradient by
+  // 0.001); 0.025 of luminance per band. A hard limit would drop a band's
+  // share from full (or half for the dabs, whose share follows the darkness)
+  // to none; the fade thins them by about a quarter per band.
+  const int width = 320, height = 240, bands = 32;
+  const Rect r(0, 0, width, height);
+  enum Kind { kHatching, kCrossHatching, kDabs, kFlatHatching };
+  const struct {
+    Kind kind;
+    double limit;      // tone limit, or the gradient limit of the flat case
+    double maxDrop;    // of the band with the most
+  } cases[] = {
+      {kHatching, 0.595, 0.4},
+      {kCrossHatching, 0.595, 0.4},
+      {kDabs, 0.595, 0.35},
+      {kFlatHatching, 0.04, 0.4},
+  };
+  for (const auto& c : cases) {
+    Features f(r, 0, c.kind == kFlatHatching ? 0.0f : 1.0f);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        if (c.kind == kFlatHatching)
+          f.smoothed.At(x, y) = float(x / 4) * 0.001f;
+        else
+          f.luminance.At(x, y) = (unsigned short)((0.2 + 0.01 * (x / 4)) * 32768.0);
+      }
+    DummyAbortTester abort;
+    NullProgressSink silent;
+    std::vector<double> xs;
+    if (c.kind == kDabs) {
+      std::vector<BrushDab> out;
+      GenerateShadingDabs(out, 3.0f, f.Images(), 5, 1.0f, c.limit, 3.0f, 1.2f, PointD{0.0, 1.0}, 0.0f, &abort,
+                          &silent);
+      for (const BrushDab& d : out) xs.push_back(double(d.x));
+    } else {
+      std::vector<CurveStroke> out;
+      if (c.kind == kCrossHatching)
+        GenerateCrossHatchStrokes(out, 2.0f, f.Images(), 5, 0.5f, float(c.limit), PointD{0.0, 1.0}, 0.0f, 2.0f,
+                                  1.2f, &abort, &silent);
+      else if (c.kind == kHatching)
+        GenerateHatchStrokes(out, 2.0f, f.Images(), 5, float(c.limit), 0.0, PointD{0.0, 1.0}, 0.0f, 2.0f, 1.2f,
+                             &abort, &silent);
+      else
+        GenerateHatchStrokes(out, 2.0f, f.Images(), 5, 1.0f, c.limit, PointD{0.0, 1.0}, 0.0f, 2.0f, 1.2f, &abort,
+                             &silent);
+      for (const CurveStroke& s : out) xs.push_back(s.points.front().x);
+    }
+    const std::vector<double> shares = BandShares(xs, width, bands);
+    // Dark (or structured) bands are marked, light (or flat) ones bare.
+    const bool rising = c.kind == kFlatHatching;
+    EXPECT_GT(shares[rising ? bands - 2 : 1], 0.6) << c.kind;
+    EXPECT_EQ(shares[rising ? 0 : bands - 1], 0.0) << c.kind;
+    for (int b = 1; b < bands; ++b) {
+      const double drop = rising ? shares[size_t(b)] - shares[size_t(b - 1)] : shares[size_t(b - 1)] - shares[size_t(b)];
+      EXPECT_LE(drop, c.maxDrop) << c.kind << " band " << b;
+    }
+  }
 }
 
 TEST(SketchMarksTest, EqualInputsGiveEqualMarks) {

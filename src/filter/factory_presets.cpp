@@ -224,25 +224,25 @@ QList<FactoryPreset> FactoryPresets() {
                   {{PTbs, 20}, {PTet, 45}, {CVpa, 22}, {CVcs, 30}, {CVpt, FourCC("CVp9")}})
 
           // The colour presets cut their shadows at grey 31-35 (L* 12-14): a
-          // cut near L* 20 split a dark road's gradation into black and dark-blue
-          // stripes. Darks above the cut take the darkest cluster, the mean
-          // of a wide region; more clusters and a lower brightness keep it
-          // dark enough that a mid-toned landscape's small darks stay dark.
-          << Look(FiST, "Stylize", "Fine Lines", "Many thin lines and many colors.",
-                  {{STpw, 25}, {STnl, 75}, {STcl, 12}, {STtr, 28}, {CObb, 3}})
+          // cut near L* 20 split a dark road's gradation into black and
+          // dark-blue stripes. Darks above the cut take the darkest cluster,
+          // the mean of a wide region; more clusters keep it dark enough
+          // that a mid-toned landscape's small darks stay dark.
+          //
           // The pen lines follow the edges of the working picture blurred by
           // a fifth of the brush: at the default brush a portrait's lids and
           // lips blur below its soft shading, whose edges then carry the
           // lines (a stroke down a cheek) while the eyes and mouth get none.
-          // A smaller brush keeps the lids and the smile, a wider pen keeps
-          // the lines bold, fewer lines leave the cheeks open, and a little
-          // more brightness makes up for the wider ink.
+          // A smaller brush keeps the lids and the smile, fewer lines leave
+          // the cheeks open; Bold Lines widens its pen to stay bold, and a
+          // little more brightness makes up for the ink of both.
+          << Look(FiST, "Stylize", "Fine Lines", "Many thin lines and many colors.",
+                  {{PTbs, 15}, {STpw, 25}, {STnl, 60}, {STcl, 12}, {STtr, 28}, {CObb, 5}})
           << Look(FiST, "Stylize", "Bold Lines", "Few wide, expressive lines.",
                   {{PTbs, 15}, {STpw, 60}, {STnl, 35}, {STpa, 35}, {STss, 70}, {STcl, 10}, {STtr, 25}, {CObb, 8}})
           // Line art is a fill of the darks plus lines: the fill reaches
           // mid tones (about L* 51), and thin lines keep light areas light.
-          // Its lines, like Bold Lines', come from a smaller brush and fewer
-          // edges, so they draw the lids and the smile, not the cheeks.
+          // Its lines, too, come from the smaller brush and fewer edges.
           << Look(FiST, "Stylize", "Line Art", "Flexible lines without color.",
                   {{STsm, STla}, {PTbs, 15}, {STpa, 70}, {STtr, 94}, {STnl, 35}, {STpw, 5}});
   return presets;

@@ -161,11 +161,14 @@ QList<FactoryPreset> FactoryPresets() {
                   {{PTbs, 25}, {PTco, 60}, {PIsd, 60}, {CVpa, 85}, {CVcs, 60}, {COsb, 0}, {CVct, warmWhite},
                    {CVpt, FourCC("CVpG")}})
 
-          // A pixel keeps its own chroma at its level's lightness, and the
-          // colour dots add some more: with few levels the saturation stays
-          // a little below the photo's, or pale fur turns pink-beige.
+          // A pixel keeps its own chroma at its level's lightness. The colour
+          // dots lift the chroma of broad areas (a stormy sky most) but not
+          // of a small saturated subject: lighter dots and a little
+          // saturation keep a ladybird's shell red while the whole picture
+          // stays near the photo's chroma, and the smaller brush blurs the
+          // shell's rim less into the grass before the colours are cut.
           << Look(FiCO, "Comics", "Clean Color", "Many colors and light shading.",
-                  {{STcl, 10}, {STtr, 15}, {PTbs, 15}, {PTth, 25}, {COsb, -8}, {CObb, -6}})
+                  {{STcl, 10}, {STtr, 15}, {PTbs, 10}, {PTth, 18}, {COsb, 2}, {CObb, -6}})
           // Bold Shading: its large shading comes from the shading scale, not
           // the brush, whose lines and colour softening would close a smile
           // into blobs and bleed a small subject into its background; more
@@ -224,19 +227,28 @@ QList<FactoryPreset> FactoryPresets() {
           << Look(FiPO, "Pointillism", "Canvas Dots", "Dots on a coarse canvas.",
                   {{PTbs, 16}, {PTet, 45}, {CVpa, 22}, {CVcs, 30}, {CVpt, FourCC("CVp9")}})
 
-          // The colour presets cut their shadows at grey 31 (L* 12): a cut
-          // near L* 20 split a dark road's gradation into black and dark-blue
-          // stripes. Darks above the cut take the darkest cluster, the mean
-          // of a wide region; more clusters and a lower brightness keep it
-          // dark enough that a mid-toned landscape's small darks stay dark.
+          // The colour presets cut their shadows at grey 31-35 (L* 12-14): a
+          // cut near L* 20 split a dark road's gradation into black and
+          // dark-blue stripes. Darks above the cut take the darkest cluster,
+          // the mean of a wide region; more clusters keep it dark enough
+          // that a mid-toned landscape's small darks stay dark.
+          //
+          // The pen lines follow the edges of the working picture blurred by
+          // a fifth of the brush: at the default brush a portrait's lids and
+          // lips blur below its soft shading, whose edges then carry the
+          // lines (a stroke down a cheek) while the eyes and mouth get none.
+          // A smaller brush keeps the lids and the smile, fewer lines leave
+          // the cheeks open; Bold Lines widens its pen to stay bold, and a
+          // little more brightness makes up for the ink of both.
           << Look(FiST, "Stylize", "Fine Lines", "Many thin lines and many colors.",
-                  {{STpw, 25}, {STnl, 75}, {STcl, 12}, {STtr, 25}, {CObb, 2}})
+                  {{PTbs, 15}, {STpw, 25}, {STnl, 60}, {STcl, 12}, {STtr, 28}, {CObb, 5}})
           << Look(FiST, "Stylize", "Bold Lines", "Few wide, expressive lines.",
-                  {{STpw, 50}, {STnl, 45}, {STpa, 35}, {STss, 70}, {STcl, 10}, {STtr, 25}, {CObb, 6}})
+                  {{PTbs, 15}, {STpw, 60}, {STnl, 35}, {STpa, 35}, {STss, 70}, {STcl, 10}, {STtr, 25}, {CObb, 8}})
           // Line art is a fill of the darks plus lines: the fill reaches
           // mid tones (about L* 51), and thin lines keep light areas light.
+          // Its lines, too, come from the smaller brush and fewer edges.
           << Look(FiST, "Stylize", "Line Art", "Flexible lines without color.",
-                  {{STsm, STla}, {STpa, 70}, {STtr, 94}, {STnl, 50}, {STpw, 5}});
+                  {{STsm, STla}, {PTbs, 15}, {STpa, 70}, {STtr, 94}, {STnl, 35}, {STpw, 5}});
   return presets;
 }
 

@@ -177,8 +177,8 @@ QList<FactoryPreset> FactoryPresets() {
           // Watercolour keeps the photo's colour (a wash only glazes it) and
           // lays washes loose enough that each keeps its pooled edge over the
           // ones beneath; the paper tooth shows through as granulation and the
-          // lightest places stay paper. A full paper amount leaves the paper's
-          // high points bare through every wash.
+          // lightest places stay paper. The paper amount thins every wash on
+          // the paper's high points, so the more of it, the whiter they stay.
           // Thin dark lines are what a wash loses first: a strong contrast
           // keeps them dark, and the brightness then lifts the middle tones,
           // so that the paintings read lighter than the photo without greying
@@ -187,9 +187,9 @@ QList<FactoryPreset> FactoryPresets() {
           // brightness has to keep a dark sky from going darker than the photo
           // and a light meadow within its bound at once.
           // The three differ in brush, coverage and paper.
-          // Fine Wash: small, thin washes with pooled rims on smooth paper.
-          // Thin washes over a sky are what keep it apart from the photo, so
-          // the colour stays fuller than the other two and the contrast high.
+          // Fine Wash: small, thin washes with pooled rims on smooth paper, in
+          // fuller colour than the other two. Over a smooth sky only the strong
+          // contrast keeps it apart from the photo.
           << Look(FiWA, "Watercolor", "Fine Wash", "Small brushes that keep the detail.",
                   {{PTbs, 12}, {PTbp, 2}, {PTet, 15}, {PTco, 40}, {PTma, 0}, {COcv, 50}, {CVpa, 30}, {CVcs, 30},
                    {COsb, -24}, {COcb, 78}, {CObb, 14}, {CVpt, FourCC("CVpC")}})
@@ -202,9 +202,9 @@ QList<FactoryPreset> FactoryPresets() {
                   {{PTbs, 50}, {PTbp, 2}, {PTet, 15}, {PTco, 70}, {PTma, 10}, {COcv, 62}, {CVpa, 35}, {CVcs, 60},
                    {COsb, -28}, {COcb, 66}, {CObb, 15}, {CVpt, FourCC("CVp5")}})
           // Cold-Press Paper: thin washes whose pigment settles in a large,
-          // coarse tooth; the full paper amount leaves its high points white
-          // through every wash. The dry bristle brush over so much paper broke
-          // the darks into flecks, so a round one lays the washes. Granulation
+          // coarse tooth; the full paper amount keeps its high points near
+          // white through the washes. The dry bristle brush over so much paper
+          // broke the darks into flecks, so a round one lays the washes. Granulation
           // lightens a light photo more than a dark one; the photorealism pulls
           // both toward the photo's tone and the colour variation keeps a
           // smooth sky apart from it.

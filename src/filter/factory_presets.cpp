@@ -182,38 +182,40 @@ QList<FactoryPreset> FactoryPresets() {
           // Watercolour keeps the photo's colour (a wash only glazes it) and
           // lays washes loose enough that each keeps its pooled edge over the
           // ones beneath; the paper tooth shows through as granulation and the
-          // lightest places stay paper. A full paper amount leaves the paper's
-          // high points bare through every wash, so none goes near it.
-          // Thin dark lines are what a wash loses first: a full coverage and a
-          // strong contrast keep them dark, and the brightness then lifts the
-          // middle tones, so that the paintings read lighter than the photo
-          // without greying the darks. Short strokes pay for the fuller
-          // coverage, and Fine Wash's small brush takes a little less of it.
-          // The three differ in lightness, colour, brush and paper.
-          // Fine Wash: small, crisp, pale dabs on smooth paper, the lightest
-          // of the three. Much colour variation mottles skin, so a stronger
-          // contrast is what keeps a smooth sky apart from the photo; more
-          // paper would lift red and black past the lightness bound.
+          // lightest places stay paper. The paper amount thins every wash on
+          // the paper's high points, so the more of it, the whiter they stay.
+          // Thin dark lines are what a wash loses first: a strong contrast
+          // keeps them dark, and the brightness then lifts the middle tones,
+          // so that the paintings read lighter than the photo without greying
+          // the darks. A lower coverage thins every wash and leaves more paper
+          // in the lights, but lifts a light photo more than a dark one: the
+          // brightness has to keep a dark sky from going darker than the photo
+          // and a light meadow within its bound at once.
+          // The three differ in brush, coverage and paper.
+          // Fine Wash: small, thin washes with pooled rims on smooth paper, in
+          // fuller colour than the other two. Over a smooth sky only the strong
+          // contrast keeps it apart from the photo.
           << Look(FiWA, "Watercolor", "Fine Wash", "Small brushes that keep the detail.",
-                  {{PTbs, 10}, {PTet, 15}, {PTco, 50}, {PTma, 0}, {COcv, 50}, {CVpa, 30}, {CVcs, 30}, {COsb, -34},
-                   {COcb, 80}, {CObb, 16}, {CVpt, FourCC("CVpC")}})
-          // Loose Wash: big, round wet blots of varied colour on rough paper;
-          // the variation also keeps its darks from greying. Its narrow
-          // strokes over features keep light rims crisp: a softer contrast
-          // keeps those from flecking and lifts a dark sky, so that a lower
-          // brightness keeps a light photo from washing out.
+                  {{PTbs, 12}, {PTbp, 2}, {PTet, 15}, {PTco, 40}, {PTma, 0}, {COcv, 50}, {CVpa, 30}, {CVcs, 30},
+                   {COsb, -24}, {COcb, 78}, {CObb, 14}, {CVpt, FourCC("CVpC")}})
+          // Loose Wash: big, round wet blots with pooled rims on rough paper;
+          // the colour variation keeps its darks from greying and a smooth sky
+          // apart from the photo. Below this coverage its narrow strokes over
+          // a mouth get too thin to hold the lips and teeth. A wet wash
+          // granulates little: more paper also broke its darks into flecks.
           << Look(FiWA, "Watercolor", "Loose Wash", "Big, wet strokes of varied color.",
-                  {{PTbs, 50}, {PTbp, 2}, {PTet, 15}, {PTco, 75}, {PTma, 10}, {COcv, 65}, {CVpa, 45}, {CVcs, 60},
-                   {COsb, -38}, {COcb, 66}, {CObb, 15}, {CVpt, FourCC("CVp5")}})
-          // Cold-Press Paper: a dry brush of fuller colour that skips over a
-          // large, coarse tooth and so already lets the paper lighten it; its
-          // brush is small enough that the broken strokes still leave an iris
-          // and a nostril. Its colour varies less than the washes': over the
-          // coarse tooth much variation mottled skin in patches; a little
-          // less brightness keeps its light rims from flecking.
+                  {{PTbs, 50}, {PTbp, 2}, {PTet, 15}, {PTco, 70}, {PTma, 10}, {COcv, 62}, {CVpa, 35}, {CVcs, 60},
+                   {COsb, -28}, {COcb, 66}, {CObb, 15}, {CVpt, FourCC("CVp5")}})
+          // Cold-Press Paper: thin washes whose pigment settles in a large,
+          // coarse tooth; the full paper amount keeps its high points near
+          // white through the washes. The dry bristle brush over so much paper
+          // broke the darks into flecks, so a round one lays the washes. Granulation
+          // lightens a light photo more than a dark one; the photorealism pulls
+          // both toward the photo's tone and the colour variation keeps a
+          // smooth sky apart from it.
           << Look(FiWA, "Watercolor", "Cold-Press Paper", "A coarse watercolor paper.",
-                  {{PTbs, 16}, {PTbp, 1}, {PTet, 20}, {PTco, 60}, {PTma, 15}, {COcv, 40}, {CVpa, 85}, {CVcs, 60},
-                   {COsb, -33}, {COcb, 70}, {CObb, 1}, {CVpt, FourCC("CVpG")}})
+                  {{PTbs, 18}, {PTet, 28}, {PTco, 40}, {PTma, 15}, {COcv, 60}, {CVpa, 100}, {CVcs, 80}, {COsb, -33},
+                   {COcb, 72}, {CObb, 6}, {CVpt, FourCC("CVpG")}})
 
           // A dot as large as an eye or a lip loses the feature whatever its
           // colour; the larger dots keep more of the softened photo beneath

@@ -57,14 +57,15 @@ QList<FactoryPreset> FactoryPresets() {
           // A low light shades even flat paste: a brightness that made up for
           // it lifted the darks, a dark sky most, and the saturation made up
           // for its greying. The light stands higher instead. The broad
-          // paste takes a bright, small highlight and a little lower light,
-          // so its ridges read at a glance; a wider highlight lit the eyes.
+          // paste takes a bright, small highlight, so its ridges read at a
+          // glance; a wider highlight lit the eyes, and a lower light laid
+          // the wide ridges' shadows over the lips.
           << Look(FiIM, "Impasto", "Fine Knife", "Small knife strokes with the detail kept.",
                   {{PTbs, 20}, {PTth, 100}, {PTco, 90}, {PTet, 0}, {Brgh, 55}, {Shrp, 40}, {INcl, 60}, {CVpa, 10},
                    {COsb, 0}, {COcv, 70}, {CObb, 12}})
           << Look(FiIM, "Impasto", "Thick Paste", "Broad, curved strokes of heavy paste.",
                   {{PTbs, 40}, {PTth, 100}, {PTco, 90}, {PTsc, 60}, {PTma, 80}, {PTet, 25}, {COsb, 20}, {Brgh, 70},
-                   {Shrp, 40}, {INcl, 57}, {CVpa, 10}, {CObb, 12}, {COcb, 40}, {COcv, 20}})
+                   {Shrp, 40}, {INcl, 59}, {CVpa, 10}, {CObb, 12}, {COcb, 40}, {COcv, 20}})
           // Soft Relief's strokes stay small enough to keep the eyes' shapes.
           << Look(FiIM, "Impasto", "Soft Relief", "Thin, short strokes on a smooth ground.",
                   {{PTbs, 38}, {PTth, 70}, {PTma, 25}, {PTet, 0}, {CVpa, 5}, {COsb, -18}, {COcv, 70}, {Brgh, 25},

@@ -36,6 +36,7 @@ struct Mark {
   double streaks = 0.35;            // grey bristle streak contrast
   double streakRows = 3.0;          // rows per bristle streak
   double ridges = 0.0;              // impasto: sharp ridges with dark grooves
+  double ridgeRows = 0.6;           // ridges per bristle streak across (fewer: wider ridges)
   double grain = 0.0;               // alpha broken by paper tooth
   double grainCell = 2.5;
   double grainStretch = 1.0;        // grain cells drawn out along the stroke (chalk drags)
@@ -142,7 +143,7 @@ QImage DrawMark(const Mark& m) {
       double g = m.greyBase + m.streaks * streak;
       if (m.ridges > 0) {
         // Ridges: thin sharp crests, dark grooves between them.
-        const double r = std::fabs(bristle.ValueAt(PointD{double(x) * 0.7, double(y) * 0.6}));
+        const double r = std::fabs(bristle.ValueAt(PointD{double(x) * 0.7, double(y) * m.ridgeRows}));
         g = Mix(g, 0.25 + 1.4 * Smoothstep(0.0, 0.5, r), m.ridges);
       }
       if (m.greyGrain > 0) g += m.greyGrain * grainField.ValueAt(PointD{double(x) + 333, double(y)});
@@ -315,6 +316,10 @@ Mark Impasto(int group) {
   Mark m = Oil(group == 2 ? 4 : (group == 4 ? 3 : 1));
   m.seed = 200 + group;
   m.ridges = 0.7;
+  // A stroke is drawn 2 to 5 dozen pixels wide: ridges of a few rows came
+  // out a pixel or two apart, a fine hatching that a picture seen whole
+  // averages away. Wider ridges read as paste at that size.
+  m.ridgeRows = 0.25;
   switch (group) {
     case 2: m.streakRows = 4.5; m.ridges = 0.9; break;  // thick bristles
     case 3: m.streakRows = 1.6; break;                   // fine bristles

@@ -102,7 +102,7 @@ void PaintSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
                   [&] {
                     broad = GenerateFillStrokes<T>(renderer->fillStrokes, w, fields, in.seed, kFillSpacing,
                                                    in.minimumSize, in.length, 0.75f * v, &abort, nullptr, sharp.get(),
-                                                   FillStrokeReach::kAhead, JitterColorInFamily, DetailTrace::kSharp,
+                                                   FillStrokeReach::kAhead, JitterColorInFamily, DetailTrace::kSharpWithin,
                                                    DetailSeedsBelow(double(in.brushFraction)));
                   });
   SplitDetail(renderer->fillStrokes, broad, renderer->detailStrokes);
@@ -127,7 +127,7 @@ void PaintSetupTask<T>::RunOneOff(DauberyPipelineData<T>& base) {
           areaBroad = GenerateFillStrokes<T>(renderer->layerFillStrokes[size_t(i)], areaBrush, fields, in.seed,
                                              kFillSpacing, in.minimumSize, StrokeLength(areaLength),
                                              0.75f * areaVariation, &abort, nullptr, sharp.get(),
-                                             FillStrokeReach::kAhead, JitterColorInFamily, DetailTrace::kSharp,
+                                             FillStrokeReach::kAhead, JitterColorInFamily, DetailTrace::kSharpWithin,
                                              DetailSeedsBelow(double(in.brushFraction) * double(areaBrush) /
                                                               std::max(double(w), 1e-6)));
         },

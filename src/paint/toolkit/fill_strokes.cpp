@@ -409,6 +409,12 @@ void TraceFillStroke(BrushDab& dab, const FillStrokeFields& fields, float length
   if (dab.width < std::sqrt(dab.dx * dab.dx + dab.dy * dab.dy)) {
     // A long stroke starts one whole step back, so it covers its seed.
     const PointF start = sourceRect.ReflectPointF(PointF{dab.x - std::trunc(sx), dab.y - std::trunc(sy)});
+    // A stroke that stops short does not step back over the edge either: a
+    // narrow light one seeded on a lower lid reached back across the iris.
+    if (!keepEdgeStep) {
+      const Point back = sourceRect.ReflectPoint(NearestPixel(start.x, start.y));
+      if (ColorDistance(source.PixelAddress(back.x, back.y), dab.color) > kColorEdge) return;
+    }
     dab.x = start.x;
     dab.y = start.y;
     dab.dx += 0.5f * sx;

@@ -47,9 +47,10 @@ enum class DetailTrace {
   // twin at its seed stands out from its mean under the full brush more
   // than the colour source does.
   kSharp,
-  // As kSharp, but the trace stops short of the colour edge: the stroke's
-  // round end already reaches over it, and a light stroke beside an iris
-  // that kept the crossing step lay across the iris as a pale slash.
+  // As kSharp, but the trace stops short of the colour edge and does not
+  // step back over one: the stroke's round end already reaches over it, and
+  // a light stroke beside an iris that kept the crossing step, or started a
+  // step behind its seed, lay across the iris as a pale slash.
   kSharpWithin,
 };
 
@@ -107,7 +108,8 @@ void SplitDetail(std::vector<BrushDab>& fill, size_t broad, std::vector<BrushDab
 // as finely as at its full width, so that it does not hop past a small
 // feature's edge and overshoot it by a whole coarse step.
 // With keepEdgeStep false the step that crosses the colour edge is left out
-// (kAhead only); a dab without a step left keeps its direction.
+// (kAhead only); a dab without a step left keeps its direction, and a long
+// one stays at its seed when the pixel a step back has another colour.
 void TraceFillStroke(BrushDab& dab, const FillStrokeFields& fields, float length,
                      FillStrokeReach reach = FillStrokeReach::kAhead, float narrowing = 1.0f,
                      bool keepEdgeStep = true);

@@ -12,10 +12,10 @@ namespace {
 TEST(ImpastoFaceTest, EyesAndMouthKeepTheirContrastUnderTheFactoryPresets) {
   // Narrowed in the sharp colour and laid over the traced strokes, the eyes
   // keep 0.79 and 0.76 of their contrast and the mouth 0.63 under "Fine
-  // Knife", 0.85, 0.87 and 0.91 under "Thick Paste" (its bright highlight
-  // takes a little), 0.90, 0.84 and 0.91 under "Soft Relief". The narrowed
-  // strokes stop short of the next colour, so a dark one no longer reaches
-  // over its feature's rim either. Under "Fine Knife", whose strokes cannot narrow
+  // Knife", 0.87, 0.89 and 0.89 under "Thick Paste" (its bright highlight
+  // and wide ridges take a little), 0.89, 0.83 and 0.91 under "Soft
+  // Relief". The narrowed strokes stop short of the next colour, so a dark
+  // one no longer reaches over its feature's rim either. Under "Fine Knife", whose strokes cannot narrow
   // below its smallest brush, the skin strokes along the flat six-pixel
   // mouth go on last as well and cover its edges (0.84 when they were laid
   // in the blurred colour under the traced strokes, which smeared a photo's

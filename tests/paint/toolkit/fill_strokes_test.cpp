@@ -152,6 +152,31 @@ TEST(FillStrokesTest, ATraceThatStopsShortLeavesTheEdgeStepOut) {
   }
 }
 
+// As "uniform long" above: steps of 2.5 straight up from row 20, and the
+// start a whole step back at row 22. A trace that stops short stays at its
+// seed when row 22 has the other colour (a light stroke seeded under an
+// iris no longer reaches back across it).
+TEST(FillStrokesTest, ATraceThatStopsShortDoesNotStepBackOverTheEdge) {
+  const unsigned char other[4] = {126, 176, 226, 255};
+  const struct {
+    int behindFrom;  // rows from here down take the other colour (40: none)
+    bool keepEdgeStep;
+    float wantY, wantDy;
+  } cases[] = {
+      {40, false, 22, -11.25f}, {23, false, 22, -11.25f}, {22, false, 20, -10}, {22, true, 22, -11.25f},
+  };
+  for (const auto& c : cases) {
+    Fields f(Rect(0, 0, 40, 40), kBlue, 0.6f, 1, 0);
+    f.FillRect(Rect(0, c.behindFrom, 40, 40), other);
+    BrushDab dab = Dab(20, 20, 8);
+    TraceFillStroke(dab, f.fields, 10, FillStrokeReach::kAhead, 1.0f, c.keepEdgeStep);
+    EXPECT_EQ(dab.x, 20.0f) << c.behindFrom << " " << c.keepEdgeStep;
+    EXPECT_EQ(dab.y, c.wantY) << c.behindFrom << " " << c.keepEdgeStep;
+    EXPECT_EQ(dab.dx, 0.0f) << c.behindFrom << " " << c.keepEdgeStep;
+    EXPECT_EQ(dab.dy, c.wantDy) << c.behindFrom << " " << c.keepEdgeStep;
+  }
+}
+
 TEST(FillStrokesTest, AStrokeAboutItsSeedTracesEachHalfAlone) {
   // Width 4 and length 8 give steps of 2 straight up, two each way; a half
   // keeps the step that meets the other colour.

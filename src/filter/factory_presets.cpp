@@ -155,7 +155,7 @@ QList<FactoryPreset> FactoryPresets() {
                   {{PTbs, 6}, {PTet, 0}, {PTco, 72}, {PTth, 100}, {PTsc, 10}, {CVpa, 70}, {CVcs, 30}, {COsb, -10},
                    {CVpt, FourCC("CVpC")}})
           << Look(FiCP, "Color Pencil", "Loose Scribble", "Loose, curved strokes of varied color.",
-                  {{PTbs, 22}, {PTsc, 80}, {PTco, 75}, {PTet, 0}, {PTth, 90}, {CObb, -10}, {COcv, 45}, {CVpa, 70},
+                  {{PTbs, 18}, {PTsc, 80}, {PTco, 75}, {PTet, 0}, {PTth, 90}, {CObb, -10}, {COcv, 45}, {CVpa, 70},
                    {CVcs, 40}, {COsb, -10}, {CVpt, FourCC("CVp5")}})
           << Look(FiCP, "Color Pencil", "Textured Paper", "Pencils on a warm, textured paper.",
                   {{PTbs, 16}, {PTco, 75}, {PTth, 100}, {PIsd, 60}, {CObb, -4}, {CVpa, 100}, {CVcs, 60}, {COsb, 0},

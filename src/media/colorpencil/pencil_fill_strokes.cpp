@@ -57,8 +57,9 @@ constexpr int64_t kDabsPerBand = 4096;
 // longer strokes are seeded further apart and stop at colour changes.
 constexpr double kShortLengthFactor = 2.0;
 // Root mean square difference per colour channel at which a long stroke
-// stops: the colour of an eye or a lip line stays out of the cheek.
-constexpr float kStrokeColourReach = 20.0f;
+// stops, as the paint media's fill strokes do: the colour of an eye or a
+// lip line stays out of the cheek. Lower, the strokes break up into specks.
+constexpr float kStrokeColourReach = 25.0f;
 constexpr double kLongSpacingExponent = 0.4;
 
 // How far from the anchor along (ux, uy), in whole working pixels up to

@@ -147,20 +147,22 @@ QList<FactoryPreset> FactoryPresets() {
 
           // Colour pencil lies on drawing paper whose tooth breaks the
           // strokes: a smooth sheet for the fine pencils, rough ones for the
-          // loose and textured looks; the hatching leaves paper between its
-          // lines where the photo is light. The loose scribble blends no
-          // photo in and presses lightly, so the tooth shows through its
-          // strokes, the pencil a shade darker to keep the tone; its strokes
-          // stay narrow, as broad ones swallow the eyes and leave the paper
-          // as white streaks across a face.
+          // loose and textured looks. The hatching leaves paper between its
+          // lines where the photo is light, and the pencils press hard so
+          // that the lines still fill the darks. The fine pencil is thin and
+          // nearly straight; the loose scribble bends its strokes with the
+          // forms, blends no photo in and is a shade darker to keep the
+          // tone; its strokes stay narrow, as broad ones swallow the eyes
+          // and leave the paper as white streaks across a face.
           << Look(FiCP, "Color Pencil", "Fine Detail", "Sharp pencils and dense strokes.",
-                  {{PTbs, 13}, {PTet, 0}, {PTco, 70}, {CVpa, 70}, {CVcs, 30}, {COsb, -10}, {CVpt, FourCC("CVpC")}})
+                  {{PTbs, 6}, {PTet, 0}, {PTco, 72}, {PTth, 100}, {PTsc, 10}, {CVpa, 70}, {CVcs, 30}, {COsb, -10},
+                   {CVpt, FourCC("CVpC")}})
           << Look(FiCP, "Color Pencil", "Loose Scribble", "Loose, curved strokes of varied color.",
-                  {{PTbs, 24}, {PTsc, 55}, {PTco, 55}, {PTet, 0}, {PTth, 30}, {CObb, -6}, {COcv, 45}, {CVpa, 70},
+                  {{PTbs, 18}, {PTsc, 80}, {PTco, 75}, {PTet, 0}, {PTth, 90}, {CObb, -10}, {COcv, 45}, {CVpa, 70},
                    {CVcs, 40}, {COsb, -10}, {CVpt, FourCC("CVp5")}})
           << Look(FiCP, "Color Pencil", "Textured Paper", "Pencils on a warm, textured paper.",
-                  {{PTbs, 25}, {PTco, 60}, {PIsd, 60}, {CVpa, 85}, {CVcs, 60}, {COsb, 0}, {CVct, warmWhite},
-                   {CVpt, FourCC("CVpG")}})
+                  {{PTbs, 16}, {PTco, 75}, {PTth, 100}, {PIsd, 60}, {CObb, -4}, {CVpa, 100}, {CVcs, 60}, {COsb, 0},
+                   {CVct, warmWhite}, {CVpt, FourCC("CVpG")}})
 
           // A pixel keeps its own chroma at its level's lightness. The colour
           // dots lift the chroma of broad areas (a stormy sky most) but not

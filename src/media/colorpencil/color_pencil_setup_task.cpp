@@ -30,7 +30,7 @@ using namespace Code;
 namespace {
 
 constexpr float kDetailFraction = 0.9f;
-constexpr double kFillLengthFactor = 2.0;
+constexpr double kFillLengthFactor = ColorPencilTraits::kFillLengthFactor;
 constexpr float kEdgeMinimumWidth = 1.0f;
 constexpr int kEdgeMinimumPoints = 2;
 

@@ -4,16 +4,16 @@
 
 #include "paint/analysis/blur_plan.h"
 
-// Fill dabs reach 3 x base along and up to 1.25 x base to either side
-// (width up to 2.5 x base where the edges bend them); the tile's photo copy
-// is blurred by 0.2 x brush x smoothing.
+// Fill dabs reach 1.5 x length factor x base along and up to 1.25 x base
+// to either side (width up to 2.5 x base where the edges bend them); the
+// tile's photo copy is blurred by 0.2 x brush x smoothing.
 float ColorPencilTraits::StrokeMargin(const StrokeSettings& s, const ParameterMap& params, double scale) {
   const WorkScale k = WorkScaleOf(s, scale);
   const float minWidth = 3.0f * WorkPerDocument(s);
   auto reach = [&](float size) {
     const float base = std::max(0.8f * minWidth, size);
     const float width = std::max(minWidth, 2.5f * base);
-    return DabReach(3.0f * base * k.largest, std::max(1.5f, width * k.mean) * 0.5f);
+    return DabReach(float(1.5 * kFillLengthFactor) * base * k.largest, std::max(1.5f, width * k.mean) * 0.5f);
   };
   float margin = reach(s.workBrushSize);
   int counted = 0;

@@ -43,6 +43,9 @@ struct ColorPencilTraits {
   template <typename T>
   using Data = ColorPencilPipelineData<T>;
 
+  // Fill strokes about six widths long: at two they read as grain, not as
+  // the lines of a pencil.
+  static constexpr double kFillLengthFactor = 6.0;
   static constexpr MediumStrokeConstants kStrokes = {0.00255, 0.01275, 400, 3.0f, 0.0f, 0.0f, 2.0f, 0.2f, 0.0f};
   static float StrokeMargin(const StrokeSettings& s, const ParameterMap& params, double scale);
 

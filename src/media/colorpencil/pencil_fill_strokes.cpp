@@ -53,6 +53,38 @@ struct PencilSeed {
 constexpr int kAbortInterval = 256;
 constexpr int64_t kDabsPerBand = 4096;
 
+// Dabs of this length factor are as long as the seed spacing was made for;
+// longer strokes are seeded further apart and stop at colour changes.
+constexpr double kShortLengthFactor = 2.0;
+// Root mean square difference per colour channel at which a long stroke
+// stops, as the paint media's fill strokes do: the colour of an eye or a
+// lip line stays out of the cheek. Lower, the strokes break up into specks.
+constexpr float kStrokeColourReach = 25.0f;
+constexpr double kLongSpacingExponent = 0.4;
+
+// How far from the anchor along (ux, uy), in whole working pixels up to
+// length, the colour stays within reach of the anchor's own.
+float SameColourReach(const Image<unsigned char>& colour, const Rect& r, const PointD& anchor, float ux, float uy,
+                      const unsigned char* own, float length) {
+  const int first = colour.format.FirstColorIndex();
+  const int channels = std::min(3, colour.format.colorChannels);
+  const float limit = kStrokeColourReach * kStrokeColourReach * float(channels);
+  float reach = 0.0f;
+  for (float t = 1.0f; t <= length; t += 1.0f) {
+    const Point q = r.ClampPoint(
+        Point{int(std::floor(anchor.x + double(ux * t) + 0.5)), int(std::floor(anchor.y + double(uy * t) + 0.5))});
+    const unsigned char* there = colour.PixelAddress(q.x, q.y);
+    float sum = 0.0f;
+    for (int k = 0; k < channels; ++k) {
+      const float d = float(there[first + k]) - float(own[first + k]);
+      sum += d * d;
+    }
+    if (sum > limit) break;
+    reach = t;
+  }
+  return reach;
+}
+
 }  // namespace
 
 float PosterizeThreshold(float colorVariation) {
@@ -107,7 +139,12 @@ void GeneratePencilFillStrokes(std::vector<BrushDab>& out, float size, const Ren
   const int grow = std::clamp(int(std::ceil(double(size))), 0, 1 << 16);
   const Rect seedRect = r.Inflated(grow);
   const float base = std::max(0.8f * smallestWidth, size);
-  const double spacing = std::max(0.1, (0.6 - 0.2 * double(coverage)) * double(base));
+  // A stroke k times the short length covers k times the paper; seeds
+  // k^0.8 times the area apart let the long strokes overlap a little more,
+  // so that flat passages keep their tone while paper shows in the lights.
+  const double longer = std::max(1.0, lengthFactor / kShortLengthFactor);
+  const double apart = std::pow(longer, kLongSpacingExponent);
+  const double spacing = std::max(0.1, (0.6 - 0.2 * double(coverage)) * double(base) * apart);
   std::vector<PointD> seeds;
   ProgressRange seedProgress(&progress, 0.0, 0.5);
   const int n = GenerateTiledPoissonSeeds<T>(seeds, seedRect, spacing, seed, &abort, &seedProgress);
@@ -198,7 +235,11 @@ void GeneratePencilFillStrokes(std::vector<BrushDab>& out, float size, const Ren
         ux = -ey / m;
         uy = ex / m;
       }
-      const float length = at.g2.NextFloat(0.5f, 1.5f) * lengthBase;
+      float length = at.g2.NextFloat(0.5f, 1.5f) * lengthBase;
+      if (longer > 1.0) {
+        const float shortest = float(double(length) / longer);
+        length = std::max(shortest, SameColourReach(colour, r, seedPoint, ux, uy, source, length));
+      }
       dab.dx = ux * length;
       dab.dy = uy * length;
       dab.width = std::max(smallestWidth, gain * base * at.g3.NextFloat(0.75f, 1.25f));

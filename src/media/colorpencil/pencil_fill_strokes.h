@@ -1,4 +1,4 @@
-// The colour pencil's fill strokes: short straight hatches over the whole
+// The colour pencil's fill strokes: straight hatches over the whole
 // picture, seeded evenly (Poisson disc) over the working rectangle grown by
 // a brush, visited in a shuffled order. A stroke runs across the chosen
 // stroke direction, bent to follow the lines of equal brightness near
@@ -16,6 +16,10 @@
 #include "paint/toolkit/brush_dab.h"
 #include "render/pipeline/render_context.h"
 
+// Strokes longer than a length factor of 2 are seeded further apart, so
+// that they cover as much paper as the short ones, and end where the colour
+// departs from their own, though never shorter than at factor 2.
+//
 // Replaces out with the strokes of one layer. size: the stroke size in
 // working pixels; colour: the smoothed working image with straight alpha;
 // strength (0..1) and luminance (Q15) over the same rectangle. coverage,

@@ -90,10 +90,11 @@ struct Features {
                                  std::vector<BrushDab> out = {}) {
     RenderContext<T> context;
     NullProgressSink silent;
-    GeneratePencilFillStrokes<T>(out, 4.0f, context, colour, strength, luminance, 1.5f, 2.0, coverage, curvature,
-                                 direction, variation, seed, silent);
+    GeneratePencilFillStrokes<T>(out, 4.0f, context, colour, strength, luminance, 1.5f, lengthFactor, coverage,
+                                 curvature, direction, variation, seed, silent);
     return out;
   }
+  double lengthFactor = 2.0;
   Image<unsigned char> colour;
   SingleChannelImage<float> strength;
   SingleChannelImage<unsigned short> luminance;
@@ -218,6 +219,47 @@ TEST(PencilFillStrokesTest, StrongEdgesWidenAndBendTheStrokes) {
     // A vertical gradient: strokes turn to run along the rows.
     EXPECT_GT(std::fabs(b[i].dx), 10.0f * std::fabs(b[i].dy)) << i;
   }
+}
+
+// Three times the length: 3^0.8 times fewer seeds, strokes of 0.5 to 1.5
+// times 6 x base on a flat patch.
+TEST(PencilFillStrokesTest, LongStrokesAreSeededFurtherApart) {
+  Features f(Rect(0, 0, 120, 80));
+  const size_t shortCount = f.Generate(1.0f, 0.0f, 45, 0.0f).size();
+  f.lengthFactor = 6.0;
+  const std::vector<BrushDab> dabs = f.Generate(1.0f, 0.0f, 45, 0.0f);
+  const double ratio = double(dabs.size()) / double(shortCount);
+  EXPECT_NEAR(ratio, std::pow(3.0, -0.8), 0.05);
+  for (const BrushDab& d : dabs) {
+    const double length = std::hypot(d.dx, d.dy);
+    EXPECT_GE(length, 0.5 * 24.0 - 1e-3);
+    EXPECT_LE(length, 1.5 * 24.0 + 1e-3);
+  }
+}
+
+// Dark left half, light right half, strokes running left (direction 0):
+// a long stroke of the light side ends before the dark one, unless it is no
+// longer than the short strokes (at most 1.5 x 2 x base) would be.
+TEST(PencilFillStrokesTest, LongStrokesStopWhereTheColourChanges) {
+  Features f(Rect(0, 0, 80, 40), 200);
+  Pixel<unsigned char> dark(f.colour.format);
+  dark.data[0] = 40, dark.data[1] = 40, dark.data[2] = 40, dark.data[3] = 255;
+  f.colour.FillRect(dark, Rect(0, 0, 30, 40));
+  f.lengthFactor = 6.0;
+  const std::vector<BrushDab> dabs = f.Generate(1.0f, 0.0f, 0, 0.0f);
+  int stopped = 0, long_ = 0;
+  for (const BrushDab& d : dabs) {
+    if (std::floor(d.x + 0.5f) < 31.0f || d.x > 76.0f || d.y < 0.0f || d.y >= 40.0f) continue;
+    const float length = std::hypot(d.dx, d.dy);
+    ASSERT_LT(d.dx, 0.0f);
+    if (d.x + d.dx < 29.0f) {
+      EXPECT_LE(length, 12.0f + 1e-3f) << d.x;
+      ++stopped;
+    }
+    long_ += length > 12.0f;
+  }
+  EXPECT_GT(stopped, 0);
+  EXPECT_GT(long_, 50);
 }
 
 TEST(PencilFillStrokesTest, ARectangleWithoutInteriorLeavesTheListAlone) {

@@ -69,15 +69,16 @@ TEST(StrokeMarginTest, MediaAtTheirReferenceSettings) {
       {"comics, broad area", kComics, Params(25, 50, {{100, 0}}), {0, 0, 4000, 3000}, 1.0, "431.0"},
       // A 1 px brush: the colour preparation's blur and three edge smoothings.
       {"comics, tiny brush", kComics, Params(0, 50, {{-100, 0}}), {0, 0, 100, 100}, 1.0, "15.0"},
-      // Colour pencil: a fill dab 3 x 17.85 long and 2.5 x 17.85 wide, sqrt(3^2 + 1.25^2) = 3.25, plus 1.
-      {"color pencil", kColorPencil, Params(25, 50, {{-100, 0}}), {0, 0, 4000, 3000}, 1.0, "59.0"},
+      // Colour pencil: a fill dab 1.5 x 6 x 17.85 long and 2.5 x 17.85 wide, sqrt(9^2 + 1.25^2) = 9.086,
+      // plus 1.
+      {"color pencil", kColorPencil, Params(25, 50, {{-100, 0}}), {0, 0, 4000, 3000}, 1.0, "163.2"},
       // Ink: the area's tone dab, 59.5 wide and 1.5 x 2 x 59.5 long: sqrt(178.5^2 + 29.75^2) + 1,
       // and 3 px for the coverage smoothing.
       {"ink", kInk, Params(25, 50, {{100, 100}}), {0, 0, 4000, 3000}, 1.0, "184.96"},
       {"ink, no area", kInk, Params(25, 50, {}), {0, 0, 4000, 3000}, 1.0, "59.58"},
       {"ink, smallest brush", kInk, Params(0, 0, {}), {0, 0, 400, 300}, 1.0, "8.24"},
-      {"color pencil 50", kColorPencil, Params(50, 50, {}), {0, 0, 4000, 3000}, 1.0, "88.02"},
-      {"color pencil 50, area", kColorPencil, Params(50, 50, {{50, 0}}), {0, 0, 4000, 3000}, 1.0, "135.591"},
+      {"color pencil 50", kColorPencil, Params(50, 50, {}), {0, 0, 4000, 3000}, 1.0, "244.29"},
+      {"color pencil 50, area", kColorPencil, Params(50, 50, {{50, 0}}), {0, 0, 4000, 3000}, 1.0, "377.290"},
       {"comics 50", kComics, Params(50, 50, {}), {0, 0, 4000, 3000}, 1.0, "323.00"},
       {"watercolor 50", kWatercolor, Params(50, 50, {}), {0, 0, 4000, 3000}, 1.0, "459.15002"},
       // Pointillism: 2 x 1.75 x 59.5 plus 1.

@@ -2,9 +2,11 @@
 // blocks: a JPEG at quality 80 against libjpeg-turbo's own decode and encode
 // in process and against `djpeg | cjpeg -quality 80`, and an uncompressed
 // 16-bit TIFF against libtiff's own scanline read and write in process. The
-// peers decode and encode as much but copy no metadata, check nothing and do
-// not sync; their synced runs, for reference, wait for the file to reach the
-// disk as a save does. The files are made here with libjpeg and libtiff.
+// peers decode and encode as much but copy no metadata and check nothing.
+// Their plain runs leave the file in the page cache; their safe-save runs do
+// what our save does with it: write beside the target, sync, rename over it
+// and sync the folder. The TIFF is ranked against the safe save, the JPEG
+// against the plain run. The files are made here with libjpeg and libtiff.
 // Ends with the ratios; run with --benchmark_repetitions=5 on a busy machine.
 #include <benchmark/benchmark.h>
 #include <lcms2.h>
@@ -235,14 +237,23 @@ void OursLoadSave(benchmark::State& state, const std::string& sourcePath, const 
 void OursJpeg(benchmark::State& state) { OursLoadSave(state, PhotoFiles().jpeg, "ours.jpg"); }
 void OursTiff(benchmark::State& state) { OursLoadSave(state, PhotoFiles().tiff, "ours.tif"); }
 
-// Waits for the written file to reach the disk, as a save does before it
-// replaces the photo.
-bool SyncFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// Waits for the file or folder to reach the disk.
+bool SyncPath(const std::string& path, int flags = 0) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
   if (fd < 0) return false;
   const bool synced = ::fsync(fd) == 0;
   return ::close(fd) == 0 && synced;
 }
+
+// The end of a safe save: the file written beside the target reaches the
+// disk, is renamed over the target, and the folder's new entry is synced.
+bool ReplaceSafely(const std::string& written, const std::string& target) {
+  if (!SyncPath(written) || ::rename(written.c_str(), target.c_str()) != 0) return false;
+  return SyncPath(target.substr(0, target.find_last_of('/')), O_DIRECTORY);
+}
+
+// Where a peer writes: the target itself, or a file beside it for a safe save.
+std::string WritePath(const std::string& target, bool safe) { return safe ? target + ".tmp" : target; }
 
 // libjpeg-turbo's decode into one buffer and encode of it at quality 80.
 bool LibjpegDecodeEncode(const std::string& from, const std::string& to) {
@@ -290,12 +301,13 @@ bool LibjpegDecodeEncode(const std::string& from, const std::string& to) {
   return std::fclose(out) == 0;
 }
 
-void LibjpegInProcess(benchmark::State& state, bool sync) {
+void LibjpegInProcess(benchmark::State& state, bool safe) {
   const Files& files = PhotoFiles();
   if (!files.ok) return state.SkipWithError("could not write the photographs");
   const std::string target = files.dir.filePath("libjpeg.jpg").toStdString();
+  const std::string written = WritePath(target, safe);
   for (auto _ : state)
-    if (!LibjpegDecodeEncode(files.jpeg, target) || (sync && !SyncFile(target)))
+    if (!LibjpegDecodeEncode(files.jpeg, written) || (safe && !ReplaceSafely(written, target)))
       return state.SkipWithError("libjpeg failed");
 }
 
@@ -338,12 +350,13 @@ bool LibtiffReadWrite(const std::string& from, const std::string& to) {
   return ok;
 }
 
-void LibtiffInProcess(benchmark::State& state, bool sync) {
+void LibtiffInProcess(benchmark::State& state, bool safe) {
   const Files& files = PhotoFiles();
   if (!files.ok) return state.SkipWithError("could not write the photographs");
   const std::string target = files.dir.filePath("libtiff.tif").toStdString();
+  const std::string written = WritePath(target, safe);
   for (auto _ : state)
-    if (!LibtiffReadWrite(files.tiff, target) || (sync && !SyncFile(target)))
+    if (!LibtiffReadWrite(files.tiff, written) || (safe && !ReplaceSafely(written, target)))
       return state.SkipWithError("libtiff failed");
 }
 
@@ -384,18 +397,18 @@ struct Pair {
   double goal;  // 0: shown for reference
 };
 
-// The synced peers show what the save's own sync of the file costs on this
-// disk: the peers proper leave their files in the page cache.
+// The safe-save peers show what a save's sync and rename cost on this disk;
+// the plain ones leave their files in the page cache.
 const Pair kPairs[] = {
     {"daubery/jpeg_12mp_load_save_q80", "libjpeg/jpeg_12mp_decode_encode_q80",
      "libjpeg-turbo in process", 1.2},
     {"daubery/jpeg_12mp_load_save_q80", "djpeg_cjpeg/jpeg_12mp_q80", "djpeg | cjpeg", 1.2},
+    {"daubery/tiff16_12mp_load_save", "libtiff/tiff16_12mp_scanline_read_write_safe_save",
+     "libtiff in process, safe save", 1.3},
+    {"daubery/jpeg_12mp_load_save_q80", "libjpeg/jpeg_12mp_decode_encode_q80_safe_save",
+     "libjpeg-turbo, safe save", 0},
     {"daubery/tiff16_12mp_load_save", "libtiff/tiff16_12mp_scanline_read_write",
-     "libtiff in process", 1.3},
-    {"daubery/jpeg_12mp_load_save_q80", "libjpeg/jpeg_12mp_decode_encode_q80_synced",
-     "libjpeg-turbo, synced", 0},
-    {"daubery/tiff16_12mp_load_save", "libtiff/tiff16_12mp_scanline_read_write_synced",
-     "libtiff, synced", 0},
+     "libtiff in process", 0},
 };
 
 }  // namespace
@@ -410,10 +423,10 @@ int main(int argc, char** argv) {
       ->UseRealTime();
   benchmark::RegisterBenchmark(kPairs[1].peer, DjpegCjpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
   benchmark::RegisterBenchmark(kPairs[2].ours, OursTiff)->Unit(benchmark::kMillisecond)->UseRealTime();
-  benchmark::RegisterBenchmark(kPairs[2].peer, LibtiffInProcess, false)
+  benchmark::RegisterBenchmark(kPairs[4].peer, LibtiffInProcess, false)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
-  benchmark::RegisterBenchmark(kPairs[4].peer, LibtiffInProcess, true)
+  benchmark::RegisterBenchmark(kPairs[2].peer, LibtiffInProcess, true)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
   benchmark::Initialize(&argc, argv);
@@ -427,7 +440,7 @@ int main(int argc, char** argv) {
   for (const Pair& p : kPairs) {
     double ours = 0, peer = 0;
     if (reporter.Time(p.ours, ours) && reporter.Time(p.peer, peer))
-      std::printf("  %-32s ours %7.1f ms, %-26s %7.1f ms, ratio %.2f%s\n", p.ours, ours,
+      std::printf("  %-32s ours %7.1f ms, %-30s %7.1f ms, ratio %.2f%s\n", p.ours, ours,
                   p.peerName, peer, ours / peer,
                   p.goal > 0 ? qPrintable(QStringLiteral(" (goal <= %1)").arg(p.goal, 0, 'f', 2))
                              : "");

@@ -7,8 +7,8 @@
 // measured once, on first use. Goals: x_opencv <= 1.0 at every sigma and
 // depth, one thread and eight, and <= 0.2 at sigma 50; x_sigma3 <= 1.5 at 10
 // and 50. The 8-thread figures blur 8 strips with BlurSupportRadius margins
-// at once, each copied into a buffer made once and blurred there, as a
-// render's tile is (BlurredSource); OpenCV writes into a target it keeps.
+// at once, each into a buffer made once by BlurImageFrom, as a render's tile
+// gets its blurred source; OpenCV writes into a target it keeps.
 // blur_paired_* alternate ours and OpenCV in one loop at sigma 0.5 to 10,
 // one thread and eight, 8- and 16-bit, and print the best of each.
 #include <benchmark/benchmark.h>
@@ -156,9 +156,9 @@ void Ours(benchmark::State& state, int depth, float sigma) {
 }
 
 // The photograph in horizontal strips, each with its BlurSupportRadius
-// margins in a buffer of its own made once. A run copies every strip in and
-// blurs its own rows there, one strip per pool thread; the blurred strips
-// stay in the buffers, the way a tile keeps its blurred source and OpenCV
+// margins in a buffer of its own made once. A run blurs every strip from
+// the photograph into its buffer, one strip per pool thread, the way a tile
+// gets its blurred source; the strips stay there as OpenCV's result stays in
 // its target, so neither side allocates or pays first-touch faults in the
 // timed loop.
 template <typename T>
@@ -170,15 +170,14 @@ class StripBlur {
       const Rect strip(0, kPhoto.Height() * i / count, kPhoto.Width(), kPhoto.Height() * (i + 1) / count);
       const Rect padded = strip.InflatedXY(0, margin).Intersected(kPhoto);
       pieces_.push_back(Piece{strip, padded, std::make_unique<Image<T>>(Photo<T>().format, padded)});
-      pieces_.back().image->CopyFrom(Photo<T>(), padded);
+      pieces_.back().image->CopyFrom(Photo<T>(), padded);  // first touch
     }
   }
 
   void Run() {
     const Image<T>& photo = Photo<T>();
     QtConcurrent::blockingMap(pieces_, [&](Piece& piece) {
-      piece.image->CopyFrom(photo, piece.padded);
-      BlurImage(*piece.image, piece.strip, sigma_, sigma_, 1, nullptr, nullptr, 0, 1);
+      BlurImageFrom(photo, *piece.image, piece.strip, sigma_, sigma_, 1, nullptr, nullptr, 0, 1);
     });
   }
 

@@ -6,8 +6,10 @@
 // Their plain runs leave the file in the page cache; their safe-save runs do
 // what our save does with it: write beside the target, sync, rename over it
 // and sync the folder. The TIFF is ranked against the safe save, the JPEG
-// against the plain run. The files are made here with libjpeg and libtiff.
-// Ends with the ratios; run with --benchmark_repetitions=5 on a busy machine.
+// against the plain run; the TIFF also runs all three in turn, seven times,
+// for figures that met the same load. The files are made here with libjpeg
+// and libtiff. Ends with the ratios; run with --benchmark_repetitions=5 on a
+// busy machine.
 #include <benchmark/benchmark.h>
 #include <lcms2.h>
 
@@ -23,6 +25,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -218,20 +221,27 @@ const Files& PhotoFiles() {
   return *files;
 }
 
+// One load and save of ours; the failure's message in error.
+bool OursLoadSaveOnce(const QString& source, const QString& target, QString& error) {
+  try {
+    ImageIO io;
+    io.Load(source);
+    io.Save(source, target, ParameterMap(), io.image, 0.8f);
+    return true;
+  } catch (const ImageIOException& e) {
+    error = e.message;
+    return false;
+  }
+}
+
 void OursLoadSave(benchmark::State& state, const std::string& sourcePath, const char* targetName) {
   const Files& files = PhotoFiles();
   if (!files.ok) return state.SkipWithError("could not write the photographs");
   const QString source = QString::fromStdString(sourcePath);
   const QString target = files.dir.filePath(targetName);
-  for (auto _ : state) {
-    try {
-      ImageIO io;
-      io.Load(source);
-      io.Save(source, target, ParameterMap(), io.image, 0.8f);
-    } catch (const ImageIOException& e) {
-      return state.SkipWithError(qUtf8Printable(e.message));
-    }
-  }
+  QString error;
+  for (auto _ : state)
+    if (!OursLoadSaveOnce(source, target, error)) return state.SkipWithError(qUtf8Printable(error));
 }
 
 void OursJpeg(benchmark::State& state) { OursLoadSave(state, PhotoFiles().jpeg, "ours.jpg"); }
@@ -360,6 +370,53 @@ void LibtiffInProcess(benchmark::State& state, bool safe) {
       return state.SkipWithError("libtiff failed");
 }
 
+// Medians of the TIFF turns below, for the summary.
+struct TiffTurns {
+  double ours = 0, safe = 0, plain = 0;
+};
+TiffTurns& PairedTiff() {
+  static TiffTurns turns;
+  return turns;
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
+}
+
+// Ours, libtiff's safe save and libtiff's plain run in turn in each
+// iteration, so all three meet the same load and the same disk.
+void TiffPaired(benchmark::State& state) {
+  const Files& files = PhotoFiles();
+  if (!files.ok) return state.SkipWithError("could not write the photographs");
+  const QString source = QString::fromStdString(files.tiff);
+  const QString ours = files.dir.filePath("paired-ours.tif");
+  const std::string plain = files.dir.filePath("paired-libtiff.tif").toStdString();
+  const std::string safe = files.dir.filePath("paired-libtiff-safe.tif").toStdString();
+  const std::string written = WritePath(safe, true);
+  std::vector<double> oursMs, safeMs, plainMs;
+  QString error;
+  auto timed = [](std::vector<double>& into, auto&& run) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const bool ok = run();
+    into.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    return ok;
+  };
+  for (auto _ : state) {
+    if (!timed(oursMs, [&] { return OursLoadSaveOnce(source, ours, error); }))
+      return state.SkipWithError(qUtf8Printable(error));
+    if (!timed(safeMs, [&] { return LibtiffReadWrite(files.tiff, written) && ReplaceSafely(written, safe); }) ||
+        !timed(plainMs, [&] { return LibtiffReadWrite(files.tiff, plain); }))
+      return state.SkipWithError("libtiff failed");
+  }
+  TiffTurns& turns = PairedTiff();
+  turns = {Median(oursMs), Median(safeMs), Median(plainMs)};
+  state.counters["ours_ms"] = turns.ours;
+  state.counters["libtiff_safe_save_ms"] = turns.safe;
+  state.counters["libtiff_ms"] = turns.plain;
+}
+
 void DjpegCjpeg(benchmark::State& state) {
   const Files& files = PhotoFiles();
   if (!files.ok) return state.SkipWithError("could not write the photographs");
@@ -429,6 +486,10 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark(kPairs[2].peer, LibtiffInProcess, true)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
+  benchmark::RegisterBenchmark("paired/tiff16_12mp_load_save", TiffPaired)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(7)
+      ->UseRealTime();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   PairReporter reporter;
@@ -445,5 +506,10 @@ int main(int argc, char** argv) {
                   p.goal > 0 ? qPrintable(QStringLiteral(" (goal <= %1)").arg(p.goal, 0, 'f', 2))
                              : "");
   }
+  const TiffTurns& turns = PairedTiff();
+  if (turns.ours > 0 && turns.safe > 0 && turns.plain > 0)
+    std::printf("  TIFF in turns (median of 7): ours %.1f ms, libtiff safe save %.1f ms (ratio %.2f, goal <= 1.30), "
+                "libtiff %.1f ms (ratio %.2f)\n",
+                turns.ours, turns.safe, turns.ours / turns.safe, turns.plain, turns.ours / turns.plain);
   return 0;
 }

@@ -190,7 +190,8 @@ struct Peer {
     const std::string n = name;
     if (n == "ImageMagick -paint 4") return {in, "-paint", "4", out};
     if (n == "GEGL oilify") return {"-i", in, "-o", out, "--", "gegl:oilify"};
-    // Abstraction 5, details 2.5, colour 1.5, smoothness 50, watershed on.
+    // The command has no defaults for its first three arguments and turns
+    // the smoothing and watershed of the last two off unless given.
     return {"network", "-1", in, "fx_painting", "5,2.5,1.5,50,1", "output", out};
   }
 };

@@ -12,7 +12,7 @@ if(TARGET daubery)
     target_compile_definitions(app_bench PRIVATE
       DAUBERY_IMAGEMAGICK_CONVERT="${DAUBERY_IMAGEMAGICK_CONVERT}")
   endif()
-  option(DAUBERY_BENCH_PEERS "Time GEGL's oilify and G'MIC's cartoon beside the program" OFF)
+  option(DAUBERY_BENCH_PEERS "Time GEGL's oilify and G'MIC's fx_painting beside the program" OFF)
   if(DAUBERY_BENCH_PEERS)
     find_program(DAUBERY_GEGL_PROGRAM gegl)
     find_program(DAUBERY_GMIC_PROGRAM gmic)

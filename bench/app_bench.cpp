@@ -2,7 +2,9 @@
 // 12-megapixel JPEG with each medium's demo preset, the whole process from
 // start to exit, beside the peers' nearest filters run as processes on the
 // same file (ImageMagick "convert -paint 4", GEGL gegl:oilify, G'MIC
-// cartoon; each only when its program was found at configure time).
+// fx_painting with loading from the network off; each only when its program
+// was found at configure time). Each peer runs once: fx_painting alone takes
+// minutes on 12 megapixels.
 // Each medium paints the JPEG and a 16-bit TIFF of the same pixels. Reports
 // wall time and peak resident memory, also as a multiple of the 16-bit
 // image's own size (goal: at most 4x), prints a table of our time
@@ -188,7 +190,9 @@ struct Peer {
     const std::string n = name;
     if (n == "ImageMagick -paint 4") return {in, "-paint", "4", out};
     if (n == "GEGL oilify") return {"-i", in, "-o", out, "--", "gegl:oilify"};
-    return {in, "cartoon", "3", "output", out};
+    // The command has no defaults for its first three arguments and turns
+    // the smoothing and watershed of the last two off unless given.
+    return {"network", "-1", in, "fx_painting", "5,2.5,1.5,50,1", "output", out};
   }
 };
 
@@ -204,11 +208,10 @@ struct Peer {
 const Peer kPeers[] = {
     {"ImageMagick -paint 4", DAUBERY_IMAGEMAGICK_CONVERT},
     {"GEGL oilify", DAUBERY_GEGL},
-    {"G'MIC cartoon", DAUBERY_GMIC},
+    {"G'MIC fx_painting", DAUBERY_GMIC},
 };
-// The most of the peer's time we allow ourselves; 0 for none. Debian's
-// G'MIC command line lacks fx_painting, so its cartoon stands in, unranked.
-const double kPeerGoals[] = {0.7, 0.3, 0.0};
+// The most of the peer's time we allow ourselves; 0 for none.
+const double kPeerGoals[] = {0.7, 0.3, 0.05};
 
 void BM_Peer(benchmark::State& state) {
   const Workspace& workspace = TheWorkspace();
@@ -285,7 +288,8 @@ void PrintTable() {
   for (const Peer& peer : kPeers) {
     const auto it = figures.find(peer.name);
     if (it != figures.end())
-      std::printf("%-22s %8.3f s %9.0f MB\n", peer.name, it->second.seconds, it->second.peakBytes / 1048576.0);
+      std::printf("%-22s %8.3f s %9.0f MB  (one run)\n", peer.name, it->second.seconds,
+                  it->second.peakBytes / 1048576.0);
   }
   const auto small = figures.find("scaling 3");
   const auto large = figures.find("scaling 48");

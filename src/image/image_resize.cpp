@@ -1,8 +1,9 @@
 #include "image/image_resize.h"
 
-#include <QException>
-#include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
+#include <vector>
+
+#include "image/parallel_rows.h"
 
 namespace ImageResize {
 
@@ -23,21 +24,17 @@ KWResult RunScaleJob(KWImageBuffer& destination, const KWImageBuffer& source, co
   MakeScaleTiles<T>(tiles, WholeBufferView<T>(destination, format), WholeBufferView<T>(source, format),
                     sourceRect, destRect, filter, pieces);
   if (tiles.empty()) return KWResult();
-  if (tiles.size() == 1) {
-    // One tile runs here: handing it to the pool and waiting only adds two thread switches.
-    KWResult result;
-    ReduceResult(result, ScaleTile<T>()(tiles.front()));
-    return result;
-  }
-  // The calling thread waits and may run tiles itself.
-  try {
-    return QtConcurrent::blockingMappedReduced<KWResult>(
-        tiles, ScaleTile<T>(), ReduceResult,
-        QtConcurrent::ReduceOptions(QtConcurrent::UnorderedReduce | QtConcurrent::SequentialReduce));
-  } catch (const QException&) {
-    // The tiles catch their own failures; this is the job machinery failing.
-    return KWResult(KWResult::kFailed);
-  }
+  // The calling thread runs tiles too; one tile runs here alone. The row
+  // bands wake the free pool threads sooner than a QtConcurrent job does,
+  // which tells on a resize that lasts a few hundred microseconds per thread.
+  // The tiles catch their own failures.
+  std::vector<KWResult> results(tiles.size());
+  ForEachIndexBand(int(tiles.size()), [&](int begin, int end) {
+    for (int i = begin; i < end; ++i) results[size_t(i)] = ScaleTile<T>()(tiles[size_t(i)]);
+  }, 1);
+  KWResult result;
+  for (const KWResult& r : results) ReduceResult(result, r);
+  return result;
 }
 
 }  // namespace

@@ -13,12 +13,16 @@ Image<T> BlurredSource(const Image<T>& source, const Rect& tileRect, float sigma
   const Rect region = tileRect.Inflated(BlurSupportRadius(sigma)).Intersected(source.GetRect());
   RequireWorkingMemory(region, int64_t(source.format.totalChannels) * int64_t(sizeof(T)));
   Image<T> blurred(source.format, region);
-  blurred.CopyFrom(source, region);
   const bool premultiplied = blurred.format.hasAlpha && blurred.format.straightAlpha != 0;
-  if (premultiplied) PremultiplyImage(blurred);
-  if (!region.IsEmpty())
-    BlurImage<T>(blurred, tileRect.Intersected(region), sigma, sigma, 1, abort, progress, 0.0, 1.0);
-  if (premultiplied) UnpremultiplyImage(blurred);
+  if (region.IsEmpty()) return blurred;
+  if (!premultiplied) {
+    BlurImageFrom<T>(source, blurred, tileRect.Intersected(region), sigma, sigma, 1, abort, progress, 0.0, 1.0);
+    return blurred;
+  }
+  blurred.CopyFrom(source, region);
+  PremultiplyImage(blurred);
+  BlurImage<T>(blurred, tileRect.Intersected(region), sigma, sigma, 1, abort, progress, 0.0, 1.0);
+  UnpremultiplyImage(blurred);
   return blurred;
 }
 

@@ -3,9 +3,11 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 
 #include "image/bit_depth.h"
 #include "paint/analysis/blur_direct.h"
+#include "paint/analysis/blur_fixed_point.h"
 #include "paint/analysis/blur_packed.h"
 #include "paint/analysis/blur_plan.h"
 
@@ -23,6 +25,28 @@ class PartOf {
   ProgressRange range_;
 };
 
+// Whether the plan blurs image's packed pixels in one undecimated sweep.
+template <typename T>
+bool SweepsPacked(const BlurPlan& plan, const Image<T>& image) {
+  const int channels = image.format.totalChannels;
+  return plan.preX.factor == 1 && plan.preY.factor == 1 && image.pixelStride == channels &&
+         int64_t(image.GetRect().Width()) * channels <= INT_MAX;
+}
+
+// The channels of image's packed pixels side by side, as one strided channel.
+template <typename T>
+SingleChannelImage<T> PackedSamples(const Image<T>& image) {
+  return SingleChannelImage<T>(KWImageBuffer::Wrap(reinterpret_cast<T*>(image.buffer.pixels),
+                                                   image.GetRect(), int(sizeof(T)), image.pixelStride,
+                                                   int(image.rowStride * sizeof(T))));
+}
+
+// Whether Image::CopyFrom moves source's samples into target as they are.
+bool CopiesVerbatim(const PixelFormat& source, const PixelFormat& target) {
+  return PixelFormat::SameLayout(source, target) &&
+         !(source.hasAlpha && bool(source.alphaLast) != bool(target.alphaLast));
+}
+
 }  // namespace
 
 template <typename T>
@@ -38,12 +62,9 @@ void BlurImage(Image<T>& image, const Rect& bounds, float sigmaX, float sigmaY, 
   // would, without the plane's memory traffic.
   const Rect& rect = image.GetRect();
   const int channels = image.format.totalChannels;
-  if (plan.preX.factor == 1 && plan.preY.factor == 1 && image.pixelStride == channels &&
-      int64_t(rect.Width()) * channels <= INT_MAX) {
+  if (SweepsPacked(plan, image)) {
     // The channels of packed pixels are blurred side by side.
-    SingleChannelImage<T> pixels(KWImageBuffer::Wrap(
-        reinterpret_cast<T*>(image.buffer.pixels), rect, int(sizeof(T)), image.pixelStride,
-        int(image.rowStride * sizeof(T))));
+    SingleChannelImage<T> pixels = PackedSamples(image);
     ProgressRange range(progress, from, to);
     BlurUndecimated(pixels, channels, plan.residualX, plan.residualY, edgeMode, abort,
                     progress ? &range : nullptr);
@@ -65,6 +86,33 @@ void BlurImage(Image<T>& image, const Rect& bounds, float sigmaX, float sigmaY, 
                                                       int(image.rowStride * sizeof(T))));
     plan.ApplyRounded(channel, abort, progress, from, to, BlurRounding::kFloorHalfUp);
   }
+}
+
+template <typename T>
+void BlurImageFrom(const Image<T>& source, Image<T>& target, const Rect& bounds, float sigmaX,
+                   float sigmaY, int edgeMode, AbortTester* abort, ProgressUpdateSink* progress,
+                   double from, double to) {
+  if constexpr (std::is_same_v<T, unsigned char>) {
+    const float sx = SanitizedBlurSigma(sigmaX), sy = SanitizedBlurSigma(sigmaY);
+    const Rect& rect = target.GetRect();
+    if ((BlurWanted(sx) || BlurWanted(sy)) && CopiesVerbatim(source.format, target.format) &&
+        source.pixelStride == source.format.totalChannels && rect.Intersected(source.GetRect()) == rect) {
+      BlurPlan plan;
+      plan.Build(sx, sy, bounds, edgeMode, DirectBlurSigma<T>());
+      if (SweepsPacked(plan, target)) {
+        // The sweep reads each source row once into its ring: the copy
+        // would only add a pass over memory.
+        const SingleChannelImage<T> read = PackedSamples(source);
+        SingleChannelImage<T> written = PackedSamples(target);
+        ProgressRange range(progress, from, to);
+        BlurUndecimatedFixedPoint(read, written, target.format.totalChannels, plan.residualX,
+                                  plan.residualY, edgeMode, abort, progress ? &range : nullptr);
+        return;
+      }
+    }
+  }
+  target.CopyFrom(source, target.GetRect());
+  BlurImage(target, bounds, sigmaX, sigmaY, edgeMode, abort, progress, from, to);
 }
 
 template <typename T>
@@ -150,6 +198,12 @@ template void BlurImage<unsigned char>(Image<unsigned char>&, const Rect&, float
                                        AbortTester*, ProgressUpdateSink*, double, double);
 template void BlurImage<unsigned short>(Image<unsigned short>&, const Rect&, float, float, int,
                                         AbortTester*, ProgressUpdateSink*, double, double);
+template void BlurImageFrom<unsigned char>(const Image<unsigned char>&, Image<unsigned char>&,
+                                           const Rect&, float, float, int, AbortTester*,
+                                           ProgressUpdateSink*, double, double);
+template void BlurImageFrom<unsigned short>(const Image<unsigned short>&, Image<unsigned short>&,
+                                            const Rect&, float, float, int, AbortTester*,
+                                            ProgressUpdateSink*, double, double);
 template void BlurChannel<unsigned short>(SingleChannelImage<unsigned short>&, const Rect&, float,
                                           float, int, AbortTester*, ProgressUpdateSink*, double,
                                           double);

@@ -25,6 +25,15 @@ template <typename T>
 void BlurImage(Image<T>& image, const Rect& bounds, float sigmaX, float sigmaY, int edgeMode,
                AbortTester* abort, ProgressUpdateSink* progress, double from, double to);
 
+// What copying source over target's rectangle and then BlurImage(target,
+// ...) give, for any formats. An 8-bit blur that decimates no axis reads the
+// source straight instead of copying it first. T: unsigned char, unsigned
+// short.
+template <typename T>
+void BlurImageFrom(const Image<T>& source, Image<T>& target, const Rect& bounds, float sigmaX,
+                   float sigmaY, int edgeMode, AbortTester* abort, ProgressUpdateSink* progress,
+                   double from, double to);
+
 // A 16-bit one-channel image, blurred with the engine's own 16-bit rounding.
 template <typename T>
 void BlurChannel(SingleChannelImage<T>& image, const Rect& bounds, float sigmaX, float sigmaY,

@@ -312,10 +312,21 @@ std::vector<int32_t> FixedPointTaps(const BlurKernel& kernel) {
 void BlurUndecimatedFixedPoint(SingleChannelImage<unsigned char>& image, int channels,
                                const BlurKernel& kernelX, const BlurKernel& kernelY,
                                int edgeMode, AbortTester* abort, ProgressUpdateSink* progress) {
+  BlurUndecimatedFixedPoint(image, image, channels, kernelX, kernelY, edgeMode, abort, progress);
+}
+
+void BlurUndecimatedFixedPoint(const SingleChannelImage<unsigned char>& source,
+                               SingleChannelImage<unsigned char>& image, int channels,
+                               const BlurKernel& kernelX, const BlurKernel& kernelY,
+                               int edgeMode, AbortTester* abort, ProgressUpdateSink* progress) {
   const Rect& ir = image.GetRect();
   if (ir.IsEmpty() || channels < 1) return;
   const ptrdiff_t stride = image.pixelStride;
   const bool packed = stride == channels;
+  // Every row is read into the ring before it is written, so the source may
+  // be the image itself.
+  const ptrdiff_t sourceStride = source.pixelStride;
+  const bool sourcePacked = sourceStride == channels;
   const int n = ir.Width() * channels;
   const std::vector<int32_t> wx = FixedPointTaps(kernelX);
   const std::vector<int32_t> wy = FixedPointTaps(kernelY);
@@ -344,15 +355,15 @@ void BlurUndecimatedFixedPoint(SingleChannelImage<unsigned char>& image, int cha
     if (edgeMode != 1) return 0;
     const int64_t c = (i % channels + channels) % channels;
     const int64_t pixel = i < 0 ? 0 : ir.Width() - 1;
-    return int16_t(s[ptrdiff_t(pixel) * stride + c]);
+    return int16_t(s[ptrdiff_t(pixel) * sourceStride + c]);
   };
   auto filterRow = [&](int y) {
-    const unsigned char* s = image.PixelAddress(ir.left, y);
+    const unsigned char* s = source.PixelAddress(ir.left, y);
     for (int j = 0; j < halo; ++j) {
       padded[size_t(j)] = edgeSample(s, int64_t(j) - halo);
       padded[size_t(halo + n + j)] = edgeSample(s, int64_t(n) + j);
     }
-    passes.Widen(s, packed ? 1 : stride, n, padded.data() + halo);
+    passes.Widen(s, sourcePacked ? 1 : sourceStride, n, padded.data() + halo);
     passes.Row(xLines.data(), wx.data(), ringRow(y), n);
   };
 
@@ -364,9 +375,9 @@ void BlurUndecimatedFixedPoint(SingleChannelImage<unsigned char>& image, int cha
     }
     const int last = int(std::min<int64_t>(int64_t(y) + ry, ir.bottom - 1));
     while (filtered <= last) filterRow(filtered++);
-    if (packed && filtered < ir.bottom) {
+    if (sourcePacked && filtered < ir.bottom) {
       // The next source row comes from memory while this one is summed.
-      const char* next = reinterpret_cast<const char*>(image.PixelAddress(ir.left, filtered));
+      const char* next = reinterpret_cast<const char*>(source.PixelAddress(ir.left, filtered));
       for (size_t b = 0; b < size_t(n); b += 64) __builtin_prefetch(next + b);
     }
     for (int k = -ry; k <= ry; ++k) {

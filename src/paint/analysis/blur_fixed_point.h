@@ -25,3 +25,11 @@ std::vector<int32_t> FixedPointTaps(const BlurKernel& kernel);
 void BlurUndecimatedFixedPoint(SingleChannelImage<unsigned char>& image, int channels,
                                const BlurKernel& kernelX, const BlurKernel& kernelY,
                                int edgeMode, AbortTester* abort, ProgressUpdateSink* progress);
+
+// The same from source into image: image's rectangle, which source must
+// cover with the same channels per pixel, gets what the in-place blur of
+// source cut to that rectangle gives. source may be image itself.
+void BlurUndecimatedFixedPoint(const SingleChannelImage<unsigned char>& source,
+                               SingleChannelImage<unsigned char>& image, int channels,
+                               const BlurKernel& kernelX, const BlurKernel& kernelY,
+                               int edgeMode, AbortTester* abort, ProgressUpdateSink* progress);

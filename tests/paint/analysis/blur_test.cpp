@@ -14,6 +14,7 @@
 #include "image/bit_depth.h"
 #include "image/sample_picture.h"
 #include "paint/analysis/blur_plan.h"
+#include "paint/analysis/blur_test_levels.h"
 
 namespace {
 
@@ -478,6 +479,67 @@ TEST(BlurTest, BlurChannelCopyWithoutSigmaCopiesTheOverlapOnly) {
   for (int y = 5; y < 15; ++y)
     for (int x = 5; x < 15; ++x)
       ASSERT_EQ(target.At(x, y), x < 10 && y < 10 ? float(x + 10 * y) : -1.0f) << x << "," << y;
+}
+
+// BlurImageFrom must give what copying the source into the target and
+// blurring it there gives, the progress reports included, whichever way it
+// takes: 8-bit sweeps without decimation read the source straight.
+template <typename T>
+void ExpectBlurFromMatchesCopyAndBlur(int full) {
+  struct Case {
+    PixelFormat source, target;
+    float sigmaX, sigmaY;
+    int edgeMode;
+    Rect targetRect;
+  };
+  const Rect whole(0, 0, 57, 41);
+  const PixelFormat grey = PixelFormat::OneChannel(), rgb = PixelFormat::RGB(), rgba = PixelFormat::RGBA();
+  const Case cases[] = {
+      {rgb, rgb, 0.5f, 0.5f, 1, Rect(5, 7, 50, 33)},     // undecimated, margins all round
+      {rgb, rgb, 1.0f, 1.0f, 0, Rect(0, 3, 57, 30)},     // edges filled with 0
+      {rgba, rgba, 2.0f, 0.7f, 1, Rect(9, 0, 40, 41)},   // alpha blurred as a channel
+      {grey, grey, 0.005f, 1.5f, 1, Rect(2, 2, 30, 20)}, // along Y only
+      {rgb, rgb, 0.004f, 0.004f, 1, Rect(3, 4, 20, 30)}, // no blur: the copy alone
+      {rgb, rgb, 6.0f, 6.0f, 1, Rect(4, 4, 50, 37)},     // decimated: copied first
+      {rgba, rgb, 1.0f, 1.0f, 1, Rect(4, 4, 50, 37)},    // formats differ: copied first
+      {rgb, rgb, 1.0f, 1.0f, 1, Rect(40, 30, 70, 50)},   // reaching past the source
+  };
+  blur_test::AtEachLevel restore;
+  for (BlurVectorLevel level : restore.Levels()) {
+    SetBlurVectorLevel(level);
+    for (const Case& c : cases) {
+      Image<T> source(c.source, whole);
+      std::mt19937 rng(7);
+      for (int y = whole.top; y < whole.bottom; ++y)
+        for (int x = whole.left; x < whole.right; ++x)
+          for (int ch = 0; ch < c.source.totalChannels; ++ch)
+            source.PixelAddress(x, y)[ch] = T(std::uniform_int_distribution<int>(0, full)(rng));
+      auto blank = [&] {
+        Image<T> image(c.target, c.targetRect);
+        for (int y = c.targetRect.top; y < c.targetRect.bottom; ++y)
+          std::fill_n(image.PixelAddress(c.targetRect.left, y), c.targetRect.Width() * image.pixelStride, T(full / 3));
+        return image;
+      };
+      Image<T> expected = blank(), got = blank();
+      RecordingSink expectedSink, gotSink;
+      const Rect bounds = c.targetRect.Inflated(-3);
+      expected.CopyFrom(source, c.targetRect);
+      BlurImage<T>(expected, bounds, c.sigmaX, c.sigmaY, c.edgeMode, nullptr, &expectedSink, 0.2, 0.7);
+      BlurImageFrom<T>(source, got, bounds, c.sigmaX, c.sigmaY, c.edgeMode, nullptr, &gotSink, 0.2, 0.7);
+      const Rect& r = c.targetRect;
+      for (int y = r.top; y < r.bottom; ++y)
+        ASSERT_EQ(std::memcmp(got.PixelAddress(r.left, y), expected.PixelAddress(r.left, y),
+                              size_t(r.Width()) * size_t(got.pixelStride) * sizeof(T)),
+                  0)
+            << "sigma " << c.sigmaX << "," << c.sigmaY << " row " << y << " level " << int(level);
+      EXPECT_EQ(gotSink.reports, expectedSink.reports) << "sigma " << c.sigmaX << "," << c.sigmaY;
+    }
+  }
+}
+
+TEST(BlurTest, BlurImageFromGivesTheCopyBlurredInPlace) {
+  ExpectBlurFromMatchesCopyAndBlur<unsigned char>(255);
+  ExpectBlurFromMatchesCopyAndBlur<unsigned short>(32768);
 }
 
 template <typename T>

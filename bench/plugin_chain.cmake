@@ -1,6 +1,8 @@
 # A document painted through the whole plug-in chain (the test host, the
 # built plug-in, the real engine) against the same render in process.
-if(TARGET VelquorDaubery4Filter AND TARGET daubery AND TARGET daubery_test_plugin_host AND TARGET daubery_host_remote)
+# The test host and the fixtures come with the tests; builds without them skip it.
+if(TARGET VelquorDaubery4Filter AND TARGET daubery AND TARGET daubery_test_plugin_host AND TARGET daubery_host_remote
+   AND TARGET daubery_imageio_fixtures)
   add_executable(plugin_chain_bench
     ${CMAKE_CURRENT_LIST_DIR}/plugin_chain_bench.cpp
     ${PROJECT_SOURCE_DIR}/tests/app/end_to_end_support.cpp)

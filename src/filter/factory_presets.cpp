@@ -139,7 +139,7 @@ QList<FactoryPreset> FactoryPresets() {
           // darks close up into solid black; the aged paper is a yellowed
           // sheet whose edges have browned, ink included.
           << Look(FiIN, "Ink", "Fine Pen", "A fine nib and close detail.",
-                  {{PTbs, 5}, {PTet, 85}, {PTco, 80}, {PTma, 100}, {COcb, -50}, {CObb, -10}, {PTbp, 1}})
+                  {{PTbs, 10}, {PTet, 85}, {PTco, 80}, {PTma, 100}, {COcb, -50}, {CObb, -10}, {PTbp, 1}})
           << Look(FiIN, "Ink", "Bold Brush Pen", "Long, broad strokes of a brush pen.",
                   {{PTbs, 45}, {PTma, 100}, {PTco, 48}, {PTet, 85}, {COcb, -40}, {CObb, -70}, {PIsd, 135}, {PTbp, 1}})
           << Look(FiIN, "Ink", "Aged Paper", "Ink on an old, yellowed paper.",

@@ -128,18 +128,19 @@ QList<FactoryPreset> FactoryPresets() {
           // nib, squeezed to a stroke's width and stretched along it, turns a
           // soft sky to specks, and the single line is too thin to carry a
           // mid-dark at a fine width. Long strokes give a fine nib the ink a
-          // mid-dark needs. A flat contrast softens light fur's texture below
-          // the edge threshold while the lines between darks and lights keep
-          // their strength. Photorealism a little under full keeps a contour's
-          // ink to its darker side, so a lit face's lids, lips and jaw come
-          // out as single lines instead of filling the small lights between
-          // them (an eye's white, the teeth); the lighter tone the fine pen
-          // then needs is made up by a high coverage of fine hatching. The
-          // brush pen lays fewer and broader strokes on a darker tone, so its
-          // darks close up into solid black; the aged paper is a yellowed
-          // sheet whose edges have browned, ink included.
+          // mid-dark needs; a much finer nib thins away in a thumbnail, which
+          // then comes out lighter than the picture. Photorealism a little
+          // under full keeps a contour's ink to its darker side, so a lit
+          // face's lids, lips and jaw come out as single lines instead of
+          // filling the small lights between them (an eye's white, the
+          // teeth). The fine pen's steeper tone curve lifts those lights
+          // above its coverage while mid tones keep their hatching. The brush
+          // pen's flat contrast softens light fur's texture below the edge
+          // threshold, and its fewer, broader strokes on a darker tone close
+          // the darks up into solid black; the aged paper is a yellowed sheet
+          // whose edges have browned, ink included.
           << Look(FiIN, "Ink", "Fine Pen", "A fine nib and close detail.",
-                  {{PTbs, 10}, {PTet, 85}, {PTco, 80}, {PTma, 100}, {COcb, -50}, {CObb, -10}, {PTbp, 1}})
+                  {{PTbs, 10}, {PTet, 85}, {PTco, 70}, {PTma, 100}, {COcb, 30}, {CObb, -10}, {PTbp, 1}})
           << Look(FiIN, "Ink", "Bold Brush Pen", "Long, broad strokes of a brush pen.",
                   {{PTbs, 45}, {PTma, 100}, {PTco, 48}, {PTet, 85}, {COcb, -40}, {CObb, -70}, {PIsd, 135}, {PTbp, 1}})
           << Look(FiIN, "Ink", "Aged Paper", "Ink on an old, yellowed paper.",

@@ -27,7 +27,8 @@ FactoryPreset Look(int medium, const char* category, const char* name, const cha
 QList<FactoryPreset> FactoryPresets() {
   const QString cream = RgbColorText(245, 238, 220);
   const QString pastelGround = RgbColorText(185, 155, 115);
-  const QString agedPaper = RgbColorText(236, 226, 200);
+  const QString agedPaper = RgbColorText(230, 212, 170);
+  const QString sepia = RgbColorText(140, 95, 50);
   const QString warmWhite = RgbColorText(250, 246, 236);
 
   QList<FactoryPreset> presets;
@@ -130,20 +131,25 @@ QList<FactoryPreset> FactoryPresets() {
           // nib, squeezed to a stroke's width and stretched along it, turns a
           // soft sky to specks, and the single line is too thin to carry a
           // mid-dark at a fine width. Long strokes give a fine nib the ink a
-          // mid-dark needs. Full photorealism keeps the contours of a lit
-          // face, a smile's lips among them, but also inks the fine texture
-          // of light fur: a flat contrast softens that texture below the edge
-          // threshold while the lines between darks and lights keep their
-          // strength, and a low brightness keeps the darks solid. A coverage
-          // near half leaves sparse hatching on light mid tones instead of
-          // solid ink next to bare paper.
+          // mid-dark needs; a much finer nib thins away in a thumbnail, which
+          // then comes out lighter than the picture. Photorealism a little
+          // under full keeps a contour's ink to its darker side, so a lit
+          // face's lids, lips and jaw come out as single lines instead of
+          // filling the small lights between them (an eye's white, the
+          // teeth). The fine pen's steeper tone curve lifts those lights
+          // above its coverage while mid tones keep their hatching. The brush
+          // pen's flat contrast softens light fur's texture below the edge
+          // threshold, and its fewer, broader strokes on a darker tone close
+          // the darks up into solid black; the aged paper is a yellowed sheet
+          // whose edges have browned, ink included.
           << Look(FiIN, "Ink", "Fine Pen", "A fine nib and close detail.",
-                  {{PTbs, 11}, {PTet, 100}, {PTco, 52}, {PTma, 100}, {COcb, -70}, {CObb, -60}, {PTbp, 1}})
+                  {{PTbs, 10}, {PTet, 85}, {PTco, 70}, {PTma, 100}, {COcb, 30}, {CObb, -10}, {PTbp, 1}})
           << Look(FiIN, "Ink", "Bold Brush Pen", "Long, broad strokes of a brush pen.",
-                  {{PTbs, 30}, {PTma, 100}, {PTco, 52}, {PTet, 100}, {COcb, -70}, {CObb, -60}, {PIsd, 135}, {PTbp, 1}})
+                  {{PTbs, 45}, {PTma, 100}, {PTco, 48}, {PTet, 85}, {COcb, -40}, {CObb, -70}, {PIsd, 135}, {PTbp, 1}})
           << Look(FiIN, "Ink", "Aged Paper", "Ink on an old, yellowed paper.",
-                  {{CVct, agedPaper}, {CVpa, 50}, {PTbs, 15}, {PTma, 100}, {PTco, 52}, {PTet, 100}, {COcb, -70},
-                   {CObb, -60}, {PTbp, 1}, {CVpt, FourCC("CVp4")}})
+                  {{CVct, agedPaper}, {CVpa, 50}, {PTbs, 15}, {PTma, 100}, {PTco, 65}, {PTet, 85}, {COcb, -60},
+                   {CObb, -30}, {PTbp, 1}, {CVpt, FourCC("CVp4")}, {BKva, 35}, {BKvc, sepia}, {BKvs, -40},
+                   {BKvf, 100}})
 
           // Colour pencil lies on drawing paper whose tooth breaks the
           // strokes: a smooth sheet for the fine pencils, rough ones for the

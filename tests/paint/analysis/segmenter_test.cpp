@@ -310,6 +310,47 @@ TEST(SegmenterTest, SegmentGivesEachRegionItsCentreLightness) {
   EXPECT_DOUBLE_EQ(sink.reports.back(), 1.0);
 }
 
+// A small saturated patch in a neutral surround joins the surround's
+// cluster: it takes that lightness and keeps its own chroma, so only the
+// lightness of a small area is averaged away, never its colour.
+TEST(SegmenterTest, SmallSaturatedPatchKeepsItsChroma) {
+  struct Case {
+    const char* name;
+    std::vector<int> patch;
+    float lightness;
+  } cases[] = {
+      {"red into a lighter grey", {200, 60, 30}, 58.0f},
+      {"red into a darker grey", {200, 60, 30}, 42.0f},
+      {"green", {60, 150, 60}, 60.0f},
+      {"blue", {40, 80, 200}, 45.0f},
+      {"yellow", {220, 190, 40}, 72.0f},
+  };
+  const PixelFormat labFormat(kColorModelLab, 3, false, 1, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Image8 tile(PixelFormat::RGB(), Rect(0, 0, 24, 24));
+    Fill(tile, [&](int x, int y) {
+      return x >= 9 && x < 15 && y >= 9 && y < 15 ? c.patch : std::vector<int>{140, 140, 140};
+    });
+    const Lab was = LabOf8(tile.PixelAddress(12, 12));
+    Segmenter8 segmenter(3, 100, tile.GetRect());
+    for (float lightness : {c.lightness, 5.0f}) {
+      Pixel<float> centre(labFormat);
+      centre[0] = lightness;
+      centre[1] = centre[2] = 0.0f;
+      segmenter.centres.push_back(centre);
+    }
+    segmenter.Segment(tile, nullptr, nullptr);
+    for (int y = 10; y < 14; ++y)
+      for (int x = 10; x < 14; ++x) {
+        const Lab now = LabOf8(tile.PixelAddress(x, y));
+        EXPECT_NEAR(now[0], c.lightness, 0.8) << x << "," << y;
+        EXPECT_NEAR(now[1], was[1], 1.0) << x << "," << y;
+        EXPECT_NEAR(now[2], was[2], 1.0) << x << "," << y;
+      }
+  }
+}
+
 TEST(SegmenterTest, PixelsBelowTheBlackLevelTurnDark) {
   Image8 training(PixelFormat::RGB(), Rect(0, 0, 4, 4));
   Fill(training, [](int, int) { return std::vector<int>{128, 128, 128}; });

@@ -8,6 +8,7 @@
 #include "params/four_char_code.h"
 #include "params/process_task.h"
 #include "render/pipeline/pipeline_data.h"
+#include "render/stages/piece_cost_map.h"
 #include "render/stages/stage_family.h"
 #include "render/test_media.h"
 
@@ -86,6 +87,51 @@ TEST(MarginPixelsTest, CeilingSaturatedIntoRange) {
   for (const auto& c : cases) EXPECT_EQ(MarginPixels(c.margin), c.pixels) << c.margin;
 }
 
+TEST(PieceCostMapTest, SumsCellsByTheirShareInside) {
+  // Cells of 10 over (0, 0)-(30, 20): 3 x 2. Points outside go to the nearest
+  // cell; costs that are not positive, nowhere.
+  PieceCostMap map(Rect(0, 0, 30, 20), 10);
+  EXPECT_TRUE(map.IsEmpty());
+  map.Add(5, 5, 4.0);      // cell (0, 0)
+  map.Add(15, 15, 2.0);    // cell (1, 1)
+  map.Add(-50, 99, 1.0);   // clamped to cell (0, 1)
+  map.Add(29.9, 0, 8.0);   // cell (2, 0)
+  map.Add(5, 5, -3.0);
+  map.Add(5, 5, 0.0);
+  map.Add(std::nan(""), 5, 16.0);  // x to column 0: cell (0, 0)
+  EXPECT_FALSE(map.IsEmpty());
+  const struct { Rect r; double cost; } cases[] = {
+      {{0, 0, 30, 20}, 31.0},
+      {{-100, -100, 100, 100}, 31.0},
+      {{0, 0, 10, 10}, 20.0},
+      {{0, 0, 5, 10}, 10.0},       // half of cell (0, 0)
+      {{10, 10, 30, 20}, 2.0},
+      {{15, 10, 25, 20}, 1.0},     // half of cell (1, 1), none of (2, 1)
+      {{0, 10, 10, 20}, 1.0},
+      {{25, 0, 30, 5}, 2.0},       // a quarter of cell (2, 0)
+      {{40, 0, 50, 20}, 0.0},
+      {{5, 5, 5, 9}, 0.0},
+  };
+  for (const auto& c : cases)
+    EXPECT_DOUBLE_EQ(map.CostOf(c.r), c.cost) << c.r.left << " " << c.r.top << " " << c.r.right << " " << c.r.bottom;
+  // The last row and column may be short: a cell is weighed by its own area.
+  PieceCostMap edge(Rect(0, 0, 15, 15), 10);
+  edge.Add(12, 12, 6.0);
+  EXPECT_DOUBLE_EQ(edge.CostOf(Rect(10, 10, 15, 15)), 6.0);
+  EXPECT_DOUBLE_EQ(edge.CostOf(Rect(10, 10, 15, 12)), 2.4);
+  EXPECT_TRUE(PieceCostMap(Rect(), 10).IsEmpty());
+}
+
+TEST(DearestFirstTest, LargestFirstTiesInTheirOrder) {
+  const struct { std::vector<double> costs; std::vector<size_t> order; } cases[] = {
+      {{}, {}},
+      {{1.0}, {0}},
+      {{1.0, 3.0, 2.0}, {1, 2, 0}},
+      {{2.0, 5.0, 2.0, 5.0, 0.0}, {1, 3, 0, 2, 4}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DearestFirst(c.costs), c.order);
+}
+
 template <typename T>
 class StageTest : public testing::Test {
  protected:
@@ -157,6 +203,45 @@ TYPED_TEST(StageTest, RenderCutsALargeBlockFinerThanTheWorkers) {
     ASSERT_TRUE(tile);
     EXPECT_EQ(tile->tileImage->GetRect(), pieces[i]);
   }
+}
+
+// A render stage whose pieces cost more the further right and down they lie,
+// but for a list that does not match the pieces.
+template <typename T>
+class CostedRenderStage : public TileRenderStage<T> {
+ public:
+  using TileRenderStage<T>::TileRenderStage;
+  float StrokeMargin(const RenderContext<T>&) const override { return 0.0f; }
+  std::vector<double> PieceCosts(const std::vector<Rect>& pieces, const RenderContext<T>&) const override {
+    std::vector<double> costs;
+    for (const Rect& piece : pieces) costs.push_back(double(piece.left) + 3.0 * double(piece.top));
+    if (wrongCount) costs.pop_back();
+    return costs;
+  }
+  bool wrongCount = false;
+
+ protected:
+  std::shared_ptr<TileRenderStageTask<T>> NewTask(RenderContext<T>& context) override {
+    return std::make_shared<CopyInputTileTask<T>>(this, &context);
+  }
+};
+
+TYPED_TEST(StageTest, RenderHandsOutTheDearestPiecesFirst) {
+  this->SetOutput(Rect(0, 0, 1000, 1000));
+  CostedRenderStage<TypeParam> stage(&this->pipeline());
+  const std::vector<Rect> pieces = TilePieces(Rect(0, 0, 1000, 1000), 8);  // 2 x 4
+  const auto rects = [](const TaskList<TypeParam>& tasks) {
+    std::vector<Rect> out;
+    for (const auto& task : tasks)
+      out.push_back(dynamic_cast<TileRenderStageTask<TypeParam>&>(*task).tileImage->GetRect());
+    return out;
+  };
+  std::vector<Rect> dearest(pieces.rbegin(), pieces.rend());
+  EXPECT_EQ(rects(stage.CreateTasks(8, this->context_)), dearest);
+  stage.wrongCount = true;
+  EXPECT_EQ(rects(stage.CreateTasks(8, this->context_)), pieces);
+  // The pass-through medium gives no estimate: the pieces' own order.
+  EXPECT_EQ(rects(this->stage(2).CreateTasks(8, this->context_)), pieces);
 }
 
 TYPED_TEST(StageTest, RenderStageRecordsTheTextsOfItsPass) {

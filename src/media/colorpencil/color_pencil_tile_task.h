@@ -14,6 +14,14 @@ struct ColorPencilTileMedium : ColorPencilTraits {
   // finishing reads one pixel around the tile.
   static constexpr int kLayerHalo = 2;
 
+  // The strokes each piece will paint, for handing the dearest out first.
+  template <class Renderer>
+  static void AddStrokeCosts(StrokeCostCall<Renderer>& call) {
+    AddCurveCosts(call.map, call.renderer.edgeStrokes, call.curves);
+    AddDabCosts(call.map, call.renderer.fillDabs, call.dabs);
+    AddDabCosts(call.map, call.renderer.layerDabs, call.dabs);
+  }
+
   template <typename T>
   static void Render(MediumTileCall<T, Data<T>>& call) {
     call.renderer->Render(call.context, call.settings, *call.strokeLayer, call.source, call.tile, call.data,

@@ -6,6 +6,8 @@
 
 #include <memory>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "media/common/medium_stroke_settings.h"
 #include "media/common/stroke_margin.h"
@@ -48,12 +50,27 @@ class MediumMaskingStage : public MaskingStage<T> {
   }
 };
 
+// A tile task that estimates its pieces' costs gives a static PieceCosts
+// (MediumTileTaskFrame does).
+template <class Task, typename T, class = void>
+struct TaskHasPieceCosts : std::false_type {};
+template <class Task, typename T>
+struct TaskHasPieceCosts<Task, T,
+                         std::void_t<decltype(Task::PieceCosts(std::declval<const RenderStage<T>&>(),
+                                                               std::declval<const std::vector<Rect>&>(),
+                                                               std::declval<const RenderContext<T>&>()))>>
+    : std::true_type {};
+
 template <typename T, class Medium, template <class> class TileTask>
 class MediumRenderStage : public TileRenderStage<T> {
  public:
   using TileRenderStage<T>::TileRenderStage;
   float StrokeMargin(const RenderContext<T>& context) const override {
     return MediumStageMargin<T, Medium>(context, this->CanvasEnabled());
+  }
+  std::vector<double> PieceCosts(const std::vector<Rect>& pieces, const RenderContext<T>& context) const override {
+    if constexpr (TaskHasPieceCosts<TileTask<T>, T>::value) return TileTask<T>::PieceCosts(*this, pieces, context);
+    else return TileRenderStage<T>::PieceCosts(pieces, context);
   }
 
  protected:

@@ -36,6 +36,7 @@
 #include <memory>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "image/image.h"
 #include "image/progress.h"
@@ -43,6 +44,7 @@
 #include "image/render_exception.h"
 #include "media/common/medium_pipeline_data.h"
 #include "media/common/medium_stroke_settings.h"
+#include "media/common/stroke_costs.h"
 #include "media/common/stroke_margin.h"
 #include "media/common/tile_finishing.h"
 #include "paint/toolkit/canvas_texture.h"
@@ -205,6 +207,15 @@ const std::shared_ptr<SingleChannelImage<unsigned char>>& ScaledPaper(const Data
     return data.canvasTexture;
 }
 
+// A medium that says what its planned strokes cost its tiles gives
+// template <class R> static void AddStrokeCosts(StrokeCostCall<R>&).
+template <class Medium, class Renderer, class = void>
+struct HasStrokeCosts : std::false_type {};
+template <class Medium, class Renderer>
+struct HasStrokeCosts<Medium, Renderer,
+                      std::void_t<decltype(Medium::AddStrokeCosts(std::declval<StrokeCostCall<Renderer>&>()))>>
+    : std::true_type {};
+
 }  // namespace tile_task_detail
 
 template <typename T, class Medium>
@@ -212,6 +223,33 @@ class MediumTileTaskFrame : public TileRenderStageTask<T> {
  public:
   using Data = typename Medium::template Data<T>;
   using TileRenderStageTask<T>::TileRenderStageTask;
+
+  // The Render stage's piece costs from the medium's planned strokes; empty
+  // (the pieces' own order) for a medium that does not say, or before its
+  // strokes are planned.
+  static std::vector<double> PieceCosts(const RenderStage<T>& stage, const std::vector<Rect>& pieces,
+                                        const RenderContext<T>& context) {
+    using Renderer = std::remove_cv_t<std::remove_reference_t<decltype(*std::declval<Data&>().strokeRenderer)>>;
+    if constexpr (!tile_task_detail::HasStrokeCosts<Medium, Renderer>::value) {
+      (void)stage, (void)pieces, (void)context;
+      return {};
+    } else {
+      const Data* data = dynamic_cast<const Data*>(StageData<T>(&stage));
+      if (!data || !data->strokeRenderer || !context.parameters || !context.outputImage) return {};
+      const ParameterMap params = BoundedSizeParameters(*context.parameters);
+      StrokeSettings settings;
+      SetupMediumStrokeSettings<Medium>(settings, params, context, data->canvasEnabled, context.scale);
+      PieceCostMap map(context.outputImage->GetRect());
+      StrokeCostCall<Renderer> call{map, *data->strokeRenderer, settings.WorkToImageTransformF(context.scale),
+                                    settings.WorkToImageTransform(context.scale)};
+      Medium::AddStrokeCosts(call);
+      if (map.IsEmpty()) return {};
+      std::vector<double> costs;
+      costs.reserve(pieces.size());
+      for (const Rect& piece : pieces) costs.push_back(map.CostOf(piece));
+      return costs;
+    }
+  }
 
   void Run() override {
     Image<T>* tile = this->tileImage.get();

@@ -321,8 +321,7 @@ constexpr int kBucketSide = 64;
 // start is worked out on a pixel of its own: the fills that reach it, then
 // the strokes before it whose box holds it, with their own pickups. A
 // stroke's pickup needs only those of the strokes under its start, so the
-// strokes are taken a level at a time, one past the highest under them, and
-// a level's strokes side by side.
+// strokes are taken a level at a time, one past the highest under them.
 template <typename T>
 ImpastoPickups<T> LayerPickups(const std::vector<BrushDab>& fills, const std::vector<CurveStroke>& traced,
                                const std::vector<CurveStroke>& edges, const LayerValues& v, float brushSize, int seed,
@@ -479,10 +478,10 @@ ImpastoPickups<T> LayerPickups(const std::vector<BrushDab>& fills, const std::ve
         out.colors[k] = picked;
       }
     };
-    if (onPool)
-      ForEachIndexBand(int(strokes.size()), work, 4);
-    else
-      work(0, int(strokes.size()));
+    // On this thread alone: a level is a few dozen strokes, well under a
+    // millisecond, and a pool barrier for each of some 200 levels cost more
+    // than it shared out, the more so on a busy machine.
+    work(0, int(strokes.size()));
   }
   return out;
 }

@@ -13,6 +13,16 @@ struct InkTileMedium : InkTraits {
   // tone around it; the finishing's coverage smoothing settles within this.
   static constexpr int kLayerHalo = int(kSmoothingSettle);
 
+  // The strokes each piece will paint, for handing the dearest out first.
+  template <class Renderer>
+  static void AddStrokeCosts(StrokeCostCall<Renderer>& call) {
+    const Renderer& r = call.renderer;
+    for (const auto* dabs : {&r.toneStrokes, &r.crossHatchStrokes, &r.edgeStrokes})
+      AddDabCosts(call.map, *dabs, call.dabs);
+    for (const auto* lists : {&r.areaToneStrokes, &r.areaCrossHatchStrokes, &r.areaEdgeStrokes})
+      AddDabCosts(call.map, *lists, call.dabs);
+  }
+
   template <typename T>
   static void Render(MediumTileCall<T, Data<T>>& call) {
     call.renderer->Render(call.context, call.settings, *call.strokeLayer, call.source, call.data, call.progress,

@@ -15,6 +15,14 @@ struct PaintTileMedium : PaintTraits {
   // reads one pixel around the tile.
   static constexpr int kLayerHalo = 2;
 
+  // The strokes each piece will paint, for handing the dearest out first.
+  template <class Renderer>
+  static void AddStrokeCosts(StrokeCostCall<Renderer>& call) {
+    AddPlanCosts(call.map, call.renderer, call.dabs, call.curves);
+    AddDabCosts(call.map, call.renderer.detailStrokes, call.dabs);
+    AddDabCosts(call.map, call.renderer.layerDetailStrokes, call.dabs);
+  }
+
   template <typename T>
   static void Render(MediumTileCall<T, Data<T>>& call) {
     call.renderer->Render(call.context, call.settings, *call.paintLayer, call.source, call.tile, call.data,

@@ -19,6 +19,12 @@ struct PastelTileMedium : PastelTraits {
   static constexpr bool kHeightLayerAlpha = false;
   static constexpr int kHeightLayerHalo = 1;
   static constexpr int kLayerHalo = 2;
+  // The strokes each piece will paint, for handing the dearest out first.
+  template <class Renderer>
+  static void AddStrokeCosts(StrokeCostCall<Renderer>& call) {
+    AddPlanCosts(call.map, call.renderer, call.dabs, call.curves);
+  }
+
   template <typename T>
   static void Render(MediumTileCall<T, Data<T>>& call) {
     call.renderer->Render(call.context, call.settings, *call.paintLayer, call.source, call.tile, call.data,

@@ -15,6 +15,17 @@ struct SketchTileMedium : SketchTraits {
   // by pixel; the finishing reads the layer over the tile and the paper one
   // pixel around it.
   static constexpr int kLayerHalo = 2;
+  // The strokes each piece will paint, for handing the dearest out first.
+  template <class Renderer>
+  static void AddStrokeCosts(StrokeCostCall<Renderer>& call) {
+    const Renderer& r = call.renderer;
+    for (const auto* curves : {&r.edgeStrokes, &r.crossHatchStrokes, &r.hatchStrokes})
+      AddCurveCosts(call.map, *curves, call.curves);
+    AddCurveCosts(call.map, r.layerHatchStrokes, call.curves);
+    AddDabCosts(call.map, r.shadingDabs, call.dabs);
+    AddDabCosts(call.map, r.layerShadingDabs, call.dabs);
+  }
+
   template <typename T>
   static void Render(MediumTileCall<T, Data<T>>& call) {
     call.renderer->Render(call.context, call.settings, *call.greyLayer, call.source, call.tile, call.data,

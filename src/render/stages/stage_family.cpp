@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 #include "params/four_char_code.h"
+#include "render/stages/piece_cost_map.h"
 
 namespace {
 
@@ -149,9 +151,14 @@ template <typename T>
 TaskList<T> TileRenderStage<T>::CreateTasks(int threadCount, RenderContext<T>& context) {
   TaskList<T> tasks;
   if (context.outputImage) {
-    for (const Rect& piece : TilePieces(context.outputImage->GetRect(), threadCount)) {
+    const std::vector<Rect> pieces = TilePieces(context.outputImage->GetRect(), threadCount);
+    const std::vector<double> costs = PieceCosts(pieces, context);
+    std::vector<size_t> order(pieces.size());
+    if (costs.size() == pieces.size()) order = DearestFirst(costs);
+    else std::iota(order.begin(), order.end(), size_t(0));
+    for (const size_t i : order) {
       std::shared_ptr<TileRenderStageTask<T>> task = NewTask(context);
-      task->tileImage = Image<T>::ViewOf(*context.outputImage, piece);
+      task->tileImage = Image<T>::ViewOf(*context.outputImage, pieces[i]);
       tasks.push_back(std::move(task));
     }
   }

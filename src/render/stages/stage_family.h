@@ -149,7 +149,8 @@ template <typename T>
 class TileRenderStage : public MediumStage<T> {
  public:
   using MediumStage<T>::MediumStage;
-  // One task per piece of outputImage (TilePieces); records the three mask texts.
+  // One task per piece of outputImage (TilePieces), dearest first by
+  // PieceCosts; records the three mask texts.
   TaskList<T> CreateTasks(int threadCount, RenderContext<T>& context) override;
   void GetRequiredInputRect(const Rect& outputRect, const Rect&, const RenderContext<T>& context,
                             const Point&, Rect& result) override {
@@ -161,6 +162,15 @@ class TileRenderStage : public MediumStage<T> {
   // The pieces cover the block and each task writes all of its piece (the
   // stroke media's tasks copy the input over it first).
   bool WritesWholeBlock() const override { return true; }
+
+  // An estimate of each piece's cost, in any unit, one per piece; empty (as
+  // here) hands them out in their own order. The pool takes the tasks in
+  // list order, so the dearest go first and the stage does not wait at its
+  // end for one long piece started last. Read before any tile task runs.
+  virtual std::vector<double> PieceCosts(const std::vector<Rect>& pieces, const RenderContext<T>& context) const {
+    (void)pieces, (void)context;
+    return {};
+  }
 
  protected:
   virtual std::shared_ptr<TileRenderStageTask<T>> NewTask(RenderContext<T>& context) = 0;

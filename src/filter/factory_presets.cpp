@@ -159,15 +159,20 @@ QList<FactoryPreset> FactoryPresets() {
           // nearly straight; the loose scribble bends its strokes with the
           // forms, blends no photo in and is a shade darker to keep the
           // tone; its strokes stay narrow, as broad ones swallow the eyes
-          // and leave the paper as white streaks across a face.
+          // and leave the paper as white streaks across a face. The long
+          // strokes lie further apart, so a light face thinned at the usual
+          // coverage shows paper as light specks between them and loses its
+          // features: the fine and textured pencils cover a little more and
+          // the loose scribble covers fully, its bend moderate enough that
+          // the strokes follow a cheek without wiggling across it.
           << Look(FiCP, "Color Pencil", "Fine Detail", "Sharp pencils and dense strokes.",
-                  {{PTbs, 6}, {PTet, 0}, {PTco, 72}, {PTth, 100}, {PTsc, 10}, {CVpa, 70}, {CVcs, 30}, {COsb, -10},
+                  {{PTbs, 6}, {PTet, 0}, {PTco, 85}, {PTth, 100}, {PTsc, 10}, {CVpa, 70}, {CVcs, 30}, {COsb, -10},
                    {CVpt, FourCC("CVpC")}})
           << Look(FiCP, "Color Pencil", "Loose Scribble", "Loose, curved strokes of varied color.",
-                  {{PTbs, 18}, {PTsc, 80}, {PTco, 75}, {PTet, 0}, {PTth, 90}, {CObb, -10}, {COcv, 45}, {CVpa, 70},
+                  {{PTbs, 20}, {PTsc, 60}, {PTco, 100}, {PTet, 0}, {PTth, 90}, {CObb, -6}, {COcv, 45}, {CVpa, 70},
                    {CVcs, 40}, {COsb, -10}, {CVpt, FourCC("CVp5")}})
           << Look(FiCP, "Color Pencil", "Textured Paper", "Pencils on a warm, textured paper.",
-                  {{PTbs, 16}, {PTco, 75}, {PTth, 100}, {PIsd, 60}, {CObb, -4}, {CVpa, 100}, {CVcs, 60}, {COsb, 0},
+                  {{PTbs, 16}, {PTco, 90}, {PTth, 100}, {PIsd, 60}, {CObb, -4}, {CVpa, 100}, {CVcs, 60}, {COsb, 0},
                    {CVct, warmWhite}, {CVpt, FourCC("CVpG")}})
 
           // A pixel keeps its own chroma at its level's lightness. The colour

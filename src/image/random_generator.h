@@ -46,3 +46,16 @@ class RandomGenerator {
 
   int32_t state_ = 1;
 };
+
+// A draw of its own for every key and seed, 64 well-mixed bits (a 64-bit
+// finaliser): for draws that must not depend on how many others came
+// before, such as a pixel's grain or a seed point's keep-or-drop.
+inline uint64_t HashedDraw(uint64_t key, int seed) {
+  uint64_t h = key ^ (uint64_t(uint32_t(seed)) * 0x9E3779B97F4A7C15ull);
+  h ^= h >> 30;
+  h *= 0xBF58476D1CE4E5B9ull;
+  h ^= h >> 27;
+  h *= 0x94D049BB133111EBull;
+  h ^= h >> 31;
+  return h;
+}

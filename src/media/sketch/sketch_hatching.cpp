@@ -46,13 +46,7 @@ PointD HalfGradient(const SingleChannelImage<float>& f, Point p) {
 // A draw in [0, 1) of its own for every seed point of a list and test, so
 // thinning the hatching leaves the tracer's sequence alone.
 double SeedDraw(int seed, int64_t index) {
-  uint64_t h = (uint64_t(uint32_t(index)) << 32) ^ (uint64_t(uint32_t(seed)) * 0x9E3779B97F4A7C15ull);
-  h ^= h >> 30;
-  h *= 0xBF58476D1CE4E5B9ull;
-  h ^= h >> 27;
-  h *= 0x94D049BB133111EBull;
-  h ^= h >> 31;
-  return double(h >> 11) * (1.0 / 9007199254740992.0);
+  return double(HashedDraw(uint64_t(uint32_t(index)) << 32, seed) >> 11) * (1.0 / 9007199254740992.0);
 }
 
 // The share of marks kept at `distance` inside a fade `width` wide: none at

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "image/random_generator.h"
 #include "paint/toolkit/layer_blend_detail.h"
 
 namespace {
@@ -181,12 +182,7 @@ namespace {
 // so a tile sees the same grain wherever its layer starts and however the
 // picture is cut into pieces.
 float GrainDraw(int seed, int x, int y) {
-  uint64_t h = (uint64_t(uint32_t(x)) << 32 | uint32_t(y)) ^ (uint64_t(uint32_t(seed)) * 0x9E3779B97F4A7C15ull);
-  h ^= h >> 30;
-  h *= 0xBF58476D1CE4E5B9ull;
-  h ^= h >> 27;
-  h *= 0x94D049BB133111EBull;
-  h ^= h >> 31;
+  const uint64_t h = HashedDraw(uint64_t(uint32_t(x)) << 32 | uint32_t(y), seed);
   return 0.5f + float(h >> 40) * (0.5f / 16777216.0f);
 }
 

@@ -82,8 +82,10 @@ class ImportingProgram {
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(sandbox_.Home());
     process.start(QStandardPaths::findExecutable(QStringLiteral("xvfb-run")),
-                  {"-a", "-s", "-screen 0 1600x1000x24", "sh", "-c", QLatin1String(kWindowScriptFunctions) + script,
-                   QStringLiteral(DAUBERY_EXECUTABLE), photo});
+                  ProgramSandbox::VirtualDisplayOptions() +
+                      QStringList{"-s", "-screen 0 1600x1000x24", "sh", "-c",
+                                  QLatin1String(kWindowScriptFunctions) + script, QStringLiteral(DAUBERY_EXECUTABLE),
+                                  photo});
     ProgramRun run;
     if (!process.waitForStarted(30000)) return run;
     whileRunning();

@@ -206,8 +206,9 @@ TEST(ReportsEndToEnd, AConsentingUsersPendingReportsReachTheServerAndAreGone) {
   QElapsedTimer sinceEscape;
   const ProgramRun run = program.Run(
       xvfbRun,
-      {"-a", "-s", "-screen 0 1600x1000x24", "sh", "-c", script, QStringLiteral(DAUBERY_EXECUTABLE),
-       photos.filePath("a.jpg")},
+      ProgramSandbox::VirtualDisplayOptions() + QStringList{"-s", "-screen 0 1600x1000x24", "sh", "-c", script,
+                                                             QStringLiteral(DAUBERY_EXECUTABLE),
+                                                             photos.filePath("a.jpg")},
       60000, [&](QProcess& process) {
         const auto posted = [&] { return program.Server().RequestsOf("POST").size() >= pending.size(); };
         EXPECT_TRUE(WaitUntil(posted, 60000)) << "posts seen: " << program.Server().RequestsOf("POST").size();

@@ -266,12 +266,16 @@ bool ProgramSandbox::HasVirtualDisplay() {
   return !QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty();
 }
 
+QStringList ProgramSandbox::VirtualDisplayOptions() {
+  return {QStringLiteral("-a"), QStringLiteral("-n"), QString::number(100 + int(::getpid() % 5000) * 10)};
+}
+
 ProgramRun ProgramSandbox::RunOnVirtualDisplay(const QStringList& arguments,
                                                const QString& workingFolder) const {
   QProcess process;
   return RunProcess(
       process, HeadlessEnvironment(),
-      QStringList{QStringLiteral("-a"), QStringLiteral(DAUBERY_EXECUTABLE)} + arguments,
+      VirtualDisplayOptions() + QStringList{QStringLiteral(DAUBERY_EXECUTABLE)} + arguments,
       workingFolder, QStringLiteral("xvfb-run"));
 }
 

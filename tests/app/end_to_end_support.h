@@ -79,6 +79,10 @@ class ProgramSandbox {
   // The same on an X display of its own (xvfb-run), where a dialog could be
   // shown and would wait for a click.
   static bool HasVirtualDisplay();
+  // xvfb-run's options for a free display of its own: -a searches upwards
+  // from a number picked by this process, since tests that start together
+  // from the default 99 can both take one display and one of them loses it.
+  static QStringList VirtualDisplayOptions();
   ProgramRun RunOnVirtualDisplay(const QStringList& arguments, const QString& workingFolder) const;
   // The same as another user, whom the sandbox is given first. Without the
   // right to change users, the run is not made (finished false).
